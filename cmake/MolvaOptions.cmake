@@ -1,0 +1,13 @@
+# Compiler options shared by every target of the project.
+
+add_library(molva_options INTERFACE)
+target_compile_options(molva_options INTERFACE
+  $<$<OR:$<CXX_COMPILER_ID:GNU>,$<CXX_COMPILER_ID:Clang>>:-Wall -Wextra -Werror>)
+target_include_directories(molva_options INTERFACE
+  ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src)
+
+if(MOLVA_SANITIZE)
+  target_compile_options(molva_options INTERFACE -fsanitize=${MOLVA_SANITIZE} -fno-omit-frame-pointer
+                                                 -fno-sanitize-recover=all)
+  target_link_options(molva_options INTERFACE -fsanitize=${MOLVA_SANITIZE})
+endif()

@@ -1,0 +1,28 @@
+// inject.cpp - failure injection points shared by the backends.
+#include <atomic>
+
+#include "platform/platform.h"
+
+namespace molva::platform::inject {
+namespace {
+
+std::atomic<uint32_t> g_countdown[static_cast<int>(Point::kCount)];
+
+}  // namespace
+
+void FailAt(Point point, uint32_t nth) { g_countdown[static_cast<int>(point)].store(nth); }
+
+void Reset() {
+  for (auto& c : g_countdown) c.store(0);
+}
+
+bool ShouldFail(Point point) {
+  auto& c = g_countdown[static_cast<int>(point)];
+  uint32_t value = c.load(std::memory_order_relaxed);
+  while (value != 0) {
+    if (c.compare_exchange_weak(value, value - 1)) return value == 1;
+  }
+  return false;
+}
+
+}  // namespace molva::platform::inject

@@ -1,0 +1,118 @@
+// memory.cpp - global memory blocks for POSIX: a thread-safe table of 32-bit
+// handles with the GlobalAlloc semantics the library relies on.
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <unordered_map>
+
+#include "platform/platform.h"
+
+namespace molva::platform {
+namespace {
+
+// Bytes that the caller did not ask to be zeroed get this value, so that
+// code relying on zero-filled memory it did not ask for shows up in tests.
+constexpr unsigned char kGarbage = 0xCD;
+
+struct Block {
+  unsigned char* bytes = nullptr;  // at least one byte, so that size 0 locks
+  uint32_t size = 0;
+  uint32_t locks = 0;
+};
+
+struct Table {
+  std::mutex mutex;
+  std::unordered_map<uint32_t, Block> blocks;
+  uint32_t next = 1;
+
+  // Caller holds the mutex. Handles count up and skip 0 and live handles,
+  // so a handle is never reused while it is live and not soon after a free.
+  uint32_t NewHandle() {
+    for (;;) {
+      uint32_t h = next++;
+      if (h != 0 && blocks.find(h) == blocks.end()) return h;
+    }
+  }
+};
+
+Table& TheTable() {
+  static Table* table = new Table;  // never destroyed: callers may free late
+  return *table;
+}
+
+}  // namespace
+
+MemBlock MemAlloc(uint32_t flags, uint32_t size) {
+  if (inject::ShouldFail(inject::Point::kAlloc)) return 0;
+  auto* bytes = static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size));
+  if (bytes == nullptr) return 0;
+  std::memset(bytes, (flags & kMemZeroInit) ? 0 : kGarbage, size == 0 ? 1 : size);
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  uint32_t h = t.NewHandle();
+  t.blocks[h] = Block{bytes, size, 0};
+  return h;
+}
+
+void* MemLock(MemBlock block) {
+  if (inject::ShouldFail(inject::Point::kLock)) return nullptr;
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.blocks.find(block);
+  if (it == t.blocks.end()) return nullptr;
+  ++it->second.locks;
+  return it->second.bytes;
+}
+
+bool MemUnlock(MemBlock block) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.blocks.find(block);
+  if (it == t.blocks.end() || it->second.locks == 0) return false;
+  return --it->second.locks != 0;
+}
+
+uint32_t MemSize(MemBlock block) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.blocks.find(block);
+  return it == t.blocks.end() ? 0 : it->second.size;
+}
+
+MemBlock MemReAlloc(MemBlock block, uint32_t size, uint32_t flags) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.blocks.find(block);
+  if (it == t.blocks.end()) return 0;
+  Block& b = it->second;
+  if (size <= b.size) {  // shrinking never moves the bytes
+    b.size = size;
+    return block;
+  }
+  if (b.locks != 0) return 0;  // a locked block cannot move
+  if (inject::ShouldFail(inject::Point::kAlloc)) return 0;
+  auto* bytes = static_cast<unsigned char*>(std::realloc(b.bytes, size));
+  if (bytes == nullptr) return 0;
+  std::memset(bytes + b.size, (flags & kMemZeroInit) ? 0 : kGarbage, size - b.size);
+  b.bytes = bytes;
+  b.size = size;
+  return block;
+}
+
+MemBlock MemFree(MemBlock block) {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  auto it = t.blocks.find(block);
+  if (it == t.blocks.end()) return block;
+  std::free(it->second.bytes);  // a locked block is freed too, as GlobalFree does
+  t.blocks.erase(it);
+  return 0;
+}
+
+uint32_t MemLiveBlocks() {
+  Table& t = TheTable();
+  std::lock_guard<std::mutex> lock(t.mutex);
+  return static_cast<uint32_t>(t.blocks.size());
+}
+
+}  // namespace molva::platform

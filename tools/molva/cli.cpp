@@ -1,0 +1,230 @@
+// cli.cpp - command registry, arguments and output helpers of the tool.
+#include "cli.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+
+#include "core/result.h"
+
+namespace molva::cli {
+namespace {
+
+std::vector<Command>& Registry() {
+  static std::vector<Command> commands;
+  return commands;
+}
+
+}  // namespace
+
+Register::Register(const Command& command) {
+  auto& commands = Registry();
+  commands.push_back(command);
+  std::sort(commands.begin(), commands.end(),
+            [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
+}
+
+const std::vector<Command>& Commands() { return Registry(); }
+
+const Command* FindCommand(const std::string& name) {
+  for (const Command& c : Registry()) {
+    if (name == c.name) return &c;
+  }
+  return nullptr;
+}
+
+bool Args::Flag(const char* name) {
+  std::string option = std::string("--") + name;
+  auto it = std::find(args_.begin(), args_.end(), option);
+  if (it == args_.end()) return false;
+  args_.erase(it);
+  return true;
+}
+
+std::string Args::Value(const char* name, bool* present) {
+  std::string option = std::string("--") + name;
+  if (present != nullptr) *present = false;
+  auto it = std::find(args_.begin(), args_.end(), option);
+  if (it == args_.end()) return "";
+  if (it + 1 == args_.end()) {
+    error_ = "option " + option + " needs a value";
+    args_.erase(it);
+    return "";
+  }
+  std::string value = *(it + 1);
+  args_.erase(it, it + 2);
+  if (present != nullptr) *present = true;
+  return value;
+}
+
+bool Args::Finish(std::vector<std::string>* positional) {
+  if (!error_.empty()) {
+    std::fprintf(stderr, "molva: %s\n", error_.c_str());
+    return false;
+  }
+  for (const std::string& a : args_) {
+    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
+      std::fprintf(stderr, "molva: unknown option %s\n", a.c_str());
+      return false;
+    }
+  }
+  if (positional != nullptr) *positional = args_;
+  return true;
+}
+
+std::string DescribeResult(ResultCode code) {
+  const char* name = ResultName(code);
+  const char* meaning = ResultMeaning(code);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%" PRIu32 " ", code);
+  if (name == nullptr) return std::string(buffer) + "(unknown result code)";
+  return std::string(buffer) + name + ": " + meaning;
+}
+
+void PrintResult(Context& context, const std::string& file, ResultCode code) {
+  std::fprintf(context.out, "%s: %s\n", file.c_str(), DescribeResult(code).c_str());
+}
+
+void Json::Separate() {
+  if (after_key_) {
+    after_key_ = false;
+    return;
+  }
+  if (!first_.empty()) {
+    if (!first_.back()) std::fputc(',', out_);
+    first_.back() = false;
+  }
+}
+
+Json& Json::BeginObject() {
+  Separate();
+  std::fputc('{', out_);
+  first_.push_back(true);
+  return *this;
+}
+
+Json& Json::EndObject() {
+  std::fputc('}', out_);
+  first_.pop_back();
+  return *this;
+}
+
+Json& Json::BeginArray() {
+  Separate();
+  std::fputc('[', out_);
+  first_.push_back(true);
+  return *this;
+}
+
+Json& Json::EndArray() {
+  std::fputc(']', out_);
+  first_.pop_back();
+  return *this;
+}
+
+Json& Json::Key(const std::string& key) {
+  String(key);
+  std::fputc(':', out_);
+  after_key_ = true;
+  return *this;
+}
+
+Json& Json::String(const std::string& value) { return Bytes(value.data(), value.size()); }
+
+Json& Json::Bytes(const void* data, size_t size) {
+  Separate();
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::fputc('"', out_);
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char c = p[i];
+    switch (c) {
+      case '"': std::fputs("\\\"", out_); break;
+      case '\\': std::fputs("\\\\", out_); break;
+      case '\n': std::fputs("\\n", out_); break;
+      case '\r': std::fputs("\\r", out_); break;
+      case '\t': std::fputs("\\t", out_); break;
+      default:
+        if (c < 0x20 || c >= 0x7F) {
+          std::fprintf(out_, "\\u%04x", c);
+        } else {
+          std::fputc(c, out_);
+        }
+    }
+  }
+  std::fputc('"', out_);
+  return *this;
+}
+
+Json& Json::Number(int64_t value) {
+  Separate();
+  std::fprintf(out_, "%" PRId64, value);
+  return *this;
+}
+
+Json& Json::Unsigned(uint64_t value) {
+  Separate();
+  std::fprintf(out_, "%" PRIu64, value);
+  return *this;
+}
+
+Json& Json::Real(double value) {
+  Separate();
+  if (std::isfinite(value)) {
+    std::fprintf(out_, "%.10g", value);
+  } else {
+    std::fputs("null", out_);
+  }
+  return *this;
+}
+
+Json& Json::Bool(bool value) {
+  Separate();
+  std::fputs(value ? "true" : "false", out_);
+  return *this;
+}
+
+Json& Json::Null() {
+  Separate();
+  std::fputs("null", out_);
+  return *this;
+}
+
+Json& Json::Result(ResultCode code) {
+  BeginObject();
+  Key("code").Unsigned(code);
+  const char* name = ResultName(code);
+  Key("name").String(name != nullptr ? name : "unknown");
+  const char* meaning = ResultMeaning(code);
+  Key("meaning").String(meaning != nullptr ? meaning : "unknown result code");
+  return EndObject();
+}
+
+void Json::Finish() { std::fputc('\n', out_); }
+
+std::string EscapeBytes(const void* data, size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  std::string s;
+  for (size_t i = 0; i < size; ++i) {
+    unsigned char c = p[i];
+    if (c == '\\') {
+      s += "\\\\";
+    } else if (c >= 0x20 && c < 0x7F) {
+      s += static_cast<char>(c);
+    } else {
+      char buffer[8];
+      std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
+      s += buffer;
+    }
+  }
+  return s;
+}
+
+std::string EscapeField(const void* data, size_t size) {
+  const auto* p = static_cast<const unsigned char*>(data);
+  size_t n = 0;
+  while (n < size && p[n] != 0) ++n;
+  return EscapeBytes(data, n);
+}
+
+}  // namespace molva::cli

@@ -1,0 +1,106 @@
+// cli.h - the frame of the molva command-line tool: the command registry,
+// argument handling, and text and JSON output.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "molva.h"
+
+namespace molva::cli {
+
+// Exit status of the tool.
+inline constexpr int kExitOk = 0;       // every operation returned XIF_OK
+inline constexpr int kExitFailed = 1;   // some operation returned another code
+inline constexpr int kExitUsage = 2;    // bad command line
+
+// The arguments of one command, after its name. Options start with "--";
+// an option that takes a value takes the next argument.
+class Args {
+ public:
+  explicit Args(std::vector<std::string> args) : args_(std::move(args)) {}
+
+  // Removes "--name" and reports whether it was there.
+  bool Flag(const char* name);
+  // Removes "--name VALUE" and returns the value; "" with *present false
+  // when absent. A missing value is a usage error (reported by Finish).
+  std::string Value(const char* name, bool* present = nullptr);
+  // The remaining arguments, which must not start with "--"; false (after
+  // printing why) when something is left that no option took.
+  bool Finish(std::vector<std::string>* positional);
+
+ private:
+  std::vector<std::string> args_;
+  std::string error_;
+};
+
+// The shared context of one run: output mode and streams.
+struct Context {
+  bool json = false;
+  FILE* out = stdout;
+  FILE* err = stderr;
+};
+
+struct Command {
+  const char* name;
+  const char* usage;    // arguments, e.g. "FILE... [--json]"
+  const char* summary;  // one line
+  const char* details;  // more lines for "molva help NAME", or ""
+  int (*run)(Context& context, Args& args);
+};
+
+// Adds a command to the registry at static-initialisation time:
+//   static const Register kRegister{{"info", "FILE...", "...", "", &RunInfo}};
+struct Register {
+  explicit Register(const Command& command);
+};
+
+// The registered commands, sorted by name.
+const std::vector<Command>& Commands();
+const Command* FindCommand(const std::string& name);
+
+// "37 XIF_ERR_FORMAT: the file's structure is broken, ..."
+std::string DescribeResult(ResultCode code);
+// Prints a result line for one file: "FILE: 37 XIF_ERR_FORMAT: ...".
+void PrintResult(Context& context, const std::string& file, ResultCode code);
+
+// A small JSON writer: values are written in order, commas and escaping
+// are handled here.
+class Json {
+ public:
+  explicit Json(FILE* out) : out_(out) {}
+  Json& BeginObject();
+  Json& EndObject();
+  Json& BeginArray();
+  Json& EndArray();
+  Json& Key(const std::string& key);
+  Json& String(const std::string& value);
+  // Bytes that may not be text: escaped as JSON string (control and
+  // non-ASCII bytes as \u00XX).
+  Json& Bytes(const void* data, size_t size);
+  Json& Number(int64_t value);
+  Json& Unsigned(uint64_t value);
+  Json& Real(double value);
+  Json& Bool(bool value);
+  Json& Null();
+  // A result code as {"code": n, "name": "...", "meaning": "..."}.
+  Json& Result(ResultCode code);
+  // Ends the document with a newline.
+  void Finish();
+
+ private:
+  void Separate();
+  FILE* out_;
+  std::vector<bool> first_;  // per open container: nothing written yet
+  bool after_key_ = false;
+};
+
+// Text helpers: a byte string shown with C escapes for what is not
+// printable ASCII.
+std::string EscapeBytes(const void* data, size_t size);
+// A zero-terminated field of at most size bytes, escaped.
+std::string EscapeField(const void* data, size_t size);
+
+}  // namespace molva::cli
