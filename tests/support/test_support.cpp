@@ -161,6 +161,8 @@ bool FileExists(const std::string& path) {
 
 std::string CorpusFile(const std::string& name) { return std::string(MOLVA_CORPUS_DIR) + "/" + name; }
 
+bool HaveCorpus() { return FileExists(std::string(MOLVA_CORPUS_DIR) + "/README.md"); }
+
 bool HaveProgram(const std::string& name) {
   int status = 0;
   RunCommand("command -v " + name + " >/dev/null 2>&1", &status);

@@ -79,8 +79,11 @@ std::vector<uint8_t> ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 bool FileExists(const std::string& path);
 
-// A real camera file of the shared corpus (by name).
+// A real camera file of the shared corpus (by name), and whether the corpus
+// is there at all (tests that need it skip themselves when it is not:
+// GTEST_SKIP() unless HaveCorpus()).
 std::string CorpusFile(const std::string& name);
+bool HaveCorpus();
 // True when a program is on the PATH (for interop tests).
 bool HaveProgram(const std::string& name);
 // Runs a shell command and returns its standard output; *status receives the
