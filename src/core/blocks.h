@@ -47,6 +47,21 @@ class LockedBlock {
   ByteView View() const { return ByteView(data_, size_); }
   MutableByteView Bytes() const { return MutableByteView(data_, size_); }
 
+  // Reads up to count bytes of the file, from its current position, into
+  // the block at offset; false when the range is not inside the block or
+  // the read fails. *done receives the bytes read.
+  bool ReadFrom(platform::FileHandle file, uint32_t offset, uint32_t count, uint32_t* done) {
+    *done = 0;
+    if (offset > size_ || count > size_ - offset) return false;
+    return platform::FileRead(file, static_cast<unsigned char*>(data_) + offset, count, done);
+  }
+  // Writes count bytes of the block from offset to the file.
+  bool WriteTo(platform::FileHandle file, uint32_t offset, uint32_t count, uint32_t* done) const {
+    *done = 0;
+    if (offset > size_ || count > size_ - offset) return false;
+    return platform::FileWrite(file, static_cast<const unsigned char*>(data_) + offset, count, done);
+  }
+
   void Unlock() {
     if (data_ != nullptr) platform::MemUnlock(block_);
     data_ = nullptr;

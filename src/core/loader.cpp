@@ -1,0 +1,393 @@
+// loader.cpp - loading files into memory blocks (whole, as QuickTime
+// skeletons, or selectively for the read-only queries), the truncation
+// check, and writing blocks back to disk.
+#include "core/loader.h"
+
+#include <set>
+#include <string>
+
+#include "core/blocks.h"
+#include "core/container.h"
+#include "core/paths.h"
+#include "platform/platform.h"
+
+namespace molva {
+namespace {
+
+using platform::FileHandle;
+using platform::kInvalidFile;
+
+// Bytes of a file that the selective loader reads first (and all it loads
+// of a WAVE file).
+constexpr uint32_t kSelectiveBytes = 7000;
+
+// Closes the file when it goes out of scope.
+class OpenFile {
+ public:
+  explicit OpenFile(FileHandle file) : file_(file) {}
+  ~OpenFile() { platform::FileClose(file_); }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  bool ok() const { return file_ != kInvalidFile; }
+  FileHandle get() const { return file_; }
+
+ private:
+  FileHandle file_;
+};
+
+// Moves the file position forward. The system call takes a signed 32-bit
+// distance, so longer distances are moved in steps of 0x7FFFFFFF.
+bool SkipForward(FileHandle file, uint64_t distance) {
+  while (distance != 0) {
+    uint32_t step = distance > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<uint32_t>(distance);
+    if (!platform::FileSeek(file, static_cast<int32_t>(step), platform::SeekFrom::kCurrent, nullptr)) {
+      return false;
+    }
+    distance -= step;
+  }
+  return true;
+}
+
+bool SeekTo(FileHandle file, uint64_t position) {
+  return platform::FileSeek(file, 0, platform::SeekFrom::kBegin, nullptr) && SkipForward(file, position);
+}
+
+// Reads exactly count bytes from the current file position into the block.
+bool ReadExactly(FileHandle file, LockedBlock& block, uint64_t offset, uint64_t count) {
+  if (offset > block.size() || count > block.size() - offset) return false;
+  uint32_t done = 0;
+  return block.ReadFrom(file, static_cast<uint32_t>(offset), static_cast<uint32_t>(count), &done) &&
+         done == count;
+}
+
+uint32_t BigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+bool IsType(const uint8_t* header, const char* type) {
+  return header[4] == type[0] && header[5] == type[1] && header[6] == type[2] && header[7] == type[3];
+}
+
+// Reads the next 8-byte atom or chunk header; *done receives the bytes read.
+bool ReadHeader(FileHandle file, uint8_t header[8], uint32_t* done) {
+  return platform::FileRead(file, header, 8, done);
+}
+
+// First pass over a QuickTime file: the size of its skeleton image (the
+// 8-byte header of every top-level atom, and behind each "moov" header its
+// whole body). An atom whose size is below 8 (0: to the end of the file,
+// 1: a 64-bit size follows) or a header cut by the end of the file ends the
+// walk; the atoms before it make up the skeleton. A "moov" atom reaching
+// beyond the end of the file makes the file truncated (2).
+ResultCode SkeletonSize(FileHandle file, const uint8_t first[8], uint32_t file_size, uint32_t* skeleton) {
+  uint8_t header[8];
+  for (int i = 0; i < 8; ++i) header[i] = first[i];
+  uint64_t position = 0;  // of the current header
+  uint64_t total = 0;
+  for (;;) {
+    uint32_t size = BigEndian32(header);
+    if (size < 8) break;
+    if (IsType(header, "moov")) {
+      if (position + size > file_size) return XIF_ERR_READ;
+      total += size;
+    } else {
+      total += 8;
+    }
+    if (!SkipForward(file, size - 8u)) return XIF_ERR_READ;
+    position += size;
+    if (position >= file_size) break;
+    uint32_t done = 0;
+    if (!ReadHeader(file, header, &done)) return XIF_ERR_READ;
+    if (done < 8) break;
+  }
+  *skeleton = static_cast<uint32_t>(total);
+  return XIF_OK;
+}
+
+// Second pass: loads the skeleton image into the block.
+ResultCode LoadSkeleton(FileHandle file, LockedBlock& block, uint32_t skeleton) {
+  if (!platform::FileSeek(file, 0, platform::SeekFrom::kBegin, nullptr)) return XIF_ERR_READ;
+  uint64_t loaded = 0;
+  while (loaded < skeleton) {
+    if (!ReadExactly(file, block, loaded, 8)) return XIF_ERR_READ;
+    uint8_t header[8];
+    block.View().Copy(static_cast<size_t>(loaded), 8, header);
+    uint32_t size = BigEndian32(header);
+    loaded += 8;
+    if (size < 8) return XIF_ERR_READ;  // the file changed since the first pass
+    if (IsType(header, "moov")) {
+      if (!ReadExactly(file, block, loaded, size - 8u)) return XIF_ERR_READ;
+      loaded += size - 8u;
+    } else if (!SkipForward(file, size - 8u)) {
+      return XIF_ERR_READ;
+    }
+  }
+  return loaded == skeleton ? XIF_OK : XIF_ERR_READ;
+}
+
+// The AVI pieces that the read-only queries need, each read to its own
+// offset in a block of the file's size: every chunk up to and including
+// "idx1", the INFO and hdrl lists whole, and of the first movi list its
+// sub-chunks up to and including the first video frame ("00dc").
+bool LoadAviSelectively(FileHandle file, LockedBlock& block, uint32_t file_size) {
+  if (file_size < 12) return false;
+  uint64_t position = 12;
+  bool movi_read = false;
+  while (position < file_size) {
+    if (!SeekTo(file, position) || !ReadExactly(file, block, position, 8)) return false;
+    uint8_t header[8];
+    block.View().Copy(static_cast<size_t>(position), 8, header);
+    uint32_t length = header[4] | (uint32_t{header[5]} << 8) | (uint32_t{header[6]} << 16) |
+                      (uint32_t{header[7]} << 24);
+    uint64_t body = position + 8;
+    uint64_t next = body + length + (length & 1u);
+    bool is_list = header[0] == 'L' && header[1] == 'I' && header[2] == 'S' && header[3] == 'T';
+    if (!is_list) {
+      if (!ReadExactly(file, block, body, length)) return false;
+      if (header[0] == 'i' && header[1] == 'd' && header[2] == 'x' && header[3] == '1') return true;
+    } else {
+      if (length < 4 || !ReadExactly(file, block, body, 4)) return false;
+      uint8_t type[4];
+      block.View().Copy(static_cast<size_t>(body), 4, type);
+      auto type_is = [&](const char* t) {
+        return type[0] == t[0] && type[1] == t[1] && type[2] == t[2] && type[3] == t[3];
+      };
+      if (type_is("INFO") || type_is("hdrl")) {
+        if (!ReadExactly(file, block, body + 4, length - 4u)) return false;
+      } else if (type_is("movi")) {
+        if (!movi_read) {
+          movi_read = true;
+          uint64_t end = body + length;
+          uint64_t sub = body + 4;
+          while (sub + 8 <= end) {
+            if (!SeekTo(file, sub) || !ReadExactly(file, block, sub, 8)) return false;
+            uint8_t sub_header[8];
+            block.View().Copy(static_cast<size_t>(sub), 8, sub_header);
+            uint32_t sub_length = sub_header[4] | (uint32_t{sub_header[5]} << 8) |
+                                  (uint32_t{sub_header[6]} << 16) | (uint32_t{sub_header[7]} << 24);
+            if (!ReadExactly(file, block, sub + 8, sub_length)) return false;
+            if (sub_header[0] == '0' && sub_header[1] == '0' && sub_header[2] == 'd' &&
+                sub_header[3] == 'c') {
+              break;
+            }
+            sub += 8 + uint64_t{sub_length} + (sub_length & 1u);
+          }
+        }
+      } else {
+        return false;
+      }
+    }
+    position = next;
+  }
+  return true;
+}
+
+// Opens the file and reads its first 8 bytes.
+ResultCode OpenAndPeek(const char* name, FileHandle* file, uint8_t first[8]) {
+  *file = kInvalidFile;
+  if (name == nullptr) return XIF_ERR_OPEN;
+  FileHandle f = platform::FileOpenRead(name);
+  if (f == kInvalidFile) return XIF_ERR_OPEN;
+  uint32_t done = 0;
+  if (!ReadHeader(f, first, &done) || done < 8) {
+    platform::FileClose(f);
+    return XIF_ERR_READ;
+  }
+  *file = f;
+  return XIF_OK;
+}
+
+// Loads a QuickTime file as its skeleton image; *file_size receives the
+// real size of the file.
+ResultCode LoadQuickTime(FileHandle file, const uint8_t first[8], OwnedBlock* block, uint32_t* size,
+                         uint32_t* file_size) {
+  if (!platform::FileSize(file, file_size)) return XIF_ERR_READ;
+  uint32_t skeleton = 0;
+  ResultCode r = SkeletonSize(file, first, *file_size, &skeleton);
+  if (r != XIF_OK) return r;
+  if (!block->Allocate(skeleton)) return XIF_ERR_MEMORY;
+  LockedBlock locked(block->get());
+  if (!locked.ok()) return XIF_ERR_MEMORY;
+  r = LoadSkeleton(file, locked, skeleton);
+  if (r != XIF_OK) return r;
+  *size = skeleton;
+  return XIF_OK;
+}
+
+bool IsQuickTime(const uint8_t first[8]) { return IsType(first, "ftyp"); }
+
+// Hands a loaded block to the caller.
+ResultCode Hand(OwnedBlock& block, uint32_t size, MemBlock* out_block, uint32_t* out_size) {
+  *out_block = block.Release();
+  *out_size = size;
+  return XIF_OK;
+}
+
+}  // namespace
+
+ResultCode LoadFile(const char* name, MemBlock* out_block, uint32_t* out_size) {
+  *out_block = 0;
+  *out_size = 0;
+  FileHandle f = kInvalidFile;
+  uint8_t first[8];
+  ResultCode r = OpenAndPeek(name, &f, first);
+  if (r != XIF_OK) return r;
+  OpenFile file(f);
+  OwnedBlock block;
+  if (IsQuickTime(first)) {
+    uint32_t size = 0, file_size = 0;
+    r = LoadQuickTime(file.get(), first, &block, &size, &file_size);
+    return r != XIF_OK ? r : Hand(block, size, out_block, out_size);
+  }
+  uint32_t file_size = 0;
+  if (!platform::FileSize(file.get(), &file_size)) return XIF_ERR_READ;
+  if (!block.Allocate(file_size)) return XIF_ERR_MEMORY;
+  {
+    LockedBlock locked(block.get());
+    if (!locked.ok()) return XIF_ERR_MEMORY;
+    if (!platform::FileSeek(file.get(), 0, platform::SeekFrom::kBegin, nullptr) ||
+        !ReadExactly(file.get(), locked, 0, file_size)) {
+      return XIF_ERR_READ;
+    }
+    r = CheckTruncation(locked.View(file_size));
+    if (r != XIF_OK) return r;
+  }
+  return Hand(block, file_size, out_block, out_size);
+}
+
+ResultCode LoadSelective(const char* name, MemBlock* out_block, uint32_t* out_size, uint32_t* out_file_size) {
+  *out_block = 0;
+  *out_size = 0;
+  *out_file_size = 0;
+  FileHandle f = kInvalidFile;
+  uint8_t first[8];
+  ResultCode r = OpenAndPeek(name, &f, first);
+  if (r != XIF_OK) return r;
+  OpenFile file(f);
+  OwnedBlock block;
+  uint32_t file_size = 0;
+  if (IsQuickTime(first)) {
+    uint32_t size = 0;
+    r = LoadQuickTime(file.get(), first, &block, &size, &file_size);
+    if (r != XIF_OK) return r;
+    *out_file_size = file_size;
+    return Hand(block, size, out_block, out_size);
+  }
+  if (!platform::FileSize(file.get(), &file_size)) return XIF_ERR_READ;
+  if (!block.Allocate(file_size)) return XIF_ERR_MEMORY;
+  uint32_t stated = file_size;
+  {
+    LockedBlock locked(block.get());
+    if (!locked.ok()) return XIF_ERR_MEMORY;
+    uint32_t head = file_size < kSelectiveBytes ? file_size : kSelectiveBytes;
+    if (!platform::FileSeek(file.get(), 0, platform::SeekFrom::kBegin, nullptr) ||
+        !ReadExactly(file.get(), locked, 0, head)) {
+      return XIF_ERR_READ;
+    }
+    ByteView loaded = locked.View(head);
+    bool riff = loaded.Equals(0, "RIFF", 4);
+    if (riff && loaded.Equals(8, "WAVE", 4)) {
+      stated = head;  // the WAVE walker loads more when it needs it
+    } else if (riff && loaded.Equals(8, "AVI ", 4)) {
+      if (!LoadAviSelectively(file.get(), locked, file_size)) return XIF_ERR_READ;
+    } else if (!ReadExactly(file.get(), locked, head, file_size - head)) {
+      return XIF_ERR_READ;
+    }
+    r = CheckTruncation(locked.View(stated));
+    if (r != XIF_OK) return r;
+  }
+  *out_file_size = file_size;
+  return Hand(block, stated, out_block, out_size);
+}
+
+ResultCode CheckTruncation(const ByteView& image) {
+  const uint64_t size = image.size();
+  if (size < 9) return XIF_ERR_FORMAT;
+  if (image.Equals(0, "\xFF\xD8", 2)) {
+    // Walk the marker segments to the start of scan.
+    uint64_t position = 2;
+    while (position + 4 < size) {
+      uint16_t marker = 0;
+      image.U16Big(static_cast<size_t>(position), &marker);
+      position += 2;
+      if (marker == 0xFFDA) return XIF_OK;
+      if (marker == 0xFFD8) continue;
+      uint16_t length = 0;
+      if (!image.U16Big(static_cast<size_t>(position), &length)) break;
+      position += length;
+    }
+    return XIF_ERR_READ;
+  }
+  ByteOrder order = ByteOrder::kBig;
+  if (DetectContainer(image) == Container::kTiff && TiffByteOrderOf(image, &order)) {
+    // Follow the IFD chain; an offset of 0 or beyond the end, or one met
+    // before (a loop), is the end of the chain.
+    uint64_t position = 4;
+    std::set<uint32_t> visited;
+    while (position + 6 < size) {
+      uint32_t offset = 0;
+      if (!image.U32(static_cast<size_t>(position), order, &offset)) return XIF_OK;
+      if (offset == 0 || offset >= size || !visited.insert(offset).second) return XIF_OK;
+      uint16_t count = 0;
+      if (!image.U16(offset, order, &count)) return XIF_ERR_READ;
+      uint64_t entries = offset + 2;
+      uint64_t fit = 0;
+      while (fit < count && entries + 12 * fit + 12 < size) ++fit;
+      if (fit < count) return XIF_ERR_READ;
+      position = entries + 12 * uint64_t{count};
+    }
+    return XIF_OK;
+  }
+  return XIF_OK;
+}
+
+ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name) {
+  if (name == nullptr || count > platform::MemSize(block)) return XIF_ERR_PARAM;
+  LockedBlock locked(block);
+  if (!locked.ok()) return XIF_ERR_MEMORY;
+  OpenFile file(platform::FileCreateAlways(name));
+  if (!file.ok()) return XIF_ERR_CREATE;
+  uint32_t done = 0;
+  if (locked.WriteTo(file.get(), 0, count, &done) && done == count) return XIF_OK;
+  return platform::LastError() == platform::kErrorDiskFull ? XIF_ERR_DISK_FULL : XIF_ERR_WRITE;
+}
+
+ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size) {
+  (void)size;  // the whole block is written: its size is the file's size
+  if (name == nullptr || *name == '\0') return XIF_ERR_CREATE;
+  // A name that ends in a separator or ":" names no file.
+  const char* last = name;
+  for (const char* p = name; *p != '\0'; p = platform::CharNext(p)) last = p;
+  if (platform::IsPathSeparator(*last) || *last == ':') return XIF_ERR_CREATE;
+
+  const uint32_t bytes = platform::MemSize(block);
+  size_t separator = LastSeparator(name);
+  std::string folder = separator == std::string::npos ? std::string() : std::string(name, separator + 1);
+  std::string temp;
+  if (!platform::TempFileName(folder.c_str(), "XIF", &temp)) return XIF_ERR_CREATE;
+
+  FileHandle f = platform::FileCreateAlways(temp.c_str());
+  if (f == kInvalidFile) {
+    platform::FileDelete(temp.c_str());
+    return XIF_ERR_CREATE;
+  }
+  ResultCode result = XIF_OK;
+  {
+    LockedBlock locked(block);
+    if (!locked.ok()) {
+      result = XIF_ERR_MEMORY;
+    } else {
+      uint32_t done = 0;
+      bool written = locked.WriteTo(f, 0, bytes, &done) && done == bytes && platform::FileFlush(f);
+      if (!written) {
+        result = platform::LastError() == platform::kErrorDiskFull ? XIF_ERR_DISK_FULL : XIF_ERR_WRITE;
+      }
+    }
+  }
+  platform::FileClose(f);
+  if (result == XIF_OK && !platform::FileReplace(temp.c_str(), name)) result = XIF_ERR_CREATE;
+  if (result != XIF_OK) platform::FileDelete(temp.c_str());
+  return result;
+}
+
+}  // namespace molva
