@@ -225,7 +225,9 @@ ResultCode Hand(OwnedBlock& block, uint32_t size, MemBlock* out_block, uint32_t*
 
 }  // namespace
 
-ResultCode LoadFile(const char* name, MemBlock* out_block, uint32_t* out_size) {
+namespace {
+
+ResultCode Load(const char* name, bool skeleton, MemBlock* out_block, uint32_t* out_size) {
   *out_block = 0;
   *out_size = 0;
   FileHandle f = kInvalidFile;
@@ -234,7 +236,7 @@ ResultCode LoadFile(const char* name, MemBlock* out_block, uint32_t* out_size) {
   if (r != XIF_OK) return r;
   OpenFile file(f);
   OwnedBlock block;
-  if (IsQuickTime(first)) {
+  if (skeleton && IsQuickTime(first)) {
     uint32_t size = 0, file_size = 0;
     r = LoadQuickTime(file.get(), first, &block, &size, &file_size);
     return r != XIF_OK ? r : Hand(block, size, out_block, out_size);
@@ -253,6 +255,16 @@ ResultCode LoadFile(const char* name, MemBlock* out_block, uint32_t* out_size) {
     if (r != XIF_OK) return r;
   }
   return Hand(block, file_size, out_block, out_size);
+}
+
+}  // namespace
+
+ResultCode LoadFile(const char* name, MemBlock* block, uint32_t* size) {
+  return Load(name, true, block, size);
+}
+
+ResultCode LoadWholeFile(const char* name, MemBlock* block, uint32_t* size) {
+  return Load(name, false, block, size);
 }
 
 ResultCode LoadSelective(const char* name, MemBlock* out_block, uint32_t* out_size, uint32_t* out_file_size) {

@@ -12,6 +12,11 @@ namespace molva {
 // block: 0, 1, 2, 16 or 37 (truncated JPEG or TIFF structure: 2).
 ResultCode LoadFile(const char* name, MemBlock* block, uint32_t* size);
 
+// Loads every byte of the file, QuickTime files included (for the editing
+// file forms, which must never write a skeleton back over a movie); the
+// truncation check as for LoadFile.
+ResultCode LoadWholeFile(const char* name, MemBlock* block, uint32_t* size);
+
 // The selective loader of the read-only queries: WAVE files load only their
 // first 7000 bytes (the stated size is what was loaded), AVI files only
 // their header, index and first frame (at their own offsets in a block of

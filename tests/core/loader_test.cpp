@@ -171,6 +171,13 @@ TEST(Loader, QuickTimeSkeleton) {
   expected.Append(moov);
   EXPECT_EQ(l.bytes, expected.data());
 
+  // The whole-file load keeps every byte of the movie.
+  MemBlock whole = 0;
+  uint32_t whole_size = 0;
+  ASSERT_EQ(LoadWholeFile(dir.File("m.mov").c_str(), &whole, &whole_size), XIF_OK);
+  EXPECT_EQ(test::BlockBytes(whole, whole_size), file.data());
+  platform::MemFree(whole);
+
   // The selective loader gives the same skeleton and the real file size.
   Loaded s = LoadSel(dir.File("m.mov"));
   ASSERT_EQ(s.result, XIF_OK);
