@@ -42,8 +42,8 @@ ResultCode NextKimFileName(const char* folder, char* name);
 // (3, 4, 5, 7 or 8) and the kinds. Either output may be null when its name
 // is not asked for; asking for a name whose output is null gives 21 and
 // writes nothing through it. Results: 21 (null path, both outputs null,
-// path of 248 characters or more, kinds that ask for nothing or for a sound
-// beside a movie), 43 (empty path, no existing folder), 39 (numbers used
+// path of 248 characters or more, kinds that ask for nothing, for a sound
+// beside a movie or for a sound alone in format type 5), 43 (empty path, no existing folder), 39 (numbers used
 // up), 85 (format type), 86 (kinds that do not fit the format type). Both
 // names are empty on failure.
 ResultCode NextFileNames(uint16_t format_type, const char* folder, uint16_t image_kind,

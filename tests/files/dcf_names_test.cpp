@@ -2,6 +2,7 @@
 // each row in a fresh temporary folder, through the exports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -38,7 +39,7 @@ struct NameBuffer {
     std::memcpy(expected, name.data(), name.size() < kDcfNameSize ? name.size() : kDcfNameSize);
     return std::memcmp(bytes, expected, sizeof bytes) == 0;
   }
-  std::string Text() const { return std::string(bytes, strnlen(bytes, sizeof bytes)); }
+  std::string Text() const { return std::string(bytes, std::find(bytes, bytes + sizeof bytes, '\0')); }
 };
 
 struct FileCase {
