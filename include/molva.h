@@ -472,7 +472,11 @@ MOLVA_API ResultCode MOLVA_CALL CreateFileFromMem(MemBlock block, const char* fi
 MOLVA_API ResultCode MOLVA_CALL ChangeSegOrder(MemBlock* block, uint32_t size);
 /* DCF naming: name is a 13-byte buffer. The names are computed by listing
  * the folder: two calls without a file created between return the same
- * name, so callers that create files concurrently must serialise. */
+ * name, so callers that create files concurrently must serialise.
+ * A folder path of exactly two characters is taken as a drive and gets a
+ * separator appended, so "C:" lists the root folder "C:\". POSIX has no
+ * drives: there "C:" becomes "C:/", the folder named "C:" in the current
+ * folder. */
 MOLVA_API ResultCode MOLVA_CALL GetXIFFileName(const char* folder, char* name);
 MOLVA_API ResultCode MOLVA_CALL CopyXIFFile(const char* source_name, const char* target_name,
                                             uint16_t* warnings);
@@ -526,7 +530,8 @@ MOLVA_API ResultCode MOLVA_CALL ConvertXIFFile(const char* source_name, const ch
                                                uint16_t format_type, uint32_t* warnings,
                                                const uint8_t* options, ProgressRecord* progress);
 /* DCF naming: image_name and sound_name are 13-byte buffers; a name that is
- * asked for (kind other than 0) needs its buffer. Same listing caveat as
+ * asked for (kind other than 0) needs its buffer: when it is null the call
+ * gives XIF_ERR_PARAM and writes nothing through it. Same listing caveat as
  * GetXIFFileName. */
 MOLVA_API ResultCode MOLVA_CALL GetXIFFileNameEx(uint16_t format_type, const char* folder,
                                                  uint16_t image_kind, uint16_t sound_kind,
