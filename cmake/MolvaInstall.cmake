@@ -91,6 +91,10 @@ endif()
 # The consumer and documentation tests install this tree and read the
 # source documents; they need to know where the build and its tools are.
 if(TARGET molva_tests)
+  set(molva_sanitized 0)
+  if(MOLVA_SANITIZE)
+    set(molva_sanitized 1)
+  endif()
   target_compile_definitions(molva_tests PRIVATE
     MOLVA_BINARY_DIR="${PROJECT_BINARY_DIR}"
     MOLVA_CMAKE_COMMAND="${CMAKE_COMMAND}"
@@ -102,7 +106,7 @@ if(TARGET molva_tests)
     MOLVA_INSTALL_INCLUDEDIR="${CMAKE_INSTALL_INCLUDEDIR}"
     MOLVA_INSTALL_MANDIR="${CMAKE_INSTALL_MANDIR}"
     MOLVA_INSTALL_DOCDIR="${CMAKE_INSTALL_DOCDIR}"
-    MOLVA_SANITIZED_BUILD=$<BOOL:${MOLVA_SANITIZE}>)
+    MOLVA_SANITIZED_BUILD=${molva_sanitized})
 endif()
 
 # Packages: a .deb on Linux, a ZIP of the DLL folder on Windows.

@@ -88,4 +88,5 @@ fi
 # Its dependencies can be met from the archive of this machine.
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; fail "apt cannot install $deb"; }
 
+[ "$failed" -eq 0 ] && echo "package: every check passed"
 exit $failed

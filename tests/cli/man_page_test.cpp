@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/test_support.h"
@@ -54,8 +54,19 @@ std::set<std::string> HelpCommands() {
 // Text of the manual page with the roff escapes that hide option names
 // undone: "\-" is a hyphen, "\fB" and its kind switch fonts.
 std::string PlainText(const std::string& roff) {
-  std::string text = std::regex_replace(roff, std::regex(R"(\\f[BIRP])"), "");
-  return std::regex_replace(text, std::regex(R"(\\-)"), "-");
+  std::string text;
+  for (size_t i = 0; i < roff.size(); ++i) {
+    if (roff[i] == '\\' && i + 1 < roff.size() && roff[i + 1] == '-') {
+      text += '-';
+      ++i;
+    } else if (roff.compare(i, 2, "\\f") == 0 && i + 2 < roff.size() &&
+               std::string_view("BIRP").find(roff[i + 2]) != std::string_view::npos) {
+      i += 2;
+    } else {
+      text += roff[i];
+    }
+  }
+  return text;
 }
 
 struct ManPage {
@@ -85,10 +96,16 @@ ManPage ReadManPage() {
 
 // The "--name" options in a text.
 std::set<std::string> OptionsIn(const std::string& text) {
+  auto is_lower = [](char c) { return c >= 'a' && c <= 'z'; };
+  auto is_name = [&](char c) { return is_lower(c) || (c >= '0' && c <= '9') || c == '-'; };
   std::set<std::string> options;
-  std::regex option(R"(--[a-z][a-z0-9-]*)");
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), option); it != std::sregex_iterator(); ++it) {
-    options.insert(it->str());
+  for (size_t i = 0; (i = text.find("--", i)) != std::string::npos;) {
+    size_t end = i + 2;
+    if (end < text.size() && is_lower(text[end])) {
+      while (end < text.size() && is_name(text[end])) ++end;
+      options.insert(text.substr(i, end - i));
+    }
+    i = end;
   }
   return options;
 }

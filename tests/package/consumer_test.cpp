@@ -38,9 +38,6 @@ std::string ExampleDir() { return std::string(MOLVA_SOURCE_DIR) + "/doc/example"
 class InstalledTree : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (MOLVA_SANITIZED_BUILD) {
-      GTEST_SKIP() << "a sanitized library cannot be loaded by a program built without the sanitizer";
-    }
     prefix_ = dir_.File("prefix");
     int status = -1;
     std::string out = Shell(Quote(MOLVA_CMAKE_COMMAND) + " --install " + Quote(MOLVA_BINARY_DIR) +
@@ -52,6 +49,10 @@ class InstalledTree : public ::testing::Test {
   std::string In(const std::string& dir, const std::string& name = "") const {
     return prefix_ + "/" + dir + (name.empty() ? "" : "/" + name);
   }
+
+  // A sanitized library cannot be loaded by a program built without the
+  // sanitizer, so the example programs are built only in plain builds.
+  static bool PlainBuild() { return MOLVA_SANITIZED_BUILD == 0; }
 
   // Runs the example program on a small JPEG, on a JPEG cut before its
   // scan, and on a missing file.
@@ -131,6 +132,7 @@ TEST_F(InstalledTree, LaysOutTheFiles) {
 }
 
 TEST_F(InstalledTree, ExampleBuildsWithPkgConfig) {
+  if (!PlainBuild()) GTEST_SKIP() << "sanitized build";
   if (!test::HaveProgram("pkg-config")) GTEST_SKIP() << "pkg-config is not installed";
   // Only the installation's own folder is searched, so an installed system
   // copy cannot stand in for it.
@@ -151,6 +153,7 @@ TEST_F(InstalledTree, ExampleBuildsWithPkgConfig) {
 }
 
 TEST_F(InstalledTree, ExampleBuildsWithFindPackage) {
+  if (!PlainBuild()) GTEST_SKIP() << "sanitized build";
   std::string build = dir_.File("build");
   int status = -1;
   std::string out = Shell(Quote(MOLVA_CMAKE_COMMAND) + " -S " + Quote(ExampleDir()) + " -B " + Quote(build) +
