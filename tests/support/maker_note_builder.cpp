@@ -27,8 +27,7 @@ TaggedBlock& TaggedBlock::Field(uint16_t tag, uint16_t type, uint32_t count, uin
 
 TaggedBlock& TaggedBlock::Data(uint16_t tag, uint16_t type, const Bytes& data, int64_t count) {
   const uint32_t n = count < 0 ? static_cast<uint32_t>(data.size()) : static_cast<uint32_t>(count);
-  if (n <= 4) {
-    if (data.size() > 4) throw std::invalid_argument("inline data longer than 4 bytes");
+  if (data.size() <= 4) {
     uint32_t field = 0;
     for (size_t i = 0; i < data.size(); ++i) field |= uint32_t{data.data()[i]} << (24 - 8 * i);
     return Field(tag, type, n, field);

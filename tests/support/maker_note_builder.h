@@ -30,8 +30,8 @@ class TaggedBlock {
   TaggedBlock& Shorts(uint16_t tag, uint16_t first, uint16_t second) {
     return Field(tag, 3, 2, (uint32_t{first} << 16) | second);
   }
-  // An entry with the data given: in the value field (zero-padded) when
-  // count is 4 or less, else behind the next-IFD offset. count defaults to
+  // An entry with the data given: in the value field (zero-padded) when it
+  // fits its 4 bytes, else behind the next-IFD offset. count defaults to
   // the data's size.
   TaggedBlock& Data(uint16_t tag, uint16_t type, const Bytes& data, int64_t count = -1);
   // A RATIONAL entry (always out of line).
