@@ -9,32 +9,15 @@
 #include "core/blocks.h"
 #include "core/tag_bits.h"
 #include "maker/kmeta.h"
+#include "maker/kmeta_layout.h"
 
 namespace molva {
 namespace {
 
 namespace opt = kmeta_option;
+using namespace kmeta_layout;
 
-constexpr uint8_t kApp5Marker[2] = {0xFF, 0xE5};
-constexpr uint8_t kKMetaId[6] = {'K', 'M', 'E', 'T', 'A', 0};
-constexpr uint8_t kKInfoId[6] = {'K', 'I', 'N', 'F', 'O', 0};
-constexpr uint8_t kMakerNoteItem[4] = {'m', 'n', 'r', 't'};
-constexpr uint8_t kUserCommentItem[4] = {'u', 'c', 'm', 't'};
-
-constexpr size_t kIdentifierEnd = 10;  // marker, length field, identifier
-constexpr size_t kHeaderSize = 10;     // five 16-bit words
-constexpr uint16_t kOrderLittle = 0x4949;  // "II"
-constexpr uint16_t kOrderBig = 0x4D4D;     // "MM"
 constexpr uint32_t kUserCommentCodeSize = 8;
-
-enum KMetaTag : uint16_t {
-  kTagEnd = 0,
-  kTagNames = 1,
-  kTagText = 2,
-  kTagWords = 3,
-  kTagRelations = 16,
-  kTagLongText = 18,
-};
 
 bool OrderOfWord(uint16_t word, ByteOrder* order) {
   if (word == kOrderLittle) {
@@ -264,17 +247,17 @@ ResultCode WalkItems(const ByteView& area, size_t p, ByteOrder order, uint32_t* 
     if (area.Equals(p, kMakerNoteItem, 4)) {
       if (!area.U32(p + 4, order, &size)) break;
       FlipBit(ifd_tags, ifd_tag::kFreeAreaMakerNote);
-      items.MakerNoteCopyOffset = static_cast<uint32_t>(p + 8);
+      items.MakerNoteCopyOffset = static_cast<uint32_t>(p + kItemHeader);
       items.MakerNoteCopySize = size;
       std::memset(items.MakerNoteCopy, 0, sizeof items.MakerNoteCopy);
-      area.CopyUpTo(p + 8, std::min<uint32_t>(size, kFreeAreaMakerNoteRoom), items.MakerNoteCopy);
-      p = NextItem(p + 8, size, end);
+      area.CopyUpTo(p + kItemHeader, std::min<uint32_t>(size, kFreeAreaMakerNoteRoom), items.MakerNoteCopy);
+      p = NextItem(p + kItemHeader, size, end);
     } else if (area.Equals(p, kUserCommentItem, 4)) {
       if (!area.U32(p + 4, order, &size)) break;
       FlipBit(ifd_tags, ifd_tag::kFreeAreaUserComment);
-      ByteView data = area.From(p + 8).First(size);
+      ByteView data = area.From(p + kItemHeader).First(size);
       KeepUserComment(data, items);
-      p = NextItem(p + 8, size, end);
+      p = NextItem(p + kItemHeader, size, end);
     } else {
       uint16_t length = 0;
       if (!area.Equals(p, kApp5Marker, 2) || !area.U16Big(p + 2, &length)) break;
@@ -379,13 +362,13 @@ ResultCode ReadKInfoSegment(const ByteView& body, uint32_t body_offset, ByteOrde
       kinfo_flags ^= kinfo_flag::kMakerNoteChunks;
       body.Copy(q, 4, &kinfo.ChunkId);
       kinfo.ChunkSize = size;
-      kinfo.ChunkOffset = body_offset + static_cast<uint32_t>(q + 8);
+      kinfo.ChunkOffset = body_offset + static_cast<uint32_t>(q + kItemHeader);
       std::memset(kinfo.ChunkData, 0, sizeof kinfo.ChunkData);
-      body.CopyUpTo(q + 8, std::min<uint32_t>(size, kKInfoChunkRoom), kinfo.ChunkData);
+      body.CopyUpTo(q + kItemHeader, std::min<uint32_t>(size, kKInfoChunkRoom), kinfo.ChunkData);
     } else if (!body.Equals(q, kUserCommentItem, 4)) {
       break;
     }
-    q = NextItem(q + 8, size, body.size());
+    q = NextItem(q + kItemHeader, size, body.size());
   }
   return XIF_OK;
 }

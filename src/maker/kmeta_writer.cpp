@@ -8,26 +8,22 @@
 #include "core/blocks.h"
 #include "core/tag_bits.h"
 #include "maker/kmeta.h"
+#include "maker/kmeta_layout.h"
 
 namespace molva {
 namespace {
 
 namespace opt = kmeta_option;
+using namespace kmeta_layout;
 
-constexpr uint8_t kKMetaId[6] = {'K', 'M', 'E', 'T', 'A', 0};
-constexpr uint8_t kKInfoId[6] = {'K', 'I', 'N', 'F', 'O', 0};
-constexpr uint8_t kMakerNoteItem[4] = {'m', 'n', 'r', 't'};
 // The APP5 segment of no known identifier that leads the KMETA bytes of a
 // TIFF free area; the free-area walk passes over it.
 constexpr uint8_t kTiffLeadingSegment[12] = {0xFF, 0xE5, 0x00, 0x0A, 0x00, 0x00,
                                              0x00, 0x0E, 0x00, 0x00, 0x00, 0x00};
 
-constexpr uint32_t kIdentifierEnd = 10;  // marker, length field, identifier
-constexpr uint16_t kHeaderSize = 10;     // five header words
 // Count, character-set name, tag and length words of all five entries, and
 // the end tag.
 constexpr uint32_t kDirectoryFixed = 32;
-constexpr uint32_t kKInfoChunkHeader = 8;  // id and size
 
 uint32_t RoundUpEven(uint32_t value) { return value + (value & 1u); }
 
@@ -46,7 +42,7 @@ void WriteBytesEntry(ByteWriter& w, uint32_t options, uint32_t tag_bit, uint32_t
 void WriteWordsEntry(ByteWriter& w, uint32_t options, const KMetaArea& a) {
   if ((options & opt::kWordsTag) == 0) return;
   const uint16_t written = (options & opt::kWordsData) != 0 ? a.WordsLength : 0;
-  w.U16(3);
+  w.U16(kTagWords);
   w.U16(static_cast<uint16_t>(written + 2));
   for (uint32_t i = 0; i < written / 2u; ++i) w.U16(a.Words[i]);
 }
@@ -54,7 +50,7 @@ void WriteWordsEntry(ByteWriter& w, uint32_t options, const KMetaArea& a) {
 void WriteRelationsEntry(ByteWriter& w, uint32_t options, const KMetaArea& a) {
   if ((options & opt::kRelationsTag) == 0) return;
   const uint16_t written = (options & opt::kRelationsData) != 0 ? a.RelationsLength : 0;
-  w.U16(16);
+  w.U16(kTagRelations);
   w.U16(static_cast<uint16_t>(written + 2));
   for (uint32_t i = 0; i < written / 4u; ++i) {
     w.U16(a.Relations[i].FirstSegment);
@@ -79,7 +75,7 @@ void WriteFirstSegment(ByteWriter& w, uint32_t size, uint16_t directory_offset, 
                        const KMetaArea& a) {
   const size_t start = w.position();
   w.set_order(ByteOrder::kBig);
-  w.U16(0xFFE5);
+  w.Bytes(kApp5Marker, sizeof kApp5Marker);
   w.U16(static_cast<uint16_t>(size - 2));
   w.Bytes(kKMetaId, sizeof kKMetaId);
   // ByteOrder is written as its two bytes ("II" and "MM" read the same
@@ -98,12 +94,12 @@ void WriteFirstSegment(ByteWriter& w, uint32_t size, uint16_t directory_offset, 
   } else {
     w.Fill(sizeof a.CharacterSet, 0);
   }
-  WriteBytesEntry(w, options, opt::kNamesTag, opt::kNamesData, 1, a.NamesLength, a.Names);
-  WriteBytesEntry(w, options, opt::kTextTag, opt::kTextData, 2, a.TextLength, a.Text);
+  WriteBytesEntry(w, options, opt::kNamesTag, opt::kNamesData, kTagNames, a.NamesLength, a.Names);
+  WriteBytesEntry(w, options, opt::kTextTag, opt::kTextData, kTagText, a.TextLength, a.Text);
   WriteWordsEntry(w, options, a);
   WriteRelationsEntry(w, options, a);
-  WriteBytesEntry(w, options, opt::kLongTextTag, opt::kLongTextData, 18, a.LongTextLength, a.LongText);
-  w.U16(0);  // the end entry
+  WriteBytesEntry(w, options, opt::kLongTextTag, opt::kLongTextData, kTagLongText, a.LongTextLength, a.LongText);
+  w.U16(kTagEnd);
   // The rest of the segment (4 bytes per absent entry, the pad byte) stays
   // zero.
   w.Seek(start + size);
@@ -116,7 +112,7 @@ void WriteFirstSegment(ByteWriter& w, uint32_t size, uint16_t directory_offset, 
 void WriteKInfoSegment(ByteWriter& w, uint32_t size, uint32_t kinfo_flags, const KInfoArea& k) {
   const size_t start = w.position();
   w.set_order(ByteOrder::kBig);
-  w.U16(0xFFE5);
+  w.Bytes(kApp5Marker, sizeof kApp5Marker);
   w.U16(static_cast<uint16_t>(size - 2));
   w.Bytes(kKInfoId, sizeof kKInfoId);
   if ((kinfo_flags & kinfo_flag::kMakerNoteChunk) != 0) {
@@ -155,7 +151,7 @@ ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t 
   uint32_t kinfo_size = 0;
   if ((kinfo_flags & kinfo_flag::kKInfoRead) != 0) {
     if (run.KInfo.ChunkSize > kMaxSegmentLength) return XIF_ERR_PARAM;
-    kinfo_size = RoundUpEven(kIdentifierEnd + kKInfoChunkHeader + run.KInfo.ChunkSize);
+    kinfo_size = RoundUpEven(kIdentifierEnd + kItemHeader + run.KInfo.ChunkSize);
     if (kinfo_size - 2 > kMaxSegmentLength) return XIF_ERR_PARAM;
   }
 
@@ -184,12 +180,12 @@ ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t 
     if (!collected.ok()) return XIF_ERR_MEMORY;
     w.View(collected.View(carried));
     w.Seek(w.position() + (carried_room - carried));
-    a.KMetaCollectedBytes = carried_room;
   }
   if (kinfo_size != 0) WriteKInfoSegment(w, kinfo_size, kinfo_flags, run.KInfo);
   if (!w.ok() || w.position() != total) return XIF_ERR_PARAM;
 
   locked.Unlock();
+  if (carried_room != 0) a.KMetaCollectedBytes = carried_room;
   *out_size = static_cast<uint32_t>(total);
   *out_block = block.Release();
   return XIF_OK;
