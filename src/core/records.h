@@ -73,7 +73,9 @@ struct RelationEntry {
 };
 
 // The KMETA reader's results and state (first segment's header and
-// directory, the caller's requests and the gathering state).
+// directory, the caller's requests and the gathering state). The *Length
+// fields are data lengths in bytes (the entry's length word - 2): words and
+// relations hold 2 and 4 bytes per element.
 struct KMetaArea {
   uint16_t ByteOrder;
   uint16_t Version;
@@ -115,7 +117,7 @@ struct KMetaArea {
 // The maker-note chunk of a KINFO segment.
 struct KInfoArea {
   uint8_t KInfoIdentifier[6];
-  uint32_t ChunkId;
+  uint32_t ChunkId;      // the 4 id bytes as they stand in the file ("mnrt")
   uint32_t ChunkOffset;  // offset of the chunk's data from the TIFF header
   uint32_t ChunkSize;    // as stored
   uint8_t ChunkData[kKInfoChunkRoom];
@@ -135,7 +137,7 @@ struct KMetaRun {
 
 // What the walk of an IFD's free area found.
 struct FreeAreaItems {
-  uint32_t UserCommentCode[2];  // the 8-byte character code as two words
+  uint32_t UserCommentCode[2];  // the 8 character-code bytes as they stand in the file
   char UserComment[kTextRoom + 1];
   uint8_t MakerNoteCopy[kFreeAreaMakerNoteRoom];
   uint32_t MakerNoteCopySize;

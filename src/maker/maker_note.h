@@ -3,6 +3,24 @@
 // (with the lens distortion values) and the position of an appended clip
 // image. The reader turns maker-note bytes into a MakerNoteRecord; the
 // builder writes the record back when the Exif data is serialised.
+//
+// Layout (big-endian): signature (6, "Kesto" or "Knote" and one more byte),
+// two zero bytes, entry count N, N entries of 12 bytes (tag, type, count,
+// value or offset), a zero next-IFD offset, then the values that do not fit
+// an entry. An entry's data lies in its value field when its count is 4 or
+// less, otherwise at the offset the field gives; offsets count from the
+// TIFF header of the file, so a reader of the maker-note bytes alone needs
+// the maker note's own offset from that header. Data said to lie outside
+// the maker-note bytes is never read: the reader refuses the note (34).
+//
+// The camera-information block (tag 0x2001) has the same shape behind a
+// 20-byte header text and a 16-bit count. Two of its tags have a layout of
+// this library's choosing, the same for reading and writing: tag 9 is kept
+// as two 16-bit values and written as one LONG whose high half is the first
+// value (so its value field holds the two values in order); tag 12 is kept
+// as two 32-bit values and written as two LONGs at an offset (read from
+// the offset when the count is 2 or more; a count of 1 reads the value
+// field as the first value and 0 as the second).
 #pragma once
 
 #include <cstdint>
@@ -13,7 +31,9 @@
 
 namespace molva {
 
-// The camera-information block (data of maker-note tag 0x2001).
+// The camera-information block (data of maker-note tag 0x2001). A pair of
+// 16-bit values is the first and the second 16-bit value of the entry's
+// 4-byte value field.
 struct CameraInfoRecord {
   uint8_t Header[20];
   uint16_t EntryCount;
@@ -54,7 +74,7 @@ struct MakerNoteRecord {
   CameraInfoRecord CameraInfo;  // tag 0x2001
 };
 
-// Bits of MakerNoteFlags (1 << n).
+// Bits of MakerNoteFlags::MakerNote (set, not flipped, when a tag is met).
 namespace maker_note_bit {
 inline constexpr uint32_t kSignature = 1u << 0;
 inline constexpr uint32_t kEntryCount = 1u << 1;
@@ -73,23 +93,54 @@ inline constexpr uint32_t kCameraInfo = 1u << 15;
 inline constexpr uint32_t kOtherTag = 1u << 16;
 }  // namespace maker_note_bit
 
+// Bits of MakerNoteFlags::CameraInfo: header 0, count 1, then tags 1 and 2
+// on bits 2 and 3 and tag n (4 to 17) on bit n; any other tag but 3 sets
+// bit 18.
+namespace camera_info_bit {
+inline constexpr uint32_t kHeader = 1u << 0;
+inline constexpr uint32_t kEntryCount = 1u << 1;
+inline constexpr uint32_t ForTag(uint32_t tag) { return tag == 1 ? 1u << 2 : tag == 2 ? 1u << 3 : 1u << tag; }
+inline constexpr uint32_t kOtherTag = 1u << 18;
+}  // namespace camera_info_bit
+
 struct MakerNoteFlags {
   uint32_t MakerNote;   // maker_note_bit
-  uint32_t CameraInfo;  // bit n for camera-information field n (see the reader)
+  uint32_t CameraInfo;  // camera_info_bit
 };
 
+// The room of the builders' scratch areas; a built maker note never
+// exceeds it (nor the maker-note room of the Exif record).
+inline constexpr uint32_t kMakerNoteScratch = 1280;
+
 // Reads maker-note bytes whose first byte lies note_offset bytes behind the
-// TIFF header (values stored out of line are found relative to it, and only
-// inside the note). Clears flags and record first. XIF_ERR_NO_ITEM when the
-// signature is not the cameras'.
+// TIFF header. Clears flags and record first. XIF_ERR_NO_ITEM (34) when the
+// signature or the camera-information header is not the cameras', when the
+// note is shorter than its 10-byte head, or when a value it keeps is said
+// to lie outside the note. Entries that do not lie wholly inside the note
+// end the reading (result 0 with what was read).
 ResultCode ReadMakerNote(const ByteView& note, uint32_t note_offset, MakerNoteFlags& flags,
                          MakerNoteRecord& record);
 
+// Writes a camera-information block for the fields whose bits are set
+// (tags in the order 1, 2, 4 to 17) into out, whose first byte lies
+// block_offset bytes behind the TIFF header; *size receives the block's
+// size (header, count, entries, next-IFD offset and values). 21 when out is
+// too small (nothing is then said about its bytes).
+ResultCode BuildCameraInfo(MutableByteView out, uint32_t* size, uint32_t block_offset, uint32_t flags,
+                           const CameraInfoRecord& info);
+
 // Rebuilds the maker note held in exif.MakerNote (MakerNoteLength bytes,
-// read at MakerNoteOffset) for its new offset from the TIFF header, keeping
-// MakerNoteLength. With the ClipImageTags bit set in exif_tags, the clip
-// tags take exif.ClipImageOffset and exif.ClipImageLength. On failure the
-// maker note is left as it was.
+// read at MakerNoteOffset) for its new offset from the TIFF header,
+// keeping MakerNoteLength: tags in the order 1, 2, 3, 4, 5, 6, 0x1001 to
+// 0x1005, 0x2001, unknown tags dropped; tag 4 is written as SHORT count 2
+// with 0 as its second value. With the ClipImageTags bit set in exif_tags
+// (the two ExifTags words; may be null), tags 0x1004 and 0x1005 take
+// exif.ClipImageOffset and exif.ClipImageLength where those are not 0,
+// added when the note had no such tag. On success the rebuilt note is
+// copied over the start of exif.MakerNote (the old bytes behind it stay)
+// and MakerNoteOffset becomes new_offset, so that a second rebuild reads
+// the note correctly. A failure leaves exif untouched: the reader's result,
+// or 34 when the rebuilt note would be longer than MakerNoteLength.
 ResultCode BuildMakerNote(ExifIfdRecord& exif, uint32_t new_offset, const uint32_t* exif_tags);
 
 }  // namespace molva
