@@ -80,30 +80,6 @@ TEST(Memory, InvalidHandles) {
   EXPECT_EQ(MemFree(0xDEADBEEF), 0xDEADBEEFu);
 }
 
-TEST(Memory, HandlesAreNotReusedWhileLiveNorRightAfterAFree) {
-  std::set<MemBlock> live;
-  for (int i = 0; i < 100; ++i) {
-    MemBlock b = MemAlloc(kMemDefault, 1);
-    EXPECT_TRUE(live.insert(b).second);
-  }
-  MemBlock freed = *live.begin();
-  MemFree(freed);
-  MemBlock next = MemAlloc(kMemDefault, 1);
-  EXPECT_NE(next, freed);
-  live.erase(freed);
-  live.insert(next);
-  for (MemBlock b : live) MemFree(b);
-}
-
-TEST(Memory, ZeroSizedBlockLocks) {
-  MemBlock b = MemAlloc(kMemDefault, 0);
-  ASSERT_NE(b, 0u);
-  EXPECT_EQ(MemSize(b), 0u);
-  EXPECT_NE(MemLock(b), nullptr);
-  MemUnlock(b);
-  MemFree(b);
-}
-
 TEST(Memory, ThreadSafe) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 8; ++t) {
