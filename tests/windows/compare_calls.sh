@@ -4,16 +4,31 @@
 # transcripts and the two folders the calls leave behind, byte for byte.
 #
 #   compare_calls.sh <work folder> <call_fixtures> <linux molva_calls> <libmolva.so>
-#                    <wine.sh> <wine prefix> <molva_calls.exe>
+#                    <wine.sh> [<windows build tree>]
 #
-# The Windows program finds MOLVA32.DLL in its own folder.
+# The Windows build tree (built, with MOLVA32.DLL and molva_calls.exe in
+# bin/ and its Wine prefix in wine/) comes from the last argument or from
+# the environment variable MOLVA_WINDOWS_BUILD_DIR; without one the test is
+# skipped (exit status 77). The Windows program finds MOLVA32.DLL in its own
+# folder.
 set -euo pipefail
 
-if [ $# -ne 7 ]; then
-  echo "usage: compare_calls.sh <work> <fixtures> <calls> <library> <wine.sh> <prefix> <calls.exe>" >&2
+if [ $# -lt 5 ] || [ $# -gt 6 ]; then
+  echo "usage: compare_calls.sh <work> <fixtures> <calls> <library> <wine.sh> [<windows build tree>]" >&2
   exit 2
 fi
-work=$1 fixtures=$2 calls=$3 library=$4 wine=$5 prefix=$6 calls_exe=$7
+work=$1 fixtures=$2 calls=$3 library=$4 wine=$5
+windows=${6:-${MOLVA_WINDOWS_BUILD_DIR:-}}
+if [ -z "$windows" ]; then
+  echo "compare_calls: no Windows build tree (MOLVA_WINDOWS_BUILD_DIR): skipped"
+  exit 77
+fi
+calls_exe="$windows/bin/molva_calls.exe"
+prefix="$windows/wine/prefix"
+if [ ! -f "$calls_exe" ] || [ ! -f "$windows/bin/MOLVA32.DLL" ]; then
+  echo "compare_calls: $windows holds no built MOLVA32.DLL and molva_calls.exe" >&2
+  exit 1
+fi
 
 rm -rf "$work"
 mkdir -p "$work"
