@@ -19,13 +19,7 @@ execute_process(COMMAND ${NM} -g --defined-only ${ARCHIVE}
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${ARCHIVE}: ${errors}")
 endif()
-# One defined text symbol per list element.
-string(REGEX MATCHALL "[0-9a-fA-F]+ T [^\r\n]+" lines "${symbols}")
-set(defined "")
-foreach(line IN LISTS lines)
-  string(REGEX REPLACE "^[0-9a-fA-F]+ T " "" symbol "${line}")
-  list(APPEND defined "${symbol}")
-endforeach()
+string(APPEND symbols "\n")
 
 set(def "; Generated at build time from src/exports/export_table.h and the symbols\n")
 string(APPEND def "; that the library defines. Do not edit.\n")
@@ -33,19 +27,14 @@ string(APPEND def "LIBRARY \"${LIBRARY}\"\nEXPORTS\n")
 set(built 0)
 foreach(name ordinal count IN ZIP_LISTS names ordinals counts)
   math(EXPR bytes "${count} * 4")
-  set(expected "_${name}@${bytes}")
-  if("${expected}" IN_LIST defined)
+  if(symbols MATCHES " T _${name}@${bytes}\r?\n")
     # The linker strips the decoration (--kill-at), leaving "Name".
     string(APPEND def "    ${name}@${bytes} @${ordinal}\n")
     math(EXPR built "${built} + 1")
-    continue()
+  elseif(symbols MATCHES " T (_${name}(@[0-9]+)?)\r?\n")
+    message(FATAL_ERROR "${name} is defined as ${CMAKE_MATCH_1}, but the export table gives it "
+                        "${count} arguments (_${name}@${bytes}): check its declaration and MOLVA_CALL")
   endif()
-  foreach(symbol IN LISTS defined)
-    if(symbol MATCHES "^_${name}(@[0-9]+)?$")
-      message(FATAL_ERROR "${name} is defined as ${symbol}, but the export table gives it ${count} "
-                          "arguments (${expected}): check its declaration and MOLVA_CALL")
-    endif()
-  endforeach()
 endforeach()
 
 file(WRITE ${OUTPUT} "${def}")

@@ -1,13 +1,15 @@
 # Checks what MOLVA32.DLL really exports and imports (run with cmake -P):
 #
-#   -DDLL=<MOLVA32.DLL> -DOBJDUMP=<objdump> -DNM=<nm> -DARCHIVE=<static library>
-#   -DPROJECT_SOURCE_DIR=<source tree>
+#   -DDLL=<MOLVA32.DLL> -DIMPLIB=<its import library> -DOBJDUMP=<objdump> -DNM=<nm>
+#   -DARCHIVE=<static library> -DPROJECT_SOURCE_DIR=<source tree>
 #
 # The export directory that objdump -p shows must name exactly the rows of
 # the export table that the library defines (the __stdcall symbol
 # "_Name@N" is in the static library), each under its undecorated name at
-# its ordinal, and nothing else, not even a nameless ordinal. The DLL may
-# import only system DLLs: the C++ runtime and winpthread are linked in.
+# its ordinal, and nothing else, not even a nameless ordinal. The import
+# library must offer each of them under its decorated name, which is what a
+# caller's __stdcall reference looks for. The DLL may import only system
+# DLLs: the C++ runtime and winpthread are linked in.
 cmake_minimum_required(VERSION 3.25)
 include(${PROJECT_SOURCE_DIR}/cmake/MolvaExports.cmake)
 molva_read_export_table(names ordinals counts)
@@ -16,11 +18,19 @@ execute_process(COMMAND ${NM} -g --defined-only ${ARCHIVE} OUTPUT_VARIABLE symbo
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${NM} failed on ${ARCHIVE}")
 endif()
+execute_process(COMMAND ${NM} ${IMPLIB} OUTPUT_VARIABLE imported RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${NM} failed on ${IMPLIB}")
+endif()
 set(expected "")
+set(failures "")
 foreach(name ordinal count IN ZIP_LISTS names ordinals counts)
   math(EXPR bytes "${count} * 4")
   if(symbols MATCHES " T _${name}@${bytes}[\r\n]")
     list(APPEND expected "${ordinal} ${name}")
+    if(NOT imported MATCHES " T _${name}@${bytes}[\r\n]")
+      list(APPEND failures "the import library lacks _${name}@${bytes}")
+    endif()
   endif()
 endforeach()
 
@@ -29,7 +39,6 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} -p failed on ${DLL}")
 endif()
 
-set(failures "")
 set(actual "")
 if(dump MATCHES "Ordinal Base[ \t]+([0-9]+)")
   set(base ${CMAKE_MATCH_1})
@@ -61,9 +70,11 @@ foreach(export IN LISTS actual)
   endif()
 endforeach()
 
-string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${dump}")
-foreach(import IN LISTS imports)
-  string(REPLACE "DLL Name: " "" import "${import}")
+string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
+set(imports "")
+foreach(line IN LISTS lines)
+  string(REPLACE "DLL Name: " "" import "${line}")
+  list(APPEND imports "${import}")
   if(import MATCHES "^[Ll][Ii][Bb]")
     list(APPEND failures "imports the non-system DLL ${import}")
   endif()
