@@ -1,9 +1,8 @@
-// Tests of the global-memory emulation: lock counts, resizing, freeing and
-// handle lifetime.
+// Tests of global memory blocks, run against both backends: lock counts,
+// resizing, freeing and handle lifetime.
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <thread>
 #include <vector>
 
