@@ -158,8 +158,19 @@ void Reset();
 bool ShouldFail(Point point);
 }  // namespace inject
 
-// For tests: the number of live memory blocks (POSIX backend), so that a
-// test can tell that a call left nothing allocated.
+// For tests: the number of live memory blocks, so that a test can tell
+// that a call left nothing allocated. POSIX: the blocks of the table.
+// Windows: the blocks made by MemAlloc and not yet freed by MemFree (blocks
+// a caller makes with GlobalAlloc itself are not seen).
 uint32_t MemLiveBlocks();
+
+// ---------------------------------------------------------------------------
+// Module.
+// ---------------------------------------------------------------------------
+// The instance handle (HINSTANCE) of the library's module, for loading its
+// own resources (the dialog templates). Windows: stored by DllMain at
+// process and thread attach; 0 when the library is linked into a program
+// rather than loaded as a DLL. POSIX: always 0.
+uintptr_t ModuleInstance();
 
 }  // namespace molva::platform

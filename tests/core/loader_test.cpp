@@ -354,7 +354,7 @@ TEST(LoadExports, ZeroOutputsAndRefuseNullPointers) {
   EXPECT_EQ(MemToFile(block, size, copy.c_str()), XIF_OK);
   EXPECT_EQ(CreateFileFromMem(block, path.c_str(), size), XIF_OK);
   EXPECT_EQ(test::ReadFile(copy), test::ReadFile(path));
-  MemBlockFree(block);
+  platform::MemFree(block);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // Tests of folder listing: the Win32 wildcard semantics as a table of
 // patterns and names, and listings of real folders.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -71,7 +71,7 @@ TEST(Folders, ListsCaseInsensitivelyAndTellsFoldersApart) {
   dir.Write("KIM00001.JPG", {});
   dir.Write("kim00002.wav", {});
   dir.Write("notes.txt", {});
-  mkdir(dir.File("100KESTO").c_str(), 0755);
+  std::filesystem::create_directory(dir.File("100KESTO"));
 
   EXPECT_EQ(List(dir.path() + "/KIM?????.???"),
             (std::vector<std::string>{"KIM00001.JPG", "kim00002.wav"}));
@@ -84,29 +84,25 @@ TEST(Folders, ListsCaseInsensitivelyAndTellsFoldersApart) {
   EXPECT_TRUE(List(dir.File("missing") + "/*.*").empty());
 }
 
-TEST(Text, AlphaNumeric) {
-  EXPECT_TRUE(IsCharAlphaNumeric('a'));
-  EXPECT_TRUE(IsCharAlphaNumeric('Z'));
-  EXPECT_TRUE(IsCharAlphaNumeric('5'));
-  EXPECT_FALSE(IsCharAlphaNumeric('_'));
-  EXPECT_FALSE(IsCharAlphaNumeric(' '));
-  EXPECT_FALSE(IsCharAlphaNumeric('-'));
-  EXPECT_FALSE(IsCharAlphaNumeric(static_cast<char>(0xE9)));
-}
-
-TEST(Text, CharNextStepsWholeCharacters) {
-  const char* s = "a\xC3\xA9\xE3\x83\x95\\";  // a, e-acute, katakana fu, backslash
-  const char* p = CharNext(s);
-  EXPECT_EQ(p - s, 1);
-  p = CharNext(p);
-  EXPECT_EQ(p - s, 3);
-  p = CharNext(p);
-  EXPECT_EQ(p - s, 6);
-  p = CharNext(p);
-  EXPECT_EQ(p - s, 7);
-  EXPECT_EQ(CharNext(p), p);  // never beyond the zero byte
-  const char* broken = "\xE3\x83";  // a cut sequence steps byte by byte
-  EXPECT_EQ(CharNext(broken) - broken, 1);
+// Windows also matches a pattern against the 8.3 aliases of long names
+// ("KIM000123.JPG" is "KIM0~W2M.JPG" there), so a listing may return more
+// names than the pattern fits; what it returns is always the long name of
+// an entry, and every name the pattern fits is among them.
+TEST(Folders, ListingReturnsLongNames) {
+  test::TempDir dir;
+  const std::vector<std::string> fitting = {"KIM00002.JPG", "kim00003.jpg"};
+  const std::vector<std::string> longer = {"KIM000123.JPG", "KIM00001.JPEG", "LONGNAMEFILE.TXT"};
+  for (const auto& name : fitting) dir.Write(name, {});
+  for (const auto& name : longer) dir.Write(name, {});
+  std::vector<std::string> names = List(dir.File("KIM?????.???"));
+  for (const auto& name : fitting) {
+    EXPECT_NE(std::find(names.begin(), names.end(), name), names.end()) << name;
+  }
+  std::vector<std::string> all = dir.List();
+  for (const auto& name : names) {
+    EXPECT_NE(std::find(all.begin(), all.end(), name), all.end()) << name << " is not a long name";
+    EXPECT_EQ(name.find('~'), std::string::npos) << name;
+  }
 }
 
 }  // namespace

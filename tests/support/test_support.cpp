@@ -1,16 +1,15 @@
-// test_support.cpp - helpers for the tests (see test_support.h).
+// test_support.cpp - helpers for the tests (see test_support.h), in portable
+// C++ so that the tests of the Windows backend use them too.
 #include "test_support.h"
-
-#include <dirent.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "platform/platform.h"
@@ -88,40 +87,34 @@ std::vector<uint8_t> BlockBytes(MemBlock block, uint32_t size) {
 
 std::vector<uint8_t> BlockBytes(MemBlock block) { return BlockBytes(block, platform::MemSize(block)); }
 
-namespace {
-
-void RemoveTree(const std::string& path) {
-  if (DIR* dir = opendir(path.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      if (name == "." || name == "..") continue;
-      std::string full = path + "/" + name;
-      struct stat st;
-      if (lstat(full.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        RemoveTree(full);
-      } else {
-        unlink(full.c_str());
-      }
-    }
-    closedir(dir);
-  }
-  rmdir(path.c_str());
-}
-
-}  // namespace
-
 TempDir::TempDir() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr && *base ? base : "/tmp") + "/molva-test-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = buffer.data();
+  namespace fs = std::filesystem;
+  const char* env = std::getenv("TMPDIR");
+  std::error_code error;
+  fs::path base = (env != nullptr && *env != '\0') ? fs::path(env) : fs::temp_directory_path(error);
+  if (error) throw std::runtime_error("no folder for temporary files");
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    char name[32];
+    std::snprintf(name, sizeof name, "molva-test-%08x", static_cast<unsigned>(random()));
+    fs::path candidate = base / name;
+    if (fs::create_directory(candidate, error)) {
+      fs::permissions(candidate, fs::perms::owner_all, error);  // private, as mkdtemp makes it
+      path_ = candidate.string();
+      return;
+    }
+  }
+  throw std::runtime_error("cannot create a temporary folder");
 }
 
-TempDir::~TempDir() { RemoveTree(path_); }
+TempDir::~TempDir() {
+  std::error_code error;
+  std::filesystem::remove_all(path_, error);
+}
 
-std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::File(const std::string& name) const {
+  return (std::filesystem::path(path_) / name).string();
+}
 
 std::string TempDir::Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
   std::string path = File(name);
@@ -131,12 +124,9 @@ std::string TempDir::Write(const std::string& name, const std::vector<uint8_t>& 
 
 std::vector<std::string> TempDir::List() const {
   std::vector<std::string> names;
-  if (DIR* dir = opendir(path_.c_str())) {
-    while (dirent* e = readdir(dir)) {
-      std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(path_, error)) {
+    names.push_back(entry.path().filename().string());
   }
   std::sort(names.begin(), names.end());
   return names;
@@ -155,33 +145,12 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 bool FileExists(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  std::error_code error;
+  return std::filesystem::exists(path, error);
 }
 
 std::string CorpusFile(const std::string& name) { return std::string(MOLVA_CORPUS_DIR) + "/" + name; }
 
 bool HaveCorpus() { return FileExists(std::string(MOLVA_CORPUS_DIR) + "/README.md"); }
-
-bool HaveProgram(const std::string& name) {
-  int status = 0;
-  RunCommand("command -v " + name + " >/dev/null 2>&1", &status);
-  return status == 0;
-}
-
-std::string RunCommand(const std::string& command, int* status) {
-  std::string output;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    if (status != nullptr) *status = -1;
-    return output;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
-  int rc = pclose(pipe);
-  if (status != nullptr) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return output;
-}
 
 }  // namespace molva::test

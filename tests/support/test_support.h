@@ -64,7 +64,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::string& path() const { return path_; }
-  // path() + "/" + name
+  // path() joined with name by the native separator
   std::string File(const std::string& name) const;
   // Writes a file in the folder and returns its path.
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const;

@@ -1,5 +1,5 @@
-// times_text.cpp - file times, the local time and character services for
-// POSIX.
+// times_text.cpp - file times, the local time, character services and the
+// module handle for POSIX.
 #include <sys/stat.h>
 
 #include <ctime>
@@ -53,5 +53,7 @@ const char* CharNext(const char* p) {
 }
 
 bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
+
+uintptr_t ModuleInstance() { return 0; }  // no module resources on POSIX
 
 }  // namespace molva::platform

@@ -1,0 +1,131 @@
+// call_fixtures.cpp - writes the fixture folder that the table of calls
+// (calls.cpp) reads on both sides: small files built byte by byte and the
+// folders of the DCF naming rows.
+//
+//   molva_call_fixtures <folder>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace molva::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+Bytes Segment(uint16_t marker, const Bytes& body) {
+  Bytes b;
+  b.U16BE(marker).U16BE(static_cast<uint16_t>(body.size() + 2)).Append(body);
+  return b;
+}
+
+// SOI, an Exif APP1 with an empty IFD0, DQT, SOF0 (8 x 8, one component),
+// SOS, two scan bytes, EOI.
+Bytes SmallJpeg() {
+  Bytes exif;
+  exif.Str("Exif").Zeros(2).Str("MM").U16BE(42).U32BE(8).U16BE(0).U32BE(0);
+  Bytes dqt;
+  dqt.U8(0).Fill(64, 1);
+  Bytes sof;
+  sof.U8(8).U16BE(8).U16BE(8).U8(1).U8(1).U8(0x11).U8(0);
+  Bytes sos;
+  sos.U8(1).U8(1).U8(0).U8(0).U8(63).U8(0);
+  Bytes b;
+  b.U16BE(0xFFD8)
+      .Append(Segment(0xFFE1, exif))
+      .Append(Segment(0xFFDB, dqt))
+      .Append(Segment(0xFFC0, sof))
+      .Append(Segment(0xFFDA, sos))
+      .U8(0x12)
+      .U8(0x34)
+      .U16BE(0xFFD9);
+  return b;
+}
+
+// A little-endian TIFF whose IFD0 says it has `count` entries and holds
+// `present` of them.
+Bytes Tiff(uint16_t count, uint16_t present) {
+  Bytes b;
+  b.Str("II").U16LE(42).U32LE(8).U16LE(count);
+  for (uint16_t i = 0; i < present; ++i) b.U16LE(static_cast<uint16_t>(256 + i)).U16LE(3).U32LE(1).U32LE(8);
+  b.U32LE(0);
+  return b;
+}
+
+Bytes Atom(const char* type, const Bytes& body) {
+  Bytes b;
+  b.U32BE(static_cast<uint32_t>(body.size() + 8)).Str(type).Append(body);
+  return b;
+}
+
+void Put(const fs::path& folder, const std::string& name, const std::vector<uint8_t>& bytes) {
+  fs::create_directories((folder / name).parent_path());
+  WriteFile((folder / name).string(), bytes);
+}
+
+void Files(const fs::path& folder, std::initializer_list<const char*> names) {
+  fs::create_directories(folder);
+  for (const char* name : names) WriteFile((folder / name).string(), {'x'});
+}
+
+void Folders(const fs::path& folder, std::initializer_list<const char*> names) {
+  for (const char* name : names) fs::create_directories(folder / name);
+}
+
+void WriteAll(const fs::path& root) {
+  Bytes jpeg = SmallJpeg();
+  Put(root, "plain.jpg", jpeg);
+  Put(root, "sub/plain.jpg", jpeg);
+  Put(root, "with space.jpg", jpeg);
+  Put(root, "edit.jpg", jpeg);
+  Put(root, "cut.jpg", std::vector<uint8_t>(jpeg.data().begin(), jpeg.data().begin() + 100));
+  Put(root, "le.tif", Tiff(2, 2));
+  Put(root, "overlong.tif", Tiff(10, 2));
+  Bytes mdat;
+  mdat.Fill(1000, 0xAB);
+  Bytes mvhd;
+  mvhd.Zeros(24);
+  Bytes movie;
+  movie.Append(Atom("ftyp", Bytes().Str("qt  ").U32BE(0)))
+      .Append(Atom("mdat", mdat))
+      .Append(Atom("moov", Atom("mvhd", mvhd)));
+  Put(root, "movie.mov", movie);
+  Put(root, "short.bin", {1, 2, 3, 4, 5});
+  Put(root, "eight.bin", {1, 2, 3, 4, 5, 6, 7, 8});
+  Put(root, "overwritten.bin", std::vector<uint8_t>(100, 0x55));
+
+  // Folders for the DCF naming rows.
+  fs::path dcf = root / "dcf";
+  fs::create_directories(dcf / "empty");
+  Files(dcf / "kim", {"KIM00007.JPG", "KSO00009.WAV", "notes.txt"});
+  Files(dcf / "lower", {"kim00012.jpg", "Kim00003.Jpg", "kso00020.wav"});
+  // Names that Windows also matches through their 8.3 aliases (KIM0~xxx):
+  // they are longer than 12 characters and must not count.
+  Files(dcf / "alias", {"KIM00004.JPG", "KIM000123.JPG", "KIM00001.JPEG", "KIMG0050.JPG", "KIMG00077.JPG",
+                        "KIMG0900.JPEG"});
+  Files(dcf / "kimfull", {"KIM65535.JPG"});
+  Files(dcf / "free", {"ABCD0042.JPG", "X_YZ0100.WAV", "AB-C0500.JPG", "AB C0600.JPG"});
+  Files(dcf / "full", {"KIMG9999.JPG"});
+  Folders(dcf / "dirs", {"100KESTO", "105ABCDE", "1X0ABCDE", "IM03KIDX", "IM7AKIDX"});
+  Files(dcf / "dirs", {"200KESTO", "IM50KIDX"});
+  Folders(dcf / "dirsfull", {"999KESTO", "IM99KIDX"});
+}
+
+}  // namespace
+}  // namespace molva::test
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: molva_call_fixtures <folder>\n");
+    return 2;
+  }
+  try {
+    molva::test::WriteAll(argv[1]);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "molva_call_fixtures: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

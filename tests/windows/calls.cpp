@@ -1,0 +1,372 @@
+// calls.cpp - the table of calls: one program, built for Windows against
+// MOLVA32.DLL (run under Wine) and for Linux against libmolva.so, that
+// finds every export of the table at run time, runs the same calls on the
+// same fixture files and writes one transcript line per call. The two
+// transcripts, and the files the calls leave behind, must be identical.
+//
+//   molva_calls <library> <transcript> [--exports]
+//
+// The program runs in the work folder: a copy of the fixture folder that
+// call_fixtures writes (each side gets its own copy, since rows edit files).
+// It first lists every export of the table as "built" or "not built" (on
+// Windows it also checks that the ordinal and the name give the same
+// function); with --exports it stops there.
+//
+// Adding a row: one line in kRows,
+//
+//   ROW(Export, "what the row shows", body),
+//
+// where body is the statements of the call: `fn` is the export, typed from
+// its declaration in molva.h, and `t` the transcript. The body reports the
+// result and every output through t (Result, U32, Text, Block; Block also
+// frees the block), and makes input blocks with t.BlockOf(file). A row
+// whose export the library does not define (yet) is written as "not built"
+// on both sides. File names are relative to the work folder; a row that
+// changes or creates a file uses a name of its own. Helpers below cover the
+// shapes several rows share.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "exports/export_table.h"
+#include "host.h"
+#include "molva.h"
+
+namespace molva::calls {
+namespace {
+
+class Transcript {
+ public:
+  explicit Transcript(FILE* out) : out_(out) {}
+
+  void Line(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(out_, format, args);
+    va_end(args);
+    std::fputc('\n', out_);
+  }
+  void Begin(const char* export_name, const char* what) { std::fprintf(out_, "%s | %s:", export_name, what); }
+  void End() { std::fputc('\n', out_); }
+
+  void Result(ResultCode code) { std::fprintf(out_, " -> %u", static_cast<unsigned>(code)); }
+  void U32(const char* name, uint32_t value) { std::fprintf(out_, " %s=%u", name, static_cast<unsigned>(value)); }
+  // A zero-terminated text of at most capacity bytes (capacity included),
+  // in a buffer of buffer_size bytes that was filled with kGuard before the
+  // call: bytes changed beyond the capacity are reported.
+  void Text(const char* name, const char* text, size_t capacity, size_t buffer_size) {
+    std::fprintf(out_, " %s=\"", name);
+    size_t n = 0;
+    while (n < capacity && text[n] != '\0') {
+      auto c = static_cast<unsigned char>(text[n++]);
+      if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\') {
+        std::fputc(c, out_);
+      } else {
+        std::fprintf(out_, "\\x%02X", c);
+      }
+    }
+    std::fputc('"', out_);
+    if (n == capacity) std::fprintf(out_, "(unterminated)");
+    for (size_t i = capacity; i < buffer_size; ++i) {
+      if (text[i] != kGuard) {
+        std::fprintf(out_, "(wrote past %zu bytes)", capacity);
+        break;
+      }
+    }
+  }
+  // The block's stated size, its real size and an FNV-1a hash of the
+  // stated bytes; the block is freed.
+  void Block(const char* name, MemBlock block, uint32_t size) {
+    if (block == 0) {
+      std::fprintf(out_, " %s=none size=%u", name, static_cast<unsigned>(size));
+      return;
+    }
+    uint32_t real = host::Size(block);
+    std::fprintf(out_, " %s=%u/%u", name, static_cast<unsigned>(size), static_cast<unsigned>(real));
+    if (const auto* p = static_cast<const unsigned char*>(host::Lock(block))) {
+      uint32_t hash = 2166136261u;
+      for (uint32_t i = 0; i < size && i < real; ++i) hash = (hash ^ p[i]) * 16777619u;
+      std::fprintf(out_, ":%08x", static_cast<unsigned>(hash));
+      host::Unlock(block);
+    }
+    host::Free(block);
+  }
+
+  // A new caller block holding a fixture file (0 when it cannot be read,
+  // which the transcript then shows).
+  MemBlock BlockOf(const char* file, uint32_t* size) {
+    *size = 0;
+    std::vector<unsigned char> bytes;
+    if (FILE* f = std::fopen(file, "rb")) {
+      unsigned char buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+      std::fclose(f);
+    } else {
+      std::fprintf(out_, " (fixture %s missing)", file);
+      return 0;
+    }
+    MemBlock block = host::Alloc(static_cast<uint32_t>(bytes.size()));
+    void* p = host::Lock(block);
+    if (p == nullptr) return block;
+    if (!bytes.empty()) std::memcpy(p, bytes.data(), bytes.size());
+    host::Unlock(block);
+    *size = static_cast<uint32_t>(bytes.size());
+    return block;
+  }
+
+  static constexpr char kGuard = '#';
+
+ private:
+  FILE* out_;
+};
+
+// --- Helpers for the rows -------------------------------------------------
+
+// CreateMemFromFile(name): the result and the block.
+void Load(Transcript& t, decltype(&::CreateMemFromFile) fn, const char* name) {
+  MemBlock block = 0;
+  uint32_t size = 0;
+  t.Result(fn(&block, name, &size));
+  t.Block("image", block, size);
+}
+
+// MemToFile of the first count bytes of a fixture's block to a file.
+void Write(Transcript& t, decltype(&::MemToFile) fn, const char* fixture, uint32_t count, const char* name) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  t.Result(fn(block, count == UINT32_MAX ? size : count, name));
+  if (block != 0) host::Free(block);
+}
+
+// CreateFileFromMem of a fixture's block over a file.
+void Replace(Transcript& t, decltype(&::CreateFileFromMem) fn, const char* fixture, const char* name) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  t.Result(fn(block, name, size));
+  if (block != 0) host::Free(block);
+}
+
+// Names are at most 12 characters and a zero byte; the buffers are larger
+// and guarded, so a longer write shows.
+constexpr size_t kNameCapacity = 13;
+constexpr size_t kNameBuffer = 32;
+
+void FileName(Transcript& t, decltype(&::GetXIFFileName) fn, const char* folder) {
+  char name[kNameBuffer];
+  std::memset(name, Transcript::kGuard, sizeof name);
+  t.Result(fn(folder, name));
+  t.Text("name", name, kNameCapacity, sizeof name);
+}
+
+void FileNameEx(Transcript& t, decltype(&::GetXIFFileNameEx) fn, uint16_t format, const char* folder,
+                uint16_t image_kind, uint16_t sound_kind) {
+  char image[kNameBuffer], sound[kNameBuffer];
+  std::memset(image, Transcript::kGuard, sizeof image);
+  std::memset(sound, Transcript::kGuard, sizeof sound);
+  t.Result(fn(format, folder, image_kind, sound_kind, image, sound));
+  t.Text("image", image, kNameCapacity, sizeof image);
+  t.Text("sound", sound, kNameCapacity, sizeof sound);
+}
+
+void DirName(Transcript& t, decltype(&::GetXIFDirNameEx) fn, const char* parent, uint32_t format,
+             uint32_t kind) {
+  char name[kNameBuffer];
+  std::memset(name, Transcript::kGuard, sizeof name);
+  t.Result(fn(parent, format, kind, name));
+  t.Text("name", name, kNameCapacity, sizeof name);
+}
+
+// --- The table ------------------------------------------------------------
+
+struct Row {
+  const char* export_name;
+  const char* what;
+  void (*run)(void* export_address, Transcript& t);
+};
+
+#define ROW(name, what, ...)                                         \
+  Row {                                                              \
+    #name, what, [](void* export_address, Transcript& t) {           \
+      auto fn = reinterpret_cast<decltype(&::name)>(export_address); \
+      (void)fn;                                                      \
+      (void)t;                                                       \
+      __VA_ARGS__;                                                   \
+    }                                                                \
+  }
+
+const Row kRows[] = {
+    // The unsupported exports: any arguments, 84 (nothing is written through them).
+    ROW(WriteAPP1Mem, "stub", t.Result(fn(1, 2, 3))),
+    ROW(GetXIFDirPrefix, "stub", t.Result(fn(1, 2, 3))),
+    ROW(ReadAPP1Mem, "stub", t.Result(fn(1, 2, 3, 4))),
+    ROW(GetXIFFilePrefix, "stub", t.Result(fn(1, 2, 3, 4))),
+    ROW(PutXIFFilePrefix, "stub", t.Result(fn(1, 2, 3, 4))),
+    ROW(WriteXIFFileFromDIB0, "stub", t.Result(fn(1, 2, 3, 4))),
+    ROW(GetMaxDCF98DirNumber, "stub", t.Result(fn(1, 2, 3, 4))),
+    ROW(WriteHeadMem, "stub", t.Result(fn(1, 2, 3, 4, 5))),
+    ROW(GetMaxDCF98FileNumber, "stub", t.Result(fn(1, 2, 3, 4, 5))),
+    ROW(WriteXIFFileFromDIB1, "stub", t.Result(fn(1, 2, 3, 4, 5))),
+    ROW(WriteXIFMemFromDIB0, "stub", t.Result(fn(1, 2, 3, 4, 5))),
+    ROW(ReadHeadMem, "stub", t.Result(fn(1, 2, 3, 4, 5, 6))),
+    ROW(PutXIFKMetaRelationMem, "stub", t.Result(fn(1, 2, 3, 4, 5, 6))),
+    ROW(WriteXIFMemFromDIB1, "stub", t.Result(fn(1, 2, 3, 4, 5, 6))),
+
+    // Loading whole files.
+    ROW(CreateMemFromFile, "JPEG", Load(t, fn, "plain.jpg")),
+    ROW(CreateMemFromFile, "JPEG in a subfolder, backslash", Load(t, fn, "sub\\plain.jpg")),
+    ROW(CreateMemFromFile, "JPEG in a subfolder, slash", Load(t, fn, "sub/plain.jpg")),
+    ROW(CreateMemFromFile, "name with a space", Load(t, fn, "with space.jpg")),
+    ROW(CreateMemFromFile, "JPEG cut before its scan", Load(t, fn, "cut.jpg")),
+    ROW(CreateMemFromFile, "TIFF", Load(t, fn, "le.tif")),
+    ROW(CreateMemFromFile, "TIFF whose IFD runs past the end", Load(t, fn, "overlong.tif")),
+    ROW(CreateMemFromFile, "QuickTime skeleton", Load(t, fn, "movie.mov")),
+    ROW(CreateMemFromFile, "5 bytes", Load(t, fn, "short.bin")),
+    ROW(CreateMemFromFile, "8 bytes", Load(t, fn, "eight.bin")),
+    ROW(CreateMemFromFile, "missing file", Load(t, fn, "missing.jpg")),
+    ROW(CreateMemFromFile, "a folder", Load(t, fn, "sub")),
+    ROW(CreateMemFromFile, "null name", Load(t, fn, nullptr)),
+    ROW(CreateMemFromFile, "null results", uint32_t n = 9; t.Result(fn(nullptr, "plain.jpg", &n)); t.U32("size", n)),
+
+    // Writing the first bytes of a block.
+    ROW(MemToFile, "whole block", Write(t, fn, "plain.jpg", UINT32_MAX, "written.jpg")),
+    ROW(MemToFile, "first 10 bytes", Write(t, fn, "plain.jpg", 10, "first10.bin")),
+    ROW(MemToFile, "over an existing file", Write(t, fn, "eight.bin", UINT32_MAX, "overwritten.bin")),
+    ROW(MemToFile, "more than the block", Write(t, fn, "eight.bin", 9, "toolong.bin")),
+    ROW(MemToFile, "null name", Write(t, fn, "eight.bin", 8, nullptr)),
+    ROW(MemToFile, "missing folder", Write(t, fn, "eight.bin", 8, "none\\x.bin")),
+    ROW(MemToFile, "no block", t.Result(fn(0, 0, "noblock.bin"))),
+
+    // Replacing a file through a temporary file.
+    ROW(CreateFileFromMem, "over an existing file", Replace(t, fn, "le.tif", "edit.jpg")),
+    ROW(CreateFileFromMem, "new file in a subfolder", Replace(t, fn, "plain.jpg", "sub\\fresh.jpg")),
+    ROW(CreateFileFromMem, "size argument differs", uint32_t n = 0; MemBlock b = t.BlockOf("eight.bin", &n);
+        t.Result(fn(b, "sized.bin", 3)); host::Free(b)),
+    ROW(CreateFileFromMem, "name ends in a backslash", Replace(t, fn, "eight.bin", "sub\\")),
+    ROW(CreateFileFromMem, "name ends in a colon", Replace(t, fn, "eight.bin", "x:")),
+    ROW(CreateFileFromMem, "empty name", Replace(t, fn, "eight.bin", "")),
+    ROW(CreateFileFromMem, "null name", Replace(t, fn, "eight.bin", nullptr)),
+    ROW(CreateFileFromMem, "missing folder", Replace(t, fn, "eight.bin", "none\\x.jpg")),
+
+    // DCF names: format type 3.
+    ROW(GetXIFFileName, "empty folder", FileName(t, fn, "dcf\\empty")),
+    ROW(GetXIFFileName, "KIM and KSO files", FileName(t, fn, "dcf\\kim")),
+    ROW(GetXIFFileName, "trailing separator", FileName(t, fn, "dcf\\kim\\")),
+    ROW(GetXIFFileName, "lower-case names", FileName(t, fn, "dcf\\lower")),
+    ROW(GetXIFFileName, "names that fit the pattern only by an 8.3 alias", FileName(t, fn, "dcf\\alias")),
+    ROW(GetXIFFileName, "number 65535 in use", FileName(t, fn, "dcf\\kimfull")),
+    ROW(GetXIFFileName, "one character", FileName(t, fn, "d")),
+    ROW(GetXIFFileName, "missing folder", FileName(t, fn, "dcf\\none")),
+    ROW(GetXIFFileName, "a file, not a folder", FileName(t, fn, "plain.jpg")),
+    ROW(GetXIFFileName, "null folder", FileName(t, fn, nullptr)),
+    ROW(GetXIFFileName, "null output", t.Result(fn("dcf\\empty", nullptr))),
+
+    // DCF names: the extended form.
+    ROW(GetXIFFileNameEx, "3, image", FileNameEx(t, fn, 3, "dcf\\kim", 1, 0)),
+    ROW(GetXIFFileNameEx, "4, image and sound", FileNameEx(t, fn, 4, "dcf\\kim", 1, 3)),
+    ROW(GetXIFFileNameEx, "4, TIFF and sound", FileNameEx(t, fn, 4, "dcf\\empty", 2, 3)),
+    ROW(GetXIFFileNameEx, "4, sound alone", FileNameEx(t, fn, 4, "dcf\\lower", 0, 3)),
+    ROW(GetXIFFileNameEx, "4, number 65535 in use", FileNameEx(t, fn, 4, "dcf\\kimfull", 1, 0)),
+    ROW(GetXIFFileNameEx, "5, image", FileNameEx(t, fn, 5, "dcf\\free", 1, 0)),
+    ROW(GetXIFFileNameEx, "5, sound alone", FileNameEx(t, fn, 5, "dcf\\free", 0, 3)),
+    ROW(GetXIFFileNameEx, "7, free characters", FileNameEx(t, fn, 7, "dcf\\free", 1, 3)),
+    ROW(GetXIFFileNameEx, "7, 8.3 aliases", FileNameEx(t, fn, 7, "dcf\\alias", 1, 0)),
+    ROW(GetXIFFileNameEx, "7, movie", FileNameEx(t, fn, 7, "dcf\\empty", 4, 0)),
+    ROW(GetXIFFileNameEx, "7, movie and sound", FileNameEx(t, fn, 7, "dcf\\empty", 4, 3)),
+    ROW(GetXIFFileNameEx, "8, sound alone", FileNameEx(t, fn, 8, "dcf\\empty", 0, 3)),
+    ROW(GetXIFFileNameEx, "8, number 9999 in use", FileNameEx(t, fn, 8, "dcf\\full", 1, 0)),
+    ROW(GetXIFFileNameEx, "8, unknown image kind", FileNameEx(t, fn, 8, "dcf\\empty", 9, 0)),
+    ROW(GetXIFFileNameEx, "8, unknown sound kind", FileNameEx(t, fn, 8, "dcf\\empty", 1, 2)),
+    ROW(GetXIFFileNameEx, "format type 6", FileNameEx(t, fn, 6, "dcf\\empty", 1, 0)),
+    ROW(GetXIFFileNameEx, "format type 9", FileNameEx(t, fn, 9, "dcf\\empty", 1, 0)),
+    ROW(GetXIFFileNameEx, "missing folder", FileNameEx(t, fn, 7, "dcf\\none", 1, 0)),
+    ROW(GetXIFFileNameEx, "empty folder name", FileNameEx(t, fn, 7, "", 1, 0)),
+    ROW(GetXIFFileNameEx, "null folder", FileNameEx(t, fn, 7, nullptr, 1, 0)),
+    ROW(GetXIFFileNameEx, "both outputs null", t.Result(fn(7, "dcf\\empty", 1, 0, nullptr, nullptr))),
+
+    // DCF folder names.
+    ROW(GetXIFDirNameEx, "7, numbered folders", DirName(t, fn, "dcf\\dirs", 7, 1)),
+    ROW(GetXIFDirNameEx, "7, index folders", DirName(t, fn, "dcf\\dirs", 7, 2)),
+    ROW(GetXIFDirNameEx, "5, empty parent", DirName(t, fn, "dcf\\empty", 5, 1)),
+    ROW(GetXIFDirNameEx, "8, empty parent, index", DirName(t, fn, "dcf\\empty", 8, 2)),
+    ROW(GetXIFDirNameEx, "8, numbers used up", DirName(t, fn, "dcf\\dirsfull", 8, 1)),
+    ROW(GetXIFDirNameEx, "8, index numbers used up", DirName(t, fn, "dcf\\dirsfull", 8, 2)),
+    ROW(GetXIFDirNameEx, "format type 4", DirName(t, fn, "dcf\\dirs", 4, 1)),
+    ROW(GetXIFDirNameEx, "unknown folder kind", DirName(t, fn, "dcf\\dirs", 7, 3)),
+    ROW(GetXIFDirNameEx, "format type in the high half", DirName(t, fn, "dcf\\dirs", 0x10007, 1)),
+    ROW(GetXIFDirNameEx, "missing parent", DirName(t, fn, "dcf\\none", 7, 1)),
+    ROW(GetXIFDirNameEx, "null parent", DirName(t, fn, nullptr, 7, 1)),
+    ROW(GetXIFDirNameEx, "null output", t.Result(fn("dcf\\dirs", 7, 1, nullptr))),
+};
+
+#undef ROW
+
+struct Export {
+  const char* name;
+  int ordinal;
+};
+
+const Export kExports[] = {
+#define MOLVA_CALLS_EXPORT(name, ordinal, count) {#name, ordinal},
+    MOLVA_EXPORT_TABLE(MOLVA_CALLS_EXPORT)
+#undef MOLVA_CALLS_EXPORT
+};
+
+// Lists every export of the table; false when the ordinal and the name of
+// one give different functions.
+bool ListExports(Transcript& t) {
+  bool consistent = true;
+  for (const Export& e : kExports) {
+    void* by_name = host::ByName(e.name);
+    if (host::HasOrdinals()) {
+      void* by_ordinal = host::ByOrdinal(e.ordinal);
+      if (by_ordinal != by_name) {
+        std::fprintf(stderr, "export %d %s: the ordinal gives %p, the name %p\n", e.ordinal, e.name, by_ordinal,
+                     by_name);
+        consistent = false;
+      }
+    }
+    t.Line("export %d %s: %s", e.ordinal, e.name, by_name != nullptr ? "built" : "not built");
+  }
+  return consistent;
+}
+
+void RunRows(Transcript& t) {
+  for (const Row& row : kRows) {
+    t.Begin(row.export_name, row.what);
+    if (void* address = host::ByName(row.export_name)) {
+      row.run(address, t);
+      t.End();
+    } else {
+      t.Line(" not built");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace molva::calls
+
+int main(int argc, char** argv) {
+  using namespace molva::calls;
+  if (argc < 3 || argc > 4 || (argc == 4 && std::strcmp(argv[3], "--exports") != 0)) {
+    std::fprintf(stderr, "usage: molva_calls <library> <transcript> [--exports]\n");
+    return 2;
+  }
+  std::string error;
+  if (!host::Open(argv[1], &error)) {
+    std::fprintf(stderr, "molva_calls: cannot load %s: %s\n", argv[1], error.c_str());
+    return 1;
+  }
+  FILE* out = std::fopen(argv[2], "wb");  // binary: the same bytes on both sides
+  if (out == nullptr) {
+    std::fprintf(stderr, "molva_calls: cannot write %s\n", argv[2]);
+    return 1;
+  }
+  Transcript t(out);
+  bool consistent = ListExports(t);
+  if (argc == 3) RunRows(t);
+  std::fclose(out);
+  return consistent ? 0 : 1;
+}
