@@ -205,6 +205,7 @@ ResultCode LoadQuickTime(FileHandle file, const uint8_t first[8], OwnedBlock* bl
   uint32_t skeleton = 0;
   ResultCode r = SkeletonSize(file, first, *file_size, &skeleton);
   if (r != XIF_OK) return r;
+  if (skeleton == 0) return XIF_ERR_READ;  // not even the first atom is whole
   if (!block->Allocate(skeleton)) return XIF_ERR_MEMORY;
   LockedBlock locked(block->get());
   if (!locked.ok()) return XIF_ERR_MEMORY;

@@ -192,6 +192,10 @@ TEST(Loader, QuickTimeSkeleton) {
     ASSERT_EQ(b.result, XIF_OK) << bad;
     EXPECT_EQ(b.size, 8u) << bad;
   }
+  // A first atom that is not whole leaves nothing to load.
+  Bytes first_bad;
+  first_bad.U32BE(4).Str("ftyp").Zeros(8);
+  EXPECT_EQ(Load(dir.Write("f.mov", first_bad)).result, XIF_ERR_READ);
   // A moov atom that reaches beyond the end is a truncated file.
   Bytes t;
   t.Append(ftyp).U32BE(1000).Str("moov").Zeros(20);

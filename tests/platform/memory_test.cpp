@@ -72,6 +72,15 @@ TEST(Memory, FreeOfLockedBlockFreesIt) {
   EXPECT_EQ(MemFree(b), b);        // a second free fails
 }
 
+TEST(Memory, ZeroSizedBlockHasNoBytesToLock) {
+  // As GlobalAlloc makes it: a handle with size 0 that cannot be locked.
+  MemBlock b = MemAlloc(kMemDefault, 0);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(MemSize(b), 0u);
+  EXPECT_EQ(MemLock(b), nullptr);
+  EXPECT_EQ(MemFree(b), 0u);
+}
+
 TEST(Memory, InvalidHandles) {
   EXPECT_EQ(MemLock(0), nullptr);
   EXPECT_EQ(MemSize(0), 0u);

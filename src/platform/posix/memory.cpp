@@ -15,7 +15,7 @@ namespace {
 constexpr unsigned char kGarbage = 0xCD;
 
 struct Block {
-  unsigned char* bytes = nullptr;  // at least one byte, so that size 0 locks
+  unsigned char* bytes = nullptr;  // at least one byte
   uint32_t size = 0;
   uint32_t locks = 0;
 };
@@ -59,7 +59,8 @@ void* MemLock(MemBlock block) {
   Table& t = TheTable();
   std::lock_guard<std::mutex> lock(t.mutex);
   auto it = t.blocks.find(block);
-  if (it == t.blocks.end()) return nullptr;
+  // A block of size 0 has no bytes to lock, as a discarded Win32 block.
+  if (it == t.blocks.end() || it->second.size == 0) return nullptr;
   ++it->second.locks;
   return it->second.bytes;
 }

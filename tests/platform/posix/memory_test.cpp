@@ -25,14 +25,5 @@ TEST(Memory, HandlesAreNotReusedWhileLiveNorRightAfterAFree) {
   for (MemBlock b : live) MemFree(b);
 }
 
-TEST(Memory, ZeroSizedBlockLocks) {
-  MemBlock b = MemAlloc(kMemDefault, 0);
-  ASSERT_NE(b, 0u);
-  EXPECT_EQ(MemSize(b), 0u);
-  EXPECT_NE(MemLock(b), nullptr);
-  MemUnlock(b);
-  MemFree(b);
-}
-
 }  // namespace
 }  // namespace molva::platform

@@ -7,16 +7,6 @@
 namespace molva::platform {
 namespace {
 
-TEST(Memory, ZeroSizedBlockIsDiscardedAndDoesNotLock) {
-  // GlobalAlloc makes a movable block of size 0 as a discarded block: it
-  // has a handle and size 0, but no bytes to lock (POSIX locks it).
-  MemBlock b = MemAlloc(kMemDefault, 0);
-  ASSERT_NE(b, 0u);
-  EXPECT_EQ(MemSize(b), 0u);
-  EXPECT_EQ(MemLock(b), nullptr);
-  EXPECT_EQ(MemFree(b), 0u);
-}
-
 TEST(Memory, LiveBlocksCountAllocationsAndFrees) {
   uint32_t before = MemLiveBlocks();
   MemBlock a = MemAlloc(kMemDefault, 10);
