@@ -118,24 +118,43 @@ ResultCode ReadDqt(const ByteView& payload, JpegTables& tables, uint32_t& dqt_ta
   return XIF_OK;
 }
 
-// The tables of a DHT segment, each stored with the fixed size of its class.
+// The length of the Huffman table at position (16 counts and as many
+// symbols as they add up to), counting the counts that lie inside.
+size_t HuffmanTableLength(const ByteView& payload, size_t position) {
+  size_t length = 16;
+  for (size_t i = 0; i < 16; ++i) {
+    uint8_t count = 0;
+    if (payload.U8(position + i, &count)) length += count;
+  }
+  return length;
+}
+
+// The tables of a DHT segment, each stored with the fixed size of its
+// class (16 counts and 12 or 162 symbols, the size of the standard tables).
+// A table with fewer symbols leaves the rest of its field zero, and the next
+// table starts behind its last symbol, so that a segment that holds several
+// tables of other sizes is read table by table (identification then tells
+// them from the standard tables).
 ResultCode ReadDht(const ByteView& payload, JpegTables& tables, uint32_t& dht_tables) {
   for (size_t at = 0; payload.size() > 2 && at < payload.size() - 2;) {
     uint8_t id = 0;
     payload.U8(at, &id);
     uint8_t* table = nullptr;
-    size_t bytes = kHuffmanDcBytes;
+    size_t room = kHuffmanDcBytes;
     uint32_t bit = 0;
     switch (id) {
       case 0x00: table = tables.HuffmanDc0; bit = 0x1; break;
-      case 0x10: table = tables.HuffmanAc0; bytes = kHuffmanAcBytes; bit = 0x2; break;
+      case 0x10: table = tables.HuffmanAc0; room = kHuffmanAcBytes; bit = 0x2; break;
       case 0x01: table = tables.HuffmanDc1; bit = 0x4; break;
-      case 0x11: table = tables.HuffmanAc1; bytes = kHuffmanAcBytes; bit = 0x8; break;
+      case 0x11: table = tables.HuffmanAc1; room = kHuffmanAcBytes; bit = 0x8; break;
       default: return XIF_ERR_FORMAT;
     }
-    CopyTable(payload, at + 1, table, bytes);
+    size_t length = HuffmanTableLength(payload, at + 1);
+    std::memset(table, 0, room);
+    ByteView own = payload.From(at + 1).First(length);
+    own.CopyUpTo(0, room, table);
     dht_tables |= bit;
-    at += 1 + bytes;
+    at += 1 + length;
   }
   return XIF_OK;
 }
