@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/tag_bits.h"
+#include "maker/kmeta.h"
 #include "platform/platform.h"
 #include "support/jpeg_builder.h"
 #include "support/parse_support.h"
@@ -661,6 +662,33 @@ TEST(IfdReader, FreeAreaOffsetsAndCounts) {
     ASSERT_EQ(t.result(), XIF_OK) << c.name;
     EXPECT_EQ(t.record().Ifd0.FreeOffsets, 100u) << c.name;
     EXPECT_EQ(t.record().Ifd0.FreeByteCounts, c.free_byte_counts) << c.name;
+  }
+}
+
+// The free area reaches the walk with the offset and length that IFD0
+// names: the reader leaves the items and the tag words as a direct walk
+// of that area does.
+TEST(IfdReader, FreeAreaReachesTheWalk) {
+  std::vector<uint8_t> area = {0xFF, 0xE5, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x00};
+  const std::vector<uint8_t> kmeta = {0xFF, 0xE5, 0x00, 30,  'K', 'M', 'E', 'T', 'A', 0,   'M', 'M', 1, 0, 0, 0,
+                                      0,    0,    0,    10,  0,   0,   'A', 'S', 'C', 'I', 'I', 0,   0, 0, 0, 0};
+  area.insert(area.end(), kmeta.begin(), kmeta.end());
+  for (ByteOrder order : {kLittle, kBig}) {
+    TiffBuilder b(order);
+    b.Ifd0().Short(274, 1).FreeArea(area);
+    std::vector<uint8_t> bytes = b.Build();
+    ReadTiff tiff(bytes);
+    ASSERT_EQ(tiff.result(), XIF_OK);
+
+    auto items = std::make_unique<FreeAreaItems>();
+    uint32_t tags[9] = {};
+    SetBit(tags, ifd_tag::kFreeOffsets);
+    SetBit(tags, ifd_tag::kFreeByteCounts);
+    tags[0] = ifd_tag::kOrientation.mask;
+    WalkFreeArea(ByteView(bytes.data(), bytes.size()), b.DataOffset(Ifd::k0, 288), static_cast<uint32_t>(area.size()),
+                 order, tags, *items);
+    EXPECT_EQ(std::memcmp(&tiff.record().Ifd0.FreeArea, items.get(), sizeof *items), 0);
+    for (int word : {4, 6, 7, 8}) EXPECT_EQ(tiff.scan().Ifd0Tags[word], tags[word]) << word;
   }
 }
 

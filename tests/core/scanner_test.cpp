@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/tag_bits.h"
+#include "maker/kmeta.h"
 #include "maker/maker_note.h"
 #include "platform/platform.h"
 #include "support/jpeg_builder.h"
@@ -377,6 +378,51 @@ TEST(Scanner, EndOfImageSearch) {
     EXPECT_EQ(s.record().ScanDataLength, c.length);
     EXPECT_EQ(s.flags().EoiSeen, c.length != 0 ? 1u : 0u);
   }
+}
+
+// The APP1 length field is the limit of IFD offsets: a pointer above it is
+// dropped without failure; one at the limit is kept but names nothing that
+// lies inside the segment.
+TEST(Scanner, ExifPointersBeyondTheApp1Length) {
+  std::vector<uint8_t> probe = TiffBuilder(kBig).Ifd0().Short(274, 1).Long(34665, 0).Long(34853, 0).Build();
+  const uint32_t L = 2 + 6 + static_cast<uint32_t>(probe.size());
+  for (uint32_t pointer : {L + 1, 0xFFFFFFFFu, L}) {
+    SCOPED_TRACE(pointer);
+    std::vector<uint8_t> tiff =
+        TiffBuilder(kBig).Ifd0().Short(274, 1).Long(34665, pointer).Long(34853, pointer).Build();
+    ScannedJpeg s(JpegBuilder().Soi().App1(tiff).Sos().Build());
+    ASSERT_EQ(s.result(), XIF_OK);
+    EXPECT_EQ(s.tiff().Ifd0.ExifIfdPointer, pointer == L ? L : 0u);
+    EXPECT_EQ(s.tiff().Ifd0.GPSInfoIfdPointer, pointer == L ? L : 0u);
+    EXPECT_TRUE(HasBit(s.scan().Tiff.Ifd0Tags, ifd_tag::kExifIfdPointer));  // the tag was met
+    EXPECT_EQ(s.scan().Tiff.ExifTags[0], 0u);
+    EXPECT_EQ(s.scan().Tiff.GpsTags, 0u);
+    EXPECT_EQ(s.flags().ExifApp1Parity, 1u);
+  }
+}
+
+// Each KMETA APP5 reaches the KMETA reader whole, from its marker on: the
+// scan leaves the run as a direct call on the segment does.
+TEST(Scanner, KMetaSegmentsReachTheReader) {
+  JpegBuilder j;
+  j.Soi().App1(SmallTiff());
+  const size_t start = j.size();
+  j.KMeta(kKMetaBody);
+  const size_t end = j.size();
+  j.Sos();
+  const std::vector<uint8_t> jpeg = j.Build();
+  ScannedJpeg s(jpeg);
+  ASSERT_EQ(s.result(), XIF_OK);
+
+  auto run = std::make_unique<KMetaRun>();
+  uint32_t seen = 0;
+  uint32_t options = 0;
+  ByteView segment(jpeg.data() + start, end - start);
+  ASSERT_EQ(ReadKMetaApp5(segment, seen, options, *run), XIF_OK);
+  EXPECT_EQ(s.flags().KMetaSeen, seen);
+  EXPECT_EQ(s.scan().KMetaOptions, options);
+  EXPECT_EQ(std::memcmp(&s.record().KMeta, run.get(), sizeof *run), 0);
+  EXPECT_EQ(s.record().App5SegmentSize, end - start);
 }
 
 // The KMETA run is kept across the clearing, but the segment count and the
