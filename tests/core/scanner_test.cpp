@@ -13,9 +13,9 @@
 
 #include "core/tag_bits.h"
 #include "maker/kmeta.h"
-#include "maker/maker_note.h"
 #include "platform/platform.h"
 #include "support/jpeg_builder.h"
+#include "support/maker_note_builder.h"
 #include "support/parse_support.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
@@ -550,24 +550,19 @@ TEST(Scanner, ThumbnailScan) {
   EXPECT_EQ(tables.FrameWidth, 160);
 }
 
-// The caller's request for the clip image: the maker note that the IFD
-// reader found is read, and a reader failure ends the scan.
+// The cameras' maker note with the clip tags (both inline LONGs).
 std::vector<uint8_t> CameraMakerNote(uint32_t clip_offset, uint32_t clip_length) {
-  test::Bytes note;
-  note.Str("Kesto").U8(0).U16BE(0).U16BE(2);
-  note.U16BE(0x1004).U16BE(4).U32BE(1).U32BE(clip_offset);
-  note.U16BE(0x1005).U16BE(4).U32BE(1).U32BE(clip_length);
-  note.U32BE(0);
-  return note;
+  return test::TaggedBlock::MakerNote().Long(0x1004, clip_offset).Long(0x1005, clip_length).Build(0);
 }
 
+// A camera stream whose maker note names clip bytes behind the EOI (its
+// offset counts from the TIFF header, which stands 12 bytes in), moved by
+// offset_shift.
 struct ClipFixture {
   std::vector<uint8_t> jpeg;
   std::vector<uint8_t> clip;
 };
 
-// A camera stream with a maker note whose clip tags name clip bytes behind
-// the EOI (offset from the TIFF header, which stands 12 bytes in).
 ClipFixture MakeClipFixture(int64_t offset_shift = 0) {
   ClipFixture f;
   for (int i = 0; i < 300; ++i) f.clip.push_back(static_cast<uint8_t>(i * 7));
@@ -584,78 +579,53 @@ ClipFixture MakeClipFixture(int64_t offset_shift = 0) {
   return f;
 }
 
-TEST(Scanner, ClipImageRequest) {
-  const uint32_t before = platform::MemLiveBlocks();
-  ClipFixture f = MakeClipFixture();
-  {
-    // Without the request the maker note is not read.
-    ScannedJpeg plain(f.jpeg);
-    EXPECT_EQ(plain.result(), XIF_OK);
-  }
-  MemBlock buffer = platform::MemAlloc(platform::kMemDefault, static_cast<uint32_t>(f.jpeg.size()));
-  ASSERT_NE(buffer, 0u);
-  auto request = [&](ScanState& scan, ImageRecord& record) {
-    SetBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest);
-    record.Tiff.MakerNoteCopyBuffer = buffer;
-  };
-  {
-    // A JPEG without a maker note: nothing to read, nothing copied.
-    ScannedJpeg none(CameraJpeg(SmallTiff()).Build(), request);
-    EXPECT_EQ(none.result(), XIF_OK);
-    EXPECT_EQ(none.tiff().MakerNoteCopySize, 0u);
-  }
-  {
-    // A maker note of another maker fails the maker-note reader, and the scan.
-    TiffBuilder b(kBig);
-    b.Exif().Undefined(37500, {'F', 'o', 'r', 'e', 'i', 'g', 'n', 0, 0, 0});
-    ScannedJpeg foreign(CameraJpeg(b.Build()).Build(), request);
-    EXPECT_EQ(foreign.result(), XIF_ERR_NO_ITEM);
-    EXPECT_EQ(foreign.flags().SosSeen, 0u);
-  }
-  platform::MemFree(buffer);
-  EXPECT_EQ(platform::MemLiveBlocks(), before);
-}
-
+// The caller's request for the clip image: the maker note that the IFD
+// reader found is read, the block it names is copied into the caller's
+// buffer, and a maker-note failure ends the scan.
 TEST(Scanner, ClipImageCopy) {
-  MakerNoteFlags flags;
-  MakerNoteRecord note;
-  std::vector<uint8_t> probe = CameraMakerNote(1, 1);
-  constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
-  if (ReadMakerNote(ByteView(probe.data(), probe.size()), 100, flags, note) != XIF_OK ||
-      (flags.MakerNote & kBoth) != kBoth) {
-    GTEST_SKIP() << "needs the cameras' maker-note reader";
-  }
   const uint32_t before = platform::MemLiveBlocks();
-  ClipFixture f = MakeClipFixture();
+  const ClipFixture f = MakeClipFixture();
   MemBlock buffer = platform::MemAlloc(platform::kMemDefault, static_cast<uint32_t>(f.jpeg.size()));
   ASSERT_NE(buffer, 0u);
-  auto request = [&](ScanState& scan, ImageRecord& record) {
-    SetBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest);
-    record.Tiff.MakerNoteCopyBuffer = buffer;
+  MemBlock small = platform::MemAlloc(platform::kMemDefault, 10);
+  auto request_into = [](MemBlock into) {
+    return [into](ScanState& scan, ImageRecord& record) {
+      SetBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest);
+      record.Tiff.MakerNoteCopyBuffer = into;
+    };
   };
   {
-    ScannedJpeg s(f.jpeg, request);
+    ScannedJpeg s(f.jpeg, request_into(buffer));
     ASSERT_EQ(s.result(), XIF_OK);
     ASSERT_EQ(s.tiff().MakerNoteCopySize, f.clip.size());
     EXPECT_EQ(test::BlockBytes(buffer, s.tiff().MakerNoteCopySize), f.clip);
   }
-  {
-    // A clip image that runs past the image end is not copied.
-    ScannedJpeg beyond(MakeClipFixture(1).jpeg, request);
-    ASSERT_EQ(beyond.result(), XIF_OK);
-    EXPECT_EQ(beyond.tiff().MakerNoteCopySize, 0u);
+  TiffBuilder foreign(kBig);
+  foreign.Exif().Undefined(37500, {'F', 'o', 'r', 'e', 'i', 'g', 'n', 0, 0, 0});
+  TiffBuilder offset_only(kBig);
+  offset_only.Exif().Undefined(37500, test::TaggedBlock::MakerNote().Long(0x1004, 100).Build(0));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> jpeg;
+    MemBlock buffer;  // 0: no request
+    ResultCode result;
+  };
+  const Case cases[] = {
+      {"no request: the maker note is not read", CameraJpeg(foreign.Build()).Build(), 0, XIF_OK},
+      {"no maker note: nothing to copy", CameraJpeg(SmallTiff()).Build(), buffer, XIF_OK},
+      {"another maker's note fails the scan", CameraJpeg(foreign.Build()).Build(), buffer, XIF_ERR_NO_ITEM},
+      {"only the clip offset", CameraJpeg(offset_only.Build()).Build(), buffer, XIF_OK},
+      {"a clip running past the image end", MakeClipFixture(1).jpeg, buffer, XIF_OK},
+      {"a clip larger than the caller's block", f.jpeg, small, XIF_OK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScannedJpeg s(c.jpeg, c.buffer != 0 ? request_into(c.buffer) : std::function<void(ScanState&, ImageRecord&)>());
+    EXPECT_EQ(s.result(), c.result);
+    EXPECT_EQ(s.flags().SosSeen, c.result == XIF_OK ? 1u : 0u);
+    EXPECT_EQ(s.tiff().MakerNoteCopySize, 0u);
   }
-  {
-    // Nor one larger than the caller's block.
-    MemBlock small = platform::MemAlloc(platform::kMemDefault, 10);
-    ScannedJpeg tight(f.jpeg, [&](ScanState& scan, ImageRecord& record) {
-      request(scan, record);
-      record.Tiff.MakerNoteCopyBuffer = small;
-    });
-    EXPECT_EQ(tight.result(), XIF_OK);
-    EXPECT_EQ(tight.tiff().MakerNoteCopySize, 0u);
-    platform::MemFree(small);
-  }
+  platform::MemFree(small);
   platform::MemFree(buffer);
   EXPECT_EQ(platform::MemLiveBlocks(), before);
 }
