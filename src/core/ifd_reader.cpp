@@ -322,7 +322,8 @@ void HandleIfdEntry(const Values& values, const Entry& e, IfdRecord& ifd, uint32
       FlipBit(tags, t::kDateTime);
       break;
     case kImageDescription:
-      ifd.ImageDescriptionLength = values.Text(e, kTextRoom, ifd.ImageDescription, sizeof ifd.ImageDescription);
+      ifd.ImageDescriptionLength =
+          values.Text(e, kTextRoom, ifd.ImageDescription, sizeof ifd.ImageDescription);
       FlipBit(tags, t::kImageDescription);
       break;
     case kMake:
@@ -557,41 +558,99 @@ void HandleExifEntry(const Values& values, const Entry& e, ExifIfdRecord& exif, 
 
 void HandleGpsEntry(const Values& values, const Entry& e, GpsIfdRecord& gps, uint32_t* tags) {
   switch (e.tag) {
-    case 0: values.Raw(e, gps.GPSVersionID, 4); break;
-    case 1: values.Raw(e, gps.GPSLatitudeRef, 2); break;
-    case 2: values.Rationals(e, gps.GPSLatitude, 3); break;
-    case 3: values.Raw(e, gps.GPSLongitudeRef, 2); break;
-    case 4: values.Rationals(e, gps.GPSLongitude, 3); break;
-    case 5: gps.GPSAltitudeRef = values.Byte(e); break;
-    case 6: values.Rationals(e, &gps.GPSAltitude, 1); break;
-    case 7: values.Rationals(e, gps.GPSTimeStamp, 3); break;
-    case 8: values.Text(e, kGpsLongTextRoom, gps.GPSSatellites, sizeof gps.GPSSatellites); break;
-    case 9: values.Raw(e, gps.GPSStatus, 2); break;
-    case 10: values.Raw(e, gps.GPSMeasureMode, 2); break;
-    case 11: values.Rationals(e, &gps.GPSDOP, 1); break;
-    case 12: values.Raw(e, gps.GPSSpeedRef, 2); break;
-    case 13: values.Rationals(e, &gps.GPSSpeed, 1); break;
-    case 14: values.Raw(e, gps.GPSTrackRef, 2); break;
-    case 15: values.Rationals(e, &gps.GPSTrack, 1); break;
-    case 16: values.Raw(e, gps.GPSImgDirectionRef, 2); break;
-    case 17: values.Rationals(e, &gps.GPSImgDirection, 1); break;
-    case 18: values.Text(e, kGpsMapDatumRoom, gps.GPSMapDatum, sizeof gps.GPSMapDatum); break;
-    case 19: values.Raw(e, gps.GPSDestLatitudeRef, 2); break;
-    case 20: values.Rationals(e, gps.GPSDestLatitude, 3); break;
-    case 21: values.Raw(e, gps.GPSDestLongitudeRef, 2); break;
-    case 22: values.Rationals(e, gps.GPSDestLongitude, 3); break;
-    case 23: values.Raw(e, gps.GPSDestBearingRef, 2); break;
-    case 24: values.Rationals(e, &gps.GPSDestBearing, 1); break;
-    case 25: values.Raw(e, gps.GPSDestDistanceRef, 2); break;
-    case 26: values.Rationals(e, &gps.GPSDestDistance, 1); break;
+    case 0:
+      values.Raw(e, gps.GPSVersionID, 4);
+      break;
+    case 1:
+      values.Raw(e, gps.GPSLatitudeRef, 2);
+      break;
+    case 2:
+      values.Rationals(e, gps.GPSLatitude, 3);
+      break;
+    case 3:
+      values.Raw(e, gps.GPSLongitudeRef, 2);
+      break;
+    case 4:
+      values.Rationals(e, gps.GPSLongitude, 3);
+      break;
+    case 5:
+      gps.GPSAltitudeRef = values.Byte(e);
+      break;
+    case 6:
+      values.Rationals(e, &gps.GPSAltitude, 1);
+      break;
+    case 7:
+      values.Rationals(e, gps.GPSTimeStamp, 3);
+      break;
+    case 8:
+      values.Text(e, kGpsLongTextRoom, gps.GPSSatellites, sizeof gps.GPSSatellites);
+      break;
+    case 9:
+      values.Raw(e, gps.GPSStatus, 2);
+      break;
+    case 10:
+      values.Raw(e, gps.GPSMeasureMode, 2);
+      break;
+    case 11:
+      values.Rationals(e, &gps.GPSDOP, 1);
+      break;
+    case 12:
+      values.Raw(e, gps.GPSSpeedRef, 2);
+      break;
+    case 13:
+      values.Rationals(e, &gps.GPSSpeed, 1);
+      break;
+    case 14:
+      values.Raw(e, gps.GPSTrackRef, 2);
+      break;
+    case 15:
+      values.Rationals(e, &gps.GPSTrack, 1);
+      break;
+    case 16:
+      values.Raw(e, gps.GPSImgDirectionRef, 2);
+      break;
+    case 17:
+      values.Rationals(e, &gps.GPSImgDirection, 1);
+      break;
+    case 18:
+      values.Text(e, kGpsMapDatumRoom, gps.GPSMapDatum, sizeof gps.GPSMapDatum);
+      break;
+    case 19:
+      values.Raw(e, gps.GPSDestLatitudeRef, 2);
+      break;
+    case 20:
+      values.Rationals(e, gps.GPSDestLatitude, 3);
+      break;
+    case 21:
+      values.Raw(e, gps.GPSDestLongitudeRef, 2);
+      break;
+    case 22:
+      values.Rationals(e, gps.GPSDestLongitude, 3);
+      break;
+    case 23:
+      values.Raw(e, gps.GPSDestBearingRef, 2);
+      break;
+    case 24:
+      values.Rationals(e, &gps.GPSDestBearing, 1);
+      break;
+    case 25:
+      values.Raw(e, gps.GPSDestDistanceRef, 2);
+      break;
+    case 26:
+      values.Rationals(e, &gps.GPSDestDistance, 1);
+      break;
     case 27:
       values.Text(e, kGpsLongTextRoom, gps.GPSProcessingMethod, sizeof gps.GPSProcessingMethod);
       break;
     case 28:
       values.Text(e, kGpsLongTextRoom, gps.GPSAreaInformation, sizeof gps.GPSAreaInformation);
       break;
-    case 29: values.Text(e, kGpsDateStampRoom, gps.GPSDateStamp, sizeof gps.GPSDateStamp); break;
-    case 30: gps.GPSDifferential = values.Short(e); break;
+    case 29:
+      values.Text(e, kGpsDateStampRoom, gps.GPSDateStamp, sizeof gps.GPSDateStamp);
+      break;
+    case 30:
+      gps.GPSDifferential = values.Short(e);
+      break;
     default:
       SetBit(tags, gps_tag::kOtherTag);
       return;

@@ -73,8 +73,7 @@ uint32_t WalkIfd(const ByteView& tiff, ByteOrder order, uint32_t offset, Handle&
 // neither "II" nor "MM", its header is cut short or the IFD0 offset lies at
 // or beyond the data end; 16 when the thumbnail block cannot be made. The
 // fields read before a failure stay filled.
-ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanState& scan,
-                        TiffRecord& record);
+ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanState& scan, TiffRecord& record);
 
 // The bytes before the TIFF header of APP1 data: 6 when it starts with
 // "Exif" (the identifier and two zero bytes), else 0.

@@ -97,22 +97,16 @@ class MarkerWalk {
   size_t position_ = 0;
 };
 
-// Copies count table bytes from position of the payload. Bytes that would
-// lie behind the segment end are not read; their part of the table stays
-// zero (the tables are stored with fixed sizes whatever their counts say,
-// so a table shorter than its stored size ends before it).
-void CopyTable(const ByteView& payload, size_t position, uint8_t* table, size_t count) {
-  std::memset(table, 0, count);
-  payload.CopyUpTo(position, count, table);
-}
-
-// The tables of a DQT segment: identifiers 0, 1, 2 with 8-bit precision.
+// The tables of a DQT segment: identifiers 0, 1, 2 with 8-bit precision. A
+// table cut short by the segment end keeps the bytes inside; the rest of it
+// stays zero.
 ResultCode ReadDqt(const ByteView& payload, JpegTables& tables, uint32_t& dqt_tables) {
   for (size_t at = 0; payload.size() > 2 && at < payload.size() - 2; at += 1 + kQuantTableBytes) {
     uint8_t id = 0;
     payload.U8(at, &id);
     if (id >= kMaxQuantTables) return XIF_ERR_FORMAT;  // 16-bit precision or identifier 3
-    CopyTable(payload, at + 1, tables.QuantTables[id], kQuantTableBytes);
+    std::memset(tables.QuantTables[id], 0, kQuantTableBytes);
+    payload.CopyUpTo(at + 1, kQuantTableBytes, tables.QuantTables[id]);
     dqt_tables |= 1u << id;
   }
   return XIF_OK;
@@ -143,11 +137,26 @@ ResultCode ReadDht(const ByteView& payload, JpegTables& tables, uint32_t& dht_ta
     size_t room = kHuffmanDcBytes;
     uint32_t bit = 0;
     switch (id) {
-      case 0x00: table = tables.HuffmanDc0; bit = 0x1; break;
-      case 0x10: table = tables.HuffmanAc0; room = kHuffmanAcBytes; bit = 0x2; break;
-      case 0x01: table = tables.HuffmanDc1; bit = 0x4; break;
-      case 0x11: table = tables.HuffmanAc1; room = kHuffmanAcBytes; bit = 0x8; break;
-      default: return XIF_ERR_FORMAT;
+      case 0x00:
+        table = tables.HuffmanDc0;
+        bit = 0x1;
+        break;
+      case 0x10:
+        table = tables.HuffmanAc0;
+        room = kHuffmanAcBytes;
+        bit = 0x2;
+        break;
+      case 0x01:
+        table = tables.HuffmanDc1;
+        bit = 0x4;
+        break;
+      case 0x11:
+        table = tables.HuffmanAc1;
+        room = kHuffmanAcBytes;
+        bit = 0x8;
+        break;
+      default:
+        return XIF_ERR_FORMAT;
     }
     size_t length = HuffmanTableLength(payload, at + 1);
     std::memset(table, 0, room);
@@ -195,7 +204,8 @@ ResultCode CopyClipImage(const ByteView& from_tiff, TiffRecord& tiff) {
   if (exif.MakerNoteLength == 0) return XIF_OK;  // the IFD reader found no maker note
   MakerNoteFlags flags;
   MakerNoteRecord note;
-  ResultCode r = ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note);
+  ResultCode r =
+      ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note);
   if (r != XIF_OK) return r;
   constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
   if ((flags.MakerNote & kBoth) != kBoth) return XIF_OK;
@@ -413,6 +423,7 @@ ResultCode CopyAndScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags,
   std::memset(&tables, 0, sizeof tables);
   *block = 0;
   *size = 0;
+  if (thumbnail.empty()) return XIF_OK;  // nothing to copy (a block of 0 bytes cannot be locked)
   OwnedBlock copy;
   if (!copy.Allocate(static_cast<uint32_t>(thumbnail.size()))) return XIF_ERR_MEMORY;
   {

@@ -32,7 +32,7 @@ ResultCode ScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTa
 
 // Copies the thumbnail bytes into a new block (flags 66) and scans them;
 // XIF_ERR_MEMORY when the block cannot be made. The scan's result is not
-// used.
+// used. An empty thumbnail gives no block and 0.
 ResultCode CopyAndScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables,
                                 MemBlock* block, uint32_t* size);
 

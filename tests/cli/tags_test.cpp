@@ -54,8 +54,8 @@ TEST(CliTags, ShowsIfdsAndSegments) {
            "MpfSeen: 1",
            "number_of_images: 2",
            "width: 48",
-           "0x0112 Orientation: 3",           // the last of three
-           "0x010f Make: \"Maker\\x01\"",     // escaped
+           "0x0112 Orientation: 3",        // the last of three
+           "0x010f Make: \"Maker\\x01\"",  // escaped
            "0x829a ExposureTime: 1/60 (0.0166667)",
            "0x9201 ShutterSpeedValue: -5/3 (-1.66667)",
            "0x8827 ISOSpeedRatings: 100 200 400",
@@ -86,7 +86,8 @@ TEST(CliTags, Json) {
            "\"result\":{\"code\":0,",
            "\"container\":\"JPEG\"",
            "{\"tag\":274,\"name\":\"Orientation\",\"present\":true,\"value\":3}",
-           "{\"tag\":33434,\"name\":\"ExposureTime\",\"present\":true,\"value\":{\"numerator\":1,\"denominator\":60,",
+           "{\"tag\":33434,\"name\":\"ExposureTime\",\"present\":true,\"value\":{\"numerator\":1,"
+           "\"denominator\":60,",
            "\"value\":[100,200,400]",
            "\"Make\",\"present\":true,\"value\":\"Maker\\u0001\"",
        }) {
@@ -96,7 +97,8 @@ TEST(CliTags, Json) {
 
 TEST(CliTags, FailuresAndUsage) {
   test::TempDir dir;
-  std::string bad = dir.Write("bad.jpg", test::JpegBuilder().Soi().Segment(0xFFDB, std::vector<uint8_t>(65, 3)).Sos().Build());
+  std::string bad = dir.Write(
+      "bad.jpg", test::JpegBuilder().Soi().Segment(0xFFDB, std::vector<uint8_t>(65, 3)).Sos().Build());
   std::string text = dir.Write("x.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
   int status = -1;
   std::string out = Molva("tags " + bad, &status);

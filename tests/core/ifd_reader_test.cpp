@@ -27,7 +27,9 @@ using test::ReadTiff;
 using test::TiffBuilder;
 
 std::string Text(const char* field, size_t room) { return std::string(field, strnlen(field, room)); }
-std::string Text(const uint8_t* field, size_t room) { return Text(reinterpret_cast<const char*>(field), room); }
+std::string Text(const uint8_t* field, size_t room) {
+  return Text(reinterpret_cast<const char*>(field), room);
+}
 
 // A head with a value of every kind in every IFD.
 TiffBuilder FullHead(ByteOrder order) {
@@ -109,11 +111,11 @@ TEST_P(IfdReaderOrder, ReadsEveryKindOfValue) {
   EXPECT_NE(ifd0.GPSInfoIfdPointer, 0u);
   EXPECT_EQ(ifd0.NextIfdOffset, 0u);
   const uint32_t* t0 = s.Ifd0Tags;
-  for (TagBit bit : {ifd_tag::kImageWidth, ifd_tag::kImageLength, ifd_tag::kCompression, ifd_tag::kMake,
-                     ifd_tag::kModel, ifd_tag::kOrientation, ifd_tag::kXResolution, ifd_tag::kYResolution,
-                     ifd_tag::kResolutionUnit, ifd_tag::kDateTime, ifd_tag::kYCbCrPositioning,
-                     ifd_tag::kYCbCrSubSampling, ifd_tag::kReferenceBlackWhite, ifd_tag::kExifIfdPointer,
-                     ifd_tag::kGPSInfoIfdPointer}) {
+  for (TagBit bit :
+       {ifd_tag::kImageWidth, ifd_tag::kImageLength, ifd_tag::kCompression, ifd_tag::kMake, ifd_tag::kModel,
+        ifd_tag::kOrientation, ifd_tag::kXResolution, ifd_tag::kYResolution, ifd_tag::kResolutionUnit,
+        ifd_tag::kDateTime, ifd_tag::kYCbCrPositioning, ifd_tag::kYCbCrSubSampling,
+        ifd_tag::kReferenceBlackWhite, ifd_tag::kExifIfdPointer, ifd_tag::kGPSInfoIfdPointer}) {
     EXPECT_TRUE(HasBit(t0, bit)) << bit.word << "/" << bit.mask;
   }
   EXPECT_FALSE(HasBit(t0, ifd_tag::kOtherTag));
@@ -368,8 +370,13 @@ TEST(IfdReader, RelatedSoundFileNeedsCountThirteen) {
 TEST(IfdReader, RepeatedTagsFlipOrSetTheirBits) {
   TiffBuilder b(kLittle);
   b.Ifd0().Short(274, 3).Short(274, 6).Ascii(271, "first maker").Ascii(271, "two").Long(0x9999, 1);
-  b.Exif().Short(41986, 1).Short(41986, 2).Short(41994, 1).Rational(33434, 1, 2).Rational(33434, 1, 8).Long(
-      0x9999, 1);
+  b.Exif()
+      .Short(41986, 1)
+      .Short(41986, 2)
+      .Short(41994, 1)
+      .Rational(33434, 1, 2)
+      .Rational(33434, 1, 8)
+      .Long(0x9999, 1);
   b.Gps().Ascii(1, "N").Ascii(1, "S").Long(31, 1);
   b.Interop().Ascii(1, "R98").Ascii(1, "THM").Long(7, 1);
   ReadTiff tiff(b.Build());
@@ -652,10 +659,11 @@ TEST(IfdReader, FreeAreaOffsetsAndCounts) {
   };
   Case cases[] = {
       {"FreeOffsets alone: its count", TiffBuilder(kBig).Ifd0().Long(288, 100), 1},
-      {"FreeByteCounts first only stores its value",
-       TiffBuilder(kBig).Ifd0().Long(289, 77).Long(288, 100), 1},
+      {"FreeByteCounts first only stores its value", TiffBuilder(kBig).Ifd0().Long(289, 77).Long(288, 100),
+       1},
       {"FreeByteCounts after FreeOffsets", TiffBuilder(kBig).Ifd0().Long(288, 100).Long(289, 77), 77},
-      {"several free areas name none", TiffBuilder(kBig).Ifd0().Long(288, 100).Longs(289, {1, 2, 3, 4, 5}), 0},
+      {"several free areas name none", TiffBuilder(kBig).Ifd0().Long(288, 100).Longs(289, {1, 2, 3, 4, 5}),
+       0},
   };
   for (Case& c : cases) {
     ReadTiff t(c.builder.Build());
@@ -670,8 +678,9 @@ TEST(IfdReader, FreeAreaOffsetsAndCounts) {
 // of that area does.
 TEST(IfdReader, FreeAreaReachesTheWalk) {
   std::vector<uint8_t> area = {0xFF, 0xE5, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x00};
-  const std::vector<uint8_t> kmeta = {0xFF, 0xE5, 0x00, 30,  'K', 'M', 'E', 'T', 'A', 0,   'M', 'M', 1, 0, 0, 0,
-                                      0,    0,    0,    10,  0,   0,   'A', 'S', 'C', 'I', 'I', 0,   0, 0, 0, 0};
+  const std::vector<uint8_t> kmeta = {0xFF, 0xE5, 0x00, 30,  'K', 'M', 'E', 'T', 'A', 0, 'M',
+                                      'M',  1,    0,    0,   0,   0,   0,   0,   10,  0, 0,
+                                      'A',  'S',  'C',  'I', 'I', 0,   0,   0,   0,   0};
   area.insert(area.end(), kmeta.begin(), kmeta.end());
   for (ByteOrder order : {kLittle, kBig}) {
     TiffBuilder b(order);
@@ -685,8 +694,8 @@ TEST(IfdReader, FreeAreaReachesTheWalk) {
     SetBit(tags, ifd_tag::kFreeOffsets);
     SetBit(tags, ifd_tag::kFreeByteCounts);
     tags[0] = ifd_tag::kOrientation.mask;
-    WalkFreeArea(ByteView(bytes.data(), bytes.size()), b.DataOffset(Ifd::k0, 288), static_cast<uint32_t>(area.size()),
-                 order, tags, *items);
+    WalkFreeArea(ByteView(bytes.data(), bytes.size()), b.DataOffset(Ifd::k0, 288),
+                 static_cast<uint32_t>(area.size()), order, tags, *items);
     EXPECT_EQ(std::memcmp(&tiff.record().Ifd0.FreeArea, items.get(), sizeof *items), 0);
     for (int word : {4, 6, 7, 8}) EXPECT_EQ(tiff.scan().Ifd0Tags[word], tags[word]) << word;
   }

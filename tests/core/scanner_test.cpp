@@ -50,8 +50,8 @@ std::vector<uint8_t> MpIndex(ByteOrder order, uint32_t entry_bytes = 32) {
 
 // A first KMETA segment body: header ("MM", version 1.0, segment 0, next 0,
 // data offset 10) and a directory of no entries (count, character set, end).
-const std::vector<uint8_t> kKMetaBody = {'M', 'M', 1, 0, 0, 0, 0, 0, 0, 10, 0, 0,
-                                         'A', 'S', 'C', 'I', 'I', 0, 0, 0, 0, 0};
+const std::vector<uint8_t> kKMetaBody = {'M', 'M', 1,   0,   0,   0,   0, 0, 0, 10, 0,
+                                         0,   'A', 'S', 'C', 'I', 'I', 0, 0, 0, 0,  0};
 
 // A stream of the camera's kind: SOI, Exif APP1, tables, frame, scan, EOI.
 JpegBuilder CameraJpeg(const std::vector<uint8_t>& tiff) {
@@ -63,7 +63,7 @@ JpegBuilder CameraJpeg(const std::vector<uint8_t>& tiff) {
 TEST(Scanner, PositionsAndSizes) {
   const std::vector<uint8_t> tiff = SmallTiff();
   const uint32_t L = 2 + 6 + static_cast<uint32_t>(tiff.size());  // APP1 length field
-  const uint32_t Q = 2 + 65;                                       // DQT length field: one table
+  const uint32_t Q = 2 + 65;                                      // DQT length field: one table
   const std::vector<uint8_t> scan_data = {0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD0, 0x56};
   std::vector<uint8_t> jpeg = JpegBuilder()
                                   .Soi()
@@ -88,14 +88,14 @@ TEST(Scanner, PositionsAndSizes) {
 TEST(Scanner, CopiedSegmentBytesCountsOtherSegments) {
   std::vector<uint8_t> jpeg = JpegBuilder()
                                   .Soi()
-                                  .App(0, std::vector<uint8_t>(14, 0))            // 18 bytes
-                                  .Segment(test::kMarkerCom, {'h', 'i'})          // 6 bytes
+                                  .App(0, std::vector<uint8_t>(14, 0))    // 18 bytes
+                                  .Segment(test::kMarkerCom, {'h', 'i'})  // 6 bytes
                                   .Mpf(TiffBuilder(kBig).Ifd0().Long(45057, 1).Build())
                                   .KMeta(kKMetaBody)
                                   .App(5, {'O', 'T', 'H', 'E', 'R', 0})
                                   .Xmp()
-                                  .Segment(test::kMarkerDri, {0, 4})              // 6 bytes
-                                  .Sos()                                          // 14 bytes
+                                  .Segment(test::kMarkerDri, {0, 4})  // 6 bytes
+                                  .Sos()                              // 14 bytes
                                   .Build();
   ScannedJpeg s(jpeg);
   ASSERT_EQ(s.result(), XIF_OK);
@@ -212,7 +212,8 @@ TEST(Scanner, SegmentFlags) {
          EXPECT_EQ(s.flags().SosSeen, 0u);
          EXPECT_EQ(s.flags().OtherSegmentSeen, 1u);  // EOI is read as a marker with a length
        }},
-      {"a stream that does not start with SOI", JpegBuilder().Dqt({{0, test::kStandardLuminanceQuant}}).Sos().Build(),
+      {"a stream that does not start with SOI",
+       JpegBuilder().Dqt({{0, test::kStandardLuminanceQuant}}).Sos().Build(),
        [](ScannedJpeg& s) {
          EXPECT_EQ(s.flags().SoiSeen, 0u);
          EXPECT_EQ(s.flags().DqtCount, 1u);
@@ -256,7 +257,8 @@ TEST(Scanner, SegmentReaderFailures) {
       {"SOS payload of 12 bytes", test::kMarkerSos, std::vector<uint8_t>(12, 0)},
       {"APP1 neither XMP nor TIFF", 0xFFE1, {'J', 'U', 'N', 'K', 0, 0, 1, 2}},
       {"Exif APP1 with byte order XX", 0xFFE1, {'E', 'x', 'i', 'f', 0, 0, 'X', 'X', 0, 42, 0, 0, 0, 8}},
-      {"Exif APP1 with IFD0 beyond the segment", 0xFFE1,
+      {"Exif APP1 with IFD0 beyond the segment",
+       0xFFE1,
        {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 1, 0}},
       {"MPF with byte order XX", 0xFFE2, mpf_bad_order},
       {"MPF with its IFD at the segment end", 0xFFE2, mpf_far_ifd},
@@ -276,7 +278,8 @@ TEST(Scanner, SegmentReaderFailures) {
 }
 
 TEST(Scanner, EmptyTableSegmentsAreNotFailures) {
-  ScannedJpeg s(JpegBuilder().Soi().Segment(test::kMarkerDqt, {}).Segment(test::kMarkerDht, {0, 0}).Sos().Build());
+  ScannedJpeg s(
+      JpegBuilder().Soi().Segment(test::kMarkerDqt, {}).Segment(test::kMarkerDht, {0, 0}).Sos().Build());
   ASSERT_EQ(s.result(), XIF_OK);
   EXPECT_EQ(s.flags().DqtCount, 1u);
   EXPECT_EQ(s.flags().DqtTables, 0u);
@@ -448,8 +451,8 @@ TEST(Scanner, MpfSegment) {
     EXPECT_EQ(s.flags().MpfSeen, 1u);
     EXPECT_EQ(s.record().App2SegmentSize, 2 + 2 + 4 + index.size());
     EXPECT_EQ(s.scan().MpfHeaderBits, order == kLittle ? 0xFu : 0x7u);
-    EXPECT_EQ(s.scan().MpfTags, mpf_tag::kMPFVersion | mpf_tag::kNumberOfImages | mpf_tag::kMPEntry |
-                                    mpf_tag::kOtherTag);
+    EXPECT_EQ(s.scan().MpfTags,
+              mpf_tag::kMPFVersion | mpf_tag::kNumberOfImages | mpf_tag::kMPEntry | mpf_tag::kOtherTag);
     const MpfRecord& mpf = s.record().Mpf;
     EXPECT_EQ(std::memcmp(mpf.Identifier, "MPF", 4), 0);
     EXPECT_EQ(mpf.ByteOrder, order == kLittle ? 0x4949 : 0x4D4D);
@@ -469,8 +472,11 @@ TEST(Scanner, MpfSegment) {
 
 TEST(Scanner, MpfTagsFlipAndEntriesOutsideStayZero) {
   // MPEntry twice: its bit reads as absent.
-  std::vector<uint8_t> twice =
-      TiffBuilder(kBig).Ifd0().Undefined(45058, std::vector<uint8_t>(32, 1)).Undefined(45058, std::vector<uint8_t>(32, 2)).Build();
+  std::vector<uint8_t> twice = TiffBuilder(kBig)
+                                   .Ifd0()
+                                   .Undefined(45058, std::vector<uint8_t>(32, 1))
+                                   .Undefined(45058, std::vector<uint8_t>(32, 2))
+                                   .Build();
   ScannedJpeg t(JpegBuilder().Soi().Mpf(twice).Build());
   ASSERT_EQ(t.result(), XIF_OK);
   EXPECT_EQ(t.scan().MpfTags, 0u);
@@ -548,6 +554,13 @@ TEST(Scanner, ThumbnailScan) {
   EXPECT_EQ(flags.SosSeen, 1u);
   EXPECT_EQ(flags.EoiSeen, 1u);
   EXPECT_EQ(tables.FrameWidth, 160);
+
+  MemBlock block = 7;
+  uint32_t size = 7;
+  EXPECT_EQ(CopyAndScanThumbnail(ByteView(), flags, tables, &block, &size), XIF_OK);
+  EXPECT_EQ(block, 0u);
+  EXPECT_EQ(size, 0u);
+  EXPECT_EQ(tables.FrameWidth, 0);
 }
 
 // The cameras' maker note with the clip tags (both inline LONGs).
@@ -620,7 +633,8 @@ TEST(Scanner, ClipImageCopy) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ScannedJpeg s(c.jpeg, c.buffer != 0 ? request_into(c.buffer) : std::function<void(ScanState&, ImageRecord&)>());
+    ScannedJpeg s(c.jpeg,
+                  c.buffer != 0 ? request_into(c.buffer) : std::function<void(ScanState&, ImageRecord&)>());
     EXPECT_EQ(s.result(), c.result);
     EXPECT_EQ(s.flags().SosSeen, c.result == XIF_OK ? 1u : 0u);
     EXPECT_EQ(s.tiff().MakerNoteCopySize, 0u);
@@ -650,7 +664,10 @@ TEST(Scanner, RepeatedExifApp1KeepsOneThumbnail) {
 std::vector<uint8_t> RichJpeg() {
   TiffBuilder b(kLittle);
   b.Ifd0().Short(274, 6).Ascii(271, "Maker").Rational(282, 72, 1);
-  b.Exif().Ascii(36867, "2024:01:02 03:04:05").Rational(33434, 1, 100).Undefined(37510, std::vector<uint8_t>(20, 'c'));
+  b.Exif()
+      .Ascii(36867, "2024:01:02 03:04:05")
+      .Rational(33434, 1, 100)
+      .Undefined(37510, std::vector<uint8_t>(20, 'c'));
   b.Gps().Rationals(2, {{1, 1}, {2, 1}, {3, 1}});
   b.Interop().Ascii(1, "R98");
   b.Ifd1().Short(259, 6).JpegThumbnail(test::MinimalJpeg());

@@ -27,7 +27,9 @@ std::vector<uint8_t> SegmentPayloads(const std::vector<uint8_t>& jpeg, uint8_t m
   while (at + 4 <= jpeg.size()) {
     uint8_t m = jpeg[at + 1];
     size_t length = size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
-    if (m == marker) out.insert(out.end(), jpeg.begin() + static_cast<long>(at + 4), jpeg.begin() + static_cast<long>(at + 2 + length));
+    if (m == marker)
+      out.insert(out.end(), jpeg.begin() + static_cast<long>(at + 4),
+                 jpeg.begin() + static_cast<long>(at + 2 + length));
     if (m == 0xDA) break;
     at += 2 + length;
   }
@@ -71,7 +73,8 @@ TEST(Builders, StandardTablesAreTheOnesCjpegWrites) {
   ppm.resize(ppm.size() + 8 * 8 * 3, 100);
   std::string source = dir.Write("s.ppm", ppm);
   int status = -1;
-  test::RunCommand("cjpeg -quality 50 -baseline " + Quote(source) + " > " + Quote(dir.File("c.jpg")), &status);
+  test::RunCommand("cjpeg -quality 50 -baseline " + Quote(source) + " > " + Quote(dir.File("c.jpg")),
+                   &status);
   ASSERT_EQ(status, 0);
   std::vector<uint8_t> theirs = test::ReadFile(dir.File("c.jpg"));
   std::vector<uint8_t> ours = test::MinimalJpeg();
@@ -96,11 +99,11 @@ TEST(Builders, ExiftoolReadsTiffBuilderData) {
     jpeg.insert(jpeg.end(), body.begin() + 2, body.end());
     test::WriteFile(file, jpeg);
     std::string out = test::RunCommand("exiftool -q -a -args -n -G1 " + Quote(file) + " 2>&1");
-    for (const char* expected :
-         {"-File:ExifByteOrder=", "-IFD0:Make=Maker", "-IFD0:Orientation=6", "-IFD0:XResolution=72",
-          "-ExifIFD:ExposureTime=0.01666666667", "-ExifIFD:ISO=400", "-ExifIFD:DateTimeOriginal=2024:01:02 03:04:05",
-          "-InteropIFD:InteropIndex=R98", "-GPS:GPSLatitudeRef=N", "-GPS:GPSLatitude=35.5", "-IFD1:Compression=6",
-          "-IFD1:ThumbnailLength="}) {
+    for (const char* expected : {"-File:ExifByteOrder=", "-IFD0:Make=Maker", "-IFD0:Orientation=6",
+                                 "-IFD0:XResolution=72", "-ExifIFD:ExposureTime=0.01666666667",
+                                 "-ExifIFD:ISO=400", "-ExifIFD:DateTimeOriginal=2024:01:02 03:04:05",
+                                 "-InteropIFD:InteropIndex=R98", "-GPS:GPSLatitudeRef=N",
+                                 "-GPS:GPSLatitude=35.5", "-IFD1:Compression=6", "-IFD1:ThumbnailLength="}) {
       EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
     }
     EXPECT_EQ(out.find("Warning"), std::string::npos) << out;

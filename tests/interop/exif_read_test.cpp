@@ -176,7 +176,8 @@ std::vector<TagMap> IfdMaps(bool ifd1) {
   number("Orientation", "Orientation", t::kOrientation, &IfdRecord::Orientation);
   number("SamplesPerPixel", "SamplesPerPixel", t::kSamplesPerPixel, &IfdRecord::SamplesPerPixel);
   number("RowsPerStrip", "RowsPerStrip", t::kRowsPerStrip, &IfdRecord::RowsPerStrip);
-  number("PlanarConfiguration", "PlanarConfiguration", t::kPlanarConfiguration, &IfdRecord::PlanarConfiguration);
+  number("PlanarConfiguration", "PlanarConfiguration", t::kPlanarConfiguration,
+         &IfdRecord::PlanarConfiguration);
   number("ResolutionUnit", "ResolutionUnit", t::kResolutionUnit, &IfdRecord::ResolutionUnit);
   number("YCbCrPositioning", "YCbCrPositioning", t::kYCbCrPositioning, &IfdRecord::YCbCrPositioning);
   rational("XResolution", "XResolution", t::kXResolution, &IfdRecord::XResolution);
@@ -188,9 +189,11 @@ std::vector<TagMap> IfdMaps(bool ifd1) {
   text("Copyright", "Copyright", t::kCopyright, &IfdRecord::Copyright, kTextRoom);
   text("ImageDescription", "ImageDescription", t::kImageDescription, &IfdRecord::ImageDescription, kTextRoom);
   text("ModifyDate", "DateTime", t::kDateTime, &IfdRecord::DateTime, kDateTimeRoom);
-  maps.push_back({name(g + "BitsPerSample"), name(e + "BitsPerSample"), [=](const TiffRecord& r, const TiffScanState& s) {
+  maps.push_back({name(g + "BitsPerSample"), name(e + "BitsPerSample"),
+                  [=](const TiffRecord& r, const TiffScanState& s) {
                     const IfdRecord& i = ifd(r);
-                    std::vector<int64_t> v(i.BitsPerSample, i.BitsPerSample + (i.BitsPerSample[1] != 0 ? 3 : 1));
+                    std::vector<int64_t> v(i.BitsPerSample,
+                                           i.BitsPerSample + (i.BitsPerSample[1] != 0 ? 3 : 1));
                     Ours o = Numbers(HasBit(tags(s), t::kBitsPerSample), v);
                     o.cap = 3;  // a fourth sample's bits are not kept
                     return o;
@@ -201,12 +204,14 @@ std::vector<TagMap> IfdMaps(bool ifd1) {
                     return Numbers(HasBit(tags(s), t::kYCbCrSubSampling),
                                    {i.YCbCrSubSampling[0], i.YCbCrSubSampling[1]});
                   }});
-  maps.push_back({name(g + "StripOffsets"), name(e + "StripOffsets"), [=](const TiffRecord& r, const TiffScanState& s) {
-                    return Strips(HasBit(tags(s), t::kStripOffsets), ifd(r).StripOffsets, ifd(r).StripCount);
-                  }});
+  maps.push_back(
+      {name(g + "StripOffsets"), name(e + "StripOffsets"), [=](const TiffRecord& r, const TiffScanState& s) {
+         return Strips(HasBit(tags(s), t::kStripOffsets), ifd(r).StripOffsets, ifd(r).StripCount);
+       }});
   maps.push_back({name(g + "StripByteCounts"), name(e + "StripByteCounts"),
                   [=](const TiffRecord& r, const TiffScanState& s) {
-                    return Strips(HasBit(tags(s), t::kStripByteCounts), ifd(r).StripByteCounts, ifd(r).StripCount);
+                    return Strips(HasBit(tags(s), t::kStripByteCounts), ifd(r).StripByteCounts,
+                                  ifd(r).StripCount);
                   }});
   // exiftool shows the thumbnail offset from the file start (checked with
   // the thumbnail bytes); exiv2 shows the value as it stands.
@@ -233,12 +238,15 @@ std::vector<TagMap> ExifMaps() {
   };
   auto rational = [&](const char* tool, const char* exiv, TagBit b, auto member, Conv conv = Conv::kPlain) {
     maps.push_back({tool, exiv,
-                    [=](const TiffRecord& r, const TiffScanState& s) { return Rationals(bit(s, b), &(r.ExifIfd.*member), 1); },
+                    [=](const TiffRecord& r, const TiffScanState& s) {
+                      return Rationals(bit(s, b), &(r.ExifIfd.*member), 1);
+                    },
                     conv});
   };
   auto srational = [&](const char* tool, const char* exiv, TagBit b, auto member, Conv conv = Conv::kPlain) {
     maps.push_back(
-        {tool, exiv, [=](const TiffRecord& r, const TiffScanState& s) { return Signed(bit(s, b), r.ExifIfd.*member); },
+        {tool, exiv,
+         [=](const TiffRecord& r, const TiffScanState& s) { return Signed(bit(s, b), r.ExifIfd.*member); },
          conv});
   };
   auto text = [&](const char* tool, const char* exiv, TagBit b, auto member, size_t room, size_t cap) {
@@ -247,9 +255,10 @@ std::vector<TagMap> ExifMaps() {
                     }});
   };
   auto bytes = [&](const char* tool, const char* exiv, TagBit b, auto member, Conv conv) {
-    maps.push_back({tool, exiv,
-                    [=](const TiffRecord& r, const TiffScanState& s) { return Bytes(bit(s, b), r.ExifIfd.*member, 4); },
-                    conv});
+    maps.push_back(
+        {tool, exiv,
+         [=](const TiffRecord& r, const TiffScanState& s) { return Bytes(bit(s, b), r.ExifIfd.*member, 4); },
+         conv});
   };
   rational("ExifIFD:ExposureTime", "Exif.Photo.ExposureTime", t::kExposureTime, &X::ExposureTime);
   rational("ExifIFD:FNumber", "Exif.Photo.FNumber", t::kFNumber, &X::FNumber);
@@ -257,14 +266,15 @@ std::vector<TagMap> ExifMaps() {
            &X::CompressedBitsPerPixel);
   rational("ExifIFD:ApertureValue", "Exif.Photo.ApertureValue", t::kApertureValue, &X::ApertureValue,
            Conv::kApexAperture);
-  rational("ExifIFD:MaxApertureValue", "Exif.Photo.MaxApertureValue", t::kMaxApertureValue, &X::MaxApertureValue,
-           Conv::kApexAperture);
+  rational("ExifIFD:MaxApertureValue", "Exif.Photo.MaxApertureValue", t::kMaxApertureValue,
+           &X::MaxApertureValue, Conv::kApexAperture);
   rational("ExifIFD:SubjectDistance", "Exif.Photo.SubjectDistance", t::kSubjectDistance, &X::SubjectDistance);
   rational("ExifIFD:FocalLength", "Exif.Photo.FocalLength", t::kFocalLength, &X::FocalLength);
   rational("ExifIFD:ExposureIndex", "Exif.Photo.ExposureIndex", t::kExposureIndex, &X::ExposureIndex);
   srational("ExifIFD:ShutterSpeedValue", "Exif.Photo.ShutterSpeedValue", t::kShutterSpeedValue,
             &X::ShutterSpeedValue, Conv::kApexShutter);
-  srational("ExifIFD:BrightnessValue", "Exif.Photo.BrightnessValue", t::kBrightnessValue, &X::BrightnessValue);
+  srational("ExifIFD:BrightnessValue", "Exif.Photo.BrightnessValue", t::kBrightnessValue,
+            &X::BrightnessValue);
   srational("ExifIFD:ExposureCompensation", "Exif.Photo.ExposureBiasValue", t::kExposureBiasValue,
             &X::ExposureBiasValue);
   number("ExifIFD:ExposureProgram", "Exif.Photo.ExposureProgram", t::kExposureProgram, &X::ExposureProgram);
@@ -275,32 +285,39 @@ std::vector<TagMap> ExifMaps() {
   number("ExifIFD:SensingMethod", "Exif.Photo.SensingMethod", t::kSensingMethod, &X::SensingMethod);
   number("ExifIFD:ExposureMode", "Exif.Photo.ExposureMode", t::kExposureMode, &X::ExposureMode);
   number("ExifIFD:WhiteBalance", "Exif.Photo.WhiteBalance", t::kWhiteBalance, &X::WhiteBalance);
-  number("ExifIFD:SceneCaptureType", "Exif.Photo.SceneCaptureType", t::kSceneCaptureType, &X::SceneCaptureType);
+  number("ExifIFD:SceneCaptureType", "Exif.Photo.SceneCaptureType", t::kSceneCaptureType,
+         &X::SceneCaptureType);
   number("ExifIFD:Sharpness", "Exif.Photo.Sharpness", t::kSharpness, &X::Sharpness);
   number("ExifIFD:FileSource", "Exif.Photo.FileSource", t::kFileSource, &X::FileSource);
   number("ExifIFD:SceneType", "Exif.Photo.SceneType", t::kSceneType, &X::SceneType);
   number("ExifIFD:ExifImageWidth", "Exif.Photo.PixelXDimension", t::kPixelXDimension, &X::PixelXDimension);
   number("ExifIFD:ExifImageHeight", "Exif.Photo.PixelYDimension", t::kPixelYDimension, &X::PixelYDimension);
-  text("ExifIFD:DateTimeOriginal", "Exif.Photo.DateTimeOriginal", t::kDateTimeOriginal, &X::DateTimeOriginal, 20, 19);
-  text("ExifIFD:CreateDate", "Exif.Photo.DateTimeDigitized", t::kDateTimeDigitized, &X::DateTimeDigitized, 20, 19);
-  text("ExifIFD:RelatedSoundFile", "Exif.Photo.RelatedSoundFile", t::kRelatedSoundFile, &X::RelatedSoundFile, 13,
-       13);
-  bytes("ExifIFD:ExifVersion", "Exif.Photo.ExifVersion", t::kExifVersion, &X::ExifVersion, Conv::kBytesAsText);
+  text("ExifIFD:DateTimeOriginal", "Exif.Photo.DateTimeOriginal", t::kDateTimeOriginal, &X::DateTimeOriginal,
+       20, 19);
+  text("ExifIFD:CreateDate", "Exif.Photo.DateTimeDigitized", t::kDateTimeDigitized, &X::DateTimeDigitized, 20,
+       19);
+  text("ExifIFD:RelatedSoundFile", "Exif.Photo.RelatedSoundFile", t::kRelatedSoundFile, &X::RelatedSoundFile,
+       13, 13);
+  bytes("ExifIFD:ExifVersion", "Exif.Photo.ExifVersion", t::kExifVersion, &X::ExifVersion,
+        Conv::kBytesAsText);
   bytes("ExifIFD:FlashpixVersion", "Exif.Photo.FlashpixVersion", t::kFlashpixVersion, &X::FlashpixVersion,
         Conv::kBytesAsText);
   bytes("ExifIFD:ComponentsConfiguration", "Exif.Photo.ComponentsConfiguration", t::kComponentsConfiguration,
         &X::ComponentsConfiguration, Conv::kPlain);
-  maps.push_back({"ExifIFD:ISO", "Exif.Photo.ISOSpeedRatings", [](const TiffRecord& r, const TiffScanState& s) {
-                    const X& x = r.ExifIfd;
-                    Ours o = Numbers(HasBit(s.ExifTags, t::kISOSpeedRatings),
-                                     std::vector<int64_t>(x.ISOSpeedRatings, x.ISOSpeedRatings + x.ISOSpeedRatingsCount));
-                    o.cap = kMaxIsoValues;
-                    return o;
-                  }});
+  maps.push_back(
+      {"ExifIFD:ISO", "Exif.Photo.ISOSpeedRatings", [](const TiffRecord& r, const TiffScanState& s) {
+         const X& x = r.ExifIfd;
+         Ours o =
+             Numbers(HasBit(s.ExifTags, t::kISOSpeedRatings),
+                     std::vector<int64_t>(x.ISOSpeedRatings, x.ISOSpeedRatings + x.ISOSpeedRatingsCount));
+         o.cap = kMaxIsoValues;
+         return o;
+       }});
   // exiftool decodes the character code; the text is compared for ASCII.
   maps.push_back({"ExifIFD:UserComment", "", [](const TiffRecord& r, const TiffScanState& s) {
                     const X& x = r.ExifIfd;
-                    Ours o = Text(HasBit(s.ExifTags, t::kUserComment), x.UserComment, sizeof x.UserComment, kTextRoom);
+                    Ours o = Text(HasBit(s.ExifTags, t::kUserComment), x.UserComment, sizeof x.UserComment,
+                                  kTextRoom);
                     o.comparable = std::memcmp(x.UserCommentCode, "ASCII", 5) == 0;
                     return o;
                   }});
@@ -341,16 +358,18 @@ std::vector<TagMap> GpsMaps() {
                     },
                     conv});
   };
-  maps.push_back({"GPS:GPSVersionID", "Exif.GPSInfo.GPSVersionID", [=](const TiffRecord& r, const TiffScanState& s) {
-                    return Bytes(bit(s, 0), r.GpsIfd.GPSVersionID, 4);
-                  }});
+  maps.push_back(
+      {"GPS:GPSVersionID", "Exif.GPSInfo.GPSVersionID", [=](const TiffRecord& r, const TiffScanState& s) {
+         return Bytes(bit(s, 0), r.GpsIfd.GPSVersionID, 4);
+       }});
   text("GPS:GPSLatitudeRef", "Exif.GPSInfo.GPSLatitudeRef", 1, &G::GPSLatitudeRef, 2);
   rationals("GPS:GPSLatitude", "Exif.GPSInfo.GPSLatitude", 2, &G::GPSLatitude, 3, Conv::kDegrees);
   text("GPS:GPSLongitudeRef", "Exif.GPSInfo.GPSLongitudeRef", 3, &G::GPSLongitudeRef, 2);
   rationals("GPS:GPSLongitude", "Exif.GPSInfo.GPSLongitude", 4, &G::GPSLongitude, 3, Conv::kDegrees);
-  maps.push_back({"GPS:GPSAltitudeRef", "Exif.GPSInfo.GPSAltitudeRef", [=](const TiffRecord& r, const TiffScanState& s) {
-                    return Number(bit(s, 5), r.GpsIfd.GPSAltitudeRef);
-                  }});
+  maps.push_back(
+      {"GPS:GPSAltitudeRef", "Exif.GPSInfo.GPSAltitudeRef", [=](const TiffRecord& r, const TiffScanState& s) {
+         return Number(bit(s, 5), r.GpsIfd.GPSAltitudeRef);
+       }});
   rationals("GPS:GPSAltitude", "Exif.GPSInfo.GPSAltitude", 6, &G::GPSAltitude, 1, Conv::kPlain);
   rationals("GPS:GPSTimeStamp", "Exif.GPSInfo.GPSTimeStamp", 7, &G::GPSTimeStamp, 3, Conv::kClock);
   text("GPS:GPSSatellites", "Exif.GPSInfo.GPSSatellites", 8, &G::GPSSatellites, kGpsLongTextRoom);
@@ -365,7 +384,8 @@ std::vector<TagMap> GpsMaps() {
   rationals("GPS:GPSImgDirection", "Exif.GPSInfo.GPSImgDirection", 17, &G::GPSImgDirection, 1, Conv::kPlain);
   text("GPS:GPSMapDatum", "Exif.GPSInfo.GPSMapDatum", 18, &G::GPSMapDatum, kGpsMapDatumRoom);
   text("GPS:GPSDateStamp", "Exif.GPSInfo.GPSDateStamp", 29, &G::GPSDateStamp, kGpsDateStampRoom);
-  maps.push_back({"GPS:GPSDifferential", "Exif.GPSInfo.GPSDifferential", [=](const TiffRecord& r, const TiffScanState& s) {
+  maps.push_back({"GPS:GPSDifferential", "Exif.GPSInfo.GPSDifferential",
+                  [=](const TiffRecord& r, const TiffScanState& s) {
                     return Number(bit(s, 30), r.GpsIfd.GPSDifferential);
                   }});
   return maps;
@@ -393,7 +413,9 @@ double ToDouble(const std::string& text) {
   return end != text.c_str() && *end == '\0' ? value : std::nan("");
 }
 
-bool Near(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
+bool Near(double a, double b) {
+  return std::fabs(a - b) <= 1e-6 * std::max({1.0, std::fabs(a), std::fabs(b)});
+}
 
 std::vector<std::string> Words(const std::string& s) {
   std::vector<std::string> out;
@@ -438,8 +460,12 @@ std::string CompareExiftool(const Ours& o, Conv conv, const std::string& tool) {
       }
       double ours = 0;
       switch (conv) {
-        case Conv::kApexShutter: ours = std::pow(2.0, -Ratio(o.rationals[0])); break;
-        case Conv::kApexAperture: ours = std::pow(2.0, Ratio(o.rationals[0]) / 2); break;
+        case Conv::kApexShutter:
+          ours = std::pow(2.0, -Ratio(o.rationals[0]));
+          break;
+        case Conv::kApexAperture:
+          ours = std::pow(2.0, Ratio(o.rationals[0]) / 2);
+          break;
         case Conv::kDegrees:
           ours = Ratio(o.rationals[0]) + Ratio(o.rationals[1]) / 60 + Ratio(o.rationals[2]) / 3600;
           break;
@@ -454,7 +480,9 @@ std::string CompareExiftool(const Ours& o, Conv conv, const std::string& tool) {
           for (size_t i = 0; same && i < 3; ++i) same = Near(parts[i], Ratio(o.rationals[i]));
           return same ? "" : "clock " + std::to_string(Ratio(o.rationals[0]));
         }
-        default: ours = Ratio(o.rationals[0]); break;
+        default:
+          ours = Ratio(o.rationals[0]);
+          break;
       }
       return Near(ours, ToDouble(tool)) ? "" : std::to_string(ours);
     }
@@ -557,7 +585,8 @@ int CompareFile(const std::string& file, Oracle oracle) {
       EXPECT_EQ(r.ThumbnailSize, n);
       if (at <= bytes.size() && n <= bytes.size() - at) {
         EXPECT_EQ(test::BlockBytes(r.ThumbnailBlock, r.ThumbnailSize),
-                  std::vector<uint8_t>(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at + n)));
+                  std::vector<uint8_t>(bytes.begin() + static_cast<long>(at),
+                                       bytes.begin() + static_cast<long>(at + n)));
       }
       ++compared;
     }
@@ -610,7 +639,9 @@ std::string WriteTaggedJpeg(const test::TempDir& dir, const std::string& order) 
   const std::string tags =
       " -ExifByteOrder=" + order +
       " -Make=Testmaker -Model='Model With A Long Name' -Orientation#=6 -Software='Tool 1.0'"
-      " -Artist='Some One' -Copyright='(c) nobody' -ImageDescription='" + std::string(300, 'd') + "'"
+      " -Artist='Some One' -Copyright='(c) nobody' -ImageDescription='" +
+      std::string(300, 'd') +
+      "'"
       " -ModifyDate='2024:05:06 07:08:10' -XResolution=180 -YResolution=180 -ResolutionUnit#=2"
       " -DateTimeOriginal='2024:05:06 07:08:09' -CreateDate='2024:05:06 07:08:09'"
       " -ExposureTime=1/125 -FNumber=2.8 -ISO=400 -ShutterSpeedValue=1/125 -ApertureValue=2.8"
@@ -620,7 +651,8 @@ std::string WriteTaggedJpeg(const test::TempDir& dir, const std::string& order) 
       " -InteropIndex=R98 -GPSVersionID='2 2 0 0' -GPSLatitude=35.6789 -GPSLatitudeRef=N"
       " -GPSLongitude=139.7 -GPSLongitudeRef=E -GPSAltitude=40.5 -GPSAltitudeRef#=0"
       " -GPSTimeStamp=12:34:56.5 -GPSDateStamp=2024:05:06 -GPSMapDatum=WGS-84 -GPSSatellites=07"
-      " '-ThumbnailImage<=" + thumb + "'";
+      " '-ThumbnailImage<=" +
+      thumb + "'";
   test::RunCommand("exiftool -q -overwrite_original" + tags + " " + Quote(file) + " 2>&1", &status);
   EXPECT_EQ(status, 0);
   return file;

@@ -15,14 +15,13 @@ constexpr uint8_t kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25,
 
 // Tables K.1 and K.2 in natural order.
 constexpr uint8_t kLuminanceNatural[64] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
-constexpr uint8_t kChrominanceNatural[64] = {
-    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
-    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
-    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+    16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+    69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99};
+constexpr uint8_t kChrominanceNatural[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99,
+                                             24, 26, 56, 99, 99, 99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99,
+                                             99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+                                             99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
 
 std::array<uint8_t, 64> ToZigZag(const uint8_t (&natural)[64]) {
   std::array<uint8_t, 64> out{};
@@ -69,7 +68,8 @@ const std::array<uint8_t, 64> kStandardLuminanceQuant = ToZigZag(kLuminanceNatur
 const std::array<uint8_t, 64> kStandardChrominanceQuant = ToZigZag(kChrominanceNatural);
 
 const HuffmanTable kStandardDcLuminance = {0x00, {0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0}, Range(12)};
-const HuffmanTable kStandardDcChrominance = {0x01, {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, Range(12)};
+const HuffmanTable kStandardDcChrominance = {
+    0x01, {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0}, Range(12)};
 const HuffmanTable kStandardAcLuminance = {
     0x10,
     {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D},
@@ -114,7 +114,8 @@ JpegBuilder& JpegBuilder::Segment(uint16_t marker, const std::vector<uint8_t>& p
   return SegmentWithLength(marker, static_cast<uint16_t>(payload.size() + 2), payload);
 }
 
-JpegBuilder& JpegBuilder::SegmentWithLength(uint16_t marker, uint16_t length, const std::vector<uint8_t>& payload) {
+JpegBuilder& JpegBuilder::SegmentWithLength(uint16_t marker, uint16_t length,
+                                            const std::vector<uint8_t>& payload) {
   Marker(marker);
   bytes_.push_back(static_cast<uint8_t>(length >> 8));
   bytes_.push_back(static_cast<uint8_t>(length));

@@ -21,7 +21,8 @@ ScannedJpeg::~ScannedJpeg() { ReleaseRecord(parse_->Record); }
 ReadTiff::ReadTiff(const std::vector<uint8_t>& bytes, int64_t offset_limit)
     : snapshot_(std::make_unique<TiffSnapshot>()) {
   ClearForTiffParse(snapshot_->Scan, snapshot_->Record);
-  uint32_t limit = offset_limit < 0 ? static_cast<uint32_t>(bytes.size()) : static_cast<uint32_t>(offset_limit);
+  uint32_t limit =
+      offset_limit < 0 ? static_cast<uint32_t>(bytes.size()) : static_cast<uint32_t>(offset_limit);
   result_ = ReadTiffData(ByteView(bytes.data(), bytes.size()), limit, snapshot_->Scan, snapshot_->Record);
 }
 

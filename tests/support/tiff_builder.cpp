@@ -49,10 +49,10 @@ std::vector<uint8_t> TiffBuilder::Encode16(uint16_t v) const {
 }
 
 std::vector<uint8_t> TiffBuilder::Encode32(uint32_t v) const {
-  std::vector<uint8_t> out = order_ == kLittle ? Encode16(static_cast<uint16_t>(v))
-                                               : Encode16(static_cast<uint16_t>(v >> 16));
-  std::vector<uint8_t> second = order_ == kLittle ? Encode16(static_cast<uint16_t>(v >> 16))
-                                                  : Encode16(static_cast<uint16_t>(v));
+  std::vector<uint8_t> out =
+      order_ == kLittle ? Encode16(static_cast<uint16_t>(v)) : Encode16(static_cast<uint16_t>(v >> 16));
+  std::vector<uint8_t> second =
+      order_ == kLittle ? Encode16(static_cast<uint16_t>(v >> 16)) : Encode16(static_cast<uint16_t>(v));
   out.insert(out.end(), second.begin(), second.end());
   return out;
 }
@@ -62,7 +62,8 @@ TiffBuilder& TiffBuilder::Add(EntrySpec entry) {
   return *this;
 }
 
-TiffBuilder& TiffBuilder::Entry(uint16_t tag, uint16_t type, uint32_t count, const std::vector<uint8_t>& data) {
+TiffBuilder& TiffBuilder::Entry(uint16_t tag, uint16_t type, uint32_t count,
+                                const std::vector<uint8_t>& data) {
   return Add(EntrySpec{tag, type, count, data, std::nullopt, {}, std::nullopt});
 }
 
@@ -140,8 +141,8 @@ TiffBuilder& TiffBuilder::Strips(const std::vector<std::vector<uint8_t>>& strips
     ids.push_back(blobs_.size() - 1);
     counts.push_back(static_cast<uint32_t>(strip.size()));
   }
-  Add(EntrySpec{kStripOffsets, kTypeLong, static_cast<uint32_t>(strips.size()), {}, std::nullopt, ids,
-                std::nullopt});
+  Add(EntrySpec{
+      kStripOffsets, kTypeLong, static_cast<uint32_t>(strips.size()), {}, std::nullopt, ids, std::nullopt});
   return Longs(kStripByteCounts, counts);
 }
 
@@ -185,7 +186,8 @@ std::vector<TiffBuilder::EntrySpec> TiffBuilder::EffectiveEntries(Ifd ifd) const
   std::vector<EntrySpec> entries = ifds_[Index(ifd)].entries;
   auto link = [&](uint16_t tag, Ifd target) {
     if (!ifds_[Index(target)].present) return;
-    bool given = std::any_of(entries.begin(), entries.end(), [&](const EntrySpec& e) { return e.tag == tag; });
+    bool given =
+        std::any_of(entries.begin(), entries.end(), [&](const EntrySpec& e) { return e.tag == tag; });
     if (!given) entries.push_back(EntrySpec{tag, kTypeLong, 1, {}, std::nullopt, {}, target});
   };
   if (ifd == Ifd::k0) {

@@ -74,9 +74,7 @@ class Emitter {
   void Field(const std::string& key, const void* bytes, size_t size) {
     Text(key, bytes, strnlen(static_cast<const char*>(bytes), size));
   }
-  void Line(const std::string& text) {
-    std::fprintf(context_.out, "%*s%s\n", 2 * depth_, "", text.c_str());
-  }
+  void Line(const std::string& text) { std::fprintf(context_.out, "%*s%s\n", 2 * depth_, "", text.c_str()); }
 
  private:
   Context& context_;
@@ -140,13 +138,19 @@ void EmitKMeta(Emitter& out, const std::string& name, const KMetaRun& run, uint3
     out.raw().Key("relations").BeginArray();
     for (uint16_t i = 0; i < n; ++i) {
       out.raw().BeginObject().Key("first_segment").Unsigned(a.Relations[i].FirstSegment);
-      out.raw().Key("chunks").Unsigned(a.Relations[i].ChunkCount).Key("word").Unsigned(a.Words[i]).EndObject();
+      out.raw()
+          .Key("chunks")
+          .Unsigned(a.Relations[i].ChunkCount)
+          .Key("word")
+          .Unsigned(a.Words[i])
+          .EndObject();
     }
     out.raw().EndArray();
   } else {
     for (uint16_t i = 0; i < n; ++i) {
-      out.Line("relation " + std::to_string(i + 1) + ": first segment " + std::to_string(a.Relations[i].FirstSegment) +
-               ", chunks " + std::to_string(a.Relations[i].ChunkCount) + ", word " + std::to_string(a.Words[i]));
+      out.Line("relation " + std::to_string(i + 1) + ": first segment " +
+               std::to_string(a.Relations[i].FirstSegment) + ", chunks " +
+               std::to_string(a.Relations[i].ChunkCount) + ", word " + std::to_string(a.Words[i]));
     }
   }
   out.End();
@@ -245,7 +249,8 @@ void EmitTiff(Emitter& out, const TiffScanState& scan, const TiffRecord& r) {
     out.Number("kmeta_seen", scan.Ifd0Tags[ifd_tag::kFreeAreaKMetaSeenWord]);
     out.End();
     if (scan.Ifd0Tags[ifd_tag::kFreeAreaKMetaSeenWord] != 0) {
-      EmitKMeta(out, "IFD0 free area KMETA", free_area.KMeta, scan.Ifd0Tags[ifd_tag::kFreeAreaKMetaOptionsWord]);
+      EmitKMeta(out, "IFD0 free area KMETA", free_area.KMeta,
+                scan.Ifd0Tags[ifd_tag::kFreeAreaKMetaOptionsWord]);
     }
   }
   if (r.Ifd0.ExifIfdPointer != 0) {
@@ -321,7 +326,8 @@ ResultCode ShowTags(Context& context, Emitter& out, const std::string& name) {
     out.Number("size", size);
     if (container == Container::kJpeg) {
       EmitSegments(out, parse->Scan, parse->Record);
-      if (parse->Scan.Jpeg.KMetaSeen != 0) EmitKMeta(out, "kmeta", parse->Record.KMeta, parse->Scan.KMetaOptions);
+      if (parse->Scan.Jpeg.KMetaSeen != 0)
+        EmitKMeta(out, "kmeta", parse->Record.KMeta, parse->Scan.KMetaOptions);
       if (parse->Scan.Jpeg.MpfSeen != 0) EmitMpf(out, parse->Scan, parse->Record);
     }
     if (parse->Scan.Tiff.TiffHeaderBits != 0) EmitTiff(out, parse->Scan.Tiff, parse->Record.Tiff);

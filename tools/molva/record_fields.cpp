@@ -21,7 +21,9 @@ T Read(const void* record, size_t offset) {
   return value;
 }
 
-const uint8_t* Bytes(const void* record, size_t offset) { return static_cast<const uint8_t*>(record) + offset; }
+const uint8_t* Bytes(const void* record, size_t offset) {
+  return static_cast<const uint8_t*>(record) + offset;
+}
 
 std::string Hex(const uint8_t* bytes, size_t size) {
   std::string out;
@@ -42,7 +44,8 @@ std::string Decimal(double value) {
 template <class Number>
 std::string FormatRatio(Number numerator, Number denominator) {
   std::string text = std::to_string(numerator) + "/" + std::to_string(denominator);
-  if (denominator != 0) text += " (" + Decimal(static_cast<double>(numerator) / static_cast<double>(denominator)) + ")";
+  if (denominator != 0)
+    text += " (" + Decimal(static_cast<double>(numerator) / static_cast<double>(denominator)) + ")";
   return text;
 }
 
@@ -143,7 +146,8 @@ const std::vector<FieldInfo>& ExifFields() {
       MOLVA_FIELD(ExifIfdRecord, 40962, PixelXDimension, t::kPixelXDimension, K::kU32, 1),
       MOLVA_FIELD(ExifIfdRecord, 40963, PixelYDimension, t::kPixelYDimension, K::kU32, 1),
       MOLVA_FIELD(ExifIfdRecord, 40964, RelatedSoundFile, t::kRelatedSoundFile, K::kText, 1),
-      MOLVA_FIELD(ExifIfdRecord, 40965, InteroperabilityIfdPointer, t::kInteroperabilityIfdPointer, K::kU32, 1),
+      MOLVA_FIELD(ExifIfdRecord, 40965, InteroperabilityIfdPointer, t::kInteroperabilityIfdPointer, K::kU32,
+                  1),
       MOLVA_FIELD(ExifIfdRecord, 41493, ExposureIndex, t::kExposureIndex, K::kRationals, 1),
       MOLVA_FIELD(ExifIfdRecord, 41495, SensingMethod, t::kSensingMethod, K::kU16, 1),
       MOLVA_FIELD(ExifIfdRecord, 41728, FileSource, t::kFileSource, K::kU8, 1),
@@ -196,8 +200,10 @@ const std::vector<FieldInfo>& GpsFields() {
 
 const std::vector<FieldInfo>& InteropFields() {
   static const std::vector<FieldInfo> fields = {
-      MOLVA_FIELD(InteropIfdRecord, 1, InteroperabilityIndex, interop_tag::kInteroperabilityIndex, K::kText, 1),
-      MOLVA_FIELD(InteropIfdRecord, 2, InteroperabilityVersion, interop_tag::kInteroperabilityVersion, K::kText, 1),
+      MOLVA_FIELD(InteropIfdRecord, 1, InteroperabilityIndex, interop_tag::kInteroperabilityIndex, K::kText,
+                  1),
+      MOLVA_FIELD(InteropIfdRecord, 2, InteroperabilityVersion, interop_tag::kInteroperabilityVersion,
+                  K::kText, 1),
   };
   return fields;
 }
@@ -221,9 +227,12 @@ bool FieldHasValue(const FieldInfo& f, const void* record) {
 
 std::string FormatField(const FieldInfo& f, const void* record) {
   switch (f.kind) {
-    case K::kU8: return std::to_string(Read<uint8_t>(record, f.offset));
-    case K::kU16: return std::to_string(Read<uint16_t>(record, f.offset));
-    case K::kU32: return std::to_string(Read<uint32_t>(record, f.offset));
+    case K::kU8:
+      return std::to_string(Read<uint8_t>(record, f.offset));
+    case K::kU16:
+      return std::to_string(Read<uint16_t>(record, f.offset));
+    case K::kU32:
+      return std::to_string(Read<uint32_t>(record, f.offset));
     case K::kU16s:
     case K::kStrips:
     case K::kIso: {
@@ -247,8 +256,11 @@ std::string FormatField(const FieldInfo& f, const void* record) {
       auto r = Read<SRational>(record, f.offset);
       return FormatRatio(int64_t{r.Numerator}, int64_t{r.Denominator});
     }
-    case K::kText: return "\"" + EscapeField(Bytes(record, f.offset), f.size) + "\"";
-    case K::kBytes: return Hex(Bytes(record, f.offset), f.size) + " \"" + EscapeBytes(Bytes(record, f.offset), f.size) + "\"";
+    case K::kText:
+      return "\"" + EscapeField(Bytes(record, f.offset), f.size) + "\"";
+    case K::kBytes:
+      return Hex(Bytes(record, f.offset), f.size) + " \"" + EscapeBytes(Bytes(record, f.offset), f.size) +
+             "\"";
     case K::kMakerNote: {
       uint16_t length = Read<uint16_t>(record, offsetof(ExifIfdRecord, MakerNoteLength));
       uint32_t offset = Read<uint32_t>(record, offsetof(ExifIfdRecord, MakerNoteOffset));
@@ -257,8 +269,8 @@ std::string FormatField(const FieldInfo& f, const void* record) {
              Hex(Bytes(record, f.offset), shown) + (shown < length ? " ..." : "");
     }
     case K::kUserComment:
-      return "code \"" + EscapeBytes(Bytes(record, offsetof(ExifIfdRecord, UserCommentCode)), 8) + "\" text \"" +
-             EscapeField(Bytes(record, f.offset), f.size) + "\"";
+      return "code \"" + EscapeBytes(Bytes(record, offsetof(ExifIfdRecord, UserCommentCode)), 8) +
+             "\" text \"" + EscapeField(Bytes(record, f.offset), f.size) + "\"";
   }
   return "";
 }
@@ -275,9 +287,15 @@ void JsonField(Json& json, const FieldInfo& f, const void* record) {
     json.EndObject();
   };
   switch (f.kind) {
-    case K::kU8: json.Unsigned(Read<uint8_t>(record, f.offset)); return;
-    case K::kU16: json.Unsigned(Read<uint16_t>(record, f.offset)); return;
-    case K::kU32: json.Unsigned(Read<uint32_t>(record, f.offset)); return;
+    case K::kU8:
+      json.Unsigned(Read<uint8_t>(record, f.offset));
+      return;
+    case K::kU16:
+      json.Unsigned(Read<uint16_t>(record, f.offset));
+      return;
+    case K::kU32:
+      json.Unsigned(Read<uint32_t>(record, f.offset));
+      return;
     case K::kU16s:
     case K::kStrips:
     case K::kIso:
@@ -311,7 +329,9 @@ void JsonField(Json& json, const FieldInfo& f, const void* record) {
       json.Bytes(bytes, strnlen(reinterpret_cast<const char*>(bytes), f.size));
       return;
     }
-    case K::kBytes: json.String(Hex(Bytes(record, f.offset), f.size)); return;
+    case K::kBytes:
+      json.String(Hex(Bytes(record, f.offset), f.size));
+      return;
     case K::kMakerNote: {
       uint16_t length = Read<uint16_t>(record, offsetof(ExifIfdRecord, MakerNoteLength));
       json.BeginObject();
