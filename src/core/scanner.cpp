@@ -1,17 +1,439 @@
-// scanner.cpp - placeholder until the segment scanner lands.
+// scanner.cpp - the JPEG segment scanner (see scanner.h).
 #include "core/scanner.h"
 
+#include <cstring>
+
+#include "core/blocks.h"
+#include "core/container.h"
+#include "core/ifd_reader.h"
+#include "core/tag_bits.h"
+#include "maker/kmeta.h"
+#include "maker/maker_note.h"
+
 namespace molva {
+namespace {
 
-ResultCode ScanJpeg(const ByteView&, ScanState&, ImageRecord&) { return XIF_ERR_UNSUPPORTED; }
+constexpr uint16_t kSof0 = 0xFFC0;
+constexpr uint16_t kDht = 0xFFC4;
+constexpr uint16_t kSoi = 0xFFD8;
+constexpr uint16_t kSos = 0xFFDA;
+constexpr uint16_t kDqt = 0xFFDB;
+constexpr uint16_t kApp1 = 0xFFE1;
+constexpr uint16_t kApp2 = 0xFFE2;
+constexpr uint16_t kApp5 = 0xFFE5;
 
-ResultCode ScanThumbnail(const ByteView&, JpegScanFlags&, JpegTables&) { return XIF_ERR_UNSUPPORTED; }
+constexpr size_t kQuantTableBytes = 64;
+constexpr size_t kSosPayloadBytes = 10;
+constexpr size_t kMpEntryBytes = 16;
 
-ResultCode CopyAndScanThumbnail(const ByteView&, JpegScanFlags&, JpegTables&, MemBlock* block,
-                                uint32_t* size) {
+// The XMP packet identifier up to and including its path element "xap/":
+// an APP1 whose payload starts so is XMP and is passed over.
+constexpr char kXmpIdentifier[] = "http://ns.adobe.com/xap/";
+constexpr size_t kXmpIdentifierBytes = 24;
+static_assert(sizeof kXmpIdentifier == kXmpIdentifierBytes + 1);
+
+constexpr char kKMetaIdentifier[6] = {'K', 'M', 'E', 'T', 'A', '\0'};
+
+// One marker segment: the marker at start, the length field behind it.
+struct Segment {
+  uint16_t length = 0;  // the length field: counts itself, not the marker
+  size_t start = 0;     // position of the marker in the image
+  ByteView whole;       // from the marker to the segment end
+  ByteView payload;     // behind the length field, to the segment end
+
+  uint32_t size() const { return uint32_t{length} + 2; }
+};
+
+// The walk over the markers of a stream, shared by the image scan and the
+// thumbnail scan. The position only moves forward, by at least the two
+// marker bytes per step, so every walk ends.
+class MarkerWalk {
+ public:
+  explicit MarkerWalk(const ByteView& image) : image_(image) {}
+
+  size_t position() const { return position_; }
+
+  // Reads the marker at the position and moves past it; false when fewer
+  // than five bytes are left. The marker bytes are not checked for a
+  // leading 0xFF: whatever 16-bit value stands there is the marker.
+  bool NextMarker(uint16_t* marker) {
+    if (image_.size() < 4 || position_ >= image_.size() - 4) return false;
+    image_.U16Big(position_, marker);
+    position_ += 2;
+    return true;
+  }
+
+  // The 16-bit value at the position (0 when there is none).
+  uint16_t Peek() const {
+    uint16_t value = 0;
+    image_.U16Big(position_, &value);
+    return value;
+  }
+
+  // The segment whose length field stands at the position; false when the
+  // length is below 2 (it cannot count itself) or the segment runs past the
+  // image end.
+  bool TakeSegment(Segment* s) const {
+    uint16_t length = 0;
+    if (!image_.U16Big(position_, &length) || length < 2) return false;
+    if (!image_.Sub(position_ + 2, length - 2u, &s->payload)) return false;
+    s->length = length;
+    s->start = position_ - 2;
+    image_.Sub(s->start, s->size(), &s->whole);
+    return true;
+  }
+
+  void Pass(const Segment& s) { position_ += s.length; }
+
+  // The end-of-image search from the position: the bytes from there to the
+  // end of the first FF D9, or 0 when there is none.
+  uint32_t EoiDistance() const {
+    size_t at = image_.FindPair(position_, 0xFF, 0xD9);
+    return at == kNotFound ? 0 : static_cast<uint32_t>(at + 2 - position_);
+  }
+
+ private:
+  ByteView image_;
+  size_t position_ = 0;
+};
+
+// The tables of a DQT segment: identifiers 0, 1, 2 with 8-bit precision. A
+// table cut short by the segment end keeps the bytes inside; the rest of it
+// stays zero.
+ResultCode ReadDqt(const ByteView& payload, JpegTables& tables, uint32_t& dqt_tables) {
+  for (size_t at = 0; payload.size() > 2 && at < payload.size() - 2; at += 1 + kQuantTableBytes) {
+    uint8_t id = 0;
+    payload.U8(at, &id);
+    if (id >= kMaxQuantTables) return XIF_ERR_FORMAT;  // 16-bit precision or identifier 3
+    std::memset(tables.QuantTables[id], 0, kQuantTableBytes);
+    payload.CopyUpTo(at + 1, kQuantTableBytes, tables.QuantTables[id]);
+    dqt_tables |= 1u << id;
+  }
+  return XIF_OK;
+}
+
+// The length of the Huffman table at position (16 counts and as many
+// symbols as they add up to), counting the counts that lie inside.
+size_t HuffmanTableLength(const ByteView& payload, size_t position) {
+  size_t length = 16;
+  for (size_t i = 0; i < 16; ++i) {
+    uint8_t count = 0;
+    if (payload.U8(position + i, &count)) length += count;
+  }
+  return length;
+}
+
+// The tables of a DHT segment, each stored with the fixed size of its
+// class (16 counts and 12 or 162 symbols, the size of the standard tables).
+// A table with fewer symbols leaves the rest of its field zero, and the next
+// table starts behind its last symbol, so that a segment that holds several
+// tables of other sizes is read table by table (identification then tells
+// them from the standard tables).
+ResultCode ReadDht(const ByteView& payload, JpegTables& tables, uint32_t& dht_tables) {
+  for (size_t at = 0; payload.size() > 2 && at < payload.size() - 2;) {
+    uint8_t id = 0;
+    payload.U8(at, &id);
+    uint8_t* table = nullptr;
+    size_t room = kHuffmanDcBytes;
+    uint32_t bit = 0;
+    switch (id) {
+      case 0x00:
+        table = tables.HuffmanDc0;
+        bit = 0x1;
+        break;
+      case 0x10:
+        table = tables.HuffmanAc0;
+        room = kHuffmanAcBytes;
+        bit = 0x2;
+        break;
+      case 0x01:
+        table = tables.HuffmanDc1;
+        bit = 0x4;
+        break;
+      case 0x11:
+        table = tables.HuffmanAc1;
+        room = kHuffmanAcBytes;
+        bit = 0x8;
+        break;
+      default:
+        return XIF_ERR_FORMAT;
+    }
+    size_t length = HuffmanTableLength(payload, at + 1);
+    std::memset(table, 0, room);
+    ByteView own = payload.From(at + 1).First(length);
+    own.CopyUpTo(0, room, table);
+    dht_tables |= bit;
+    at += 1 + length;
+  }
+  return XIF_OK;
+}
+
+// The frame header of a baseline 3-component frame with 8-bit precision.
+ResultCode ReadSof0(const ByteView& payload, JpegTables& tables, uint32_t& sof0_fields) {
+  uint8_t precision = 0;
+  if (!payload.U8(0, &precision) || precision != 8) return XIF_ERR_FORMAT;
+  if (!payload.U16Big(1, &tables.FrameHeight) || !payload.U16Big(3, &tables.FrameWidth)) {
+    return XIF_ERR_FORMAT;
+  }
+  uint8_t components = 0;
+  if (!payload.U8(5, &components) || components != 3) return XIF_ERR_FORMAT;
+  // Each component: identifier, sampling byte, quantisation table.
+  if (!payload.U8(7, &tables.SamplingY) || !payload.U8(10, &tables.SamplingCb) ||
+      !payload.U8(13, &tables.SamplingCr)) {
+    return XIF_ERR_FORMAT;
+  }
+  sof0_fields |= 0x1F;
+  return XIF_OK;
+}
+
+// The scan header of a 3-component scan.
+ResultCode ReadSos(const ByteView& payload, JpegTables& tables, uint32_t& sos_fields) {
+  if (payload.size() != kSosPayloadBytes) return XIF_ERR_FORMAT;
+  payload.Copy(0, kSosPayloadBytes, tables.ScanHeader);
+  sos_fields |= 0x1;
+  return XIF_OK;
+}
+
+// The clip image that the maker note designates, copied into the caller's
+// MakerNoteCopyBuffer. from_tiff: the image from the TIFF header of the
+// APP1 on (the clip image lies behind the end of the main image). A clip
+// image outside the image, or larger than the caller's block, is not
+// copied (MakerNoteCopySize stays as it was).
+ResultCode CopyClipImage(const ByteView& from_tiff, TiffRecord& tiff) {
+  const ExifIfdRecord& exif = tiff.ExifIfd;
+  if (exif.MakerNoteLength == 0) return XIF_OK;  // the IFD reader found no maker note
+  MakerNoteFlags flags;
+  MakerNoteRecord note;
+  ResultCode r =
+      ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note);
+  if (r != XIF_OK) return r;
+  constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
+  if ((flags.MakerNote & kBoth) != kBoth) return XIF_OK;
+  ByteView clip;
+  if (!from_tiff.Sub(note.ClipImageOffset, note.ClipImageLength, &clip)) return XIF_OK;
+  LockedBlock buffer(tiff.MakerNoteCopyBuffer);
+  if (!buffer.ok()) return XIF_ERR_MEMORY;
+  if (!buffer.Bytes().PutView(0, clip)) return XIF_OK;
+  tiff.MakerNoteCopySize = static_cast<uint32_t>(clip.size());
+  return XIF_OK;
+}
+
+// An APP1 segment: XMP is passed over; anything else is read as (Exif)
+// TIFF data, with the length field as the limit of IFD offsets.
+ResultCode ReadApp1(const Segment& s, const ByteView& image, ScanState& scan, ImageRecord& record) {
+  if (s.payload.Equals(0, kXmpIdentifier, kXmpIdentifierBytes)) return XIF_OK;
+  ResultCode r = ReadTiffData(s.payload, s.length, scan.Tiff, record.Tiff);
+  if (r != XIF_OK) return r;
+  if (HasBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest) && record.Tiff.MakerNoteCopyBuffer != 0) {
+    size_t tiff_start = s.start + 4 + ExifPrefixSize(s.payload);
+    r = CopyClipImage(image.From(tiff_start), record.Tiff);
+    if (r != XIF_OK) return r;
+  }
+  scan.Jpeg.ExifApp1Parity ^= 1;
+  record.Tiff.App1SegmentSize = s.size();
+  return XIF_OK;
+}
+
+// Whether an APP2 payload holds multi-picture data: it starts with the
+// "MPF" identifier or directly with a TIFF header. Other APP2 segments (a
+// colour profile, for one) are not the MPF reader's.
+bool IsMpfPayload(const ByteView& payload) {
+  ByteOrder order;
+  return payload.Equals(0, "MPF", 3) || TiffByteOrderOf(payload, &order);
+}
+
+}  // namespace
+
+ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tags, MpfRecord& mpf) {
+  size_t start = 0;
+  if (payload.Equals(0, "MPF", 3)) {
+    payload.CopyUpTo(0, sizeof mpf.Identifier, mpf.Identifier);
+    start = sizeof mpf.Identifier;
+  }
+  ByteView tiff = payload.From(start);
+  if (tiff.empty()) return XIF_ERR_FORMAT;
+
+  header_bits |= header_bit::kByteOrderRead;
+  ByteOrder order;
+  if (!tiff.U16Big(0, &mpf.ByteOrder) || !TiffByteOrderOf(tiff, &order)) return XIF_ERR_FORMAT;
+  if (order == ByteOrder::kLittle) {
+    header_bits |= header_bit::kLittleEndian;
+  } else {
+    header_bits &= ~header_bit::kLittleEndian;
+  }
+  header_bits |= header_bit::kMagicRead | header_bit::kIfd0OffsetRead;
+  if (!tiff.U16(2, order, &mpf.Magic) || !tiff.U32(4, order, &mpf.FirstIfdOffset)) return XIF_ERR_FORMAT;
+  if (mpf.FirstIfdOffset >= tiff.size()) return XIF_ERR_FORMAT;
+
+  // The MP index IFD.
+  mpf.NextIfdOffset = WalkIfd(tiff, order, mpf.FirstIfdOffset, [&](const IfdEntry& e) {
+    switch (e.tag) {
+      case 45056:  // MPFVersion
+        mpf.MPFVersionCount = static_cast<uint16_t>(e.count);
+        tiff.Copy(e.field, 4, mpf.MPFVersion);
+        tags ^= mpf_tag::kMPFVersion;
+        break;
+      case 45057:  // NumberOfImages
+        mpf.NumberOfImagesCount = static_cast<uint16_t>(e.count);
+        mpf.NumberOfImages = e.value;
+        tags ^= mpf_tag::kNumberOfImages;
+        break;
+      case 45058: {  // MPEntry
+        mpf.MPEntryCount = static_cast<uint16_t>(e.count);
+        mpf.MPEntryOffset = e.value;
+        ByteView entries = tiff.From(e.value);
+        for (size_t i = 0; i < kMaxMpEntries; ++i) {
+          std::memset(mpf.MPEntry[i], 0, kMpEntryBytes);
+          entries.Copy(i * kMpEntryBytes, kMpEntryBytes, mpf.MPEntry[i]);
+        }
+        tags ^= mpf_tag::kMPEntry;
+        break;
+      }
+      default:
+        tags |= mpf_tag::kOtherTag;
+        break;
+    }
+  });
+  return XIF_OK;
+}
+
+ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record) {
+  JpegScanFlags& flags = scan.Jpeg;
+  JpegTables& tables = record.Jpeg;
+  record.KMeta.Area.KMetaSegmentCount = 0;
+  record.KMeta.Area.KMetaTotalBytes = 0;
+
+  MarkerWalk walk(image);
+  uint16_t marker = 0;
+  while (flags.SosSeen == 0 && walk.NextMarker(&marker)) {
+    record.ScanPosition = static_cast<uint32_t>(walk.position());
+    if (marker == kSoi) {
+      if (flags.ExifApp1Parity == 1) {
+        // The start of an image embedded behind the metadata.
+        record.ScanPosition -= 2;
+        return XIF_OK;
+      }
+      flags.SoiSeen = 1;
+      flags.App1FollowsSoi = walk.Peek() == kApp1 ? 1 : 0;
+      continue;
+    }
+    Segment s;
+    if (!walk.TakeSegment(&s)) break;
+
+    ResultCode r = XIF_OK;
+    bool copied = false;  // counted in CopiedSegmentBytes
+    switch (marker) {
+      case kDqt:
+        r = ReadDqt(s.payload, tables, flags.DqtTables);
+        flags.DqtCount = flags.DqtCount == 0 ? 1 : 2;
+        copied = true;
+        break;
+      case kDht:
+        r = ReadDht(s.payload, tables, flags.DhtTables);
+        flags.DhtCount = flags.DhtCount == 0 ? 1 : 2;
+        copied = true;
+        break;
+      case kSof0:
+        r = ReadSof0(s.payload, tables, flags.Sof0Fields);
+        flags.Sof0Parity ^= 1;
+        copied = true;
+        break;
+      case kSos:
+        r = ReadSos(s.payload, tables, flags.SosFields);
+        flags.SosSeen ^= 1;
+        copied = true;
+        break;
+      case kApp1:
+        r = ReadApp1(s, image, scan, record);
+        break;
+      case kApp2:
+        if (IsMpfPayload(s.payload)) {
+          r = ReadMpf(s.payload, scan.MpfHeaderBits, scan.MpfTags, record.Mpf);
+          flags.MpfSeen = 1;
+          record.App2SegmentSize = s.size();
+        } else {
+          flags.OtherSegmentSeen = 1;
+          copied = true;
+        }
+        break;
+      case kApp5:
+        if (s.payload.Equals(0, kKMetaIdentifier, sizeof kKMetaIdentifier)) {
+          r = ReadKMetaApp5(s.whole, flags.KMetaSeen, scan.KMetaOptions, record.KMeta);
+        }
+        record.App5SegmentSize = s.size();
+        break;
+      default:
+        flags.OtherSegmentSeen = 1;
+        copied = true;
+        break;
+    }
+    if (r != XIF_OK) return r;
+    if (copied) record.CopiedSegmentBytes += s.size();
+    walk.Pass(s);
+    record.ScanPosition = static_cast<uint32_t>(walk.position());
+  }
+
+  record.ScanDataLength = walk.EoiDistance();
+  if (record.ScanDataLength != 0) flags.EoiSeen = 1;
+  return XIF_OK;
+}
+
+ResultCode ScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables) {
+  if (!thumbnail.Equals(0, "\xFF\xD8", 2)) return XIF_ERR_FORMAT;
+  MarkerWalk walk(thumbnail);
+  uint16_t marker = 0;
+  while (flags.SosSeen == 0 && walk.NextMarker(&marker)) {
+    if (marker == kSoi) {
+      flags.SoiSeen = 1;
+      continue;
+    }
+    Segment s;
+    if (!walk.TakeSegment(&s)) break;
+    ResultCode r = XIF_OK;
+    switch (marker) {
+      case kDqt:
+        r = ReadDqt(s.payload, tables, flags.DqtTables);
+        flags.DqtCount ^= 1;
+        break;
+      case kDht:
+        r = ReadDht(s.payload, tables, flags.DhtTables);
+        flags.DhtCount ^= 1;
+        break;
+      case kSof0:
+        r = ReadSof0(s.payload, tables, flags.Sof0Fields);
+        flags.Sof0Parity ^= 1;
+        break;
+      case kSos:
+        r = ReadSos(s.payload, tables, flags.SosFields);
+        flags.SosSeen ^= 1;
+        break;
+      default:
+        flags.OtherSegmentSeen = 1;
+        break;
+    }
+    if (r != XIF_OK) return r;
+    walk.Pass(s);
+  }
+  if (walk.EoiDistance() != 0) flags.EoiSeen = 1;
+  return XIF_OK;
+}
+
+ResultCode CopyAndScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables,
+                                MemBlock* block, uint32_t* size) {
+  std::memset(&tables, 0, sizeof tables);
   *block = 0;
   *size = 0;
-  return XIF_ERR_UNSUPPORTED;
+  if (thumbnail.empty()) return XIF_OK;  // nothing to copy (a block of 0 bytes cannot be locked)
+  OwnedBlock copy;
+  if (!copy.Allocate(static_cast<uint32_t>(thumbnail.size()))) return XIF_ERR_MEMORY;
+  {
+    LockedBlock locked(copy.get());
+    if (!locked.ok() || !locked.Bytes().PutView(0, thumbnail)) return XIF_ERR_MEMORY;
+    ScanThumbnail(locked.View(static_cast<uint32_t>(thumbnail.size())), flags, tables);
+  }
+  *size = static_cast<uint32_t>(thumbnail.size());
+  *block = copy.Release();
+  return XIF_OK;
 }
 
 }  // namespace molva

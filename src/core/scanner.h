@@ -16,6 +16,14 @@ namespace molva {
 // Scans the image. The caller has cleared both records (ClearForJpegParse),
 // keeping the options it set. Returns 0 or the first failure of a segment
 // reader. Reads nothing outside the view.
+//
+// The marker loop stops, with the flags as far as they were filled, where
+// fewer than five bytes are left or where a segment's length field is below
+// 2 or runs past the image end; the EOI search then starts where it
+// stopped. An SOI met behind an Exif APP1 (an embedded image) ends the scan
+// at once with 0. With the maker-note copy request bit set in ExifTags and
+// MakerNoteCopyBuffer given, the clip image that the maker note designates
+// is copied into that block (MakerNoteCopySize bytes).
 ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record);
 
 // Scans a thumbnail's own JPEG stream into its flags and tables (37 when it
@@ -24,8 +32,18 @@ ResultCode ScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTa
 
 // Copies the thumbnail bytes into a new block (flags 66) and scans them;
 // XIF_ERR_MEMORY when the block cannot be made. The scan's result is not
-// used.
+// used. An empty thumbnail gives no block and 0.
 ResultCode CopyAndScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables,
                                 MemBlock* block, uint32_t* size);
+
+// Reads the payload of an MPF APP2 segment (from behind the length field to
+// the segment end): the "MPF" identifier when present, the TIFF header
+// (header_bits as TiffHeaderBits) and the MP index IFD (tags: mpf_tag
+// bits, flipped per tag; other tags set kOtherTag). The first two MP
+// entries are copied raw, each only when its 16 bytes lie inside the
+// payload (else it stays zero). 37 when no TIFF data is left, its byte
+// order is neither "II" nor "MM", or the IFD offset lies at or beyond the
+// segment end.
+ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tags, MpfRecord& mpf);
 
 }  // namespace molva

@@ -1,0 +1,82 @@
+// ifd_reader.h - the Exif IFD reader: turns TIFF-structured data (the
+// payload of an Exif APP1 segment, or a whole TIFF file) into the IFD
+// records of a TiffRecord and the tag bits of a TiffScanState.
+//
+// The reader keeps the values it knows, caps them at the capacities of the
+// record and marks presence (most tag bits flip, so a tag met twice reads
+// as absent). It never rejects a value; identification judges the result.
+// Every read stays inside the data: a value whose bytes do not all lie
+// inside leaves its field zero (texts empty, their length fields 0), while
+// its tag bit behaves as for any other value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/bytes.h"
+#include "core/records.h"
+#include "molva.h"
+
+namespace molva {
+
+// One 12-byte IFD entry, converted from the data's byte order.
+struct IfdEntry {
+  uint16_t tag;
+  uint16_t type;
+  uint32_t count;
+  size_t field;    // position of the 4-byte value field in the data
+  uint32_t value;  // the value field read as a LONG
+};
+
+// Walks the IFD at offset of the TIFF data: calls handle(entry) for each
+// entry, up to the entry count while a whole 12-byte entry lies inside the
+// data, and returns the next-IFD offset that follows the last entry read
+// (0 when it lies outside). An IFD whose count lies outside has no entries.
+template <class Handle>
+uint32_t WalkIfd(const ByteView& tiff, ByteOrder order, uint32_t offset, Handle&& handle) {
+  constexpr size_t kEntrySize = 12;
+  uint16_t count = 0;
+  if (!tiff.U16(offset, order, &count)) return 0;
+  size_t position = size_t{offset} + 2;  // cannot wrap: the count lies inside
+  for (uint16_t i = 0; i < count && tiff.Contains(position, kEntrySize); ++i) {
+    IfdEntry e;
+    tiff.U16(position, order, &e.tag);
+    tiff.U16(position + 2, order, &e.type);
+    tiff.U32(position + 4, order, &e.count);
+    e.field = position + 8;
+    tiff.U32(e.field, order, &e.value);
+    handle(static_cast<const IfdEntry&>(e));
+    position += kEntrySize;
+  }
+  uint32_t next = 0;
+  tiff.U32(position, order, &next);
+  return next;
+}
+
+// Reads TIFF data into the records, which the caller has cleared
+// (ClearForJpegParse or ClearForTiffParse).
+//
+// data: for an Exif APP1 segment the payload behind the length field up to
+// the segment end (it starts with "Exif" and two zero bytes, which are
+// passed over and "Exif" kept in ExifIdentifier); for a TIFF file the whole
+// file. Offsets in the data count from its TIFF header.
+// offset_limit: an IFD1 offset, Exif, GPS or interoperability IFD pointer
+// above it is stored as 0 and that IFD is not read (the APP1 length field,
+// or the file size).
+//
+// Reads IFD0, IFD1 (whose own next offset is never followed), the Exif,
+// GPS and interoperability IFDs, takes IFD1's thumbnail into a new block
+// (record.ThumbnailBlock, freed by ReleaseRecord) and hands every free area
+// that an IFD names to WalkFreeArea.
+//
+// Results: 0; 37 when the data is empty behind "Exif", its byte order is
+// neither "II" nor "MM", its header is cut short or the IFD0 offset lies at
+// or beyond the data end; 16 when the thumbnail block cannot be made. The
+// fields read before a failure stay filled.
+ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanState& scan, TiffRecord& record);
+
+// The bytes before the TIFF header of APP1 data: 6 when it starts with
+// "Exif" (the identifier and two zero bytes), else 0.
+size_t ExifPrefixSize(const ByteView& data);
+
+}  // namespace molva

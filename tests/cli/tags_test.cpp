@@ -1,0 +1,116 @@
+// Tests of "molva tags": the values of every IFD, the segment facts, text
+// and JSON output, exit status.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/jpeg_builder.h"
+#include "support/test_support.h"
+#include "support/tiff_builder.h"
+
+namespace molva {
+namespace {
+
+using test::kBig;
+using test::kLittle;
+using test::TiffBuilder;
+
+std::string Molva(const std::string& args, int* status) {
+  return test::RunCommand(std::string(MOLVA_CLI) + " " + args + " 2>&1", status);
+}
+
+std::vector<uint8_t> TagsFixture() {
+  TiffBuilder b(kLittle);
+  b.Ifd0().Short(274, 6).Ascii(271, "Maker\x01").Short(274, 8).Short(274, 3);
+  b.Exif().Rational(33434, 1, 60).SRational(37377, -5, 3).Shorts(34855, {100, 200, 400});
+  b.Gps().Rationals(2, {{35, 1}, {40, 1}, {0, 1}}).Ascii(1, "N");
+  b.Ifd1().Short(259, 6).JpegThumbnail(test::MinimalJpeg(160, 120));
+  std::vector<uint8_t> mp_index =
+      TiffBuilder(kBig).Ifd0().Undefined(45056, {'0', '1', '0', '0'}).Long(45057, 2).Build();
+  return test::JpegBuilder()
+      .Soi()
+      .App1(b.Build())
+      .Mpf(mp_index)
+      .StandardDqt()
+      .Sof0(32, 48)
+      .StandardDht()
+      .Sos()
+      .GrayScan(32, 48)
+      .Eoi()
+      .Build();
+}
+
+TEST(CliTags, ShowsIfdsAndSegments) {
+  test::TempDir dir;
+  std::string file = dir.Write("a.jpg", TagsFixture());
+  int status = -1;
+  std::string out = Molva("tags " + file, &status);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* expected : {
+           ": 0 XIF_OK",
+           "SosSeen: 1",
+           "ExifApp1Parity: 1",
+           "ScanPosition: ",
+           "MpfSeen: 1",
+           "number_of_images: 2",
+           "width: 48",
+           "0x0112 Orientation: 3",        // the last of three
+           "0x010f Make: \"Maker\\x01\"",  // escaped
+           "0x829a ExposureTime: 1/60 (0.0166667)",
+           "0x9201 ShutterSpeedValue: -5/3 (-1.66667)",
+           "0x8827 ISOSpeedRatings: 100 200 400",
+           "0x0002 GPSLatitude: 35/1 (35), 40/1 (40), 0/1 (0)",
+           "0x0103 Compression: 6",
+           "from: \"JPEGInterchangeFormat\"",
+       }) {
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+  }
+}
+
+TEST(CliTags, MarksValuesWhoseBitIsClear) {
+  test::TempDir dir;
+  std::string file = dir.Write("t.tif", TiffBuilder(kBig).Ifd0().Short(274, 6).Short(274, 8).Build());
+  int status = -1;
+  std::string out = Molva("tags " + file, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("0x0112 Orientation: 8  [tag bit clear"), std::string::npos) << out;
+}
+
+TEST(CliTags, Json) {
+  test::TempDir dir;
+  std::string file = dir.Write("a.jpg", TagsFixture());
+  int status = -1;
+  std::string out = Molva("tags --json " + file, &status);
+  EXPECT_EQ(status, 0) << out;
+  for (const char* expected : {
+           "\"result\":{\"code\":0,",
+           "\"container\":\"JPEG\"",
+           "{\"tag\":274,\"name\":\"Orientation\",\"present\":true,\"value\":3}",
+           "{\"tag\":33434,\"name\":\"ExposureTime\",\"present\":true,\"value\":{\"numerator\":1,"
+           "\"denominator\":60,",
+           "\"value\":[100,200,400]",
+           "\"Make\",\"present\":true,\"value\":\"Maker\\u0001\"",
+       }) {
+    EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+  }
+}
+
+TEST(CliTags, FailuresAndUsage) {
+  test::TempDir dir;
+  std::string bad = dir.Write(
+      "bad.jpg", test::JpegBuilder().Soi().Segment(0xFFDB, std::vector<uint8_t>(65, 3)).Sos().Build());
+  std::string text = dir.Write("x.txt", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'});
+  int status = -1;
+  std::string out = Molva("tags " + bad, &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("37 XIF_ERR_FORMAT"), std::string::npos) << out;
+  out = Molva("tags " + text + " " + dir.File("missing.jpg"), &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("x.txt: 37 XIF_ERR_FORMAT"), std::string::npos) << out;
+  EXPECT_NE(out.find("missing.jpg: 1 XIF_ERR_OPEN"), std::string::npos) << out;
+  Molva("tags", &status);
+  EXPECT_EQ(status, 2);
+}
+
+}  // namespace
+}  // namespace molva
