@@ -29,10 +29,10 @@ AviMainHeader ReadMainHeader(const RiffChunk& chunk) {
   h.Identifier = IdNumber(chunk.Id);
   h.Size = chunk.Size;
   ByteCursor c(chunk.Data.First(56), ByteOrder::kLittle);
-  uint32_t* fields[] = {&h.MicroSecPerFrame,    &h.MaxBytesPerSec, &h.PaddingGranularity, &h.Flags,
-                        &h.TotalFrames,         &h.InitialFrames,  &h.Streams,
-                        &h.SuggestedBufferSize, &h.Width,          &h.Height,
-                        &h.Reserved[0],         &h.Reserved[1],    &h.Reserved[2],        &h.Reserved[3]};
+  uint32_t* fields[] = {
+      &h.MicroSecPerFrame, &h.MaxBytesPerSec, &h.PaddingGranularity,  &h.Flags,      &h.TotalFrames,
+      &h.InitialFrames,    &h.Streams,        &h.SuggestedBufferSize, &h.Width,      &h.Height,
+      &h.Reserved[0],      &h.Reserved[1],    &h.Reserved[2],         &h.Reserved[3]};
   for (uint32_t* field : fields) c.ReadU32(field);
   return h;
 }
@@ -158,8 +158,8 @@ ResultCode CopyJunkThumbnail(const ByteView& data, AviFlags& flags, AviRecord& r
   ReleaseAviRecord(record);
   MemBlock block = 0;
   uint32_t size = 0;
-  ResultCode r = CopyAndScanThumbnail(data.From(start), flags.ThumbnailScan, record.ThumbnailTables,
-                                      &block, &size);
+  ResultCode r =
+      CopyAndScanThumbnail(data.From(start), flags.ThumbnailScan, record.ThumbnailTables, &block, &size);
   record.ThumbnailBlock = block;
   record.ThumbnailSize = size;
   return r;

@@ -17,14 +17,14 @@ namespace molva {
 struct MovieFlags {
   uint32_t FtypSeen;
   uint32_t MdatSeen;
-  uint32_t MovieDone;   // 1 after "moov" was walked, or once "KEST" was scanned
+  uint32_t MovieDone;  // 1 after "moov" was walked, or once "KEST" was scanned
   uint32_t MvhdSeen;
-  uint32_t FirstTrak;   // the first "trak" met
-  uint32_t SecondTrak;  // a second "trak" met
-  uint32_t InUserData;  // 1 after a "udta" was met; cleared by a "KEST" before any "udta"
-                        // and by a failed scan of "KEST"
+  uint32_t FirstTrak;    // the first "trak" met
+  uint32_t SecondTrak;   // a second "trak" met
+  uint32_t InUserData;   // 1 after a "udta" was met; cleared by a "KEST" before any "udta"
+                         // and by a failed scan of "KEST"
   uint32_t KestScanned;  // 1 once the content of a "KEST" inside "udta" was scanned
-  ScanState Scan;       // the scan of the "KEST" content
+  ScanState Scan;        // the scan of the "KEST" content
 };
 
 static_assert(sizeof(MovieFlags) == 32 + sizeof(ScanState), "MovieFlags layout");

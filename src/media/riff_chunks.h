@@ -21,10 +21,10 @@ namespace molva {
 // One chunk inside a container view.
 struct RiffChunk {
   uint8_t Id[4];
-  uint32_t Size;  // as stated in the file
+  uint32_t Size;   // as stated in the file
   uint64_t Start;  // of the header, in the container
-  ByteView Data;  // the data, cut at the container's end
-  uint64_t Next;  // behind the data and its pad byte (may lie beyond the container)
+  ByteView Data;   // the data, cut at the container's end
+  uint64_t Next;   // behind the data and its pad byte (may lie beyond the container)
 
   bool Is(const char* id) const;
   // The end of the data as stated (may lie beyond the container).

@@ -102,8 +102,8 @@ TEST(CombinedHeader, PartsLieInsideTheFileOrAreRefused) {
   const Case cases[] = {
       {1024, 2048, true, true},
       {1024, 2049, true, false},
-      {3072, 0, true, true},         // the image alone, up to the end
-      {3073, 0, false, false},       // an image larger than the file
+      {3072, 0, true, true},             // the image alone, up to the end
+      {3073, 0, false, false},           // an image larger than the file
       {0xFFFFFC00, 2048, false, false},  // 1024 + A wraps in 32 bits
       {1024, 0xFFFFFFFF, true, false},
   };

@@ -42,18 +42,24 @@ std::string Text(const uint8_t (&field)[N]) {
 Bytes Avi(const Bytes& chunks) { return riff::File("AVI ", chunks); }
 
 Bytes VideoStream() {
-  return riff::AviStreamList(Join({riff::AviStreamHeader("vids", "MJPG", 15), riff::AviVideoFormat(320, 240, "MJPG")}));
+  return riff::AviStreamList(
+      Join({riff::AviStreamHeader("vids", "MJPG", 15), riff::AviVideoFormat(320, 240, "MJPG")}));
 }
 Bytes AudioStream(const riff::WaveFormat& format = riff::kMuLaw8k) {
-  return riff::AviStreamList(Join({riff::AviStreamHeader("auds", "", format.samples_per_sec), riff::AviAudioFormat(format)}));
+  return riff::AviStreamList(
+      Join({riff::AviStreamHeader("auds", "", format.samples_per_sec), riff::AviAudioFormat(format)}));
 }
 Bytes HeaderList(const Bytes& extra = Bytes()) {
   return riff::List("hdrl", Join({riff::AviMainHeader(320, 240, 15), VideoStream(), AudioStream(),
                                   riff::AviIdit("2003:01:05  9: 5: 3"), extra}));
 }
 Bytes InfoList() {
-  return riff::List("INFO", riff::TextItems({{"INAM", "Movie 1"}, {"IGNR", "Memo"}, {"ICMT", "A comment"},
-                                             {"IART", "Camera owner"}, {"ICOP", "Copyright 2003"}, {"ISFT", "KESTO QX-7"}}));
+  return riff::List("INFO", riff::TextItems({{"INAM", "Movie 1"},
+                                             {"IGNR", "Memo"},
+                                             {"ICMT", "A comment"},
+                                             {"IART", "Camera owner"},
+                                             {"ICOP", "Copyright 2003"},
+                                             {"ISFT", "KESTO QX-7"}}));
 }
 Bytes JunkItems() {
   return Join({riff::CommentItem("ucmt", "ASCII", "movie memo"), riff::Chunk("mnrt", Bytes().Str("Ll2;Ld2:")),
@@ -61,8 +67,8 @@ Bytes JunkItems() {
 }
 // A camera AVI without the thumbnail item.
 Bytes PlainAvi() {
-  return Avi(Join({HeaderList(), InfoList(), riff::AviJunk(JunkItems(), 16), riff::AviMovi(test::MinimalJpegStream()),
-                   riff::AviIdx1(2)}));
+  return Avi(Join({HeaderList(), InfoList(), riff::AviJunk(JunkItems(), 16),
+                   riff::AviMovi(test::MinimalJpegStream()), riff::AviIdx1(2)}));
 }
 
 TEST(WalkAvi, CameraFileFillsTheHeadersInfoAndJunkItems) {
@@ -141,20 +147,24 @@ TEST(WalkAvi, StreamListsAndTheHeaderListsOtherChunks) {
   const uint32_t both = stream_bit::kHeader | stream_bit::kFormat;
   const Case cases[] = {
       {"video and sound", Join({VideoStream(), AudioStream(pcm)}), both, both, 0, 1},
-      {"a format without a stream header is the sound's",
-       riff::AviStreamList(riff::AviAudioFormat(pcm)), 0, stream_bit::kFormat, 0, 1},
+      {"a format without a stream header is the sound's", riff::AviStreamList(riff::AviAudioFormat(pcm)), 0,
+       stream_bit::kFormat, 0, 1},
       {"another chunk in the video stream",
-       riff::AviStreamList(Join({riff::AviStreamHeader("vids", "MJPG", 15), riff::Chunk("strd", Bytes().Zeros(4))})),
+       riff::AviStreamList(
+           Join({riff::AviStreamHeader("vids", "MJPG", 15), riff::Chunk("strd", Bytes().Zeros(4))})),
        stream_bit::kHeader | stream_bit::kOther, 0, 1, 0},
       {"another chunk in the sound stream", riff::AviStreamList(riff::Chunk("strn", Bytes().Cstr("name"))), 0,
        stream_bit::kOther, 1, 0},
+      {"a list inside a stream list is another chunk",
+       riff::AviStreamList(Join({riff::AviStreamHeader("vids", "MJPG", 15), riff::List("strl", Bytes())})),
+       stream_bit::kHeader | stream_bit::kOther, 0, 1, 0},
       {"two video streams flip back", Join({VideoStream(), VideoStream()}), 0, 0, 0, 0},
       {"a text stream's format is not taken for the sound's",
        Join({AudioStream(pcm), riff::AviStreamList(Join({riff::AviStreamHeader("txts", "", 1),
-                                                        riff::AviAudioFormat(riff::kMuLaw8k)}))}),
+                                                         riff::AviAudioFormat(riff::kMuLaw8k)}))}),
        0, both, 1, 1},
-      {"a list of another type in the header list",
-       riff::List("odml", riff::Chunk("dmlh", Bytes().Zeros(4))), 0, 0, 1, 0},
+      {"a list of another type in the header list", riff::List("odml", riff::Chunk("dmlh", Bytes().Zeros(4))),
+       0, 0, 1, 0},
       {"another chunk in the header list", riff::Chunk("JUNK", Bytes().Zeros(12)), 0, 0, 1, 0},
   };
   for (const Case& c : cases) {
@@ -180,7 +190,8 @@ TEST(WalkAvi, TopLevelListsAndTheEndAtIdx1) {
       {"a list of another type", Avi(Join({HeaderList(), riff::List("rec ", Bytes())})), XIF_ERR_FORMAT},
       {"a list too small for a type", Avi(riff::Chunk("LIST", Bytes().Str("hd"))), XIF_ERR_FORMAT},
       {"nothing is read behind idx1", Avi(Join({riff::AviIdx1(), riff::List("rec ", Bytes())})), XIF_OK},
-      {"other top-level chunks are passed over", Avi(Join({riff::Chunk("XXXX", Bytes().Zeros(3)), HeaderList()})), XIF_OK},
+      {"other top-level chunks are passed over",
+       Avi(Join({riff::Chunk("XXXX", Bytes().Zeros(3)), HeaderList()})), XIF_OK},
   };
   for (const Case& c : cases) {
     Walked w{};
@@ -217,9 +228,11 @@ TEST(WalkAvi, JunkItems) {
   const Case cases[] = {
       {"kdc2 counts as kdc", riff::Chunk("kdc2", Bytes().Str("ABCDEF")), 0, 0, 1, 0, "", "", "ABCD"},
       {"an unknown item ends the walk",
-       Join({riff::Chunk("mnrt", Bytes().Str("x")), riff::Chunk("zzzz", Bytes()), riff::Chunk("kdc ", Bytes().Str("K"))}),
+       Join({riff::Chunk("mnrt", Bytes().Str("x")), riff::Chunk("zzzz", Bytes()),
+             riff::Chunk("kdc ", Bytes().Str("K"))}),
        0, 1, 0, 1, "", "x", ""},
-      {"a short user comment is text alone", riff::Chunk("ucmt", Bytes().Str("abc")), 1, 0, 0, 0, "abc", "", ""},
+      {"a short user comment is text alone", riff::Chunk("ucmt", Bytes().Str("abc")), 1, 0, 0, 0, "abc", "",
+       ""},
       {"the maker note is cut at 112 bytes", riff::Chunk("mnrt", Bytes().Str(long_note)), 0, 1, 0, 0, "",
        long_note.substr(0, 112), ""},
       {"items filling the chunk exactly", JunkItems(), 1, 1, 1, 0, "movie memo", "Ll2;Ld2:", "K1"},
@@ -245,9 +258,10 @@ TEST(WalkAvi, JunkItems) {
 }
 
 TEST(WalkAvi, ShortChunksFillOnlyWhatTheirDataCovers) {
-  Bytes hdrl = riff::List("hdrl", Join({riff::Chunk("avih", Bytes().U32LE(1).U32LE(2).U32LE(3)),
-                                        riff::AviStreamList(Join({riff::Chunk("strh", Bytes().Str("vids")),
-                                                                  riff::Chunk("strf", Bytes().U32LE(40).U32LE(64))}))}));
+  Bytes hdrl = riff::List(
+      "hdrl", Join({riff::Chunk("avih", Bytes().U32LE(1).U32LE(2).U32LE(3)),
+                    riff::AviStreamList(Join({riff::Chunk("strh", Bytes().Str("vids")),
+                                              riff::Chunk("strf", Bytes().U32LE(40).U32LE(64))}))}));
   Walked w{};
   WalkInto(Avi(hdrl), w);
   ASSERT_EQ(w.result, XIF_OK);
@@ -268,7 +282,8 @@ TEST(WalkAvi, SizesBeyondTheContainerAreReadOnlyAsFarAsTheyLieInside) {
     // nothing of the chunk behind the list.
     Bytes strl_body = Bytes().Str("strl").Append(riff::Chunk("strh", Bytes().Str("vids").Zeros(52)));
     strl_body.Append(riff::ChunkSized("strf", 40, Bytes().U32LE(40).U32LE(320)));
-    Bytes hdrl = riff::List("hdrl", Join({riff::Chunk("LIST", strl_body), riff::Chunk("IDIT", Bytes().Fill(30, 0x66))}));
+    Bytes hdrl = riff::List(
+        "hdrl", Join({riff::Chunk("LIST", strl_body), riff::Chunk("IDIT", Bytes().Fill(30, 0x66))}));
     Walked w{};
     WalkInto(Avi(Join({hdrl, riff::AviIdx1()})), w);
     ASSERT_EQ(w.result, XIF_OK);
@@ -279,7 +294,8 @@ TEST(WalkAvi, SizesBeyondTheContainerAreReadOnlyAsFarAsTheyLieInside) {
   }
   {
     // IDIT claiming 0xFFFFFFFF bytes at the end of the image.
-    Bytes hdrl_body = Bytes().Str("hdrl").Append(riff::ChunkSized("IDIT", 0xFFFFFFFF, Bytes().Str("2003:01:05")));
+    Bytes hdrl_body =
+        Bytes().Str("hdrl").Append(riff::ChunkSized("IDIT", 0xFFFFFFFF, Bytes().Str("2003:01:05")));
     Walked w{};
     WalkInto(Avi(riff::ChunkSized("LIST", 0xFFFFFFFF, hdrl_body)), w);
     ASSERT_EQ(w.result, XIF_OK);
@@ -291,7 +307,8 @@ TEST(WalkAvi, SizesBeyondTheContainerAreReadOnlyAsFarAsTheyLieInside) {
 TEST(WalkAvi, EveryPrefixOfAFileWalksSafely) {
   const Bytes whole = PlainAvi();
   for (size_t size = 0; size <= whole.size(); ++size) {
-    std::vector<uint8_t> prefix(whole.data().begin(), whole.data().begin() + static_cast<std::ptrdiff_t>(size));
+    std::vector<uint8_t> prefix(whole.data().begin(),
+                                whole.data().begin() + static_cast<std::ptrdiff_t>(size));
     AviFlags flags{};
     AviRecord record{};
     ResultCode r = WalkAvi(ByteView(prefix.data(), prefix.size()), flags, record);
@@ -336,9 +353,10 @@ std::vector<uint8_t> ThumbnailBytes(const AviRecord& record) {
 TEST(WalkAvi, DISABLED_ThumbnailStrayBytesBeforeTheStreamArePassedOver) {
   const Bytes jpeg = test::MinimalJpegStream(160, 120);
   Walked w{};
-  WalkInto(Avi(Join({riff::AviJunk(Join({riff::AviThumbItem(jpeg, 3), riff::Chunk("kdc ", Bytes().Str("K"))})),
-                     riff::AviIdx1()})),
-           w);
+  WalkInto(
+      Avi(Join({riff::AviJunk(Join({riff::AviThumbItem(jpeg, 3), riff::Chunk("kdc ", Bytes().Str("K"))})),
+                riff::AviIdx1()})),
+      w);
   ASSERT_EQ(w.result, XIF_OK);
   ASSERT_NE(w.record.ThumbnailBlock, 0u);
   EXPECT_EQ(ThumbnailBytes(w.record), jpeg.data());

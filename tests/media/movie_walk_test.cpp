@@ -50,7 +50,8 @@ Bytes KestSegments() {
 
 TEST(WalkMovie, TheSkeletonBuilderMatchesTheLoader) {
   test::TempDir dir;
-  const Bytes file = Join({qt::Ftyp(), qt::Mdat(5000), qt::Atom("wide"), qt::Moov(Join({qt::Mvhd(), qt::Trak()}))});
+  const Bytes file =
+      Join({qt::Ftyp(), qt::Mdat(5000), qt::Atom("wide"), qt::Moov(Join({qt::Mvhd(), qt::Trak()}))});
   const std::string path = dir.Write("movie.mov", file);
   MemBlock block = 0;
   uint32_t size = 0;
@@ -60,7 +61,8 @@ TEST(WalkMovie, TheSkeletonBuilderMatchesTheLoader) {
 }
 
 TEST(WalkMovie, MovieAtomsWithoutKest) {
-  auto w = Walk(Movie(Join({qt::Mvhd(), qt::Trak(), qt::Trak(), qt::Udta(qt::Atom("name", Bytes().Str("x")))})));
+  auto w =
+      Walk(Movie(Join({qt::Mvhd(), qt::Trak(), qt::Trak(), qt::Udta(qt::Atom("name", Bytes().Str("x")))})));
   // "name" is not an atom the walk knows inside the movie atom.
   EXPECT_EQ(w->result, XIF_ERR_FORMAT);
 
@@ -102,7 +104,8 @@ TEST(WalkMovie, RefusedAtoms) {
   };
   const Case cases[] = {
       {"no ftyp at 4", Join({qt::Mdat(0), qt::Ftyp()})},
-      {"free at the top level", qt::Skeleton(Join({qt::Ftyp(), qt::Atom("free", Bytes().Zeros(8)), qt::Moov(qt::Mvhd())}))},
+      {"free at the top level",
+       qt::Skeleton(Join({qt::Ftyp(), qt::Atom("free", Bytes().Zeros(8)), qt::Moov(qt::Mvhd())}))},
       {"an unknown atom in the movie atom", Movie(Join({qt::Mvhd(), qt::Atom("abcd")}))},
       {"a passed-over atom of size 0", Movie(Join({qt::AtomSized("mvhd", 0)}))},
       {"a passed-over atom of size 7", Movie(Join({qt::AtomSized("tkhd", 7)}))},
@@ -123,7 +126,8 @@ TEST(WalkMovie, SizesBeyondTheMovieAtomEndTheWalk) {
   }
   {
     // A movie atom reaching beyond the image is walked up to its end.
-    Bytes image = Join({qt::AtomSized("ftyp", 20), qt::AtomSized("moov", 0xFFFFFFF0, Join({qt::Mvhd(), qt::Trak()}))});
+    Bytes image =
+        Join({qt::AtomSized("ftyp", 20), qt::AtomSized("moov", 0xFFFFFFF0, Join({qt::Mvhd(), qt::Trak()}))});
     auto w = Walk(image);
     ASSERT_EQ(w->result, XIF_OK);
     EXPECT_EQ(w->flags.MvhdSeen, 1u);
@@ -175,8 +179,8 @@ TEST(WalkMovie, EveryPrefixOfASkeletonWalksSafely) {
 TEST(WalkMovie, DISABLED_KestInsideUserDataIsScannedToTheEndOfTheMovieAtom) {
   // The KEST size covers only its header; the content is taken up to the
   // end of the movie atom.
-  Bytes image = Movie(Join({qt::Mvhd(), qt::Trak(), qt::Trak(),
-                            qt::Udta(Join({qt::AtomSized("KEST", 8), KestSegments()}))}));
+  Bytes image = Movie(
+      Join({qt::Mvhd(), qt::Trak(), qt::Trak(), qt::Udta(Join({qt::AtomSized("KEST", 8), KestSegments()}))}));
   auto w = Walk(image);
   ASSERT_EQ(w->result, XIF_OK);
   EXPECT_EQ(w->flags.KestScanned, 1u);

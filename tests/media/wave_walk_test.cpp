@@ -149,13 +149,18 @@ TEST(WalkWave, RepeatedChunksAndListsFlipBack) {
 }
 
 TEST(WalkWave, UnknownItemsSetTheirBitAndArePassedOver) {
-  Bytes info = riff::List("INFO", Join({riff::TextItems({{"IXYZ", "odd"}}), riff::TextItems({{"ISFT", "sw"}})}));
-  Bytes exif = riff::List("exif", Join({riff::Chunk("eabc", Bytes().Str("12345")), riff::TextItems({{"erel", "KIMG0001.JPG"}})}));
+  // A nested list is an item like any other.
+  Bytes info = riff::List("INFO", Join({riff::TextItems({{"IXYZ", "odd"}}),
+                                        riff::List("INFO", riff::TextItems({{"INAM", "nested"}})),
+                                        riff::TextItems({{"ISFT", "sw"}})}));
+  Bytes exif = riff::List(
+      "exif", Join({riff::Chunk("eabc", Bytes().Str("12345")), riff::TextItems({{"erel", "KIMG0001.JPG"}})}));
   Walked w = Walk(Wave(Join({info, exif, riff::WaveData(2)})));
   ASSERT_EQ(w.result, XIF_OK);
   EXPECT_EQ(w.flags.InfoItems, info_item::kOther | info_item::kISFT);
   EXPECT_EQ(w.flags.ExifItems, exif_item::kOther | exif_item::kerel);
   EXPECT_EQ(Text(w.record.Info.ISFT), "sw");
+  EXPECT_EQ(Text(w.record.Info.INAM), "");
   EXPECT_EQ(Text(w.record.Exif.erel), "KIMG0001.JPG");
 }
 
@@ -179,7 +184,8 @@ TEST(WalkWave, LaterShorterTextLeavesNothingOfTheEarlierOne) {
   Bytes third = riff::List("INFO", Bytes());
   Walked w = Walk(Wave(Join({info, again, third, riff::WaveData(2)})));
   ASSERT_EQ(w.result, XIF_OK);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.record.Info.INAM), 10), std::string("ab\0\0\0\0\0\0\0\0", 10));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.record.Info.INAM), 10),
+            std::string("ab\0\0\0\0\0\0\0\0", 10));
 }
 
 TEST(WalkWave, UserCommentItemHasCodeAndText) {
@@ -207,8 +213,9 @@ TEST(WalkWave, UserCommentItemHasCodeAndText) {
 }
 
 TEST(WalkWave, DataChunkEndsTheWalk) {
-  Bytes wave = Wave(Join({riff::WaveFmt(riff::kMuLaw8k), riff::WaveData(10),
-                          riff::List("INFO", riff::TextItems({{"INAM", "late"}})), riff::List("junk", Bytes())}));
+  Bytes wave =
+      Wave(Join({riff::WaveFmt(riff::kMuLaw8k), riff::WaveData(10),
+                 riff::List("INFO", riff::TextItems({{"INAM", "late"}})), riff::List("junk", Bytes())}));
   Walked w = Walk(wave);
   ASSERT_EQ(w.result, XIF_OK);
   EXPECT_EQ(w.flags.DataFound, 1u);
@@ -238,8 +245,10 @@ TEST(WalkWave, RefusedImages) {
       {"not RIFF", Bytes().Str("RIFX").U32LE(4).Str("WAVE")},
       {"another form", riff::File("AVI ", riff::WaveData(2))},
       {"too short for the form", Bytes().Str("RIFF").U32LE(4).Str("WAV")},
-      {"a list of another type", Wave(Join({riff::WaveFmt(riff::kMuLaw8k), riff::List("adtl", Bytes()), riff::WaveData(2)}))},
-      {"a list too small for a type", Wave(Join({riff::Chunk("LIST", Bytes().Str("IN")), riff::WaveData(2)}))},
+      {"a list of another type",
+       Wave(Join({riff::WaveFmt(riff::kMuLaw8k), riff::List("adtl", Bytes()), riff::WaveData(2)}))},
+      {"a list too small for a type",
+       Wave(Join({riff::Chunk("LIST", Bytes().Str("IN")), riff::WaveData(2)}))},
   };
   for (const Case& c : cases) EXPECT_EQ(Walk(c.image).result, XIF_ERR_FORMAT) << c.name;
 
@@ -250,8 +259,9 @@ TEST(WalkWave, RefusedImages) {
 }
 
 TEST(WalkWave, OtherChunksArePassedOver) {
-  Walked w = Walk(Wave(Join({riff::Chunk("JUNK", Bytes().Fill(33, 0xFF)), riff::Chunk("cue ", Bytes().Zeros(4)),
-                             riff::WaveFmt(riff::kMuLaw8k), riff::WaveData(2)})));
+  Walked w =
+      Walk(Wave(Join({riff::Chunk("JUNK", Bytes().Fill(33, 0xFF)), riff::Chunk("cue ", Bytes().Zeros(4)),
+                      riff::WaveFmt(riff::kMuLaw8k), riff::WaveData(2)})));
   ASSERT_EQ(w.result, XIF_OK);
   EXPECT_EQ(w.record.FormatTag, 7);
   EXPECT_EQ(w.flags.DataFound, 1u);
@@ -283,8 +293,8 @@ TEST(WalkWave, SizesBeyondTheContainerAreReadOnlyAsFarAsTheyLieInside) {
     // An item whose size reaches beyond its list takes nothing of the
     // chunk behind the list, and ends the list's walk.
     Bytes list_body = Bytes().Str("INFO").Append(riff::ChunkSized("ICMT", 100, Bytes().Str("abc")));
-    Bytes image = Wave(Join({riff::Chunk("LIST", list_body), riff::Chunk("zzzz", Bytes().Str("BEHIND")),
-                             riff::WaveData(2)}));
+    Bytes image = Wave(Join(
+        {riff::Chunk("LIST", list_body), riff::Chunk("zzzz", Bytes().Str("BEHIND")), riff::WaveData(2)}));
     Walked w = Walk(image);
     ASSERT_EQ(w.result, XIF_OK);
     EXPECT_EQ(Text(w.record.Info.ICMT), "abc");
@@ -304,7 +314,8 @@ TEST(WalkWave, SizesBeyondTheContainerAreReadOnlyAsFarAsTheyLieInside) {
 TEST(WalkWave, EveryPrefixOfAFileWalksSafely) {
   const Bytes whole = riff::CameraWave(20);
   for (size_t size = 0; size <= whole.size(); ++size) {
-    std::vector<uint8_t> prefix(whole.data().begin(), whole.data().begin() + static_cast<std::ptrdiff_t>(size));
+    std::vector<uint8_t> prefix(whole.data().begin(),
+                                whole.data().begin() + static_cast<std::ptrdiff_t>(size));
     WaveFlags flags{};
     WaveRecord record{};
     ResultCode r = WalkWave(ByteView(prefix.data(), prefix.size()), flags, record);
@@ -401,14 +412,14 @@ TEST(WalkWaveFile, LoadsTheStepOrTheDistanceToTheNextHeader) {
     uint32_t loaded;
   };
   const Case cases[] = {
-      {6900, 7000},              // the data header lies inside the first bytes
-      {9000, 14000},             // one step of 7000 bytes
+      {6900, 7000},                 // the data header lies inside the first bytes
+      {9000, 14000},                // one step of 7000 bytes
       {20000, 36 + 8 + 20000 + 8},  // the distance to the end of the data header
   };
   for (const Case& c : cases) {
     test::TempDir dir;
-    const Bytes whole = Wave(Join({riff::WaveFmt(riff::kPcm16At11k), riff::Chunk("JUNK", Bytes().Fill(c.filler, 3)),
-                                   riff::WaveData(50000)}));
+    const Bytes whole = Wave(Join({riff::WaveFmt(riff::kPcm16At11k),
+                                   riff::Chunk("JUNK", Bytes().Fill(c.filler, 3)), riff::WaveData(50000)}));
     const std::string path = dir.Write("sound.wav", whole);
     SelectiveWave wave(path);
     Walked file{};
@@ -433,8 +444,9 @@ TEST(WalkWaveFile, ASmallFileNeedsNoLoadingAndNoName) {
 TEST(WalkWaveFile, AFileShorterThanItsChunksClaimGivesReadError) {
   test::TempDir dir;
   // A list 8 KB in that claims 20000 bytes in a file of about 9 KB.
-  Bytes whole = Wave(Join({riff::WaveFmt(riff::kMuLaw8k), riff::Chunk("JUNK", Bytes().Fill(8000, 1)),
-                           riff::ChunkSized("LIST", 20000, Bytes().Str("INFO").Append(riff::TextItems({{"INAM", "x"}})))}));
+  Bytes whole = Wave(
+      Join({riff::WaveFmt(riff::kMuLaw8k), riff::Chunk("JUNK", Bytes().Fill(8000, 1)),
+            riff::ChunkSized("LIST", 20000, Bytes().Str("INFO").Append(riff::TextItems({{"INAM", "x"}})))}));
   whole.Fill(900, 0);
   const std::string path = dir.Write("short.wav", whole);
   SelectiveWave wave(path);
@@ -449,8 +461,8 @@ TEST(WalkWaveFile, TheLastChunkMayEndAtTheFileEnd) {
   // No data chunk; the exif list is the last chunk, beyond 7000 bytes and
   // ending exactly at the end of the file.
   test::TempDir dir;
-  const Bytes whole = Wave(Join({riff::WaveFmt(riff::kMuLaw8k), riff::Chunk("JUNK", Bytes().Fill(7100, 1)),
-                                 riff::CameraExifList()}));
+  const Bytes whole = Wave(Join(
+      {riff::WaveFmt(riff::kMuLaw8k), riff::Chunk("JUNK", Bytes().Fill(7100, 1)), riff::CameraExifList()}));
   const std::string path = dir.Write("nodata.wav", whole);
   SelectiveWave wave(path);
   Walked file{};
@@ -482,7 +494,8 @@ TEST(WalkWaveFile, OpenAndReadFailures) {
     const uint32_t before = *wave.loaded();
     if (c.point != inject::Point::kCount) inject::FailAt(c.point, 1);
     Walked file{};
-    EXPECT_EQ(WalkWaveFile(c.file, wave.block(), wave.loaded(), file.flags, file.record), c.expected) << c.name;
+    EXPECT_EQ(WalkWaveFile(c.file, wave.block(), wave.loaded(), file.flags, file.record), c.expected)
+        << c.name;
     inject::Reset();
     EXPECT_EQ(*wave.loaded(), before) << c.name;
   }

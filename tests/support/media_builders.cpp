@@ -25,11 +25,11 @@ Bytes Join(std::initializer_list<Bytes> parts) {
 Bytes MinimalJpegStream(uint16_t width, uint16_t height) {
   Bytes b;
   b.U16BE(0xFFD8);
-  b.U16BE(0xFFDB).U16BE(67).U8(0).Fill(64, 1);                           // DQT, table 0
-  b.U16BE(0xFFC0).U16BE(17).U8(8).U16BE(height).U16BE(width).U8(3);      // SOF0
+  b.U16BE(0xFFDB).U16BE(67).U8(0).Fill(64, 1);                       // DQT, table 0
+  b.U16BE(0xFFC0).U16BE(17).U8(8).U16BE(height).U16BE(width).U8(3);  // SOF0
   b.U8(1).U8(0x21).U8(0).U8(2).U8(0x11).U8(1).U8(3).U8(0x11).U8(1);
   b.U16BE(0xFFDA).U16BE(12).U8(3).U8(1).U8(0).U8(2).U8(0x11).U8(3).U8(0x11).U8(0).U8(63).U8(0);  // SOS
-  b.Fill(6, 0x55);  // scan data
+  b.Fill(6, 0x55);                                                                               // scan data
   b.U16BE(0xFFD9);
   return b;
 }
@@ -132,10 +132,10 @@ Bytes AviStreamHeader(const std::string& type, const std::string& handler, uint3
   fourcc.resize(4, '\0');
   Bytes body;
   body.Str(type).Str(fourcc);
-  body.U32LE(0).U16LE(0).U16LE(0).U32LE(0);  // flags, priority, language, initial frames
-  body.U32LE(1).U32LE(rate).U32LE(0).U32LE(15);  // scale, rate, start, length
+  body.U32LE(0).U16LE(0).U16LE(0).U32LE(0);        // flags, priority, language, initial frames
+  body.U32LE(1).U32LE(rate).U32LE(0).U32LE(15);    // scale, rate, start, length
   body.U32LE(0x10000).U32LE(0xFFFFFFFF).U32LE(0);  // buffer size, quality, sample size
-  body.U16LE(0).U16LE(0).U16LE(0).U16LE(0);  // frame rectangle
+  body.U16LE(0).U16LE(0).U16LE(0).U16LE(0);        // frame rectangle
   return Chunk("strh", body);
 }
 
@@ -181,21 +181,22 @@ Bytes AviThumbItem(const Bytes& jpeg, size_t stray_bytes) {
 }
 
 Bytes CameraAvi(const WaveFormat& sound) {
-  Bytes hdrl = List("hdrl", Join({AviMainHeader(320, 240, 15),
-                                  AviStreamList(Join({AviStreamHeader("vids", "MJPG", 15),
-                                                      AviVideoFormat(320, 240, "MJPG")})),
-                                  AviStreamList(Join({AviStreamHeader("auds", "", sound.samples_per_sec),
-                                                      AviAudioFormat(sound)})),
-                                  AviIdit("2003:01:05  9: 5: 3")}));
+  Bytes hdrl = List(
+      "hdrl",
+      Join({AviMainHeader(320, 240, 15),
+            AviStreamList(Join({AviStreamHeader("vids", "MJPG", 15), AviVideoFormat(320, 240, "MJPG")})),
+            AviStreamList(Join({AviStreamHeader("auds", "", sound.samples_per_sec), AviAudioFormat(sound)})),
+            AviIdit("2003:01:05  9: 5: 3")}));
   Bytes info = List("INFO", TextItems({{"INAM", "Movie 1"},
                                        {"IGNR", "Memo"},
                                        {"ICMT", "A comment"},
                                        {"IART", "Camera owner"},
                                        {"ICOP", "Copyright 2003"},
                                        {"ISFT", "KESTO QX-7"}}));
-  Bytes junk = AviJunk(Join({CommentItem("ucmt", "ASCII", "movie memo"), Chunk("mnrt", Bytes().Str("Ll2;Ld2:")),
-                             Chunk("kdc ", Bytes().Str("K1")), AviThumbItem(MinimalJpegStream(160, 120))}),
-                       16);
+  Bytes junk =
+      AviJunk(Join({CommentItem("ucmt", "ASCII", "movie memo"), Chunk("mnrt", Bytes().Str("Ll2;Ld2:")),
+                    Chunk("kdc ", Bytes().Str("K1")), AviThumbItem(MinimalJpegStream(160, 120))}),
+              16);
   return File("AVI ", Join({hdrl, info, junk, AviMovi(MinimalJpegStream(320, 240)), AviIdx1(2)}));
 }
 
@@ -203,7 +204,9 @@ Bytes CameraAvi(const WaveFormat& sound) {
 
 namespace qt {
 
-Bytes Atom(const std::string& type, const Bytes& body) { return AtomSized(type, Size32(8 + body.size()), body); }
+Bytes Atom(const std::string& type, const Bytes& body) {
+  return AtomSized(type, Size32(8 + body.size()), body);
+}
 
 Bytes AtomSized(const std::string& type, uint32_t size, const Bytes& body) {
   CheckId(type);
@@ -225,8 +228,8 @@ Bytes Trak() {
   Bytes stbl = Atom("stbl", Join({Atom("stsd", Bytes().Zeros(8)), Atom("stts", Bytes().Zeros(8)),
                                   Atom("stsc", Bytes().Zeros(8)), Atom("stsz", Bytes().Zeros(12)),
                                   Atom("stco", Bytes().Zeros(8))}));
-  Bytes minf = Atom("minf", Join({Atom("vmhd", Bytes().Zeros(12)),
-                                  Atom("dinf", Atom("dref", Bytes().Zeros(8))), stbl}));
+  Bytes minf = Atom(
+      "minf", Join({Atom("vmhd", Bytes().Zeros(12)), Atom("dinf", Atom("dref", Bytes().Zeros(8))), stbl}));
   Bytes mdia = Atom("mdia", Join({Atom("mdhd", Bytes().Zeros(24)), Atom("hdlr", Bytes().Zeros(24)), minf}));
   return Atom("trak", Join({Atom("tkhd", Bytes().Zeros(84)), mdia}));
 }
@@ -249,8 +252,8 @@ Bytes Skeleton(const Bytes& file) {
     const uint32_t size = (uint32_t{d[position]} << 24) | (uint32_t{d[position + 1]} << 16) |
                           (uint32_t{d[position + 2]} << 8) | d[position + 3];
     if (size < 8 || size > d.size() - position) break;
-    const bool moov = d[position + 4] == 'm' && d[position + 5] == 'o' && d[position + 6] == 'o' &&
-                      d[position + 7] == 'v';
+    const bool moov =
+        d[position + 4] == 'm' && d[position + 5] == 'o' && d[position + 6] == 'o' && d[position + 7] == 'v';
     const size_t keep = moov ? size : 8;
     skeleton.data().insert(skeleton.data().end(), d.begin() + static_cast<std::ptrdiff_t>(position),
                            d.begin() + static_cast<std::ptrdiff_t>(position + keep));

@@ -65,7 +65,7 @@ struct WaveFormat {
   uint16_t block_align;
   uint16_t bits_per_sample;
 };
-inline constexpr WaveFormat kMuLaw8k{7, 1, 8000, 8000, 1, 8};       // the cameras' mu-law sound
+inline constexpr WaveFormat kMuLaw8k{7, 1, 8000, 8000, 1, 8};        // the cameras' mu-law sound
 inline constexpr WaveFormat kPcm16At11k{1, 1, 11025, 22050, 2, 16};  // 16-bit PCM
 
 // "fmt " with 16 bytes (plain PCM layout), or 18 with the extra size.
