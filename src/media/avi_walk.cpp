@@ -7,8 +7,11 @@
 namespace molva {
 namespace {
 
+// A chunk identifier as a big-endian number.
 uint32_t IdNumber(const uint8_t id[4]) {
-  return (uint32_t{id[0]} << 24) | (uint32_t{id[1]} << 16) | (uint32_t{id[2]} << 8) | uint32_t{id[3]};
+  uint32_t number = 0;
+  ByteView(id, 4).U32Big(0, &number);
+  return number;
 }
 
 // Reads a signed 32-bit field; a failed read leaves it untouched.

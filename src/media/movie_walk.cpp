@@ -8,12 +8,9 @@ namespace molva {
 namespace {
 
 struct Atom {
-  uint32_t Size;  // as stated, counting the 8-byte header
-  uint8_t Type[4];
-  bool Is(const char* type) const {
-    return Type[0] == static_cast<uint8_t>(type[0]) && Type[1] == static_cast<uint8_t>(type[1]) &&
-           Type[2] == static_cast<uint8_t>(type[2]) && Type[3] == static_cast<uint8_t>(type[3]);
-  }
+  uint32_t Size;    // as stated, counting the 8-byte header
+  ByteView Header;  // the 8 header bytes
+  bool Is(const char* type) const { return Header.Equals(4, type, 4); }
   bool IsAnyOf(const char* const* types, size_t count) const {
     for (size_t i = 0; i < count; ++i) {
       if (Is(types[i])) return true;
@@ -26,8 +23,7 @@ struct Atom {
 // before end (which lies inside the image).
 bool ReadAtom(const ByteView& image, uint64_t position, uint64_t end, Atom* atom) {
   if (end < 8 || position > end - 8) return false;
-  const size_t at = static_cast<size_t>(position);
-  return image.U32Big(at, &atom->Size) && image.Copy(at + 4, 4, atom->Type);
+  return image.Sub(static_cast<size_t>(position), 8, &atom->Header) && atom->Header.U32Big(0, &atom->Size);
 }
 
 // Containers whose children follow in the same flat loop.
