@@ -153,12 +153,15 @@ void WalkHeaderList(const ByteView& body, AviFlags& flags, AviRecord& record) {
 }
 
 // "thum": the bytes before the first 0xFF are passed over; the rest of the
-// item is copied into a new block and scanned as a JPEG stream. An item
-// without a 0xFF byte holds no stream and leaves the thumbnail as it was.
+// item is copied into a new block and scanned as a JPEG stream. A later
+// "thum" item replaces the thumbnail, its tables and its scan flags. An
+// item without a 0xFF byte holds no stream and leaves the thumbnail as it
+// was.
 ResultCode CopyJunkThumbnail(const ByteView& data, AviFlags& flags, AviRecord& record) {
   const size_t start = data.Find(0, 0xFF);
   if (start == kNotFound) return XIF_OK;
   ReleaseAviRecord(record);
+  flags.ThumbnailScan = JpegScanFlags{};
   MemBlock block = 0;
   uint32_t size = 0;
   ResultCode r =

@@ -386,6 +386,8 @@ TEST(WalkAvi, DISABLED_ThumbnailBlocksAreNeverLeaked) {
              w);
     ASSERT_EQ(w.result, XIF_OK);
     EXPECT_EQ(w.record.ThumbnailTables.FrameWidth, 160);
+    EXPECT_EQ(w.flags.ThumbnailScan.SosSeen, 1u);
+    EXPECT_EQ(w.flags.ThumbnailScan.DqtCount, 1u);
     EXPECT_EQ(platform::MemLiveBlocks(), live + 1);
   }
   EXPECT_EQ(platform::MemLiveBlocks(), live);

@@ -196,6 +196,22 @@ TEST(WalkMovie, DISABLED_KestInsideUserDataIsScannedToTheEndOfTheMovieAtom) {
   EXPECT_EQ(w->record.Jpeg.QuantTables[0][63], 64);
 }
 
+TEST(WalkMovie, DISABLED_TheExifDataOfKestLandsInTheRecord) {
+  // APP1 "Exif": a big-endian TIFF header and IFD0 with Orientation 6.
+  Bytes tiff;
+  tiff.Str("MM").U16BE(42).U32BE(8);
+  tiff.U16BE(1).U16BE(274).U16BE(3).U32BE(1).U16BE(6).U16BE(0).U32BE(0);
+  Bytes app1;
+  app1.U16BE(0xFFE1).U16BE(static_cast<uint16_t>(2 + 6 + tiff.size())).Str("Exif").U16BE(0).Append(tiff);
+  auto w = Walk(qt::Skeleton(qt::CameraMovie(Join({app1, KestSegments()}))));
+  ASSERT_EQ(w->result, XIF_OK);
+  EXPECT_EQ(w->flags.KestScanned, 1u);
+  EXPECT_EQ(w->flags.Scan.Jpeg.ExifApp1Parity, 1u);
+  EXPECT_EQ(std::memcmp(w->record.Tiff.ExifIdentifier, "Exif", 4), 0);
+  EXPECT_EQ(w->record.Tiff.Ifd0.Orientation, 6);
+  EXPECT_EQ(w->record.Tiff.App1SegmentSize, app1.size());
+}
+
 TEST(WalkMovie, DISABLED_AFailedKestScanIsReturned) {
   Bytes bad = Bytes().U16BE(0xFFDB).U16BE(67).U8(3).Zeros(64);  // DQT table id 3
   auto w = Walk(qt::Skeleton(qt::CameraMovie(bad)));
