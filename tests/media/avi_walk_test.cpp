@@ -343,14 +343,14 @@ TEST(WalkAvi, AThumbnailItemWithoutAStreamMakesNoCopy) {
 }
 
 // ---------------------------------------------------------------------------
-// The thumbnail: these need the segment scanner's thumbnail scan.
+// The thumbnail, copied and read by the segment scanner's thumbnail scan.
 // ---------------------------------------------------------------------------
 
 std::vector<uint8_t> ThumbnailBytes(const AviRecord& record) {
   return test::BlockBytes(record.ThumbnailBlock, record.ThumbnailSize);
 }
 
-TEST(WalkAvi, DISABLED_ThumbnailStrayBytesBeforeTheStreamArePassedOver) {
+TEST(WalkAvi, ThumbnailStrayBytesBeforeTheStreamArePassedOver) {
   const Bytes jpeg = test::MinimalJpegStream(160, 120);
   Walked w{};
   WalkInto(
@@ -367,7 +367,7 @@ TEST(WalkAvi, DISABLED_ThumbnailStrayBytesBeforeTheStreamArePassedOver) {
   EXPECT_EQ(w.flags.JunkKdcFlip, 1u);  // the walk goes on behind the item (odd size, padded)
 }
 
-TEST(WalkAvi, DISABLED_CameraFileWithThumbnail) {
+TEST(WalkAvi, CameraFileWithThumbnail) {
   Walked w{};
   WalkInto(riff::CameraAvi(), w);
   ASSERT_EQ(w.result, XIF_OK);
@@ -375,7 +375,7 @@ TEST(WalkAvi, DISABLED_CameraFileWithThumbnail) {
   EXPECT_EQ(w.flags.Idx1Found, 1u);
 }
 
-TEST(WalkAvi, DISABLED_ThumbnailBlocksAreNeverLeaked) {
+TEST(WalkAvi, ThumbnailBlocksAreNeverLeaked) {
   const uint32_t live = platform::MemLiveBlocks();
   const Bytes thumb = riff::AviThumbItem(test::MinimalJpegStream(80, 60));
   {

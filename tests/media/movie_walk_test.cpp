@@ -173,10 +173,10 @@ TEST(WalkMovie, EveryPrefixOfASkeletonWalksSafely) {
 }
 
 // ---------------------------------------------------------------------------
-// The KEST content: these need the segment scanner.
+// The KEST content, read by the segment scanner.
 // ---------------------------------------------------------------------------
 
-TEST(WalkMovie, DISABLED_KestInsideUserDataIsScannedToTheEndOfTheMovieAtom) {
+TEST(WalkMovie, KestInsideUserDataIsScannedToTheEndOfTheMovieAtom) {
   // The KEST size covers only its header; the content is taken up to the
   // end of the movie atom.
   Bytes image = Movie(
@@ -196,7 +196,7 @@ TEST(WalkMovie, DISABLED_KestInsideUserDataIsScannedToTheEndOfTheMovieAtom) {
   EXPECT_EQ(w->record.Jpeg.QuantTables[0][63], 64);
 }
 
-TEST(WalkMovie, DISABLED_TheExifDataOfKestLandsInTheRecord) {
+TEST(WalkMovie, TheExifDataOfKestLandsInTheRecord) {
   // APP1 "Exif": a big-endian TIFF header and IFD0 with Orientation 6.
   Bytes tiff;
   tiff.Str("MM").U16BE(42).U32BE(8);
@@ -212,7 +212,7 @@ TEST(WalkMovie, DISABLED_TheExifDataOfKestLandsInTheRecord) {
   EXPECT_EQ(w->record.Tiff.App1SegmentSize, app1.size());
 }
 
-TEST(WalkMovie, DISABLED_AFailedKestScanIsReturned) {
+TEST(WalkMovie, AFailedKestScanIsReturned) {
   Bytes bad = Bytes().U16BE(0xFFDB).U16BE(67).U8(3).Zeros(64);  // DQT table id 3
   auto w = Walk(qt::Skeleton(qt::CameraMovie(bad)));
   EXPECT_EQ(w->result, XIF_ERR_FORMAT);
