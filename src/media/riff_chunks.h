@@ -1,0 +1,91 @@
+// riff_chunks.h - reading the chunks of a RIFF container (the file, a
+// list, a JUNK chunk) through the bounded reader, and the item walks that
+// the WAVE and AVI walkers share.
+//
+// Bounds: a chunk's data is taken only as far as it lies inside its
+// container (the image, or the list that holds it), so a size that reaches
+// beyond never causes a read outside; the walk over that container then
+// ends, because the next chunk would start behind its end. Each step moves
+// at least 8 bytes, so every walk ends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/bytes.h"
+#include "media/riff_items.h"
+#include "molva.h"
+
+namespace molva {
+
+// One chunk inside a container view.
+struct RiffChunk {
+  uint8_t Id[4];
+  uint32_t Size;   // as stated in the file
+  uint64_t Start;  // of the header, in the container
+  ByteView Data;   // the data, cut at the container's end
+  uint64_t Next;   // behind the data and its pad byte (may lie beyond the container)
+
+  bool Is(const char* id) const;
+  // The end of the data as stated (may lie beyond the container).
+  uint64_t DataEnd() const { return Start + 8 + Size; }
+};
+
+// Reads the chunk whose header starts at offset; false when the 8-byte
+// header does not lie wholly inside the container.
+bool ReadRiffChunk(const ByteView& container, uint64_t offset, RiffChunk* chunk);
+
+// A visitor's answer that ends a walk without a failure.
+inline constexpr ResultCode kStopWalk = 0xFFFFFFFFu;
+
+// Calls visit(chunk) for every chunk from offset on whose header lies
+// inside the container. visit returns XIF_OK to go on, kStopWalk to end
+// the walk with XIF_OK, or a failure, which ends the walk and is returned.
+template <class Visit>
+ResultCode ForEachRiffChunk(const ByteView& container, uint64_t offset, Visit&& visit) {
+  RiffChunk chunk;
+  while (ReadRiffChunk(container, offset, &chunk)) {
+    ResultCode r = visit(static_cast<const RiffChunk&>(chunk));
+    if (r == kStopWalk) return XIF_OK;
+    if (r != XIF_OK) return r;
+    offset = chunk.Next;
+  }
+  return XIF_OK;
+}
+
+// The list type of a "LIST" chunk and the sub-chunks behind it.
+enum class ListHead {
+  kOk,      // *type and *body are set
+  kNoType,  // the stated size is below 4: the list has no type
+  kCut,     // the type lies beyond the container
+};
+ListHead ReadListHead(const RiffChunk& list, uint8_t type[4], ByteView* body);
+bool IdEquals(const uint8_t id[4], const char* text);
+
+// Copies min(data size, width) bytes into the field, zero-filling it first.
+void CopyText(const ByteView& data, uint8_t* field, size_t width);
+
+// Copies a user comment item: with a stated size of 8 or more, its first 8
+// bytes are the code and up to 256 more the text; a shorter item is text
+// alone. The comment is cleared first.
+void CopyComment(const RiffChunk& item, RiffComment& comment);
+
+// A known item of an item list: its presence bit, and the text field it
+// fills (or the comment, for a user comment item).
+struct ListItem {
+  char id[5];
+  uint32_t bit;
+  uint8_t* field;
+  size_t width;
+  RiffComment* comment;
+};
+
+// Walks the items of a list body: a known item flips its bit and fills its
+// field; any other item sets other_bit and is passed over.
+void WalkListItems(const ByteView& body, const ListItem* items, size_t count, uint32_t other_bit,
+                   uint32_t& bits);
+
+// The item walk of a "LIST" "INFO" (WAVE and AVI).
+void WalkInfoItems(const ByteView& body, uint32_t& bits, RiffInfoItems& info);
+
+}  // namespace molva
