@@ -71,7 +71,8 @@ void SetText(char (&to)[N], const char* text, size_t size) {
 
 class Template {
  public:
-  Template(Kind kind, const TiffScanState& in_scan, const TiffRecord& in, TiffScanState& scan, TiffRecord& out)
+  Template(Kind kind, const TiffScanState& in_scan, const TiffRecord& in, TiffScanState& scan,
+           TiffRecord& out)
       : kind_(kind), is_(in_scan), in_(in), s_(scan), out_(out) {}
 
   void Apply() {
@@ -215,7 +216,8 @@ class Template {
     }
 
     Set(t, kExifIfdPointer, o.ExifIfdPointer, uint32_t{0});
-    if (Type5Or7() && HasBit(it, kGPSInfoIfdPointer)) Set(t, kGPSInfoIfdPointer, o.GPSInfoIfdPointer, uint32_t{0});
+    if (Type5Or7() && HasBit(it, kGPSInfoIfdPointer))
+      Set(t, kGPSInfoIfdPointer, o.GPSInfoIfdPointer, uint32_t{0});
   }
 
   void Copyright(const uint32_t* it, uint32_t* t, const IfdRecord& in, IfdRecord& o) {
@@ -263,8 +265,10 @@ class Template {
       KeepOr(it, t, kColorSpace, o.ColorSpace, in.ColorSpace, uint16_t{1});
     }
     if (jpeg) {
-      KeepOr(it, t, kComponentsConfiguration, o.ComponentsConfiguration, in.ComponentsConfiguration, {1, 2, 3, 0});
-      KeepOr(it, t, kCompressedBitsPerPixel, o.CompressedBitsPerPixel, in.CompressedBitsPerPixel, Rational{4, 1});
+      KeepOr(it, t, kComponentsConfiguration, o.ComponentsConfiguration, in.ComponentsConfiguration,
+             {1, 2, 3, 0});
+      KeepOr(it, t, kCompressedBitsPerPixel, o.CompressedBitsPerPixel, in.CompressedBitsPerPixel,
+             Rational{4, 1});
     }
     if (Is(Kind::kJpeg4) || Type5Or7()) {
       KeepOr(it, t, kPixelXDimension, o.PixelXDimension, in.PixelXDimension, uint32_t{0});
@@ -272,7 +276,8 @@ class Template {
     }
 
     if (HasBit(it, kMakerNote)) {
-      const uint16_t length = in.MakerNoteLength < kMakerNoteRoom ? in.MakerNoteLength : uint16_t{kMakerNoteRoom};
+      const uint16_t length =
+          in.MakerNoteLength < kMakerNoteRoom ? in.MakerNoteLength : uint16_t{kMakerNoteRoom};
       std::memcpy(o.MakerNote, in.MakerNote, length);
       o.MakerNoteLength = in.MakerNoteLength;
       if (Is(Kind::kJpeg7)) o.MakerNoteOffset = in.MakerNoteOffset;

@@ -49,7 +49,7 @@ uint32_t UnitSize(uint16_t type) {
   }
 }
 
-constexpr uint16_t kTiffBigEndian = 0x4D4D;  // "MM"
+constexpr uint16_t kTiffBigEndian = 0x4D4D;     // "MM"
 constexpr uint16_t kTiffLittleEndian = 0x4949;  // "II"
 constexpr uint16_t kTiffMagic = 42;
 constexpr uint32_t kIfd0Offset = 8;
@@ -115,7 +115,8 @@ class Ifd {
   bool ValueOffsetOf(uint16_t tag, uint64_t* offset) const {
     for (uint32_t i = 0; i < count_; ++i) {
       if (entries_[i].tag != tag) continue;
-      *offset = entries_[i].OutOfLine() ? entries_[i].value_offset : offset_ + 2 + uint64_t{kEntrySize} * i + 8;
+      *offset =
+          entries_[i].OutOfLine() ? entries_[i].value_offset : offset_ + 2 + uint64_t{kEntrySize} * i + 8;
       return true;
     }
     return false;
@@ -152,8 +153,8 @@ class Ifd {
     out->EntryCount = count_;
     for (uint32_t i = 0; i < count_; ++i) {
       const Entry& e = entries_[i];
-      out->Entries[i] = ExifLayoutEntry{e.tag, e.type, e.count,
-                                        e.OutOfLine() ? static_cast<uint32_t>(e.value_offset) : 0u};
+      out->Entries[i] =
+          ExifLayoutEntry{e.tag, e.type, e.count, e.OutOfLine() ? static_cast<uint32_t>(e.value_offset) : 0u};
     }
   }
 
@@ -204,9 +205,7 @@ class Ifd {
 };
 
 // A text or byte count that the field can hold.
-uint32_t Capped(uint32_t count, size_t room) {
-  return count < room ? count : static_cast<uint32_t>(room);
-}
+uint32_t Capped(uint32_t count, size_t room) { return count < room ? count : static_cast<uint32_t>(room); }
 
 // The length of a zero-terminated text in a field of room bytes, counting
 // at most room - 1 characters, plus its zero byte.
@@ -232,7 +231,8 @@ void CollectImageIfd(Ifd& out, const uint32_t* tags, IfdRecord& ifd) {
   if (HasBit(tags, kCompression)) out.Add(259, kShort, 1, &ifd.Compression);
   if (HasBit(tags, kPhotometricInterpretation)) out.Add(262, kShort, 1, &ifd.PhotometricInterpretation);
   if (HasBit(tags, kImageDescription)) {
-    out.Add(270, kAscii, Capped(ifd.ImageDescriptionLength, sizeof ifd.ImageDescription), ifd.ImageDescription);
+    out.Add(270, kAscii, Capped(ifd.ImageDescriptionLength, sizeof ifd.ImageDescription),
+            ifd.ImageDescription);
   }
   if (HasBit(tags, kMake)) out.Add(271, kAscii, Capped(ifd.MakeLength, sizeof ifd.Make), ifd.Make);
   if (HasBit(tags, kModel)) out.Add(272, kAscii, sizeof ifd.Model, ifd.Model);
@@ -247,7 +247,8 @@ void CollectImageIfd(Ifd& out, const uint32_t* tags, IfdRecord& ifd) {
   if (HasBit(tags, kFreeOffsets)) out.Add(288, kLong, 1, &ifd.FreeOffsets);
   if (HasBit(tags, kFreeByteCounts)) out.Add(289, kLong, 1, &ifd.FreeByteCounts);
   if (HasBit(tags, kResolutionUnit)) out.Add(296, kShort, 1, &ifd.ResolutionUnit);
-  if (HasBit(tags, kSoftware)) out.Add(305, kAscii, Capped(ifd.SoftwareLength, sizeof ifd.Software), ifd.Software);
+  if (HasBit(tags, kSoftware))
+    out.Add(305, kAscii, Capped(ifd.SoftwareLength, sizeof ifd.Software), ifd.Software);
   if (HasBit(tags, kDateTime)) out.Add(306, kAscii, sizeof ifd.DateTime, ifd.DateTime);
   if (HasBit(tags, kWhitePoint)) out.Add(318, kRational, 2, ifd.WhitePoint);
   if (HasBit(tags, kPrimaryChromaticities)) out.Add(319, kRational, 6, ifd.PrimaryChromaticities);
@@ -257,7 +258,8 @@ void CollectImageIfd(Ifd& out, const uint32_t* tags, IfdRecord& ifd) {
   if (HasBit(tags, kYCbCrSubSampling)) out.Add(530, kShort, 2, ifd.YCbCrSubSampling);
   if (HasBit(tags, kYCbCrPositioning)) out.Add(531, kShort, 1, &ifd.YCbCrPositioning);
   if (HasBit(tags, kReferenceBlackWhite)) out.Add(532, kRational, 6, ifd.ReferenceBlackWhite);
-  if (HasBit(tags, kCopyright)) out.Add(33432, kAscii, Capped(ifd.CopyrightLength, sizeof ifd.Copyright), ifd.Copyright);
+  if (HasBit(tags, kCopyright))
+    out.Add(33432, kAscii, Capped(ifd.CopyrightLength, sizeof ifd.Copyright), ifd.Copyright);
   if (HasBit(tags, kExifIfdPointer)) out.Add(34665, kLong, 1, &ifd.ExifIfdPointer);
   if (HasBit(tags, kGPSInfoIfdPointer)) out.Add(34853, kLong, 1, &ifd.GPSInfoIfdPointer);
 }
@@ -274,7 +276,8 @@ void CollectExifIfd(Ifd& out, const uint32_t* tags, ExifIfdRecord& exif, uint8_t
     out.Add(34855, kShort, Capped(exif.ISOSpeedRatingsCount, kMaxIsoValues), exif.ISOSpeedRatings);
   }
   if (HasBit(tags, kExifVersion)) out.Add(36864, kUndefined, 4, exif.ExifVersion);
-  if (HasBit(tags, kDateTimeOriginal)) out.Add(36867, kAscii, sizeof exif.DateTimeOriginal, exif.DateTimeOriginal);
+  if (HasBit(tags, kDateTimeOriginal))
+    out.Add(36867, kAscii, sizeof exif.DateTimeOriginal, exif.DateTimeOriginal);
   if (HasBit(tags, kDateTimeDigitized)) {
     out.Add(36868, kAscii, sizeof exif.DateTimeDigitized, exif.DateTimeDigitized);
   }
@@ -303,7 +306,8 @@ void CollectExifIfd(Ifd& out, const uint32_t* tags, ExifIfdRecord& exif, uint8_t
   if (HasBit(tags, kColorSpace)) out.Add(40961, kShort, 1, &exif.ColorSpace);
   if (HasBit(tags, kPixelXDimension)) out.Add(40962, kLong, 1, &exif.PixelXDimension);
   if (HasBit(tags, kPixelYDimension)) out.Add(40963, kLong, 1, &exif.PixelYDimension);
-  if (HasBit(tags, kRelatedSoundFile)) out.Add(40964, kAscii, sizeof exif.RelatedSoundFile, exif.RelatedSoundFile);
+  if (HasBit(tags, kRelatedSoundFile))
+    out.Add(40964, kAscii, sizeof exif.RelatedSoundFile, exif.RelatedSoundFile);
   if (HasBit(tags, kInteroperabilityIfdPointer)) out.Add(40965, kLong, 1, &exif.InteroperabilityIfdPointer);
   if (HasBit(tags, kExposureIndex)) out.Add(41493, kRational, 1, &exif.ExposureIndex);
   if (HasBit(tags, kSensingMethod)) out.Add(41495, kShort, 1, &exif.SensingMethod);
@@ -394,7 +398,8 @@ uint32_t U32(uint64_t v) { return static_cast<uint32_t>(v); }
 }  // namespace
 
 ResultCode BuildExifBlock(MemBlock* block, uint32_t* size, uint32_t mode, TiffScanState& scan,
-                          TiffRecord& record, MemBlock thumbnail, uint32_t thumbnail_size, ExifLayout* layout) {
+                          TiffRecord& record, MemBlock thumbnail, uint32_t thumbnail_size,
+                          ExifLayout* layout) {
   *block = 0;
   *size = 0;
   mode &= 0xFFFF;
@@ -529,7 +534,6 @@ ResultCode BuildExifBlock(MemBlock* block, uint32_t* size, uint32_t mode, TiffSc
   return XIF_OK;
 }
 
-
 namespace {
 
 constexpr uint32_t kMpfSegmentHeaderSize = 8;  // FF E2, length, "MPF\0"
@@ -581,7 +585,8 @@ ResultCode BuildMpfSegment(MemBlock* block, uint32_t* size, uint32_t mode, uint3
   if (mpf_tags & mpf_tag::kMPFVersion) {
     index.Add(45056, kUndefined, Capped(mpf.MPFVersionCount, sizeof mpf.MPFVersion), mpf.MPFVersion);
   }
-  if (mpf_tags & mpf_tag::kNumberOfImages) index.Add(45057, kLong, Capped(mpf.NumberOfImagesCount, 1), &images);
+  if (mpf_tags & mpf_tag::kNumberOfImages)
+    index.Add(45057, kLong, Capped(mpf.NumberOfImagesCount, 1), &images);
   if (mpf_tags & mpf_tag::kMPEntry) index.Add(45058, kUndefined, entry_bytes, mpf.MPEntry);
   index.Place(kIfd0Offset);
 

@@ -19,8 +19,8 @@
 namespace molva {
 
 // Modes of BuildExifBlock; only the low 16 bits of a mode count.
-inline constexpr uint32_t kExifApp1Mode = 1;      // APP1 segment: FF E1, length, "Exif\0\0", TIFF data
-inline constexpr uint32_t kExifTiffHeadMode = 2;  // TIFF head: the TIFF data alone
+inline constexpr uint32_t kExifApp1Mode = 1;       // APP1 segment: FF E1, length, "Exif\0\0", TIFF data
+inline constexpr uint32_t kExifTiffHeadMode = 2;   // TIFF head: the TIFF data alone
 inline constexpr uint32_t kExifTiffHeadMode7 = 7;  // accepted; builds the same as 2
 
 // Modes of BuildMpfSegment.

@@ -24,47 +24,40 @@ constexpr uint16_t kApp5 = 0xFFE5;
 constexpr uint16_t kApp15 = 0xFFEF;
 constexpr uint16_t kCom = 0xFFFE;
 
-// What ReplaceJpegHead does with a head segment.
-enum class Part {
-  kTable,    // SOF0, DHT, DQT, DRI: kept in place
-  kCarried,  // an APPn or COM segment the new block does not replace: kept, right behind the new block
-  kDropped,  // replaced by the new block, or a marker that is not carried over
-  kScan,     // the SOS segment: it and every byte behind it are kept
-};
-
 bool PayloadStartsWith(const ByteView& payload, const void* id, size_t size) {
   return payload.Equals(0, id, size);
 }
 
-Part Classify(uint16_t marker, const ByteView& payload, uint32_t replaced) {
+HeadAction Classify(uint16_t marker, const ByteView& payload, uint32_t replaced) {
   switch (marker) {
     case kSof0:
     case kDht:
     case kDqt:
     case kDri:
-      return Part::kTable;
+      return HeadAction::kKept;
     case kApp1:
       // The Exif APP1, with its identifier or as bare TIFF data (as the
       // scanner reads it); XMP and other APP1 segments stay.
       return PayloadStartsWith(payload, "Exif", 4) || PayloadStartsWith(payload, "II*\0", 4) ||
                      PayloadStartsWith(payload, "MM\0*", 4)
-                 ? Part::kDropped
-                 : Part::kCarried;
+                 ? HeadAction::kReplaced
+                 : HeadAction::kCarried;
     case kApp2:
-      return (replaced & new_segment::kMpf) && PayloadStartsWith(payload, "MPF", 4) ? Part::kDropped
-                                                                                    : Part::kCarried;
+      return (replaced & new_segment::kMpf) && PayloadStartsWith(payload, "MPF", 4) ? HeadAction::kReplaced
+                                                                                    : HeadAction::kCarried;
     case kApp5:
-      return (replaced & new_segment::kKMeta) && PayloadStartsWith(payload, "KMETA", 6) ? Part::kDropped
-                                                                                        : Part::kCarried;
+      return (replaced & new_segment::kKMeta) && PayloadStartsWith(payload, "KMETA", 6)
+                 ? HeadAction::kReplaced
+                 : HeadAction::kCarried;
     case kCom:
-      return Part::kCarried;
+      return HeadAction::kCarried;
     default:
-      return marker >= kApp0 && marker <= kApp15 ? Part::kCarried : Part::kDropped;
+      return marker >= kApp0 && marker <= kApp15 ? HeadAction::kCarried : HeadAction::kDropped;
   }
 }
 
-// Walks the head segments from SOI to SOS and calls visit(part, offset,
-// size) for each (the SOS segment last, with its own size). 37 when the
+// Walks the head segments from SOI to SOS and calls visit(action, marker,
+// offset, size) for each (the SOS segment last, with its own size). 37 when the
 // image does not start with SOI, holds another SOI, a segment whose length
 // is below 2 or runs beyond the image, or ends before SOS.
 template <class Visit>
@@ -78,12 +71,12 @@ ResultCode WalkHead(const ByteView& image, uint32_t replaced, Visit&& visit) {
     if (marker == kSoi || length < 2 || !image.Contains(at + 2, length)) return XIF_ERR_FORMAT;
     const size_t size = size_t{length} + 2;
     if (marker == kSos) {
-      visit(Part::kScan, at, size);
+      visit(HeadAction::kScan, marker, at, size);
       return XIF_OK;
     }
     ByteView payload;
     image.Sub(at + 4, length - 2u, &payload);
-    visit(Classify(marker, payload, replaced), at, size);
+    visit(Classify(marker, payload, replaced), marker, at, size);
     at += size;
   }
 }
@@ -96,11 +89,19 @@ ByteView Slice(const ByteView& image, size_t offset, size_t size) {
 
 }  // namespace
 
+ResultCode ListHeadSegments(const ByteView& image, uint32_t replaced, std::vector<HeadSegment>* segments) {
+  segments->clear();
+  return WalkHead(image, replaced, [&](HeadAction part, uint16_t marker, size_t offset, size_t size) {
+    segments->push_back(
+        HeadSegment{marker, static_cast<uint32_t>(offset), static_cast<uint32_t>(size), part});
+  });
+}
+
 ResultCode KeptHeadSize(const ByteView& image, uint32_t replaced, uint32_t* size) {
   *size = 0;
   uint64_t kept = 0;
-  ResultCode result = WalkHead(image, replaced, [&](Part part, size_t, size_t bytes) {
-    if (part != Part::kDropped) kept += bytes;
+  ResultCode result = WalkHead(image, replaced, [&](HeadAction part, uint16_t, size_t, size_t bytes) {
+    if (part == HeadAction::kKept || part == HeadAction::kCarried || part == HeadAction::kScan) kept += bytes;
   });
   if (result != XIF_OK) return result;
   *size = static_cast<uint32_t>(kept);
@@ -119,8 +120,8 @@ ResultCode ReplaceJpegHead(MemBlock image_block, uint32_t image_size, MemBlock s
   if (result != XIF_OK) return result;
 
   size_t scan_at = 0;
-  result = WalkHead(image, replaced, [&](Part part, size_t offset, size_t) {
-    if (part == Part::kScan) scan_at = offset;
+  result = WalkHead(image, replaced, [&](HeadAction part, uint16_t, size_t offset, size_t) {
+    if (part == HeadAction::kScan) scan_at = offset;
   });
   if (result != XIF_OK) return result;
 
@@ -130,8 +131,8 @@ ResultCode ReplaceJpegHead(MemBlock image_block, uint32_t image_size, MemBlock s
   ByteWriter& w = rebuilt.writer();
   w.View(image.First(2));  // SOI
   w.View(segments);
-  for (Part wanted : {Part::kCarried, Part::kTable}) {
-    WalkHead(image, replaced, [&](Part part, size_t offset, size_t size) {
+  for (HeadAction wanted : {HeadAction::kCarried, HeadAction::kKept}) {
+    WalkHead(image, replaced, [&](HeadAction part, uint16_t, size_t offset, size_t size) {
       if (part == wanted) w.View(Slice(image, offset, size));
     });
   }
@@ -139,8 +140,9 @@ ResultCode ReplaceJpegHead(MemBlock image_block, uint32_t image_size, MemBlock s
   return rebuilt.Finish(out, out_size);
 }
 
-ResultCode AppendClipImage(MemBlock image_block, uint32_t image_size, const ByteView& clip, const ScanState& scan,
-                           const ImageRecord& record, MemBlock* out, uint32_t* out_size) {
+ResultCode AppendClipImage(MemBlock image_block, uint32_t image_size, const ByteView& clip,
+                           const ScanState& scan, const ImageRecord& record, MemBlock* out,
+                           uint32_t* out_size) {
   *out = 0;
   *out_size = 0;
   LockedBlock image_lock;
@@ -149,8 +151,8 @@ ResultCode AppendClipImage(MemBlock image_block, uint32_t image_size, const Byte
   if (result != XIF_OK) return result;
 
   size_t scan_data = 0;
-  result = WalkHead(image, 0, [&](Part part, size_t offset, size_t size) {
-    if (part == Part::kScan) scan_data = offset + size;
+  result = WalkHead(image, 0, [&](HeadAction part, uint16_t, size_t offset, size_t size) {
+    if (part == HeadAction::kScan) scan_data = offset + size;
   });
   if (result != XIF_OK) return result;
   const size_t eoi = image.FindPair(scan_data, 0xFF, 0xD9);
@@ -161,7 +163,8 @@ ResultCode AppendClipImage(MemBlock image_block, uint32_t image_size, const Byte
   // two MP entries only.
   uint32_t dependent = 0;
   if ((scan.MpfTags & mpf_tag::kMPEntry) != 0) {
-    const ByteOrder order = (scan.MpfHeaderBits & header_bit::kLittleEndian) ? ByteOrder::kLittle : ByteOrder::kBig;
+    const ByteOrder order =
+        (scan.MpfHeaderBits & header_bit::kLittleEndian) ? ByteOrder::kLittle : ByteOrder::kBig;
     const MpfRecord& mpf = record.Mpf;
     uint16_t number = 0;
     ByteView(mpf.MPEntry[0], sizeof mpf.MPEntry[0]).U16(12, order, &number);

@@ -39,7 +39,8 @@ ResultCode PaddedImage::Finish(MemBlock* block, uint32_t* size) {
   if (padded != 0 && padded < capacity) {
     // Shrinking never fails in practice; if it does, the larger block is
     // still sound and the stated size below is what counts.
-    MemBlock shrunk = platform::MemReAlloc(block_.get(), static_cast<uint32_t>(padded), platform::kMemMoveable);
+    MemBlock shrunk =
+        platform::MemReAlloc(block_.get(), static_cast<uint32_t>(padded), platform::kMemMoveable);
     if (shrunk != 0 && shrunk != block_.get()) {
       block_.Release();
       block_.Reset(shrunk);

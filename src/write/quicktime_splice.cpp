@@ -139,8 +139,8 @@ bool TopLevelAtomSize(const ByteView& image, size_t at, uint64_t* size) {
 }  // namespace
 
 ResultCode ReplaceQuickTimeExif(MemBlock image_block, uint32_t image_size, MemBlock payload_block,
-                                uint32_t payload_size, const ByteView& clip, uint32_t scan_position, MemBlock* out,
-                                uint32_t* out_size) {
+                                uint32_t payload_size, const ByteView& clip, uint32_t scan_position,
+                                MemBlock* out, uint32_t* out_size) {
   *out = 0;
   *out_size = 0;
   LockedBlock image_lock, payload_lock;

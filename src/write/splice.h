@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "core/bytes.h"
 #include "core/records.h"
@@ -41,6 +42,26 @@ inline constexpr uint32_t kKMeta = 0x2;  // new KMETA APP5 segments: every old "
 ResultCode ReplaceJpegHead(MemBlock image, uint32_t image_size, MemBlock segments, uint32_t segments_size,
                            uint32_t replaced, MemBlock* out, uint32_t* out_size);
 
+// What ReplaceJpegHead does with an old head segment.
+enum class HeadAction : uint8_t {
+  kKept,      // SOF0, DHT, DQT, DRI: kept, in their old order, behind the carried segments
+  kCarried,   // an APPn or COM segment the new block does not replace: kept right behind the new block
+  kReplaced,  // the old Exif APP1, and the MPF APP2 or KMETA APP5 segments the new block replaces
+  kDropped,   // any other marker before SOS
+  kScan,      // the SOS segment: it and every byte behind it are kept
+};
+struct HeadSegment {
+  uint16_t marker;
+  uint32_t offset;
+  uint32_t size;  // marker and length field included
+  HeadAction action;
+};
+
+// The head segments of a JPEG image, SOS last, each with what
+// ReplaceJpegHead does with it. 37 as ReplaceJpegHead (the list then holds
+// the segments before the fault).
+ResultCode ListHeadSegments(const ByteView& image, uint32_t replaced, std::vector<HeadSegment>* segments);
+
 // The bytes ReplaceJpegHead writes between the new segments and the scan
 // data: the old segments it keeps and the SOS segment (in camera files
 // without other segments, CopiedSegmentBytes). The clip-image offset of the
@@ -70,7 +91,8 @@ ResultCode AppendClipImage(MemBlock image, uint32_t image_size, const ByteView& 
 // keeps zeros behind the last strip. No strips: no block, size 0, result 0.
 // Results: 37 when StripCount is above 384 or a strip does not lie inside
 // the image; 16.
-ResultCode GatherTiffStrips(const ByteView& image, const TiffRecord& record, MemBlock* out, uint32_t* out_size);
+ResultCode GatherTiffStrips(const ByteView& image, const TiffRecord& record, MemBlock* out,
+                            uint32_t* out_size);
 
 // The new TIFF image: the head (BuildExifBlock, TIFF head mode, with the
 // KMETA bytes joined into its free area if any), then the gathered strips,
@@ -96,6 +118,7 @@ ResultCode ReplaceTiffHead(MemBlock strips, uint32_t strips_size, MemBlock head,
 // when a top-level "mdat" atom follows and KEST changes size (the tracks'
 // chunk offsets into it would no longer hold); 21; 16.
 ResultCode ReplaceQuickTimeExif(MemBlock image, uint32_t image_size, MemBlock payload, uint32_t payload_size,
-                                const ByteView& clip, uint32_t scan_position, MemBlock* out, uint32_t* out_size);
+                                const ByteView& clip, uint32_t scan_position, MemBlock* out,
+                                uint32_t* out_size);
 
 }  // namespace molva

@@ -9,7 +9,8 @@
 
 namespace molva {
 
-ResultCode GatherTiffStrips(const ByteView& image, const TiffRecord& record, MemBlock* out, uint32_t* out_size) {
+ResultCode GatherTiffStrips(const ByteView& image, const TiffRecord& record, MemBlock* out,
+                            uint32_t* out_size) {
   *out = 0;
   *out_size = 0;
   const IfdRecord& ifd0 = record.Ifd0;
@@ -42,8 +43,8 @@ ResultCode GatherTiffStrips(const ByteView& image, const TiffRecord& record, Mem
   return XIF_OK;
 }
 
-ResultCode ReplaceTiffHead(MemBlock strips_block, uint32_t strips_size, MemBlock head_block, uint32_t head_size,
-                           MemBlock* out, uint32_t* out_size) {
+ResultCode ReplaceTiffHead(MemBlock strips_block, uint32_t strips_size, MemBlock head_block,
+                           uint32_t head_size, MemBlock* out, uint32_t* out_size) {
   *out = 0;
   *out_size = 0;
   LockedBlock strips_lock, head_lock;

@@ -23,7 +23,8 @@ using test::TiffParts;
 enum class Which { kJpeg, kTiff };
 
 ResultCode ApplyTo(Which which, uint16_t type, TiffParts& p) {
-  return which == Which::kJpeg ? ApplyJpegTemplate(type, p.scan, p.record) : ApplyTiffTemplate(type, p.scan, p.record);
+  return which == Which::kJpeg ? ApplyJpegTemplate(type, p.scan, p.record)
+                               : ApplyTiffTemplate(type, p.scan, p.record);
 }
 
 std::string Field(const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); }
@@ -36,7 +37,9 @@ std::string Field(const uint8_t (&field)[N]) {
   return Field(field, N);
 }
 // A text padded with zero bytes to the field's size.
-std::string Padded(const std::string& text, size_t size) { return text + std::string(size - text.size(), '\0'); }
+std::string Padded(const std::string& text, size_t size) {
+  return text + std::string(size - text.size(), '\0');
+}
 
 // From empty records: the presence words and default texts of each type.
 struct EmptyCase {
@@ -98,20 +101,75 @@ const std::string kModelOther = std::string(15, ' ') + '\0';
 const std::string kBlankSound = std::string(12, ' ') + '\0';
 const std::string kNoSound(13, '\0');
 
-INSTANTIATE_TEST_SUITE_P(
-    Templates, EmptyRecords,
-    testing::Values(
-        EmptyCase{"Jpeg3", Which::kJpeg, 3, {0x1E20, 0, 0, 0x0C, 0, 0x1}, {0x199, 0}, 0, {0, 0},
-                  kMakeJpeg, kModel3, "0110", "Ll2;Ld2:", 64, kNoSound},
-        EmptyCase{"Jpeg4", Which::kJpeg, 4, {0x1E20, 0, 0, 0x0C, 0, 0x1}, {0x3FF, 0}, 0, {0x1F5F, 0x7},
-                  kMakeJpeg, kModelOther, "0200", "Ll2;Ld2;Md4920:", 112, kBlankSound},
-        EmptyCase{"Jpeg5", Which::kJpeg, 5, {0x1E20, 0, 0, 0x4C, 0, 0x1}, {0xFFF, 0x4}, 3, {0x1C08, 0x18},
-                  kMakeJpeg, kModelOther, "0221", "Ll2;Ld2;Md6720:", 112, kBlankSound},
-        EmptyCase{"Jpeg7", Which::kJpeg, 7, {0x1E20, 0, 0, 0x4C, 0, 0x1}, {0xCFF, 0x4}, 3, {0x1C08, 0x18},
-                  kMakeJpeg, kModelOther, "0221", "Ll2;Ld2;Md8820:", 112, kNoSound},
-        EmptyCase{"Tiff4", Which::kTiff, 4, {0x1FFF, 0x7, 0, 0x4C, 0, 0x1}, {0x787, 0}, 0, {0x1F5F, 0x7},
-                  kMakeTiff, kModelOther, "0200", "Ll2;Ld2;Md4920:", 112, kBlankSound}),
-    [](const testing::TestParamInfo<EmptyCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Templates, EmptyRecords,
+                         testing::Values(EmptyCase{"Jpeg3",
+                                                   Which::kJpeg,
+                                                   3,
+                                                   {0x1E20, 0, 0, 0x0C, 0, 0x1},
+                                                   {0x199, 0},
+                                                   0,
+                                                   {0, 0},
+                                                   kMakeJpeg,
+                                                   kModel3,
+                                                   "0110",
+                                                   "Ll2;Ld2:",
+                                                   64,
+                                                   kNoSound},
+                                         EmptyCase{"Jpeg4",
+                                                   Which::kJpeg,
+                                                   4,
+                                                   {0x1E20, 0, 0, 0x0C, 0, 0x1},
+                                                   {0x3FF, 0},
+                                                   0,
+                                                   {0x1F5F, 0x7},
+                                                   kMakeJpeg,
+                                                   kModelOther,
+                                                   "0200",
+                                                   "Ll2;Ld2;Md4920:",
+                                                   112,
+                                                   kBlankSound},
+                                         EmptyCase{"Jpeg5",
+                                                   Which::kJpeg,
+                                                   5,
+                                                   {0x1E20, 0, 0, 0x4C, 0, 0x1},
+                                                   {0xFFF, 0x4},
+                                                   3,
+                                                   {0x1C08, 0x18},
+                                                   kMakeJpeg,
+                                                   kModelOther,
+                                                   "0221",
+                                                   "Ll2;Ld2;Md6720:",
+                                                   112,
+                                                   kBlankSound},
+                                         EmptyCase{"Jpeg7",
+                                                   Which::kJpeg,
+                                                   7,
+                                                   {0x1E20, 0, 0, 0x4C, 0, 0x1},
+                                                   {0xCFF, 0x4},
+                                                   3,
+                                                   {0x1C08, 0x18},
+                                                   kMakeJpeg,
+                                                   kModelOther,
+                                                   "0221",
+                                                   "Ll2;Ld2;Md8820:",
+                                                   112,
+                                                   kNoSound},
+                                         EmptyCase{"Tiff4",
+                                                   Which::kTiff,
+                                                   4,
+                                                   {0x1FFF, 0x7, 0, 0x4C, 0, 0x1},
+                                                   {0x787, 0},
+                                                   0,
+                                                   {0x1F5F, 0x7},
+                                                   kMakeTiff,
+                                                   kModelOther,
+                                                   "0200",
+                                                   "Ll2;Ld2;Md4920:",
+                                                   112,
+                                                   kBlankSound}),
+                         [](const testing::TestParamInfo<EmptyCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 TEST(Templates, EmptyType3Details) {
   auto p = test::NewParts();

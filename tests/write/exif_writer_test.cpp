@@ -60,6 +60,7 @@ TEST_F(ExifWriter, SmallestApp1ByteByByte) {
 
   Built b = Build(*p, kExifApp1Mode);
   ASSERT_EQ(b.result, XIF_OK);
+  // clang-format off
   const std::vector<uint8_t> expected = Bytes()
                                             .U16BE(0xFFE1)
                                             .U16BE(34)  // block size - 2
@@ -69,6 +70,7 @@ TEST_F(ExifWriter, SmallestApp1ByteByByte) {
                                             .U16BE(274).U16BE(3).U32BE(1).U16BE(6).U16BE(0)  // Orientation, in the entry
                                             .U32BE(0);                                      // no IFD1
   EXPECT_EQ(b.bytes, expected);
+  // clang-format on
 }
 
 // Where each kind of value goes: held in the entry (left-justified, zero
@@ -353,7 +355,8 @@ TEST_F(ExifWriter, LittleEndianRecordIsWrittenBigEndian) {
   EXPECT_EQ(p->record.TiffByteOrder, 0x4D4D);
   EXPECT_EQ(p->record.TiffMagic, 42);
   EXPECT_EQ(p->record.Ifd0Offset, 8u);
-  EXPECT_EQ(p->scan.TiffHeaderBits, header_bit::kByteOrderRead | header_bit::kMagicRead | header_bit::kIfd0OffsetRead);
+  EXPECT_EQ(p->scan.TiffHeaderBits,
+            header_bit::kByteOrderRead | header_bit::kMagicRead | header_bit::kIfd0OffsetRead);
 }
 
 TEST_F(ExifWriter, Modes) {
@@ -476,7 +479,8 @@ TEST_F(ExifWriter, AllocationAndLockFailures) {
     uint32_t size = 0;
     const uint32_t live = platform::MemLiveBlocks();
     platform::inject::FailAt(row.point, row.nth);
-    EXPECT_EQ(BuildExifBlock(&block, &size, kExifApp1Mode, p->scan, p->record, thumb.get(), 3), XIF_ERR_MEMORY);
+    EXPECT_EQ(BuildExifBlock(&block, &size, kExifApp1Mode, p->scan, p->record, thumb.get(), 3),
+              XIF_ERR_MEMORY);
     platform::inject::Reset();
     EXPECT_EQ(block, 0u);
     EXPECT_EQ(size, 0u);
@@ -501,9 +505,11 @@ Mpf TwoImages() {
   m.record.NumberOfImages = 2;
   m.record.NumberOfImagesCount = 1;
   m.record.MPEntryCount = 32;
+  // clang-format off
   const std::vector<uint8_t> entries = Bytes()
                                            .U32BE(0x20030000).U32BE(5000).U32BE(0).U16BE(2).U16BE(0)
                                            .U32BE(0x00010001).U32BE(700).U32BE(4900).U16BE(0).U16BE(0);
+  // clang-format on
   std::memcpy(m.record.MPEntry, entries.data(), 32);
   return m;
 }
@@ -528,6 +534,7 @@ TEST_F(ExifWriter, MpfSegmentForTwoImages) {
   Built b = BuildMpf(m, kMpfApp2Mode);
   ASSERT_EQ(b.result, XIF_OK);
   // 8 + 8 + 2 + 36 + 4 + 32 = 90 bytes, padded to 92; MPEntry at 50.
+  // clang-format off
   const std::vector<uint8_t> expected = Bytes()
                                             .U16BE(0xFFE2).U16BE(90).Cstr("MPF")
                                             .Str("MM").U16BE(42).U32BE(8)
@@ -538,6 +545,7 @@ TEST_F(ExifWriter, MpfSegmentForTwoImages) {
                                             .U32BE(0)
                                             .Append(entries)
                                             .Zeros(2);
+  // clang-format on
   EXPECT_EQ(b.bytes, expected);
 
   Mpf bare = TwoImages();
@@ -561,9 +569,11 @@ TEST_F(ExifWriter, MpfSegmentWithoutEntriesIs24Bytes) {
 TEST_F(ExifWriter, LittleEndianMpEntriesAreConvertedWithTheHeader) {
   Mpf m = TwoImages();
   const std::vector<uint8_t> big(std::begin(m.record.MPEntry[0]), std::end(m.record.MPEntry[1]));
+  // clang-format off
   const std::vector<uint8_t> little = Bytes()
                                           .U32LE(0x20030000).U32LE(5000).U32LE(0).U16LE(2).U16LE(0)
                                           .U32LE(0x00010001).U32LE(700).U32LE(4900).U16LE(0).U16LE(0);
+  // clang-format on
   std::memcpy(m.record.MPEntry, little.data(), 32);
   m.record.ByteOrder = 0x4949;
   m.header_bits = header_bit::kByteOrderRead | header_bit::kLittleEndian;

@@ -105,14 +105,19 @@ class HeadOrder : public JpegSplice, public testing::WithParamInterface<OrderCas
 
 TEST_P(HeadOrder, Case) {
   const OrderCase& c = GetParam();
-  const Bytes fresh = Bytes().Append(ExifApp1(60, 0xEE)).Append(Segment(0xFFE5, Bytes().Cstr("KMETA").Zeros(4)));
+  const Bytes fresh =
+      Bytes().Append(ExifApp1(60, 0xEE)).Append(Segment(0xFFE5, Bytes().Cstr("KMETA").Zeros(4)));
   const std::vector<uint8_t> behind_eoi = {0xFF, 0xD8, 0xFF, 0xD9};  // an image behind EOI
   const Bytes image = Image(c.head, behind_eoi);
   Spliced s = Replace(image, fresh, c.replaced);
   ASSERT_EQ(s.result, XIF_OK);
-  const std::vector<uint8_t> expected =
-      Padded(Bytes().U16BE(0xFFD8).Append(fresh).Append(Head(c.kept)).Append(Sos()).Append(kScanAndEoi)
-                 .Append(behind_eoi));
+  const std::vector<uint8_t> expected = Padded(Bytes()
+                                                   .U16BE(0xFFD8)
+                                                   .Append(fresh)
+                                                   .Append(Head(c.kept))
+                                                   .Append(Sos())
+                                                   .Append(kScanAndEoi)
+                                                   .Append(behind_eoi));
   EXPECT_EQ(s.bytes, expected);
 
   uint32_t kept = 7;
@@ -122,29 +127,49 @@ TEST_P(HeadOrder, Case) {
 
 INSTANTIATE_TEST_SUITE_P(
     Jpeg, HeadOrder,
-    testing::Values(
-        OrderCase{"CameraFile", {"EXIF", "DQT", "DHT", "SOF0"}, 0, {"DQT", "DHT", "SOF0"}},
-        OrderCase{"OtherSegmentsInTheirOrderBeforeTheTables",
-                  {"APP0", "EXIF", "DQT", "KMETA", "COM", "DHT", "SOF0"},
-                  0,
-                  {"APP0", "KMETA", "COM", "DQT", "DHT", "SOF0"}},
-        OrderCase{"NewKMetaReplacesEveryOldKMeta",
-                  {"EXIF", "KMETA", "KMETA2", "APP5", "DQT", "DHT", "SOF0"},
-                  new_segment::kKMeta,
-                  {"APP5", "DQT", "DHT", "SOF0"}},
-        OrderCase{"OldMpfKeptWithoutANewOne", {"EXIF", "MPF", "ICC", "DQT", "SOF0"}, 0, {"MPF", "ICC", "DQT", "SOF0"}},
-        OrderCase{"NewMpfReplacesTheOldOnly",
-                  {"EXIF", "MPF", "ICC", "DQT", "SOF0"},
-                  new_segment::kMpf,
-                  {"ICC", "DQT", "SOF0"}},
-        OrderCase{"XmpPhotoshopAdobeKept",
-                  {"EXIF", "XMP", "APP13", "APP14", "DQT", "DHT", "DRI", "SOF0"},
-                  new_segment::kMpf | new_segment::kKMeta,
-                  {"XMP", "APP13", "APP14", "DQT", "DHT", "DRI", "SOF0"}},
-        OrderCase{"EveryExifApp1Goes", {"EXIF", "TIFF-APP1", "EXIF", "DQT"}, 0, {"DQT"}},
-        OrderCase{"OtherMarkersAreDropped", {"EXIF", "DQT", "SOF2", "DHT"}, 0, {"DQT", "DHT"}},
-        OrderCase{"NoExif", {"DQT", "DHT", "SOF0"}, 0, {"DQT", "DHT", "SOF0"}}),
+    testing::Values(OrderCase{"CameraFile", {"EXIF", "DQT", "DHT", "SOF0"}, 0, {"DQT", "DHT", "SOF0"}},
+                    OrderCase{"OtherSegmentsInTheirOrderBeforeTheTables",
+                              {"APP0", "EXIF", "DQT", "KMETA", "COM", "DHT", "SOF0"},
+                              0,
+                              {"APP0", "KMETA", "COM", "DQT", "DHT", "SOF0"}},
+                    OrderCase{"NewKMetaReplacesEveryOldKMeta",
+                              {"EXIF", "KMETA", "KMETA2", "APP5", "DQT", "DHT", "SOF0"},
+                              new_segment::kKMeta,
+                              {"APP5", "DQT", "DHT", "SOF0"}},
+                    OrderCase{"OldMpfKeptWithoutANewOne",
+                              {"EXIF", "MPF", "ICC", "DQT", "SOF0"},
+                              0,
+                              {"MPF", "ICC", "DQT", "SOF0"}},
+                    OrderCase{"NewMpfReplacesTheOldOnly",
+                              {"EXIF", "MPF", "ICC", "DQT", "SOF0"},
+                              new_segment::kMpf,
+                              {"ICC", "DQT", "SOF0"}},
+                    OrderCase{"XmpPhotoshopAdobeKept",
+                              {"EXIF", "XMP", "APP13", "APP14", "DQT", "DHT", "DRI", "SOF0"},
+                              new_segment::kMpf | new_segment::kKMeta,
+                              {"XMP", "APP13", "APP14", "DQT", "DHT", "DRI", "SOF0"}},
+                    OrderCase{"EveryExifApp1Goes", {"EXIF", "TIFF-APP1", "EXIF", "DQT"}, 0, {"DQT"}},
+                    OrderCase{"OtherMarkersAreDropped", {"EXIF", "DQT", "SOF2", "DHT"}, 0, {"DQT", "DHT"}},
+                    OrderCase{"NoExif", {"DQT", "DHT", "SOF0"}, 0, {"DQT", "DHT", "SOF0"}}),
     [](const testing::TestParamInfo<OrderCase>& info) { return std::string(info.param.name); });
+
+TEST_F(JpegSplice, ListHeadSegmentsNamesEachAction) {
+  const Bytes image = Image({"APP0", "EXIF", "SOF2", "KMETA", "DQT"});
+  std::vector<HeadSegment> segments;
+  ASSERT_EQ(ListHeadSegments(ByteView(image.data().data(), image.size()), new_segment::kKMeta, &segments),
+            XIF_OK);
+  const std::vector<HeadAction> expected = {HeadAction::kCarried, HeadAction::kReplaced,
+                                            HeadAction::kDropped, HeadAction::kReplaced,
+                                            HeadAction::kKept,    HeadAction::kScan};
+  ASSERT_EQ(segments.size(), expected.size());
+  size_t at = 2;
+  for (size_t i = 0; i < segments.size(); ++i) {
+    EXPECT_EQ(segments[i].action, expected[i]) << i;
+    EXPECT_EQ(segments[i].offset, at);
+    at += segments[i].size;
+  }
+  EXPECT_EQ(segments.back().marker, 0xFFDA);
+}
 
 TEST_F(JpegSplice, GrownApp1PadsToTheNextKilobyte) {
   // An image of exactly 10240 bytes whose APP1 grows by 100 bytes.
@@ -157,7 +182,8 @@ TEST_F(JpegSplice, GrownApp1PadsToTheNextKilobyte) {
   ASSERT_EQ(s.bytes.size(), 11264u);
   const size_t behind_eoi = 10240 + 100;
   EXPECT_EQ(test::Slice(s.bytes, behind_eoi - 2, 2), (std::vector<uint8_t>{0xFF, 0xD9}));
-  EXPECT_EQ(test::Slice(s.bytes, behind_eoi, 11264 - behind_eoi), std::vector<uint8_t>(11264 - behind_eoi, 0x1A));
+  EXPECT_EQ(test::Slice(s.bytes, behind_eoi, 11264 - behind_eoi),
+            std::vector<uint8_t>(11264 - behind_eoi, 0x1A));
 }
 
 TEST_F(JpegSplice, ImageOfWholeKilobytesGetsNoPadding) {
@@ -180,7 +206,8 @@ TEST_F(JpegSplice, Refusals) {
       {"NoSos", Bytes().U16BE(0xFFD8).Append(ExifApp1(8)).Append(Head({"DQT"}))},
       {"LengthBelowTwo", Bytes().U16BE(0xFFD8).U16BE(0xFFE0).U16BE(1).Append(Sos())},
       {"LengthBeyondTheImage", Bytes().U16BE(0xFFD8).U16BE(0xFFE0).U16BE(0x100).Zeros(10)},
-      {"SecondSoi", Bytes().U16BE(0xFFD8).Append(ExifApp1(8)).U16BE(0xFFD8).Append(Sos()).Append(kScanAndEoi)},
+      {"SecondSoi",
+       Bytes().U16BE(0xFFD8).Append(ExifApp1(8)).U16BE(0xFFD8).Append(Sos()).Append(kScanAndEoi)},
       {"SosCutShort", Bytes().U16BE(0xFFD8).Append(Sos()).data()},
   };
   for (const Row& row : rows) {
@@ -214,15 +241,18 @@ TEST_F(JpegSplice, BadBlocksAndFailures) {
   const uint32_t app1_size = static_cast<uint32_t>(app1.size());
   MemBlock out = 0;
   uint32_t out_size = 0;
-  EXPECT_EQ(ReplaceJpegHead(old_block.get(), size + 1, new_block.get(), app1_size, 0, &out, &out_size), XIF_ERR_PARAM);
-  EXPECT_EQ(ReplaceJpegHead(old_block.get(), size, new_block.get(), app1_size + 1, 0, &out, &out_size), XIF_ERR_PARAM);
+  EXPECT_EQ(ReplaceJpegHead(old_block.get(), size + 1, new_block.get(), app1_size, 0, &out, &out_size),
+            XIF_ERR_PARAM);
+  EXPECT_EQ(ReplaceJpegHead(old_block.get(), size, new_block.get(), app1_size + 1, 0, &out, &out_size),
+            XIF_ERR_PARAM);
   EXPECT_EQ(ReplaceJpegHead(old_block.get(), size, 0, 0, 0, &out, &out_size), XIF_OK);  // nothing inserted
   platform::MemFree(out);
 
   using platform::inject::Point;
   for (Point point : {Point::kAlloc, Point::kLock}) {
     platform::inject::FailAt(point, 1);
-    EXPECT_EQ(ReplaceJpegHead(old_block.get(), size, new_block.get(), app1_size, 0, &out, &out_size), XIF_ERR_MEMORY);
+    EXPECT_EQ(ReplaceJpegHead(old_block.get(), size, new_block.get(), app1_size, 0, &out, &out_size),
+              XIF_ERR_MEMORY);
     platform::inject::Reset();
     EXPECT_EQ(out, 0u);
   }
@@ -238,11 +268,13 @@ struct ClipSetup {
   void Mpf(uint16_t number, uint32_t size, bool little, uint16_t count = 32) {
     parse->Scan.MpfTags = mpf_tag::kMPEntry;
     parse->Scan.MpfHeaderBits = little ? header_bit::kLittleEndian : 0;
+    // clang-format off
     const std::vector<uint8_t> entries = Bytes()
                                              .U32(little, 0x20030000).U32(little, 9999).U32(little, 0)
                                              .U16(little, number).U16(little, 0)
                                              .U32(little, 0x00010001).U32(little, size).U32(little, 123)
                                              .U16(little, 0).U16(little, 0);
+    // clang-format on
     std::memcpy(parse->Record.Mpf.MPEntry, entries.data(), 32);
     parse->Record.Mpf.MPEntryCount = count;
   }
@@ -253,8 +285,9 @@ Spliced Append(const std::vector<uint8_t>& image, const std::vector<uint8_t>& cl
   MemBlock out = 7;
   uint32_t size = 7;
   Spliced s;
-  s.result = AppendClipImage(block.get(), static_cast<uint32_t>(image.size()), ByteView(clip.data(), clip.size()),
-                             setup.parse->Scan, setup.parse->Record, &out, &size);
+  s.result =
+      AppendClipImage(block.get(), static_cast<uint32_t>(image.size()), ByteView(clip.data(), clip.size()),
+                      setup.parse->Scan, setup.parse->Record, &out, &size);
   test::BlockFree out_block(out);
   if (s.result == XIF_OK) {
     s.bytes = test::BlockBytes(out, size);

@@ -26,7 +26,8 @@ Bytes Join(std::initializer_list<Bytes> parts) {
   return b;
 }
 
-const Bytes kOldSegments = Bytes().U16BE(0xFFE1).U16BE(18).Fill(16, 0xA1).U16BE(0xFFE5).U16BE(8).Fill(6, 0xA5);
+const Bytes kOldSegments =
+    Bytes().U16BE(0xFFE1).U16BE(18).Fill(16, 0xA1).U16BE(0xFFE5).U16BE(8).Fill(6, 0xA5);
 const uint32_t kScanPosition = 30;  // the old APP1 and APP5 segments
 const Bytes kOldTail = Bytes().Str("OLD-CLIP");
 const Bytes kNewSegments = Bytes().U16BE(0xFFE1).U16BE(30).Fill(28, 0xB1);
@@ -61,8 +62,8 @@ Result Replace(const std::vector<uint8_t>& image, const std::vector<uint8_t>& cl
   uint32_t size = 7;
   Result r;
   r.result = ReplaceQuickTimeExif(block.get(), static_cast<uint32_t>(image.size()), payload.get(),
-                                  static_cast<uint32_t>(kNewSegments.size()), ByteView(clip.data(), clip.size()),
-                                  scan_position, &out, &size);
+                                  static_cast<uint32_t>(kNewSegments.size()),
+                                  ByteView(clip.data(), clip.size()), scan_position, &out, &size);
   test::BlockFree out_block(out);
   if (r.result == XIF_OK) {
     r.bytes = test::BlockBytes(out, size);
@@ -89,13 +90,17 @@ TEST_F(QuickTimeSplice, ClipTakesThePlaceOfTheOldTail) {
 }
 
 TEST_F(QuickTimeSplice, AtomsAroundAndBehindKestAreKept) {
-  const Bytes before = Atom("\xA9" "day", Bytes().Str("2024"));
+  const Bytes before = Atom(
+      "\xA9"
+      "day",
+      Bytes().Str("2024"));
   const Bytes after = Atom("meta", Bytes().Zeros(6));
   const Bytes moov_after = Atom("free", Bytes().Zeros(4));
   const Bytes top_after = Atom("wide", {});
   Result r = Replace(Join({Movie(Join({kOldSegments, kOldTail}), before, after, moov_after), top_after}));
   ASSERT_EQ(r.result, XIF_OK);
-  EXPECT_EQ(r.bytes, Padded(Join({Movie(Join({kNewSegments, kOldTail}), before, after, moov_after), top_after})));
+  EXPECT_EQ(r.bytes,
+            Padded(Join({Movie(Join({kNewSegments, kOldTail}), before, after, moov_after), top_after})));
 }
 
 TEST_F(QuickTimeSplice, OldPaddingIsNotCarriedOver) {
@@ -108,10 +113,15 @@ TEST_F(QuickTimeSplice, OldPaddingIsNotCarriedOver) {
 TEST_F(QuickTimeSplice, OnlyTheKestAtomInUserDataIsRewritten) {
   // A KEST atom before any udta is not the one the movie walk reads.
   const Bytes stray = Atom("KEST", Bytes().Str("stray"));
-  const Bytes image = Join({Ftyp(), Mdat(), Atom("moov", Join({Mvhd(), stray, Atom("udta", Atom("KEST", Join({kOldSegments, kOldTail})))}))});
+  const Bytes image =
+      Join({Ftyp(), Mdat(),
+            Atom("moov", Join({Mvhd(), stray, Atom("udta", Atom("KEST", Join({kOldSegments, kOldTail})))}))});
   Result r = Replace(image);
   ASSERT_EQ(r.result, XIF_OK);
-  EXPECT_EQ(r.bytes, Padded(Join({Ftyp(), Mdat(), Atom("moov", Join({Mvhd(), stray, Atom("udta", Atom("KEST", Join({kNewSegments, kOldTail})))}))})));
+  EXPECT_EQ(r.bytes,
+            Padded(Join({Ftyp(), Mdat(),
+                         Atom("moov", Join({Mvhd(), stray,
+                                            Atom("udta", Atom("KEST", Join({kNewSegments, kOldTail})))}))})));
 
   // Only that one: the edit would be lost.
   EXPECT_EQ(Replace(Join({Ftyp(), Mdat(), Atom("moov", Join({Mvhd(), stray, Atom("udta", {})}))})).result,
@@ -122,7 +132,8 @@ TEST_F(QuickTimeSplice, MediaDataBehindTheMovieAtom) {
   // Fast-start layout: mdat behind moov. A KEST that changes size would
   // move the media data under the tracks' chunk offsets; one that keeps
   // its size is fine.
-  const Bytes image = Join({Ftyp(), Atom("moov", Atom("udta", Atom("KEST", Join({kOldSegments, kOldTail})))), Mdat()});
+  const Bytes image =
+      Join({Ftyp(), Atom("moov", Atom("udta", Atom("KEST", Join({kOldSegments, kOldTail})))), Mdat()});
   EXPECT_EQ(Replace(image).result, XIF_ERR_FORMAT);
 
   const Bytes same_size = Bytes().U16BE(0xFFE1).U16BE(28).Fill(26, 0xB1);  // as long as the old 30 bytes
@@ -130,12 +141,13 @@ TEST_F(QuickTimeSplice, MediaDataBehindTheMovieAtom) {
   test::BlockFree payload(test::MakeBlock(same_size));
   MemBlock out = 0;
   uint32_t size = 0;
-  ASSERT_EQ(ReplaceQuickTimeExif(block.get(), static_cast<uint32_t>(image.size()), payload.get(), 30, ByteView(),
-                                 kScanPosition, &out, &size),
+  ASSERT_EQ(ReplaceQuickTimeExif(block.get(), static_cast<uint32_t>(image.size()), payload.get(), 30,
+                                 ByteView(), kScanPosition, &out, &size),
             XIF_OK);
   test::BlockFree out_free(out);
-  EXPECT_EQ(test::BlockBytes(out, size),
-            Padded(Join({Ftyp(), Atom("moov", Atom("udta", Atom("KEST", Join({same_size, kOldTail})))), Mdat()})));
+  EXPECT_EQ(
+      test::BlockBytes(out, size),
+      Padded(Join({Ftyp(), Atom("moov", Atom("udta", Atom("KEST", Join({same_size, kOldTail})))), Mdat()})));
 }
 
 TEST_F(QuickTimeSplice, Refusals) {
@@ -145,7 +157,8 @@ TEST_F(QuickTimeSplice, Refusals) {
   Bytes long_atom = good;
   long_atom.PatchU32BE(Ftyp().size() + Mdat().size() + 8 + Mvhd().size(), 0x1000);
   // A skeleton image: the mdat atom's header only.
-  Bytes skeleton = Join({Ftyp(), Bytes().U32BE(100000).Str("mdat"), Atom("moov", Atom("udta", Atom("KEST", kOldSegments)))});
+  Bytes skeleton = Join(
+      {Ftyp(), Bytes().U32BE(100000).Str("mdat"), Atom("moov", Atom("udta", Atom("KEST", kOldSegments)))});
   struct Row {
     const char* name;
     std::vector<uint8_t> image;

@@ -63,9 +63,9 @@ TEST_F(TiffSplice, StripsOneAfterAnother) {
   };
   // The usual layout (a shorter last strip keeps zeros behind it), a longer
   // middle strip, a shorter first strip.
-  for (const Row& row : {Row{{8192, 8192, 1000}, 24576, {0, 8192, 16384}},
-                         Row{{8192, 9000, 1000}, 24576, {0, 8192, 17192}},
-                         Row{{1000, 9000, 9000}, 19000, {0, 1000, 10000}}, Row{{7}, 7, {0}}}) {
+  for (const Row& row :
+       {Row{{8192, 8192, 1000}, 24576, {0, 8192, 16384}}, Row{{8192, 9000, 1000}, 24576, {0, 8192, 17192}},
+        Row{{1000, 9000, 9000}, 19000, {0, 1000, 10000}}, Row{{7}, 7, {0}}}) {
     StripImage image(row.counts);
     Gathered g = Gather(image);
     test::BlockFree free(g.block);
@@ -114,8 +114,9 @@ TEST_F(TiffSplice, StripsLandWhereTheNewHeadPoints) {
     ASSERT_EQ(g.result, XIF_OK);
     MemBlock head = 0;
     uint32_t head_size = 0;
-    ASSERT_EQ(BuildExifBlock(&head, &head_size, kExifTiffHeadMode, image.parts->scan, image.parts->record, 0, 0),
-              XIF_OK);
+    ASSERT_EQ(
+        BuildExifBlock(&head, &head_size, kExifTiffHeadMode, image.parts->scan, image.parts->record, 0, 0),
+        XIF_OK);
     test::BlockFree head_free(head);
     MemBlock out = 0;
     uint32_t size = 0;
@@ -130,7 +131,8 @@ TEST_F(TiffSplice, StripsLandWhereTheNewHeadPoints) {
     ASSERT_NE(offsets, nullptr);
     for (size_t i = 0; i < counts.size(); ++i) {
       const uint32_t at = test::Be32(file, offsets->value + 4 * i);
-      EXPECT_EQ(test::Slice(file, at, counts[i]), std::vector<uint8_t>(counts[i], static_cast<uint8_t>(i + 1)))
+      EXPECT_EQ(test::Slice(file, at, counts[i]),
+                std::vector<uint8_t>(counts[i], static_cast<uint8_t>(i + 1)))
           << "strip " << i;
     }
     const size_t end = head_size + g.size;

@@ -59,7 +59,8 @@ inline uint32_t Be32(const std::vector<uint8_t>& b, size_t at) {
 inline std::vector<uint8_t> Slice(const std::vector<uint8_t>& b, size_t at, size_t n) {
   EXPECT_LE(at + n, b.size());
   if (at + n > b.size()) return {};
-  return std::vector<uint8_t>(b.begin() + static_cast<ptrdiff_t>(at), b.begin() + static_cast<ptrdiff_t>(at + n));
+  return std::vector<uint8_t>(b.begin() + static_cast<ptrdiff_t>(at),
+                              b.begin() + static_cast<ptrdiff_t>(at + n));
 }
 inline std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
