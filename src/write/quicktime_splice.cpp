@@ -28,6 +28,7 @@ struct KestEdit {
   bool in_user_data = false;  // a "udta" atom was entered
   bool done = false;          // KEST rewritten
   int64_t delta = 0;          // new KEST size - old KEST size
+  bool fault = false;         // a copy outside the image was asked for (a fault of the walk)
 };
 
 bool TypeIs(const ByteView& image, size_t at, const char* type) { return image.Equals(at + 4, type, 4); }
@@ -42,7 +43,7 @@ bool IsMovieContainer(const ByteView& image, size_t at) {
 void Copy(KestEdit& e, size_t offset, size_t size) {
   ByteView part;
   if (!e.image.Sub(offset, size, &part)) {
-    e.w->Fill(size, 0);  // cannot happen: offsets are checked; makes the writer fail
+    e.fault = true;
     return;
   }
   e.w->View(part);
@@ -189,7 +190,7 @@ ResultCode ReplaceQuickTimeExif(MemBlock image_block, uint32_t image_size, MemBl
     }
     at += size;
   }
-  if (!e.done) return XIF_ERR_FORMAT;
+  if (!e.done || e.fault) return XIF_ERR_FORMAT;
   return rebuilt.Finish(out, out_size);
 }
 

@@ -208,12 +208,11 @@ TEST_F(JpegSplice, Refusals) {
       {"LengthBeyondTheImage", Bytes().U16BE(0xFFD8).U16BE(0xFFE0).U16BE(0x100).Zeros(10)},
       {"SecondSoi",
        Bytes().U16BE(0xFFD8).Append(ExifApp1(8)).U16BE(0xFFD8).Append(Sos()).Append(kScanAndEoi)},
-      {"SosCutShort", Bytes().U16BE(0xFFD8).Append(Sos()).data()},
+      {"SosCutShort", Bytes().U16BE(0xFFD8).U16BE(0xFFDA).U16BE(12).Zeros(9)},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    std::vector<uint8_t> image = row.image;
-    if (std::string(row.name) == "SosCutShort") image.resize(image.size() - 1);
+    const std::vector<uint8_t>& image = row.image;
     EXPECT_EQ(Replace(image, ExifApp1(8), 0).result, XIF_ERR_FORMAT);
     uint32_t kept = 7;
     EXPECT_EQ(KeptHeadSize(ByteView(image.data(), image.size()), 0, &kept), XIF_ERR_FORMAT);

@@ -178,5 +178,13 @@ TEST_F(QuickTimeSplice, Refusals) {
   }
 }
 
+TEST_F(QuickTimeSplice, EveryTruncatedPrefix) {
+  const Bytes image = Movie(Join({kOldSegments, kOldTail}));
+  for (size_t n = 0; n < image.size(); ++n) {
+    const std::vector<uint8_t> prefix(image.data().begin(), image.data().begin() + static_cast<ptrdiff_t>(n));
+    EXPECT_EQ(Replace(prefix).result, XIF_ERR_FORMAT) << n;  // the movie atom, last, is always cut
+  }
+}
+
 }  // namespace
 }  // namespace molva
