@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "core/tag_bits.h"
+#include "maker/maker_note.h"
 #include "platform/platform.h"
+#include "support/maker_note_builder.h"
 #include "support/test_support.h"
 #include "write/write_test_util.h"
 
@@ -485,6 +487,49 @@ TEST_F(ExifWriter, AllocationAndLockFailures) {
     EXPECT_EQ(block, 0u);
     EXPECT_EQ(size, 0u);
     EXPECT_EQ(platform::MemLiveBlocks(), live);
+  }
+}
+
+// The maker note is rebuilt for the place where it is written, and the clip
+// tags go in when the caller asks for them.
+TEST_F(ExifWriter, MakerNoteIsRebuiltForItsNewPlace) {
+  const uint32_t old_at = 0x300;
+  const test::TaggedBlock note = test::TaggedBlock::MakerNote()
+                                     .Data(5, 7, Bytes().Str("SERIAL-NUMBER-16"))
+                                     .Long(0x1004, 0)
+                                     .Long(0x1005, 0);
+  for (bool clip : {false, true}) {
+    SCOPED_TRACE(clip);
+    auto p = test::NewParts();
+    const Bytes old_note = note.Build(old_at);
+    SetExif(*p, exif_tag::kMakerNote);
+    SetExif(*p, exif_tag::kExifVersion);
+    std::memcpy(p->record.ExifIfd.MakerNote, old_note.data().data(), old_note.size());
+    p->record.ExifIfd.MakerNoteLength = static_cast<uint16_t>(old_note.size());
+    p->record.ExifIfd.MakerNoteOffset = old_at;
+    if (clip) {
+      SetBit(p->scan.ExifTags, exif_tag::kClipImageTags);
+      p->record.ExifIfd.ClipImageOffset = 5000;
+      p->record.ExifIfd.ClipImageLength = 777;
+    }
+    Built b = Build(*p, kExifApp1Mode);
+    ASSERT_EQ(b.result, XIF_OK);
+    const test::IfdView exif = ReadIfd(b.bytes, 10, ReadIfd(b.bytes, 10, 8).Find(34665)->value);
+    const test::EntryView* entry = exif.Find(37500);
+    ASSERT_NE(entry, nullptr);
+    ASSERT_EQ(entry->count, old_note.size());
+    EXPECT_EQ(p->record.ExifIfd.MakerNoteOffset, entry->value);
+
+    MakerNoteFlags flags{};
+    auto read = std::make_unique<MakerNoteRecord>();
+    const std::vector<uint8_t> written = Slice(b.bytes, 10 + entry->value, entry->count);
+    ASSERT_EQ(ReadMakerNote(ByteView(written.data(), written.size()), entry->value, flags, *read), XIF_OK);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(read->SerialNumber), 16), "SERIAL-NUMBER-16");
+    EXPECT_EQ(read->ClipImageOffset, clip ? 5000u : 0u);
+    EXPECT_EQ(read->ClipImageLength, clip ? 777u : 0u);
+    if (!clip) {
+      EXPECT_EQ(written, note.Build(entry->value).data());
+    }
   }
 }
 
