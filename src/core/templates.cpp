@@ -148,7 +148,11 @@ class Template {
       }
       o.MakeLength = in.MakeLength;
     } else {
-      Tiff() ? SetText(o.Make, kMakeTiff, sizeof kMakeTiff) : SetText(o.Make, kMakeJpeg, sizeof kMakeJpeg);
+      if (Tiff()) {
+        SetText(o.Make, kMakeTiff, sizeof kMakeTiff);
+      } else {
+        SetText(o.Make, kMakeJpeg, sizeof kMakeJpeg);
+      }
       o.MakeLength = kDefaultMakeLength;
     }
     SetBit(t, kMake);

@@ -49,8 +49,7 @@ uint32_t UnitSize(uint16_t type) {
   }
 }
 
-constexpr uint16_t kTiffBigEndian = 0x4D4D;     // "MM"
-constexpr uint16_t kTiffLittleEndian = 0x4949;  // "II"
+constexpr uint16_t kTiffBigEndian = 0x4D4D;  // "MM"
 constexpr uint16_t kTiffMagic = 42;
 constexpr uint32_t kIfd0Offset = 8;
 constexpr uint32_t kTiffHeaderSize = 8;

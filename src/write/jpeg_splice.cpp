@@ -91,17 +91,18 @@ ByteView Slice(const ByteView& image, size_t offset, size_t size) {
 
 ResultCode ListHeadSegments(const ByteView& image, uint32_t replaced, std::vector<HeadSegment>* segments) {
   segments->clear();
-  return WalkHead(image, replaced, [&](HeadAction part, uint16_t marker, size_t offset, size_t size) {
+  return WalkHead(image, replaced, [&](HeadAction action, uint16_t marker, size_t offset, size_t size) {
     segments->push_back(
-        HeadSegment{marker, static_cast<uint32_t>(offset), static_cast<uint32_t>(size), part});
+        HeadSegment{marker, static_cast<uint32_t>(offset), static_cast<uint32_t>(size), action});
   });
 }
 
 ResultCode KeptHeadSize(const ByteView& image, uint32_t replaced, uint32_t* size) {
   *size = 0;
   uint64_t kept = 0;
-  ResultCode result = WalkHead(image, replaced, [&](HeadAction part, uint16_t, size_t, size_t bytes) {
-    if (part == HeadAction::kKept || part == HeadAction::kCarried || part == HeadAction::kScan) kept += bytes;
+  ResultCode result = WalkHead(image, replaced, [&](HeadAction action, uint16_t, size_t, size_t bytes) {
+    if (action == HeadAction::kKept || action == HeadAction::kCarried || action == HeadAction::kScan)
+      kept += bytes;
   });
   if (result != XIF_OK) return result;
   *size = static_cast<uint32_t>(kept);
@@ -120,8 +121,8 @@ ResultCode ReplaceJpegHead(MemBlock image_block, uint32_t image_size, MemBlock s
   if (result != XIF_OK) return result;
 
   size_t scan_at = 0;
-  result = WalkHead(image, replaced, [&](HeadAction part, uint16_t, size_t offset, size_t) {
-    if (part == HeadAction::kScan) scan_at = offset;
+  result = WalkHead(image, replaced, [&](HeadAction action, uint16_t, size_t offset, size_t) {
+    if (action == HeadAction::kScan) scan_at = offset;
   });
   if (result != XIF_OK) return result;
 
@@ -132,8 +133,8 @@ ResultCode ReplaceJpegHead(MemBlock image_block, uint32_t image_size, MemBlock s
   w.View(image.First(2));  // SOI
   w.View(segments);
   for (HeadAction wanted : {HeadAction::kCarried, HeadAction::kKept}) {
-    WalkHead(image, replaced, [&](HeadAction part, uint16_t, size_t offset, size_t size) {
-      if (part == wanted) w.View(Slice(image, offset, size));
+    WalkHead(image, replaced, [&](HeadAction action, uint16_t, size_t offset, size_t size) {
+      if (action == wanted) w.View(Slice(image, offset, size));
     });
   }
   w.View(image.From(scan_at));
@@ -151,8 +152,8 @@ ResultCode AppendClipImage(MemBlock image_block, uint32_t image_size, const Byte
   if (result != XIF_OK) return result;
 
   size_t scan_data = 0;
-  result = WalkHead(image, 0, [&](HeadAction part, uint16_t, size_t offset, size_t size) {
-    if (part == HeadAction::kScan) scan_data = offset + size;
+  result = WalkHead(image, 0, [&](HeadAction action, uint16_t, size_t offset, size_t size) {
+    if (action == HeadAction::kScan) scan_data = offset + size;
   });
   if (result != XIF_OK) return result;
   const size_t eoi = image.FindPair(scan_data, 0xFF, 0xD9);
