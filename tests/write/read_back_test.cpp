@@ -10,8 +10,10 @@
 
 #include "core/ifd_reader.h"
 #include "core/tag_bits.h"
+#include "media/movie.h"
 #include "platform/platform.h"
 #include "support/jpeg_builder.h"
+#include "support/media_builders.h"
 #include "support/parse_support.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
@@ -289,6 +291,54 @@ TEST_F(ReadBack, TiffFromBothByteOrders) {
       EXPECT_EQ(test::Slice(rebuilt, second.record().Ifd0.StripOffsets[i], strips[i].size()), strips[i]) << i;
     }
   }
+}
+
+// A movie: the KEST atom's Exif data rewritten from what the movie walk read
+// (its clip image, a JPEG stream, kept behind it) reads back the same.
+TEST_F(ReadBack, QuickTimeKestAtom) {
+  const std::vector<uint8_t> clip = test::MinimalJpeg(8, 8);
+  const std::vector<uint8_t> old_app1 = JpegBuilder().App1(FullExif(test::kLittle).Build()).Build();
+  const test::Bytes movie = test::qt::CameraMovie(test::Bytes().Append(old_app1).Append(clip));
+
+  struct Walk {
+    MovieFlags flags;
+    ImageRecord record;
+  };
+  auto first = std::make_unique<Walk>();
+  ClearForMovieWalk(first->flags, first->record);
+  const test::Bytes skeleton = test::qt::Skeleton(movie);
+  ASSERT_EQ(WalkMovie(ByteView(skeleton.data().data(), skeleton.size()), first->flags, first->record),
+            XIF_OK);
+  ASSERT_EQ(first->flags.KestScanned, 1u);
+  EXPECT_EQ(first->record.ScanPosition, old_app1.size());  // the clip's SOI ends the segments
+
+  TiffRecord& r = first->record.Tiff;
+  MemBlock app1 = 0, out = 0;
+  uint32_t app1_size = 0, out_size = 0;
+  ASSERT_EQ(BuildExifBlock(&app1, &app1_size, kExifApp1Mode, first->flags.Scan.Tiff, r, r.ThumbnailBlock,
+                           r.ThumbnailSize),
+            XIF_OK);
+  test::BlockFree app1_free(app1);
+  test::BlockFree old_movie(test::MakeBlock(movie));
+  ASSERT_EQ(ReplaceQuickTimeExif(old_movie.get(), static_cast<uint32_t>(movie.size()), app1, app1_size,
+                                 ByteView(), first->record.ScanPosition, &out, &out_size),
+            XIF_OK);
+  test::BlockFree out_free(out);
+  const std::vector<uint8_t> rebuilt = test::BlockBytes(out, out_size);
+  const test::Bytes expected =
+      test::qt::CameraMovie(test::Bytes().Append(test::BlockBytes(app1, app1_size)).Append(clip));
+  EXPECT_EQ(test::Slice(rebuilt, 0, expected.size()), expected.data());
+
+  auto second = std::make_unique<Walk>();
+  ClearForMovieWalk(second->flags, second->record);
+  const test::Bytes new_skeleton =
+      test::qt::Skeleton(test::Bytes().Append(test::Slice(rebuilt, 0, expected.size())));
+  ASSERT_EQ(
+      WalkMovie(ByteView(new_skeleton.data().data(), new_skeleton.size()), second->flags, second->record),
+      XIF_OK);
+  ExpectSameValues(first->flags.Scan.Tiff, first->record.Tiff, second->flags.Scan.Tiff, second->record.Tiff);
+  ReleaseRecord(first->record);
+  ReleaseRecord(second->record);
 }
 
 // The real camera files: every JPEG with Exif data, and the TIFF files.
