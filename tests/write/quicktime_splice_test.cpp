@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "support/media_builders.h"
 #include "support/test_support.h"
 #include "write/splice.h"
 #include "write/write_test_util.h"
@@ -16,10 +17,8 @@ namespace {
 
 using test::Bytes;
 
-// An atom: big-endian size (header included), type, content.
-Bytes Atom(const char* type, const std::vector<uint8_t>& content) {
-  return Bytes().U32BE(static_cast<uint32_t>(content.size() + 8)).Str(type).Append(content);
-}
+using test::qt::Atom;
+
 Bytes Join(std::initializer_list<Bytes> parts) {
   Bytes b;
   for (const Bytes& p : parts) b.Append(p);
