@@ -1,0 +1,187 @@
+// jpeg_splice.cpp - a JPEG image with a new head, and with a clip image
+// behind it (see splice.h).
+#include <cstring>
+
+#include "core/blocks.h"
+#include "core/bytes.h"
+#include "core/tag_bits.h"
+#include "write/output_block.h"
+#include "write/splice.h"
+
+namespace molva {
+namespace {
+
+constexpr uint16_t kSoi = 0xFFD8;
+constexpr uint16_t kSof0 = 0xFFC0;
+constexpr uint16_t kDht = 0xFFC4;
+constexpr uint16_t kDqt = 0xFFDB;
+constexpr uint16_t kDri = 0xFFDD;
+constexpr uint16_t kSos = 0xFFDA;
+constexpr uint16_t kApp0 = 0xFFE0;
+constexpr uint16_t kApp1 = 0xFFE1;
+constexpr uint16_t kApp2 = 0xFFE2;
+constexpr uint16_t kApp5 = 0xFFE5;
+constexpr uint16_t kApp15 = 0xFFEF;
+constexpr uint16_t kCom = 0xFFFE;
+
+bool PayloadStartsWith(const ByteView& payload, const void* id, size_t size) {
+  return payload.Equals(0, id, size);
+}
+
+HeadAction Classify(uint16_t marker, const ByteView& payload, uint32_t replaced) {
+  switch (marker) {
+    case kSof0:
+    case kDht:
+    case kDqt:
+    case kDri:
+      return HeadAction::kKept;
+    case kApp1:
+      // The Exif APP1, with its identifier or as bare TIFF data (as the
+      // scanner reads it); XMP and other APP1 segments stay.
+      return PayloadStartsWith(payload, "Exif", 4) || PayloadStartsWith(payload, "II*\0", 4) ||
+                     PayloadStartsWith(payload, "MM\0*", 4)
+                 ? HeadAction::kReplaced
+                 : HeadAction::kCarried;
+    case kApp2:
+      return (replaced & new_segment::kMpf) && PayloadStartsWith(payload, "MPF", 4) ? HeadAction::kReplaced
+                                                                                    : HeadAction::kCarried;
+    case kApp5:
+      return (replaced & new_segment::kKMeta) && PayloadStartsWith(payload, "KMETA", 6)
+                 ? HeadAction::kReplaced
+                 : HeadAction::kCarried;
+    case kCom:
+      return HeadAction::kCarried;
+    default:
+      return marker >= kApp0 && marker <= kApp15 ? HeadAction::kCarried : HeadAction::kDropped;
+  }
+}
+
+// Walks the head segments from SOI to SOS and calls visit(action, marker,
+// offset, size) for each (the SOS segment last, with its own size). 37 when the
+// image does not start with SOI, holds another SOI, a segment whose length
+// is below 2 or runs beyond the image, or ends before SOS.
+template <class Visit>
+ResultCode WalkHead(const ByteView& image, uint32_t replaced, Visit&& visit) {
+  uint16_t marker = 0;
+  if (!image.U16Big(0, &marker) || marker != kSoi) return XIF_ERR_FORMAT;
+  size_t at = 2;
+  for (;;) {
+    uint16_t length = 0;
+    if (!image.U16Big(at, &marker) || !image.U16Big(at + 2, &length)) return XIF_ERR_FORMAT;
+    if (marker == kSoi || length < 2 || !image.Contains(at + 2, length)) return XIF_ERR_FORMAT;
+    const size_t size = size_t{length} + 2;
+    if (marker == kSos) {
+      visit(HeadAction::kScan, marker, at, size);
+      return XIF_OK;
+    }
+    ByteView payload;
+    image.Sub(at + 4, length - 2u, &payload);
+    visit(Classify(marker, payload, replaced), marker, at, size);
+    at += size;
+  }
+}
+
+ByteView Slice(const ByteView& image, size_t offset, size_t size) {
+  ByteView out;
+  image.Sub(offset, size, &out);
+  return out;
+}
+
+}  // namespace
+
+ResultCode ListHeadSegments(const ByteView& image, uint32_t replaced, std::vector<HeadSegment>* segments) {
+  segments->clear();
+  return WalkHead(image, replaced, [&](HeadAction action, uint16_t marker, size_t offset, size_t size) {
+    segments->push_back(
+        HeadSegment{marker, static_cast<uint32_t>(offset), static_cast<uint32_t>(size), action});
+  });
+}
+
+ResultCode KeptHeadSize(const ByteView& image, uint32_t replaced, uint32_t* size) {
+  *size = 0;
+  uint64_t kept = 0;
+  ResultCode result = WalkHead(image, replaced, [&](HeadAction action, uint16_t, size_t, size_t bytes) {
+    if (action == HeadAction::kKept || action == HeadAction::kCarried || action == HeadAction::kScan)
+      kept += bytes;
+  });
+  if (result != XIF_OK) return result;
+  *size = static_cast<uint32_t>(kept);
+  return XIF_OK;
+}
+
+ResultCode ReplaceJpegHead(MemBlock image_block, uint32_t image_size, MemBlock segments_block,
+                           uint32_t segments_size, uint32_t replaced, MemBlock* out, uint32_t* out_size) {
+  *out = 0;
+  *out_size = 0;
+  LockedBlock image_lock, segments_lock;
+  ByteView image, segments;
+  ResultCode result = LockInput(image_block, image_size, &image_lock, &image);
+  if (result != XIF_OK) return result;
+  result = LockInput(segments_block, segments_size, &segments_lock, &segments);
+  if (result != XIF_OK) return result;
+
+  size_t scan_at = 0;
+  result = WalkHead(image, replaced, [&](HeadAction action, uint16_t, size_t offset, size_t) {
+    if (action == HeadAction::kScan) scan_at = offset;
+  });
+  if (result != XIF_OK) return result;
+
+  PaddedImage rebuilt;
+  result = rebuilt.Open(uint64_t{image.size()} + segments.size());
+  if (result != XIF_OK) return result;
+  ByteWriter& w = rebuilt.writer();
+  w.View(image.First(2));  // SOI
+  w.View(segments);
+  for (HeadAction wanted : {HeadAction::kCarried, HeadAction::kKept}) {
+    WalkHead(image, replaced, [&](HeadAction action, uint16_t, size_t offset, size_t size) {
+      if (action == wanted) w.View(Slice(image, offset, size));
+    });
+  }
+  w.View(image.From(scan_at));
+  return rebuilt.Finish(out, out_size);
+}
+
+ResultCode AppendClipImage(MemBlock image_block, uint32_t image_size, const ByteView& clip,
+                           const ScanState& scan, const ImageRecord& record, MemBlock* out,
+                           uint32_t* out_size) {
+  *out = 0;
+  *out_size = 0;
+  LockedBlock image_lock;
+  ByteView image;
+  ResultCode result = LockInput(image_block, image_size, &image_lock, &image);
+  if (result != XIF_OK) return result;
+
+  size_t scan_data = 0;
+  result = WalkHead(image, 0, [&](HeadAction action, uint16_t, size_t offset, size_t size) {
+    if (action == HeadAction::kScan) scan_data = offset + size;
+  });
+  if (result != XIF_OK) return result;
+  const size_t eoi = image.FindPair(scan_data, 0xFF, 0xD9);
+  if (eoi == kNotFound) return XIF_ERR_FORMAT;
+  const size_t main_end = eoi + 2;
+
+  // The dependent image lies right behind EOI; the record holds the first
+  // two MP entries only.
+  uint32_t dependent = 0;
+  if ((scan.MpfTags & mpf_tag::kMPEntry) != 0) {
+    const ByteOrder order =
+        (scan.MpfHeaderBits & header_bit::kLittleEndian) ? ByteOrder::kLittle : ByteOrder::kBig;
+    const MpfRecord& mpf = record.Mpf;
+    uint16_t number = 0;
+    ByteView(mpf.MPEntry[0], sizeof mpf.MPEntry[0]).U16(12, order, &number);
+    if (number != 0) {
+      if (number > kMaxMpEntries || mpf.MPEntryCount < number * sizeof mpf.MPEntry[0]) return XIF_ERR_FORMAT;
+      ByteView(mpf.MPEntry[number - 1], sizeof mpf.MPEntry[0]).U32(4, order, &dependent);
+      if (!image.Contains(main_end, dependent)) return XIF_ERR_FORMAT;
+    }
+  }
+
+  PaddedImage rebuilt;
+  result = rebuilt.Open(uint64_t{image.size()} + clip.size());
+  if (result != XIF_OK) return result;
+  rebuilt.writer().View(image.First(main_end + dependent));
+  rebuilt.writer().View(clip);
+  return rebuilt.Finish(out, out_size);
+}
+
+}  // namespace molva

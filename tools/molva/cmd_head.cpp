@@ -1,0 +1,151 @@
+// cmd_head.cpp - "molva head": the head segments of a JPEG file and what an
+// edit that rebuilds the Exif APP1 does with each of them.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "core/blocks.h"
+#include "core/loader.h"
+#include "molva.h"
+#include "platform/platform.h"
+#include "write/splice.h"
+
+namespace molva::cli {
+namespace {
+
+std::string MarkerName(uint16_t marker) {
+  switch (marker) {
+    case 0xFFC0:
+      return "SOF0";
+    case 0xFFC4:
+      return "DHT";
+    case 0xFFDB:
+      return "DQT";
+    case 0xFFDD:
+      return "DRI";
+    case 0xFFDA:
+      return "SOS";
+    case 0xFFFE:
+      return "COM";
+    default:
+      break;
+  }
+  char name[8];
+  if (marker >= 0xFFE0 && marker <= 0xFFEF) {
+    std::snprintf(name, sizeof name, "APP%u", marker - 0xFFE0u);
+  } else {
+    std::snprintf(name, sizeof name, "%04X", marker);
+  }
+  return name;
+}
+
+const char* ActionName(HeadAction action) {
+  switch (action) {
+    case HeadAction::kKept:
+      return "kept";
+    case HeadAction::kCarried:
+      return "carried";
+    case HeadAction::kReplaced:
+      return "replaced";
+    case HeadAction::kDropped:
+      return "dropped";
+    case HeadAction::kScan:
+      return "scan";
+  }
+  return "";
+}
+
+// The identifier at the start of an APPn payload (up to its zero byte, at
+// most 16 bytes), shown escaped.
+std::string Identifier(const ByteView& image, const HeadSegment& s) {
+  if (s.marker < 0xFFE0 || s.marker > 0xFFEF) return "";
+  ByteView payload;
+  if (!image.Sub(s.offset + 4, s.size - 4, &payload)) return "";
+  char id[16] = {};
+  size_t n = payload.CopyUpTo(0, sizeof id, id);
+  return EscapeField(id, n);
+}
+
+int RunHead(Context& context, Args& args) {
+  uint32_t replaced = 0;
+  if (args.Flag("new-mpf")) replaced |= new_segment::kMpf;
+  if (args.Flag("new-kmeta")) replaced |= new_segment::kKMeta;
+  std::vector<std::string> files;
+  if (!args.Finish(&files)) return kExitUsage;
+  if (files.empty()) {
+    std::fprintf(context.err, "usage: molva head FILE... [--new-mpf] [--new-kmeta] [--json]\n");
+    return kExitUsage;
+  }
+
+  int status = kExitOk;
+  Json json(context.out);
+  if (context.json) json.BeginArray();
+  for (const std::string& file : files) {
+    MemBlock block = 0;
+    uint32_t size = 0;
+    ResultCode result = LoadFile(file.c_str(), &block, &size);
+    OwnedBlock owned(block);
+    std::vector<HeadSegment> segments;
+    uint32_t kept = 0;
+    LockedBlock locked;
+    ByteView image;
+    if (result == XIF_OK) result = LockImage(block, size, &locked);
+    if (result == XIF_OK) {
+      image = locked.View(size);
+      result = ListHeadSegments(image, replaced, &segments);
+      if (result == XIF_OK) result = KeptHeadSize(image, replaced, &kept);
+    }
+    if (result != XIF_OK) status = kExitFailed;
+
+    if (context.json) {
+      json.BeginObject();
+      json.Key("file").String(file);
+      json.Key("result").Result(result);
+      json.Key("segments").BeginArray();
+      for (const HeadSegment& s : segments) {
+        json.BeginObject();
+        json.Key("offset").Unsigned(s.offset);
+        json.Key("size").Unsigned(s.size);
+        json.Key("marker").Unsigned(s.marker);
+        json.Key("name").String(MarkerName(s.marker));
+        json.Key("identifier").String(Identifier(image, s));
+        json.Key("action").String(ActionName(s.action));
+        json.EndObject();
+      }
+      json.EndArray();
+      json.Key("kept_bytes").Unsigned(kept);
+      json.EndObject();
+      continue;
+    }
+    std::fprintf(context.out, "%s:\n", file.c_str());
+    for (const HeadSegment& s : segments) {
+      std::fprintf(context.out, "  %8u %6u  %-5s %-18s %s\n", s.offset, s.size, MarkerName(s.marker).c_str(),
+                   Identifier(image, s).c_str(), ActionName(s.action));
+    }
+    if (result == XIF_OK) {
+      std::fprintf(context.out, "  kept in front of the scan data: %u bytes\n", kept);
+    } else {
+      PrintResult(context, file, result);
+    }
+  }
+  if (context.json) {
+    json.EndArray();
+    json.Finish();
+  }
+  return status;
+}
+
+const Register kHead{{"head", "FILE... [--new-mpf] [--new-kmeta] [--json]",
+                      "list a JPEG file's head segments and what an Exif edit keeps of them",
+                      "Each segment from SOI to SOS is shown with its offset, size, marker, identifier\n"
+                      "and what rebuilding the head with a new Exif APP1 does with it: kept (the tables,\n"
+                      "in their order), carried (APPn and COM segments, right behind the new ones),\n"
+                      "replaced (the old Exif APP1, and what the options name), dropped (other\n"
+                      "markers), scan (SOS and everything behind it).\n"
+                      "  --new-mpf    the edit brings a new MPF APP2: the old one is replaced\n"
+                      "  --new-kmeta  the edit brings new KMETA APP5 segments: the old ones are replaced",
+                      &RunHead}};
+
+}  // namespace
+}  // namespace molva::cli
