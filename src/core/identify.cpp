@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "core/ifd_reader.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
 
@@ -71,18 +72,6 @@ bool StartsWith(const char (&field)[N], const char* text, size_t count) {
 template <size_t N>
 bool BytesAre(const uint8_t (&field)[N], const char* text, size_t count) {
   return count <= N && std::memcmp(field, text, count) == 0;
-}
-
-// Whether the bytes, read as a zero-terminated string (never beyond the
-// field), contain the text.
-bool TextContains(const uint8_t* bytes, size_t room, const char* text) {
-  size_t length = 0;
-  while (length < room && bytes[length] != 0) ++length;
-  size_t want = std::strlen(text);
-  for (size_t i = 0; want <= length && i <= length - want; ++i) {
-    if (std::memcmp(bytes + i, text, want) == 0) return true;
-  }
-  return false;
 }
 
 bool MakerNoteHasMd49(const ExifIfdRecord& exif) {
@@ -263,6 +252,16 @@ ResultCode Rules3(const ScanState& scan, const ImageRecord& record, uint32_t* wa
 }
 
 }  // namespace
+
+bool TextContains(const uint8_t* bytes, size_t room, const char* text) {
+  size_t length = 0;
+  while (length < room && bytes[length] != 0) ++length;
+  size_t want = std::strlen(text);
+  for (size_t i = 0; want <= length && i <= length - want; ++i) {
+    if (std::memcmp(bytes + i, text, want) == 0) return true;
+  }
+  return false;
+}
 
 ResultCode ApplyJpegRules(uint16_t rule_set, const ScanState& scan, const ImageRecord& record,
                           uint32_t* warnings) {
@@ -509,6 +508,24 @@ ResultCode JudgeTiff(const TiffScanState& scan, const TiffRecord& record, uint16
     default:
       return XIF_ERR_FORMAT_TYPE;
   }
+}
+
+ResultCode IdentifyTiff(const ByteView& image, uint16_t* format_type, uint32_t* warnings,
+                        uint16_t* file_kind, TiffScanState& scan, TiffRecord& record) {
+  *warnings = 0;
+  switch (*format_type) {
+    case 0: case 4: case 7: case 8: case 9:
+      break;
+    case 3: case 5: case 256:
+      return XIF_ERR_FORMAT;
+    default:
+      return XIF_ERR_FORMAT_TYPE;
+  }
+  ClearForTiffParse(scan, record);
+  const uint32_t limit = image.size() > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(image.size());
+  ResultCode result = ReadTiffData(image, limit, scan, record);
+  if (result != XIF_OK) return result;
+  return JudgeTiff(scan, record, format_type, warnings, file_kind);
 }
 
 }  // namespace molva

@@ -26,8 +26,12 @@
 
 #include <cstdint>
 
+#include "core/blocks.h"
 #include "core/bytes.h"
 #include "core/records.h"
+#include "media/avi.h"
+#include "media/movie.h"
+#include "media/wave.h"
 #include "molva.h"
 
 namespace molva {
@@ -39,6 +43,10 @@ extern const uint8_t kStandardHuffmanDc0[kHuffmanDcBytes];  // K.3, luminance DC
 extern const uint8_t kStandardHuffmanDc1[kHuffmanDcBytes];  // K.4, chrominance DC
 extern const uint8_t kStandardHuffmanAc0[kHuffmanAcBytes];  // K.5, luminance AC
 extern const uint8_t kStandardHuffmanAc1[kHuffmanAcBytes];  // K.6, chrominance AC
+
+// Whether the bytes, read as a zero-terminated string that ends at the
+// latest at the end of the field, contain the text (the "Md49" tests).
+bool TextContains(const uint8_t* bytes, size_t room, const char* text);
 
 // Frees the record's thumbnail copy when it goes out of scope.
 class ScopedRelease {
@@ -120,5 +128,121 @@ ResultCode JudgeTiff(const TiffScanState& scan, const TiffRecord& record, uint16
 // and judges with JudgeTiff. The caller releases the record.
 ResultCode IdentifyTiff(const ByteView& image, uint16_t* format_type, uint32_t* warnings,
                         uint16_t* file_kind, TiffScanState& scan, TiffRecord& record);
+
+// ---------------------------------------------------------------------------
+// WAVE (FileKind 3)
+// ---------------------------------------------------------------------------
+
+// Whether the WAVE identification was reached through a file form (which
+// refuses FormatType 9) or a memory form.
+enum class IdentifyForm { kMemory, kFile };
+
+// One WAVE rule set (4, 7 or 8; else 85) over walked records. All require
+// a "fmt " chunk and an "exif" list (37 without bits).
+ResultCode ApplyWaveRules(uint16_t rule_set, const WaveFlags& flags, const WaveRecord& record,
+                          uint32_t* warnings);
+
+// The WAVE dispatch:
+//   0        WAVE-8 (8), WAVE-7 (7), WAVE-4 (4); else the WAVE-4 result.
+//   3, 5, 256  37
+//   4        WAVE-4; when it fails, the WAVE-7 result.
+//   7, 9     WAVE-7; when it fails, the WAVE-4 result.
+//   8        WAVE-8.
+//   other    85.
+ResultCode JudgeWave(const WaveFlags& flags, const WaveRecord& record, uint16_t* format_type,
+                     uint32_t* warnings);
+
+// Walks a WAVE image held whole in memory (WalkWave, on zero-filled
+// records) and judges it. A FormatType the dispatch refuses gives 85 or 37
+// before the walk; a walk failure is returned.
+ResultCode IdentifyWave(const ByteView& image, uint16_t* format_type, uint32_t* warnings, WaveFlags& flags,
+                        WaveRecord& record);
+
+// The same over a selectively loaded WAVE file (WalkWaveFile: more of the
+// named file is loaded into the block as the walk needs it; *loaded
+// grows). FormatType 9 gives 85 here.
+ResultCode IdentifyWaveFile(const char* file_name, LockedBlock& block, uint32_t* loaded,
+                            uint16_t* format_type, uint32_t* warnings, WaveFlags& flags, WaveRecord& record);
+
+// ---------------------------------------------------------------------------
+// AVI (FileKind 6)
+// ---------------------------------------------------------------------------
+
+// One AVI rule set (7 or 8; else 85) over walked records: the header list,
+// the "movi" list and "idx1" (and for AVI-7 the "INFO" list) are required
+// (37).
+ResultCode ApplyAviRules(uint16_t rule_set, const AviFlags& flags, const AviRecord& record,
+                         uint32_t* warnings);
+
+// The AVI dispatch:
+//   0        AVI-8 (8), else the AVI-7 result (on 0, 7).
+//   1, 2, 6  85
+//   3, 4, 5, 256  37
+//   7, 9     AVI-7.
+//   8        AVI-8.
+//   other    85.
+ResultCode JudgeAvi(const AviFlags& flags, const AviRecord& record, uint16_t* format_type,
+                    uint32_t* warnings);
+
+// Walks an AVI image (WalkAvi, on zero-filled records) and judges it. The
+// record may own a thumbnail copy afterwards: the caller calls
+// ReleaseAviRecord on every path.
+ResultCode IdentifyAvi(const ByteView& image, uint16_t* format_type, uint32_t* warnings, AviFlags& flags,
+                       AviRecord& record);
+
+// ---------------------------------------------------------------------------
+// QuickTime (FileKind 9; identified in the file forms only)
+// ---------------------------------------------------------------------------
+
+// The QuickTime rules over a walked skeleton: "ftyp", "mdat", and in "moov"
+// "mvhd" and two "trak" atoms are required (37); 0x8 without a "udta" atom
+// and 0x8 when no "KEST" atom inside it was scanned; 46 with bits. 0 and
+// 10 are the only FormatTypes (else 85); on 0, *format_type becomes 10.
+ResultCode JudgeMovie(const MovieFlags& flags, uint16_t* format_type, uint32_t* warnings);
+
+// Walks a QuickTime skeleton image (WalkMovie; the "KEST" content is
+// scanned into the record, options in it kept as ClearForJpegParse keeps
+// them) and judges it. A walk failure is returned before the FormatType is
+// looked at. The caller releases the record.
+ResultCode IdentifyMovie(const ByteView& image, uint16_t* format_type, uint32_t* warnings, MovieFlags& flags,
+                         ImageRecord& record);
+
+// ---------------------------------------------------------------------------
+// Combined image-and-sound files (FileKind 4 or 5)
+// ---------------------------------------------------------------------------
+
+// Identifies a combined file: its header (37 when bad), the image part in
+// detect mode (JPEG: kind 4; TIFF: kind 5; else 37; any result but 0 is
+// returned), the sound part ("RIFF" "WAVE" held wholly in the file, else
+// 37) in detect mode; then by the requested FormatType:
+//   0        the larger of the image's type (256 counted as 7) and the
+//            sound's type is reported.
+//   3, 5, 256  37
+//   4        0 when the image or the sound has type 4, else 37.
+//   7        0 when the image's type is 5 or more, else 37.
+//   8        0 when the image's type is 5 or more, the sound's 8, and a
+//            TIFF image's 8; else 37.
+//   other    85.
+ResultCode IdentifyCombined(const ByteView& file, uint16_t* format_type, uint32_t* warnings,
+                            uint16_t* file_kind);
+
+// ---------------------------------------------------------------------------
+// Whole files by their first bytes
+// ---------------------------------------------------------------------------
+
+// The memory identification: JPEG (FF D8), TIFF ("MM" 0 42, "II" 42 0),
+// RIFF "WAVE", RIFF "AVI ", or a combined file ("~~~~"); anything else
+// (QuickTime included) gives 37. *file_kind is the kind identified (0 when
+// none was). The records are local to the call and released before it
+// returns.
+ResultCode IdentifyMemory(const ByteView& image, uint16_t* format_type, uint32_t* warnings,
+                          uint16_t* file_kind);
+
+// The file identification over an image loaded by the selective loader
+// (block locked, *loaded bytes of it loaded): as IdentifyMemory, but "ftyp"
+// at offset 4 selects the QuickTime identification and a WAVE file is
+// walked from the named file (IdentifyWaveFile).
+ResultCode IdentifyFile(const char* file_name, LockedBlock& block, uint32_t* loaded, uint16_t* format_type,
+                        uint32_t* warnings, uint16_t* file_kind);
 
 }  // namespace molva
