@@ -5,7 +5,14 @@
 #include <cmath>
 #include <cstring>
 
+#include <memory>
+
+#include "core/blocks.h"
+#include "core/container.h"
+#include "core/identify.h"
+#include "core/loader.h"
 #include "core/tag_bits.h"
+#include "files/combined_header.h"
 
 namespace molva {
 namespace {
@@ -214,6 +221,139 @@ void FillFileInfoEx(const TiffScanState& scan, const TiffRecord& record, FileInf
   info->Flash = or_absent(exif_tag::kFlash, exif.Flash);
   info->SceneCaptureType = or_absent(exif_tag::kSceneCaptureType, exif.SceneCaptureType);
   info->Sharpness = or_absent(exif_tag::kSharpness, exif.Sharpness);
+}
+
+namespace {
+
+// The records of one information query.
+struct InfoRecords {
+  JpegParse jpeg;
+  TiffSnapshot tiff;
+  MovieFlags movie;
+};
+
+// Identifies the image in detect mode and fills the information from its
+// records.
+ResultCode FillFromImage(const ByteView& image, uint32_t size_field, uint32_t image_size, FileInfo* info) {
+  auto r = std::make_unique<InfoRecords>();
+  ScopedRelease release_jpeg(r->jpeg.Record);
+  ScopedRelease release_tiff(r->tiff.Record);
+  uint16_t format_type = 0;
+  uint32_t warnings = 0;
+  ResultCode result = XIF_ERR_FORMAT;
+  InfoSource source = InfoSource::kJpeg;
+  switch (DetectContainer(image)) {
+    case Container::kJpeg:
+      result = IdentifyJpeg(image, &format_type, &warnings, r->jpeg.Scan, r->jpeg.Record);
+      break;
+    case Container::kTiff: {
+      uint16_t kind = 0;
+      source = InfoSource::kTiff;
+      result = IdentifyTiff(image, &format_type, &warnings, &kind, r->tiff.Scan, r->tiff.Record);
+      break;
+    }
+    case Container::kQuickTime:
+      source = InfoSource::kQuickTime;
+      result = IdentifyMovie(image, &format_type, &warnings, r->movie, r->jpeg.Record);
+      break;
+    default:
+      return XIF_ERR_FORMAT;
+  }
+  if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+  const InfoContext context{source, format_type, size_field, image_size};
+  switch (source) {
+    case InfoSource::kJpeg:
+      FillFileInfo(context, r->jpeg.Scan.Tiff, r->jpeg.Record.Tiff, &r->jpeg.Record.Jpeg, info);
+      break;
+    case InfoSource::kTiff:
+      FillFileInfo(context, r->tiff.Scan, r->tiff.Record, nullptr, info);
+      break;
+    case InfoSource::kQuickTime:
+      FillFileInfo(context, r->movie.Scan.Tiff, r->jpeg.Record.Tiff, nullptr, info);
+      break;
+  }
+  return XIF_OK;
+}
+
+}  // namespace
+
+ResultCode ReadFileInfo(MemBlock block, uint32_t loaded_size, uint32_t file_size, FileInfo* info) {
+  LockedBlock locked;
+  ResultCode result = LockImage(block, loaded_size, &locked);
+  if (result != XIF_OK) return result;
+  ByteView image = locked.View(loaded_size);
+  uint32_t image_size = loaded_size;
+  uint32_t size_field = loaded_size;
+  switch (DetectContainer(image)) {
+    case Container::kCombined: {
+      CombinedHeader header{};
+      result = ParseCombinedHeader(image, &header);
+      if (result != XIF_OK) return result;
+      ByteView part;
+      if (!CombinedImage(image, header, &part)) return XIF_ERR_FORMAT;
+      image = part;
+      image_size = header.ImageSize;
+      size_field = header.SoundSize != 0 ? file_size : image_size;
+      break;
+    }
+    case Container::kQuickTime:
+      size_field = file_size;
+      break;
+    default:
+      break;
+  }
+  FileInfo filled{};
+  result = FillFromImage(image, size_field, image_size, &filled);
+  if (result == XIF_OK) *info = filled;
+  return result;
+}
+
+ResultCode ReadFileInfo(const char* file_name, FileInfo* info) {
+  MemBlock block = 0;
+  uint32_t size = 0;
+  uint32_t file_size = 0;
+  ResultCode result = LoadSelective(file_name, &block, &size, &file_size);
+  OwnedBlock owned(block);
+  if (result != XIF_OK) return result;
+  return ReadFileInfo(owned.get(), size, file_size, info);
+}
+
+ResultCode ReadFileInfoEx(MemBlock block, uint32_t size, FileInfoEx* info) {
+  LockedBlock locked;
+  ResultCode result = LockImage(block, size, &locked);
+  if (result != XIF_OK) return result;
+  const ByteView image = locked.View(size);
+  auto r = std::make_unique<InfoRecords>();
+  ScopedRelease release_jpeg(r->jpeg.Record);
+  ScopedRelease release_tiff(r->tiff.Record);
+  uint16_t format_type = 0;
+  uint32_t warnings = 0;
+  switch (DetectContainer(image)) {
+    case Container::kJpeg:
+      result = IdentifyJpeg(image, &format_type, &warnings, r->jpeg.Scan, r->jpeg.Record);
+      if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+      FillFileInfoEx(r->jpeg.Scan.Tiff, r->jpeg.Record.Tiff, info);
+      return XIF_OK;
+    case Container::kTiff: {
+      uint16_t kind = 0;
+      result = IdentifyTiff(image, &format_type, &warnings, &kind, r->tiff.Scan, r->tiff.Record);
+      if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+      FillFileInfoEx(r->tiff.Scan, r->tiff.Record, info);
+      return XIF_OK;
+    }
+    default:
+      return XIF_ERR_FORMAT;
+  }
+}
+
+ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info) {
+  MemBlock block = 0;
+  uint32_t size = 0;
+  uint32_t file_size = 0;
+  ResultCode result = LoadSelective(file_name, &block, &size, &file_size);
+  OwnedBlock owned(block);
+  if (result != XIF_OK) return result;
+  return ReadFileInfoEx(owned.get(), size, info);
 }
 
 }  // namespace molva

@@ -90,4 +90,25 @@ void FillFileInfo(const InfoContext& context, const TiffScanState& scan, const T
 // LightSource, Flash, SceneCaptureType and Sharpness.
 void FillFileInfoEx(const TiffScanState& scan, const TiffRecord& record, FileInfoEx* info);
 
+// ---------------------------------------------------------------------------
+// The queries. The caller has zero-filled the record; it stays zero on
+// every failure.
+// ---------------------------------------------------------------------------
+
+// The information algorithm over a block of which loaded_size bytes hold
+// the file (or its selective image); file_size is the file's size on disk
+// (the stated size for the memory form). 21 and 16 from the block checks;
+// a combined file's bad header gives its result and its image part is
+// taken; the image (JPEG, TIFF or QuickTime, else 37) is identified in
+// detect mode: a result other than 0 and 41 is returned, 41 counts as
+// success.
+ResultCode ReadFileInfo(MemBlock block, uint32_t loaded_size, uint32_t file_size, FileInfo* info);
+// Loads the file with the selective loader and runs ReadFileInfo.
+ResultCode ReadFileInfo(const char* file_name, FileInfo* info);
+
+// The second set: JPEG and TIFF only (anything else 37), identified in
+// detect mode; a result other than 0 and 41 is returned.
+ResultCode ReadFileInfoEx(MemBlock block, uint32_t size, FileInfoEx* info);
+ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info);
+
 }  // namespace molva
