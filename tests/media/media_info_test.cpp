@@ -10,7 +10,6 @@
 
 #include "molva.h"
 #include "platform/platform.h"
-#include "support/camera_files.h"
 #include "support/media_builders.h"
 #include "support/test_support.h"
 
@@ -140,7 +139,7 @@ TEST(WavInfo, FileTimeStandsInForTheDate) {
   EXPECT_EQ(Field(w.Time), "09:05:02");
   // Also after a failure: a file that is no WAVE file answers 37 and still
   // gets the date of the file.
-  std::string other = dir.Write("KIMG0001.JPG", test::CameraJpeg().Build());
+  std::string other = dir.Write("KIMG0001.GIF", Bytes().Str("GIF89a").Zeros(64).data());
   SetLocalWriteTime(other, 2010, 12, 31, 23, 59, 58);
   EXPECT_EQ(GetXIFWavFileInfo(other.c_str(), &w), XIF_ERR_FORMAT);
   EXPECT_EQ(Field(w.CreationDate), "2010-12-31");
