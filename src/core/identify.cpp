@@ -64,13 +64,10 @@ bool HasAll(const uint32_t* words, std::initializer_list<TagBit> bits) {
   return true;
 }
 
-template <size_t N>
-bool StartsWith(const char (&field)[N], const char* text, size_t count) {
-  return count <= N && std::memcmp(field, text, count) == 0;
-}
-
-template <size_t N>
-bool BytesAre(const uint8_t (&field)[N], const char* text, size_t count) {
+// The first count bytes of a record field (text or raw bytes) are these.
+template <class Byte, size_t N>
+bool StartsWith(const Byte (&field)[N], const char* text, size_t count) {
+  static_assert(sizeof(Byte) == 1);
   return count <= N && std::memcmp(field, text, count) == 0;
 }
 
@@ -88,7 +85,7 @@ bool BasicSegmentsPresent(const JpegScanFlags& jpeg) {
 }
 
 bool ExifPresent(const ScanState& scan, const ImageRecord& record) {
-  return scan.Jpeg.ExifApp1Parity == 1 && BytesAre(record.Tiff.ExifIdentifier, "Exif", 4) &&
+  return scan.Jpeg.ExifApp1Parity == 1 && StartsWith(record.Tiff.ExifIdentifier, "Exif", 4) &&
          HasBit(scan.Tiff.Ifd0Tags, ifd_tag::kExifIfdPointer);
 }
 
@@ -163,8 +160,8 @@ ResultCode Rules256(const ScanState& scan, const ImageRecord& record, uint32_t* 
     }
   }
   if (!HasInteropTags(scan)) bits |= XIF_WB_DCF_TAG;
-  if (tiff.ExifIfd.ColorSpace != 1 || !BytesAre(tiff.InteropIfd.InteroperabilityIndex, "R98\0", 4) ||
-      !BytesAre(tiff.InteropIfd.InteroperabilityVersion, "0100", 4)) {
+  if (tiff.ExifIfd.ColorSpace != 1 || !StartsWith(tiff.InteropIfd.InteroperabilityIndex, "R98\0", 4) ||
+      !StartsWith(tiff.InteropIfd.InteroperabilityVersion, "0100", 4)) {
     bits |= XIF_WB_DCF_TAG;
   }
   if (!HasIfd1ThumbnailTags(scan)) bits |= XIF_WB_DCF_TAG | XIF_WB_THUMBNAIL;
