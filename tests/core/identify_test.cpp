@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -608,20 +609,33 @@ TEST(Identify, ArgumentsAndBlocks) {
   platform::MemFree(block);
 }
 
-// Every prefix of a DCF file gives a result without reading outside the
-// block, and no call leaves a block allocated.
+// Every prefix of a file gives a result without reading outside the block
+// (the memory forms look only at the stated size), a failed information
+// query leaves its record zero, and no call leaves a block allocated. A
+// JPEG prefix always lacks its end of image.
 TEST(Identify, EveryTruncatedPrefix) {
-  const std::vector<uint8_t> bytes = CameraJpeg().Build();
+  const std::vector<std::vector<uint8_t>> files = {
+      CameraJpeg().Build(), Tiff(CameraTiffKind::kRgb), riff::CameraWave().data(), riff::CameraAvi().data(),
+      combined::File(combined::PadTo1024(B(CameraJpeg().Build())), combined::PadTo1024(riff::CameraWave())).data()};
   const uint32_t live = platform::MemLiveBlocks();
-  MemBlock block = test::MakeBlock(bytes);
-  for (uint32_t size = 0; size < bytes.size(); ++size) {
-    uint16_t type = 0;
-    uint32_t warnings = 0;
-    uint16_t kind = 0;
-    ResultCode result = CheckXIFMemEx(block, size, &type, &warnings, &kind);
-    EXPECT_NE(result, XIF_OK) << size;
+  for (const std::vector<uint8_t>& bytes : files) {
+    MemBlock block = test::MakeBlock(bytes);
+    for (uint32_t size = 0; size < bytes.size(); ++size) {
+      uint16_t type = 0;
+      uint32_t warnings = 0;
+      uint16_t kind = 0;
+      ResultCode result = CheckXIFMemEx(block, size, &type, &warnings, &kind);
+      if (bytes[0] == 0xFF) {
+        EXPECT_NE(result, XIF_OK) << size;
+      }
+      FileInfo info;
+      if (GetXIFMemInfo(block, size, &info) != XIF_OK) {
+        const FileInfo zero{};
+        EXPECT_EQ(std::memcmp(&info, &zero, sizeof info), 0) << size;
+      }
+    }
+    platform::MemFree(block);
   }
-  platform::MemFree(block);
   EXPECT_EQ(platform::MemLiveBlocks(), live);
 }
 
