@@ -232,32 +232,45 @@ struct InfoRecords {
   MovieFlags movie;
 };
 
+// The kinds of image the queries take: JPEG (FF D8), TIFF ("II" or "MM";
+// the magic is not looked at, as the IFD reader does not) or QuickTime
+// ("ftyp" at offset 4).
+bool InfoSourceOf(const ByteView& image, InfoSource* source) {
+  ByteOrder order;
+  if (image.Equals(0, "\xFF\xD8", 2)) {
+    *source = InfoSource::kJpeg;
+  } else if (TiffByteOrderOf(image, &order)) {
+    *source = InfoSource::kTiff;
+  } else if (image.Equals(4, "ftyp", 4)) {
+    *source = InfoSource::kQuickTime;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Identifies the image in detect mode and fills the information from its
 // records.
 ResultCode FillFromImage(const ByteView& image, uint32_t size_field, uint32_t image_size, FileInfo* info) {
+  InfoSource source;
+  if (!InfoSourceOf(image, &source)) return XIF_ERR_FORMAT;
   auto r = std::make_unique<InfoRecords>();
   ScopedRelease release_jpeg(r->jpeg.Record);
   ScopedRelease release_tiff(r->tiff.Record);
   uint16_t format_type = 0;
   uint32_t warnings = 0;
+  uint16_t kind = 0;
   ResultCode result = XIF_ERR_FORMAT;
-  InfoSource source = InfoSource::kJpeg;
-  switch (DetectContainer(image)) {
-    case Container::kJpeg:
+  switch (source) {
+    case InfoSource::kJpeg:
       result = IdentifyJpeg(image, &format_type, &warnings, r->jpeg.Scan, r->jpeg.Record);
       break;
-    case Container::kTiff: {
-      uint16_t kind = 0;
-      source = InfoSource::kTiff;
+    case InfoSource::kTiff:
       result = IdentifyTiff(image, &format_type, &warnings, &kind, r->tiff.Scan, r->tiff.Record);
       break;
-    }
-    case Container::kQuickTime:
-      source = InfoSource::kQuickTime;
+    case InfoSource::kQuickTime:
       result = IdentifyMovie(image, &format_type, &warnings, r->movie, r->jpeg.Record);
       break;
-    default:
-      return XIF_ERR_FORMAT;
   }
   if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
   const InfoContext context{source, format_type, size_field, image_size};
@@ -284,23 +297,18 @@ ResultCode ReadFileInfo(MemBlock block, uint32_t loaded_size, uint32_t file_size
   ByteView image = locked.View(loaded_size);
   uint32_t image_size = loaded_size;
   uint32_t size_field = loaded_size;
-  switch (DetectContainer(image)) {
-    case Container::kCombined: {
-      CombinedHeader header{};
-      result = ParseCombinedHeader(image, &header);
-      if (result != XIF_OK) return result;
-      ByteView part;
-      if (!CombinedImage(image, header, &part)) return XIF_ERR_FORMAT;
-      image = part;
-      image_size = header.ImageSize;
-      size_field = header.SoundSize != 0 ? file_size : image_size;
-      break;
-    }
-    case Container::kQuickTime:
-      size_field = file_size;
-      break;
-    default:
-      break;
+  InfoSource source;
+  if (image.Equals(0, "~~~~", 4)) {
+    CombinedHeader header{};
+    result = ParseCombinedHeader(image, &header);
+    if (result != XIF_OK) return result;
+    ByteView part;
+    if (!CombinedImage(image, header, &part)) return XIF_ERR_FORMAT;
+    image = part;
+    image_size = header.ImageSize;
+    size_field = header.SoundSize != 0 ? file_size : image_size;
+  } else if (InfoSourceOf(image, &source) && source == InfoSource::kQuickTime) {
+    size_field = file_size;
   }
   FileInfo filled{};
   result = FillFromImage(image, size_field, image_size, &filled);
@@ -328,22 +336,19 @@ ResultCode ReadFileInfoEx(MemBlock block, uint32_t size, FileInfoEx* info) {
   ScopedRelease release_tiff(r->tiff.Record);
   uint16_t format_type = 0;
   uint32_t warnings = 0;
-  switch (DetectContainer(image)) {
-    case Container::kJpeg:
-      result = IdentifyJpeg(image, &format_type, &warnings, r->jpeg.Scan, r->jpeg.Record);
-      if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
-      FillFileInfoEx(r->jpeg.Scan.Tiff, r->jpeg.Record.Tiff, info);
-      return XIF_OK;
-    case Container::kTiff: {
-      uint16_t kind = 0;
-      result = IdentifyTiff(image, &format_type, &warnings, &kind, r->tiff.Scan, r->tiff.Record);
-      if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
-      FillFileInfoEx(r->tiff.Scan, r->tiff.Record, info);
-      return XIF_OK;
-    }
-    default:
-      return XIF_ERR_FORMAT;
+  InfoSource source;
+  if (!InfoSourceOf(image, &source) || source == InfoSource::kQuickTime) return XIF_ERR_FORMAT;
+  if (source == InfoSource::kJpeg) {
+    result = IdentifyJpeg(image, &format_type, &warnings, r->jpeg.Scan, r->jpeg.Record);
+    if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+    FillFileInfoEx(r->jpeg.Scan.Tiff, r->jpeg.Record.Tiff, info);
+  } else {
+    uint16_t kind = 0;
+    result = IdentifyTiff(image, &format_type, &warnings, &kind, r->tiff.Scan, r->tiff.Record);
+    if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+    FillFileInfoEx(r->tiff.Scan, r->tiff.Record, info);
   }
+  return XIF_OK;
 }
 
 ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info) {

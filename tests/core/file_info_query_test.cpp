@@ -231,6 +231,13 @@ TEST(FileInfoQuery, TiffFiles) {
   q = MemInfo(ycc.Build());
   EXPECT_EQ(q.info.Year, 1999);
 
+  // The magic word is not looked at.
+  CameraTiff magic;
+  magic.extra = [](TiffBuilder& t) { t.Magic(43); };
+  q = MemInfo(magic.Build());
+  EXPECT_EQ(q.result, XIF_OK);
+  EXPECT_EQ(q.info.FormatCode, 7);
+
   CameraTiff rgb;
   rgb.kind = CameraTiffKind::kRgb;
   q = MemInfo(rgb.Build());
