@@ -152,7 +152,9 @@ ResultCode CheckDcf98Mem(MemBlock block, uint32_t size, uint16_t* status, uint32
   information[0] = frame.FrameWidth;
   information[1] = frame.FrameHeight;
   const bool chroma_11 = frame.SamplingCb == 0x11 && frame.SamplingCr == 0x11;
-  information[2] = chroma_11 && frame.SamplingY == 0x21 ? 422 : chroma_11 && frame.SamplingY == 0x22 ? 420 : 999;
+  information[2] = chroma_11 && frame.SamplingY == 0x21   ? 422
+                   : chroma_11 && frame.SamplingY == 0x22 ? 420
+                                                          : 999;
   return result;
 }
 

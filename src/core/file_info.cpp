@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <cstring>
-
 #include <memory>
 
 #include "core/blocks.h"
@@ -196,7 +195,8 @@ void FillFileInfo(const InfoContext& context, const TiffScanState& scan, const T
   info->FNumber = FNumberTimes100(exif.ApertureValue);
   const bool has_maker_note = HasBit(scan.ExifTags, exif_tag::kMakerNote);
   info->MakerFlag = context.format_type == 3 ? MakerNoteLdDigit(exif, has_maker_note) : 2;
-  info->FocalLength = FocalLengthHundredths(exif.FocalLength, has_maker_note, exif.MakerNote, exif.MakerNoteLength);
+  info->FocalLength =
+      FocalLengthHundredths(exif.FocalLength, has_maker_note, exif.MakerNote, exif.MakerNoteLength);
 }
 
 void FillFileInfoEx(const TiffScanState& scan, const TiffRecord& record, FileInfoEx* info) {

@@ -13,6 +13,7 @@ namespace molva {
 
 // ITU-T T.81 Annex K. Each table: 16 counts of codes of length 1 to 16,
 // then the symbols in order of increasing code length.
+// clang-format off
 const uint8_t kStandardHuffmanDc0[kHuffmanDcBytes] = {
     0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0,  // K.3 counts
     0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
@@ -48,6 +49,7 @@ const uint8_t kStandardHuffmanAc1[kHuffmanAcBytes] = {
     0xC4, 0xC5, 0xC6, 0xC7, 0xC8, 0xC9, 0xCA, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD8, 0xD9, 0xDA,
     0xE2, 0xE3, 0xE4, 0xE5, 0xE6, 0xE7, 0xE8, 0xE9, 0xEA, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7, 0xF8,
     0xF9, 0xFA};
+// clang-format on
 
 namespace {
 
@@ -146,8 +148,8 @@ ResultCode Rules256(const ScanState& scan, const ImageRecord& record, uint32_t* 
   if (scan.Jpeg.App1FollowsSoi == 0) bits |= XIF_WB_STRUCTURE;
   {
     using namespace ifd_tag;
-    if (!HasAll(scan.Tiff.Ifd0Tags, {kYCbCrPositioning, kXResolution, kYResolution, kResolutionUnit,
-                                     kMake, kModel, kExifIfdPointer})) {
+    if (!HasAll(scan.Tiff.Ifd0Tags, {kYCbCrPositioning, kXResolution, kYResolution, kResolutionUnit, kMake,
+                                     kModel, kExifIfdPointer})) {
       bits |= XIF_WB_DCF_TAG;
     }
   }
@@ -181,17 +183,16 @@ ResultCode RulesDcf(bool full, const ScanState& scan, const ImageRecord& record,
   uint32_t bits = *warnings;
   {
     using namespace ifd_tag;
-    if (!HasAll(scan.Tiff.Ifd0Tags, {kMake, kModel, kOrientation, kXResolution, kYResolution,
-                                     kResolutionUnit, kYCbCrPositioning, kCopyright, kExifIfdPointer})) {
+    if (!HasAll(scan.Tiff.Ifd0Tags, {kMake, kModel, kOrientation, kXResolution, kYResolution, kResolutionUnit,
+                                     kYCbCrPositioning, kCopyright, kExifIfdPointer})) {
       bits |= XIF_WB_STRUCTURE;
     }
   }
   {
     using namespace exif_tag;
-    if (!HasAll(scan.Tiff.ExifTags,
-                {kExifVersion, kFlashpixVersion, kColorSpace, kComponentsConfiguration,
-                 kCompressedBitsPerPixel, kPixelXDimension, kPixelYDimension, kMakerNote, kDateTimeOriginal,
-                 kDateTimeDigitized, kInteroperabilityIfdPointer}) ||
+    if (!HasAll(scan.Tiff.ExifTags, {kExifVersion, kFlashpixVersion, kColorSpace, kComponentsConfiguration,
+                                     kCompressedBitsPerPixel, kPixelXDimension, kPixelYDimension, kMakerNote,
+                                     kDateTimeOriginal, kDateTimeDigitized, kInteroperabilityIfdPointer}) ||
         (full && !HasAll(scan.Tiff.ExifTags, {kUserComment, kRelatedSoundFile}))) {
       bits |= XIF_WB_STRUCTURE;
     }
@@ -214,16 +215,16 @@ ResultCode Rules4(const ScanState& scan, const ImageRecord& record, uint32_t* wa
   if (scan.Jpeg.App1FollowsSoi == 0 || scan.Jpeg.OtherSegmentSeen != 0) bits |= XIF_WB_STRUCTURE;
   {
     using namespace ifd_tag;
-    if (!HasAll(scan.Tiff.Ifd0Tags, {kMake, kModel, kOrientation, kXResolution, kYResolution,
-                                     kResolutionUnit, kYCbCrPositioning, kExifIfdPointer})) {
+    if (!HasAll(scan.Tiff.Ifd0Tags, {kMake, kModel, kOrientation, kXResolution, kYResolution, kResolutionUnit,
+                                     kYCbCrPositioning, kExifIfdPointer})) {
       bits |= XIF_WB_STRUCTURE;
     }
   }
   {
     using namespace exif_tag;
     if (!HasAll(scan.Tiff.ExifTags, {kExifVersion, kFlashpixVersion, kColorSpace, kComponentsConfiguration,
-                                     kCompressedBitsPerPixel, kPixelXDimension, kPixelYDimension,
-                                     kMakerNote, kUserComment, kRelatedSoundFile})) {
+                                     kCompressedBitsPerPixel, kPixelXDimension, kPixelYDimension, kMakerNote,
+                                     kUserComment, kRelatedSoundFile})) {
       bits |= XIF_WB_STRUCTURE;
     }
   }
@@ -281,7 +282,14 @@ ResultCode ApplyJpegRules(uint16_t rule_set, const ScanState& scan, const ImageR
 
 bool IsJpegFormatType(uint16_t format_type) {
   switch (format_type) {
-    case 0: case 3: case 4: case 5: case 7: case 8: case 9: case 256:
+    case 0:
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+    case 256:
       return true;
     default:
       return false;
@@ -338,8 +346,8 @@ ResultCode JudgeJpeg(const ScanState& scan, const ImageRecord& record, uint16_t*
   }
 }
 
-ResultCode IdentifyJpeg(const ByteView& image, uint16_t* format_type, uint32_t* warnings,
-                        ScanState& scan, ImageRecord& record) {
+ResultCode IdentifyJpeg(const ByteView& image, uint16_t* format_type, uint32_t* warnings, ScanState& scan,
+                        ImageRecord& record) {
   *warnings = 0;
   if (!IsJpegFormatType(*format_type)) return XIF_ERR_FORMAT_TYPE;
   ClearForJpegParse(scan, record);
@@ -361,7 +369,9 @@ bool HasTiffBaseTags(const uint32_t* ifd_tags) {
                            kSamplesPerPixel, kXResolution, kYResolution});
 }
 
-bool Subsampling21(const IfdRecord& ifd) { return ifd.YCbCrSubSampling[0] == 2 && ifd.YCbCrSubSampling[1] == 1; }
+bool Subsampling21(const IfdRecord& ifd) {
+  return ifd.YCbCrSubSampling[0] == 2 && ifd.YCbCrSubSampling[1] == 1;
+}
 
 ResultCode Tiff4(const TiffScanState& scan, const TiffRecord& record, uint32_t* warnings) {
   using namespace ifd_tag;
@@ -369,15 +379,15 @@ ResultCode Tiff4(const TiffScanState& scan, const TiffRecord& record, uint32_t* 
   if (!HasBit(ifd0, kExifIfdPointer)) return XIF_WARN_TIFF;
   uint32_t bits = 0;
   if (!Subsampling21(record.Ifd0)) bits |= XIF_WB_COLOR_LAYOUT;
-  if (!HasTiffBaseTags(ifd0) || !HasAll(ifd0, {kMake, kModel, kOrientation, kPlanarConfiguration,
-                                               kResolutionUnit, kYCbCrSubSampling, kYCbCrPositioning,
-                                               kExifIfdPointer})) {
+  if (!HasTiffBaseTags(ifd0) ||
+      !HasAll(ifd0, {kMake, kModel, kOrientation, kPlanarConfiguration, kResolutionUnit, kYCbCrSubSampling,
+                     kYCbCrPositioning, kExifIfdPointer})) {
     bits |= XIF_WB_STRUCTURE;
   }
   {
     using namespace exif_tag;
-    if (!HasAll(scan.ExifTags, {kExifVersion, kFlashpixVersion, kColorSpace, kMakerNote, kUserComment,
-                                kRelatedSoundFile})) {
+    if (!HasAll(scan.ExifTags,
+                {kExifVersion, kFlashpixVersion, kColorSpace, kMakerNote, kUserComment, kRelatedSoundFile})) {
       bits |= XIF_WB_STRUCTURE;
     }
   }
@@ -429,10 +439,10 @@ ResultCode Tiff8(const TiffScanState& scan, const TiffRecord& record, uint32_t* 
       bits |= XIF_WB_STRUCTURE;
     }
   }
-  if (!HasAll(scan.Ifd1Tags, {kImageWidth, kImageLength, kBitsPerSample, kCompression,
-                              kPhotometricInterpretation, kSamplesPerPixel, kPlanarConfiguration,
-                              kXResolution, kYResolution, kResolutionUnit, kStripOffsets, kRowsPerStrip,
-                              kStripByteCounts})) {
+  if (!HasAll(scan.Ifd1Tags,
+              {kImageWidth, kImageLength, kBitsPerSample, kCompression, kPhotometricInterpretation,
+               kSamplesPerPixel, kPlanarConfiguration, kXResolution, kYResolution, kResolutionUnit,
+               kStripOffsets, kRowsPerStrip, kStripByteCounts})) {
     bits |= XIF_WB_STRUCTURE;
   }
   *warnings = bits;
@@ -507,13 +517,19 @@ ResultCode JudgeTiff(const TiffScanState& scan, const TiffRecord& record, uint16
   }
 }
 
-ResultCode IdentifyTiff(const ByteView& image, uint16_t* format_type, uint32_t* warnings,
-                        uint16_t* file_kind, TiffScanState& scan, TiffRecord& record) {
+ResultCode IdentifyTiff(const ByteView& image, uint16_t* format_type, uint32_t* warnings, uint16_t* file_kind,
+                        TiffScanState& scan, TiffRecord& record) {
   *warnings = 0;
   switch (*format_type) {
-    case 0: case 4: case 7: case 8: case 9:
+    case 0:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
       break;
-    case 3: case 5: case 256:
+    case 3:
+    case 5:
+    case 256:
       return XIF_ERR_FORMAT;
     default:
       return XIF_ERR_FORMAT_TYPE;

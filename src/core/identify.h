@@ -96,8 +96,8 @@ bool IsJpegFormatType(uint16_t format_type);
 // the caller's options, ClearForJpegParse), scans (a scan failure is
 // returned) and judges with JudgeJpeg. The records stay filled for the
 // caller, whatever the result; the caller releases the record.
-ResultCode IdentifyJpeg(const ByteView& image, uint16_t* format_type, uint32_t* warnings,
-                        ScanState& scan, ImageRecord& record);
+ResultCode IdentifyJpeg(const ByteView& image, uint16_t* format_type, uint32_t* warnings, ScanState& scan,
+                        ImageRecord& record);
 
 // ---------------------------------------------------------------------------
 // TIFF (FileKind 2; 7 when judged by the format-8 rules, 8 when bilevel)
@@ -126,8 +126,8 @@ ResultCode JudgeTiff(const TiffScanState& scan, const TiffRecord& record, uint16
 // (ClearForTiffParse, keeping the free-area options), reads the file as
 // TIFF data with the file size as the offset limit (a failure is returned)
 // and judges with JudgeTiff. The caller releases the record.
-ResultCode IdentifyTiff(const ByteView& image, uint16_t* format_type, uint32_t* warnings,
-                        uint16_t* file_kind, TiffScanState& scan, TiffRecord& record);
+ResultCode IdentifyTiff(const ByteView& image, uint16_t* format_type, uint32_t* warnings, uint16_t* file_kind,
+                        TiffScanState& scan, TiffRecord& record);
 
 // ---------------------------------------------------------------------------
 // WAVE (FileKind 3)

@@ -32,10 +32,10 @@ uint32_t MuLawBits(const WaveRecord& record) {
   return bits;
 }
 
-constexpr uint32_t kWaveInfoItems = info_item::kINAM | info_item::kIGNR | info_item::kICRD | info_item::kICMT |
-                                    info_item::kIART | info_item::kICOP;
-constexpr uint32_t kWave7ExifItems = exif_item::kever | exif_item::ketim | exif_item::kecor | exif_item::kemdl |
-                                     exif_item::kemnt | exif_item::keucm;
+constexpr uint32_t kWaveInfoItems = info_item::kINAM | info_item::kIGNR | info_item::kICRD |
+                                    info_item::kICMT | info_item::kIART | info_item::kICOP;
+constexpr uint32_t kWave7ExifItems = exif_item::kever | exif_item::ketim | exif_item::kecor |
+                                     exif_item::kemdl | exif_item::kemnt | exif_item::keucm;
 
 ResultCode Wave47(bool format4, const WaveFlags& flags, const WaveRecord& record, uint32_t* warnings) {
   uint32_t bits = MuLawBits(record);
@@ -92,11 +92,16 @@ namespace {
 // The FormatTypes a WAVE file may be asked for: 0 (go on), 37 or 85.
 ResultCode CheckWaveFormatType(uint16_t format_type, IdentifyForm form) {
   switch (format_type) {
-    case 0: case 4: case 7: case 8:
+    case 0:
+    case 4:
+    case 7:
+    case 8:
       return XIF_OK;
     case 9:
       return form == IdentifyForm::kMemory ? XIF_OK : XIF_ERR_FORMAT_TYPE;
-    case 3: case 5: case 256:
+    case 3:
+    case 5:
+    case 256:
       return XIF_ERR_FORMAT;
     default:
       return XIF_ERR_FORMAT_TYPE;
@@ -120,7 +125,9 @@ ResultCode JudgeWave(const WaveFlags& flags, const WaveRecord& record, uint16_t*
         if (rules == 4) return result;
       }
       return XIF_ERR_FORMAT;
-    case 3: case 5: case 256:
+    case 3:
+    case 5:
+    case 256:
       return XIF_ERR_FORMAT;
     case 4:
       return apply(4) == XIF_OK ? ResultCode{XIF_OK} : apply(7);
@@ -231,9 +238,15 @@ namespace {
 
 ResultCode CheckAviFormatType(uint16_t format_type) {
   switch (format_type) {
-    case 0: case 7: case 8: case 9:
+    case 0:
+    case 7:
+    case 8:
+    case 9:
       return XIF_OK;
-    case 3: case 4: case 5: case 256:
+    case 3:
+    case 4:
+    case 5:
+    case 256:
       return XIF_ERR_FORMAT;
     default:
       return XIF_ERR_FORMAT_TYPE;
@@ -381,7 +394,9 @@ ResultCode IdentifyCombined(const ByteView& file, uint16_t* format_type, uint32_
       *format_type = counted > sound_type ? counted : sound_type;
       return XIF_OK;
     }
-    case 3: case 5: case 256:
+    case 3:
+    case 5:
+    case 256:
       return XIF_ERR_FORMAT;
     case 4:
       return image_type == 4 || sound_type == 4 ? ResultCode{XIF_OK} : ResultCode{XIF_ERR_FORMAT};

@@ -2,11 +2,12 @@
 // drive that holds the file; the table gives that split directly (a
 // splitter that takes everything up to the first separator as the drive),
 // so that DCF folders at the root of a drive can be tested without one.
+#include "core/dcf_path.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "core/dcf_path.h"
 #include "molva.h"
 #include "support/test_support.h"
 

@@ -70,15 +70,15 @@ CameraJpeg Exposed() {
   CameraJpeg j;
   j.extra = [](TiffBuilder& t) {
     t.Exif()
-        .SRational(37377, 6, 1)  // ShutterSpeedValue: 1/64 s
-        .Rational(37378, 3, 1)   // ApertureValue: f/2.8
-        .Rational(37386, 58, 10) // FocalLength 5.8 mm
-        .Short(37384, 2)         // LightSource
-        .Short(37385, 1)         // Flash
-        .Short(34850, 2)         // ExposureProgram
+        .SRational(37377, 6, 1)   // ShutterSpeedValue: 1/64 s
+        .Rational(37378, 3, 1)    // ApertureValue: f/2.8
+        .Rational(37386, 58, 10)  // FocalLength 5.8 mm
+        .Short(37384, 2)          // LightSource
+        .Short(37385, 1)          // Flash
+        .Short(34850, 2)          // ExposureProgram
         .Shorts(34855, {100, 200})
         .SRational(37380, -2, 3)
-        .Short(41990, 0);        // SceneCaptureType
+        .Short(41990, 0);  // SceneCaptureType
   };
   return j;
 }
@@ -136,7 +136,11 @@ TEST(FileInfoQuery, DerivedValues) {
     std::function<void(const FileInfo&)> check;
   };
   const Row rows[] = {
-      {"centimetres", [](CameraJpeg& j) { j.resolution_unit = 3; j.x_resolution = 28; },
+      {"centimetres",
+       [](CameraJpeg& j) {
+         j.resolution_unit = 3;
+         j.x_resolution = 28;
+       },
        [](const FileInfo& i) { EXPECT_EQ(i.XResolution, 71); }},
       {"no date", [](CameraJpeg& j) { j.date_time_original.clear(); },
        [](const FileInfo& i) { EXPECT_EQ(i.Year + i.Month + i.Day + i.Hour + i.Minute + i.Second, 0); }},
@@ -174,7 +178,11 @@ TEST(FileInfoQuery, DerivedValues) {
       {"a 15-byte maker note gives no focal length",
        [](CameraJpeg& j) { j.maker_note = std::string("ABCDEFGH\x0A\x05QRSTU", 15); },
        [](const FileInfo& i) { EXPECT_EQ(i.FocalLength, 0u); }},
-      {"a bad thumbnail is accepted (41)", [](CameraJpeg& j) { j.thumbnail_height = 112; j.make = "Other"; },
+      {"a bad thumbnail is accepted (41)",
+       [](CameraJpeg& j) {
+         j.thumbnail_height = 112;
+         j.make = "Other";
+       },
        [](const FileInfo& i) {
          EXPECT_EQ(i.FormatCode, 2);
          EXPECT_EQ(i.Width, 640);
@@ -303,9 +311,9 @@ TEST(FileInfoQuery, QuickTime) {
   EXPECT_EQ(q.info.Size, skeleton.size());
   EXPECT_EQ(q.info.FormatCode, 9);
 
-  const Bytes no_kest = test::Join({test::qt::Ftyp(), test::qt::Mdat(8),
-                                    test::qt::Moov(test::Join({test::qt::Mvhd(), test::qt::Trak(),
-                                                               test::qt::Trak()}))});
+  const Bytes no_kest =
+      test::Join({test::qt::Ftyp(), test::qt::Mdat(8),
+                  test::qt::Moov(test::Join({test::qt::Mvhd(), test::qt::Trak(), test::qt::Trak()}))});
   q = MemInfo(test::qt::Skeleton(no_kest).data());
   EXPECT_EQ(q.result, XIF_WARN_QUICKTIME);
   EXPECT_TRUE(AllZero(q.info));
@@ -331,7 +339,8 @@ TEST(FileInfoQuery, FileForms) {
 }
 
 TEST(FileInfoQuery, RefusedFilesAndArguments) {
-  for (const Bytes& other : {test::riff::CameraWave(), test::riff::CameraAvi(), Bytes().Str("not an image").Zeros(64)}) {
+  for (const Bytes& other :
+       {test::riff::CameraWave(), test::riff::CameraAvi(), Bytes().Str("not an image").Zeros(64)}) {
     Queried q = MemInfo(other.data());
     EXPECT_EQ(q.result, XIF_ERR_FORMAT);
     EXPECT_TRUE(AllZero(q.info));

@@ -1,11 +1,12 @@
 // Tests of the file information arithmetic and of the filling of FileInfo
 // and FileInfoEx from records filled by hand.
+#include "core/file_info.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 
-#include "core/file_info.h"
 #include "core/tag_bits.h"
 
 namespace molva {
@@ -25,13 +26,13 @@ TEST(FileInfoArithmetic, ExposureAndAperture) {
     int32_t n, d;
     uint32_t micros;
   } exposures[] = {
-      {6, 1, 15625},       // 1/64 s
-      {0, 1, 1000000},     // 1 s
-      {-1, 1, 2000000},    // 2 s
-      {10, 2, 31250},      // 1/32 s
-      {1, -1, 2000000},    // signed division
-      {5, 0, 0},           // no denominator
-      {-40, 1, 0xFFFFFFFF} // beyond 32 bits: held
+      {6, 1, 15625},        // 1/64 s
+      {0, 1, 1000000},      // 1 s
+      {-1, 1, 2000000},     // 2 s
+      {10, 2, 31250},       // 1/32 s
+      {1, -1, 2000000},     // signed division
+      {5, 0, 0},            // no denominator
+      {-40, 1, 0xFFFFFFFF}  // beyond 32 bits: held
   };
   for (const auto& e : exposures) {
     EXPECT_EQ(ExposureMicroseconds(SRational{e.n, e.d}), e.micros) << e.n << "/" << e.d;
@@ -40,12 +41,8 @@ TEST(FileInfoArithmetic, ExposureAndAperture) {
     uint32_t n, d;
     uint16_t f;
   } apertures[] = {
-      {3, 1, 282},      // 2^1.5 = 2.828
-      {0, 1, 100},
-      {4, 1, 400},
-      {30, 10, 282},
-      {7, 0, 0},
-      {32, 1, 0},       // 6553600: its low 16 bits
+      {3, 1, 282},                                                     // 2^1.5 = 2.828
+      {0, 1, 100}, {4, 1, 400}, {30, 10, 282}, {7, 0, 0}, {32, 1, 0},  // 6553600: its low 16 bits
   };
   for (const auto& a : apertures) {
     EXPECT_EQ(FNumberTimes100(Rational{a.n, a.d}), a.f) << a.n << "/" << a.d;
@@ -132,7 +129,7 @@ TEST(FileInfoArithmetic, ExifDate) {
   EXPECT_EQ(parse(""), "0,0,0,0,0,0");
   EXPECT_EQ(parse("    :  :     :  :  "), "0,0,0,0,0,0");  // blank date of the Exif standard
   EXPECT_EQ(parse("2004:03"), "2004,3,0,0,0,0");
-  EXPECT_EQ(parse("20041:03:07"), "2004,0,0,0,0,0");  // "%4d" stops after four digits
+  EXPECT_EQ(parse("20041:03:07"), "2004,0,0,0,0,0");          // "%4d" stops after four digits
   EXPECT_EQ(parse("2004-03-07T09:05:02"), "2004,3,7,9,5,2");  // the separators are not looked at
   EXPECT_EQ(parse("2004:+3:-7"), "2004,3,-7,0,0,0");          // a sign is part of the number
   // 20 bytes without a zero byte are read within the field.

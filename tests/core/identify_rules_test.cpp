@@ -93,14 +93,14 @@ std::unique_ptr<Parsed> Format4Jpeg() {
   TiffScanState& t = p->scan.Tiff;
   {
     using namespace ifd_tag;
-    Set(t.Ifd0Tags, {kMake, kModel, kOrientation, kXResolution, kYResolution, kResolutionUnit,
-                     kYCbCrPositioning});
+    Set(t.Ifd0Tags,
+        {kMake, kModel, kOrientation, kXResolution, kYResolution, kResolutionUnit, kYCbCrPositioning});
   }
   {
     using namespace exif_tag;
-    Set(t.ExifTags, {kExifVersion, kFlashpixVersion, kColorSpace, kComponentsConfiguration,
-                     kCompressedBitsPerPixel, kPixelXDimension, kPixelYDimension, kMakerNote, kUserComment,
-                     kRelatedSoundFile});
+    Set(t.ExifTags,
+        {kExifVersion, kFlashpixVersion, kColorSpace, kComponentsConfiguration, kCompressedBitsPerPixel,
+         kPixelXDimension, kPixelYDimension, kMakerNote, kUserComment, kRelatedSoundFile});
   }
   std::memcpy(p->record.Tiff.ExifIfd.MakerNote, "Ll2;Ld2;Md4920:", 15);
   p->record.Tiff.ExifIfd.MakerNoteLength = 15;
@@ -126,33 +126,33 @@ const JpegCase kJpegCases[] = {
     {"dcf conforms to 256", DcfJpeg, NoChange, 256, XIF_OK, 0, 256},
     {"huffman table differs", DcfJpeg, [](Parsed& p) { p.record.Jpeg.HuffmanAc1[40] ^= 1; }, 256,
      XIF_WARN_JPEG, XIF_WB_HUFFMAN, 256},
-    {"huffman table not read is not compared",
-     DcfJpeg,
+    {"huffman table not read is not compared", DcfJpeg,
      [](Parsed& p) {
        p.record.Jpeg.HuffmanDc1[3] ^= 1;
        p.scan.Jpeg.DhtTables = 0xB;
      },
      256, XIF_OK, 0, 256},
-    {"4:2:0 sampling is DCF", DcfJpeg, [](Parsed& p) { p.record.Jpeg.SamplingY = 0x22; }, 256, XIF_OK, 0, 256},
+    {"4:2:0 sampling is DCF", DcfJpeg, [](Parsed& p) { p.record.Jpeg.SamplingY = 0x22; }, 256, XIF_OK, 0,
+     256},
     {"1:1:1 sampling", DcfJpeg, [](Parsed& p) { p.record.Jpeg.SamplingY = 0x11; }, 256, XIF_WARN_JPEG,
      XIF_WB_COLOR_LAYOUT, 256},
     {"app0 before app1", DcfJpeg, [](Parsed& p) { p.scan.Jpeg.App1FollowsSoi = 0; }, 256, XIF_WARN_JPEG,
      XIF_WB_STRUCTURE, 256},
     {"no make", DcfJpeg, [](Parsed& p) { ClearBit(p.scan.Tiff.Ifd0Tags, ifd_tag::kMake); }, 256,
      XIF_WARN_JPEG, XIF_WB_DCF_TAG, 256},
-    {"no date digitized",
-     DcfJpeg, [](Parsed& p) { ClearBit(p.scan.Tiff.ExifTags, exif_tag::kDateTimeDigitized); }, 256,
-     XIF_WARN_JPEG, XIF_WB_DCF_TAG, 256},
+    {"no date digitized", DcfJpeg,
+     [](Parsed& p) { ClearBit(p.scan.Tiff.ExifTags, exif_tag::kDateTimeDigitized); }, 256, XIF_WARN_JPEG,
+     XIF_WB_DCF_TAG, 256},
     {"interop version missing", DcfJpeg, [](Parsed& p) { p.scan.Tiff.InteropTags = 0x1; }, 256, XIF_WARN_JPEG,
      XIF_WB_DCF_TAG, 256},
-    {"interop index R03",
-     DcfJpeg, [](Parsed& p) { std::memcpy(p.record.Tiff.InteropIfd.InteroperabilityIndex, "R03\0", 4); },
-     256, XIF_WARN_JPEG, XIF_WB_DCF_TAG, 256},
+    {"interop index R03", DcfJpeg,
+     [](Parsed& p) { std::memcpy(p.record.Tiff.InteropIfd.InteroperabilityIndex, "R03\0", 4); }, 256,
+     XIF_WARN_JPEG, XIF_WB_DCF_TAG, 256},
     {"uncalibrated colour space", DcfJpeg, [](Parsed& p) { p.record.Tiff.ExifIfd.ColorSpace = 0xFFFF; }, 256,
      XIF_WARN_JPEG, XIF_WB_DCF_TAG, 256},
-    {"ifd1 without interchange format",
-     DcfJpeg, [](Parsed& p) { ClearBit(p.scan.Tiff.Ifd1Tags, ifd_tag::kJPEGInterchangeFormat); }, 256,
-     XIF_WARN_JPEG, XIF_WB_DCF_TAG | XIF_WB_THUMBNAIL, 256},
+    {"ifd1 without interchange format", DcfJpeg,
+     [](Parsed& p) { ClearBit(p.scan.Tiff.Ifd1Tags, ifd_tag::kJPEGInterchangeFormat); }, 256, XIF_WARN_JPEG,
+     XIF_WB_DCF_TAG | XIF_WB_THUMBNAIL, 256},
     {"thumbnail 160 x 112", DcfJpeg, [](Parsed& p) { p.record.Tiff.ThumbnailTables.FrameHeight = 112; }, 256,
      XIF_WARN_JPEG, XIF_WB_THUMBNAIL, 256},
     {"no thumbnail copied", DcfJpeg, [](Parsed& p) { p.record.Tiff.ThumbnailSize = 0; }, 256, XIF_WARN_JPEG,
@@ -163,39 +163,37 @@ const JpegCase kJpegCases[] = {
      XIF_WB_STRUCTURE, 256},
     {"two exif app1 segments read as none", DcfJpeg, [](Parsed& p) { p.scan.Jpeg.ExifApp1Parity = 2; }, 256,
      XIF_ERR_NO_EXIF, XIF_WB_STRUCTURE, 256},
-    {"app1 without the Exif identifier",
-     DcfJpeg, [](Parsed& p) { std::memset(p.record.Tiff.ExifIdentifier, 0, 4); }, 256, XIF_ERR_NO_EXIF,
+    {"app1 without the Exif identifier", DcfJpeg,
+     [](Parsed& p) { std::memset(p.record.Tiff.ExifIdentifier, 0, 4); }, 256, XIF_ERR_NO_EXIF,
      XIF_WB_STRUCTURE, 256},
-    {"no exif ifd pointer",
-     DcfJpeg, [](Parsed& p) { ClearBit(p.scan.Tiff.Ifd0Tags, ifd_tag::kExifIfdPointer); }, 256,
-     XIF_ERR_NO_EXIF, XIF_WB_STRUCTURE, 256},
+    {"no exif ifd pointer", DcfJpeg,
+     [](Parsed& p) { ClearBit(p.scan.Tiff.Ifd0Tags, ifd_tag::kExifIfdPointer); }, 256, XIF_ERR_NO_EXIF,
+     XIF_WB_STRUCTURE, 256},
     {"no end of image", DcfJpeg, [](Parsed& p) { p.scan.Jpeg.EoiSeen = 0; }, 256, XIF_ERR_FORMAT, 0, 256},
     {"two sof0 segments read as none", DcfJpeg, [](Parsed& p) { p.scan.Jpeg.Sof0Parity = 0; }, 256,
      XIF_ERR_FORMAT, 0, 256},
 
     // Formats 5 and 7 and their fall-back to the base rules.
     {"dcf conforms to 5", DcfJpeg, NoChange, 5, XIF_OK, 0, 5},
-    {"format 5 falls back to 256 without user comment",
-     DcfJpeg, [](Parsed& p) { ClearBit(p.scan.Tiff.ExifTags, exif_tag::kUserComment); }, 5, XIF_OK, 0, 5},
-    {"format 5 without copyright falls back with the base bits",
-     DcfJpeg,
+    {"format 5 falls back to 256 without user comment", DcfJpeg,
+     [](Parsed& p) { ClearBit(p.scan.Tiff.ExifTags, exif_tag::kUserComment); }, 5, XIF_OK, 0, 5},
+    {"format 5 without copyright falls back with the base bits", DcfJpeg,
      [](Parsed& p) {
        ClearBit(p.scan.Tiff.Ifd0Tags, ifd_tag::kCopyright);
        p.record.Tiff.ThumbnailTables.FrameHeight = 112;
      },
      5, XIF_WARN_JPEG, XIF_WB_THUMBNAIL, 5},
-    {"format 7 ignores the sound file",
-     DcfJpeg, [](Parsed& p) { ClearBit(p.scan.Tiff.ExifTags, exif_tag::kRelatedSoundFile); }, 7, XIF_OK, 0, 7},
+    {"format 7 ignores the sound file", DcfJpeg,
+     [](Parsed& p) { ClearBit(p.scan.Tiff.ExifTags, exif_tag::kRelatedSoundFile); }, 7, XIF_OK, 0, 7},
     {"formats 8 and 9 are judged as 7", DcfJpeg, NoChange, 9, XIF_OK, 0, 9},
     {"format 7 on a file without exif", DcfJpeg, [](Parsed& p) { p.scan.Jpeg.ExifApp1Parity = 0; }, 8,
      XIF_ERR_NO_EXIF, XIF_WB_STRUCTURE, 8},
 
     // Detection: 7, 5, 256, 4, 3.
     {"dcf detects as 7", DcfJpeg, NoChange, 0, XIF_OK, 0, 7},
-    {"160 x 112 thumbnail: format-3 verdict, type stays 0",
-     DcfJpeg, [](Parsed& p) { p.record.Tiff.ThumbnailTables.FrameHeight = 112; }, 0, XIF_WARN_JPEG, 0, 0},
-    {"detect reports the format-3 bits",
-     DcfJpeg,
+    {"160 x 112 thumbnail: format-3 verdict, type stays 0", DcfJpeg,
+     [](Parsed& p) { p.record.Tiff.ThumbnailTables.FrameHeight = 112; }, 0, XIF_WARN_JPEG, 0, 0},
+    {"detect reports the format-3 bits", DcfJpeg,
      [](Parsed& p) {
        p.record.Tiff.ThumbnailSize = 0;
        p.record.Jpeg.FrameWidth = 1024;
@@ -203,8 +201,8 @@ const JpegCase kJpegCases[] = {
      0, XIF_WARN_JPEG, XIF_WB_IMAGE_SIZE, 0},
     {"format 4 detects as 4", Format4Jpeg, NoChange, 0, XIF_OK, 0, 4},
     {"format 3 detects as 3", Format3Jpeg, NoChange, 0, XIF_OK, 0, 3},
-    {"library-written format 3 detects as 3",
-     Format3Jpeg, [](Parsed& p) { std::strcpy(p.record.Tiff.Ifd0.Model, "MOLVA"); }, 0, XIF_OK, 0, 3},
+    {"library-written format 3 detects as 3", Format3Jpeg,
+     [](Parsed& p) { std::strcpy(p.record.Tiff.Ifd0.Model, "MOLVA"); }, 0, XIF_OK, 0, 3},
     {"detect without exif gives the format-3 result", Format3Jpeg,
      [](Parsed& p) { p.scan.Jpeg.ExifApp1Parity = 0; }, 0, XIF_ERR_NO_EXIF, 0, 0},
 
@@ -230,8 +228,7 @@ const JpegCase kJpegCases[] = {
     // Format 4 and its detour through format 3.
     {"format 4 conforms", Format4Jpeg, NoChange, 4, XIF_OK, 0, 4},
     {"format 4 without Md49 but clean for format 3", Format3Jpeg, NoChange, 4, XIF_OK, 0, 4},
-    {"format 4 with Md49 only beyond a zero byte",
-     Format4Jpeg,
+    {"format 4 with Md49 only beyond a zero byte", Format4Jpeg,
      [](Parsed& p) {
        std::memcpy(p.record.Tiff.ExifIfd.MakerNote, "Ll2\0Md49", 8);
        p.record.Jpeg.FrameWidth = 2048;  // so that format 3 sets a bit
@@ -298,10 +295,10 @@ TEST(JpegRules, StandardHuffmanTablesAreCanonical) {
     size_t size;
     bool ac;
   };
-  for (const Table& t : {Table{kStandardHuffmanDc0, kHuffmanDcBytes, false},
-                         Table{kStandardHuffmanDc1, kHuffmanDcBytes, false},
-                         Table{kStandardHuffmanAc0, kHuffmanAcBytes, true},
-                         Table{kStandardHuffmanAc1, kHuffmanAcBytes, true}}) {
+  for (const Table& t :
+       {Table{kStandardHuffmanDc0, kHuffmanDcBytes, false},
+        Table{kStandardHuffmanDc1, kHuffmanDcBytes, false}, Table{kStandardHuffmanAc0, kHuffmanAcBytes, true},
+        Table{kStandardHuffmanAc1, kHuffmanAcBytes, true}}) {
     size_t symbols = 0;
     double kraft = 0;
     for (int i = 0; i < 16; ++i) {
@@ -345,9 +342,9 @@ struct TiffParsed {
 
 void FillTiffBase(TiffParsed& p) {
   using namespace ifd_tag;
-  Set(p.scan.Ifd0Tags, {kImageWidth, kImageLength, kBitsPerSample, kCompression, kPhotometricInterpretation,
-                        kStripOffsets, kRowsPerStrip, kStripByteCounts, kSamplesPerPixel, kXResolution,
-                        kYResolution, kResolutionUnit});
+  Set(p.scan.Ifd0Tags,
+      {kImageWidth, kImageLength, kBitsPerSample, kCompression, kPhotometricInterpretation, kStripOffsets,
+       kRowsPerStrip, kStripByteCounts, kSamplesPerPixel, kXResolution, kYResolution, kResolutionUnit});
 }
 
 // YCbCr with 2:1 subsampling and its positioning (TIFF-7).
@@ -365,10 +362,11 @@ std::unique_ptr<TiffParsed> YccTiff() {
 // A format-4 YCbCr TIFF (also TIFF-7).
 std::unique_ptr<TiffParsed> Ycc4Tiff() {
   auto p = YccTiff();
-  Set(p->scan.Ifd0Tags, {ifd_tag::kMake, ifd_tag::kModel, ifd_tag::kOrientation, ifd_tag::kPlanarConfiguration,
-                         ifd_tag::kExifIfdPointer});
+  Set(p->scan.Ifd0Tags, {ifd_tag::kMake, ifd_tag::kModel, ifd_tag::kOrientation,
+                         ifd_tag::kPlanarConfiguration, ifd_tag::kExifIfdPointer});
   using namespace exif_tag;
-  Set(p->scan.ExifTags, {kExifVersion, kFlashpixVersion, kColorSpace, kMakerNote, kUserComment, kRelatedSoundFile});
+  Set(p->scan.ExifTags,
+      {kExifVersion, kFlashpixVersion, kColorSpace, kMakerNote, kUserComment, kRelatedSoundFile});
   std::memcpy(p->record.ExifIfd.MakerNote, "Md49", 4);
   return p;
 }
@@ -431,8 +429,7 @@ const TiffCase kTiffCases[] = {
      [](TiffParsed& p) { ClearBit(p.scan.ExifTags, exif_tag::kRelatedSoundFile); }, 4, XIF_WARN_JPEG,
      XIF_WB_STRUCTURE, 4, XIF_KIND_TIFF},
     {"format 7 rgb falls to bilevel", RgbTiff, NoTiffChange, 7, XIF_WARN_TIFF,
-     XIF_WB_COLOR_LAYOUT | XIF_WB_STRUCTURE, 7,
-     XIF_KIND_TIFF},
+     XIF_WB_COLOR_LAYOUT | XIF_WB_STRUCTURE, 7, XIF_KIND_TIFF},
     {"format 7 ycc without positioning falls to bilevel", YccTiff,
      [](TiffParsed& p) { ClearBit(p.scan.Ifd0Tags, ifd_tag::kYCbCrPositioning); }, 7, XIF_WARN_TIFF,
      XIF_WB_COLOR_LAYOUT | XIF_WB_STRUCTURE, 7, XIF_KIND_TIFF},
@@ -445,8 +442,8 @@ const TiffCase kTiffCases[] = {
     {"bilevel with other compression", BilevelTiff, [](TiffParsed& p) { p.record.Ifd0.Compression = 3; }, 7,
      XIF_WARN_TIFF, 0, 7, XIF_KIND_TIFF},
     {"bilevel without copyright", BilevelTiff,
-     [](TiffParsed& p) { ClearBit(p.scan.Ifd0Tags, ifd_tag::kCopyright); }, 8, XIF_WARN_TIFF, XIF_WB_STRUCTURE, 8,
-     XIF_KIND_TIFF},
+     [](TiffParsed& p) { ClearBit(p.scan.Ifd0Tags, ifd_tag::kCopyright); }, 8, XIF_WARN_TIFF,
+     XIF_WB_STRUCTURE, 8, XIF_KIND_TIFF},
     {"format 3", YccTiff, NoTiffChange, 3, XIF_ERR_FORMAT, 0, 3, XIF_KIND_TIFF},
     {"format 5", YccTiff, NoTiffChange, 5, XIF_ERR_FORMAT, 0, 5, XIF_KIND_TIFF},
     {"format 256", YccTiff, NoTiffChange, 256, XIF_ERR_FORMAT, 0, 256, XIF_KIND_TIFF},

@@ -2,6 +2,8 @@
 // every container through the memory identification (CheckXIFMemEx and
 // CheckXIFLoadableMem), the file forms with their selective loads, and the
 // combined and QuickTime paths.
+#include "core/identify.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <vector>
 
 #include "core/checks.h"
-#include "core/identify.h"
 #include "molva.h"
 #include "platform/platform.h"
 #include "support/camera_files.h"
@@ -104,11 +105,10 @@ const std::vector<Case>& Cases() {
       {"dcf jpeg detects as 7", [] { return CameraJpeg().Build(); }, 0, XIF_OK, 0, 7, XIF_KIND_JPEG},
       {"dcf jpeg conforms to 5", [] { return CameraJpeg().Build(); }, 5, XIF_OK, 0, 5, XIF_KIND_JPEG},
       {"dcf jpeg conforms to 256", [] { return CameraJpeg().Build(); }, 256, XIF_OK, 0, 256, XIF_KIND_JPEG},
-      {"little-endian exif", [] { return Jpeg([](CameraJpeg& j) { j.order = test::kLittle; }); }, 0, XIF_OK, 0,
-       7, XIF_KIND_JPEG},
-      {"160 x 112 thumbnail under 256",
-       [] { return Jpeg([](CameraJpeg& j) { j.thumbnail_height = 112; }); }, 256, XIF_WARN_JPEG,
-       XIF_WB_THUMBNAIL, 256, XIF_KIND_JPEG},
+      {"little-endian exif", [] { return Jpeg([](CameraJpeg& j) { j.order = test::kLittle; }); }, 0, XIF_OK,
+       0, 7, XIF_KIND_JPEG},
+      {"160 x 112 thumbnail under 256", [] { return Jpeg([](CameraJpeg& j) { j.thumbnail_height = 112; }); },
+       256, XIF_WARN_JPEG, XIF_WB_THUMBNAIL, 256, XIF_KIND_JPEG},
       {"160 x 112 thumbnail detected: the format-3 verdict",
        [] {
          return Jpeg([](CameraJpeg& j) {
@@ -144,7 +144,9 @@ const std::vector<Case>& Cases() {
        },
        7, XIF_WARN_JPEG, XIF_WB_THUMBNAIL, 7, XIF_KIND_JPEG},
       {"a tag twice reads as absent",
-       [] { return Jpeg([](CameraJpeg& j) { j.extra = [](test::TiffBuilder& t) { t.Ascii(271, "again"); }; }); },
+       [] {
+         return Jpeg([](CameraJpeg& j) { j.extra = [](test::TiffBuilder& t) { t.Ascii(271, "again"); }; });
+       },
        256, XIF_WARN_JPEG, XIF_WB_DCF_TAG, 256, XIF_KIND_JPEG},
       {"no exif app1", [] { return Jpeg([](CameraJpeg& j) { j.exif = false; }); }, 256, XIF_ERR_NO_EXIF,
        XIF_WB_STRUCTURE, 256, XIF_KIND_JPEG},
@@ -160,13 +162,14 @@ const std::vector<Case>& Cases() {
       // TIFF.
       {"ycc tiff detects as 7", [] { return Tiff(CameraTiffKind::kYcc); }, 0, XIF_OK, 0, 7, XIF_KIND_TIFF},
       {"big-endian ycc tiff",
-       [] { return Tiff(CameraTiffKind::kYcc, [](CameraTiff& t) { t.order = test::kBig; }); }, 0, XIF_OK, 0, 7,
-       XIF_KIND_TIFF},
+       [] { return Tiff(CameraTiffKind::kYcc, [](CameraTiff& t) { t.order = test::kBig; }); }, 0, XIF_OK, 0,
+       7, XIF_KIND_TIFF},
       {"ycc tiff with Md49 as 4", [] { return Tiff(CameraTiffKind::kYcc); }, 4, XIF_OK, 0, 4, XIF_KIND_TIFF},
       {"ycc tiff without exif as 4",
-       [] { return Tiff(CameraTiffKind::kYcc, [](CameraTiff& t) { t.exif = false; }); }, 4, XIF_WARN_TIFF, 0, 4,
-       XIF_KIND_TIFF},
-      {"rgb tiff detects as 8", [] { return Tiff(CameraTiffKind::kRgb); }, 0, XIF_OK, 0, 8, XIF_KIND_TIFF_RGB},
+       [] { return Tiff(CameraTiffKind::kYcc, [](CameraTiff& t) { t.exif = false; }); }, 4, XIF_WARN_TIFF, 0,
+       4, XIF_KIND_TIFF},
+      {"rgb tiff detects as 8", [] { return Tiff(CameraTiffKind::kRgb); }, 0, XIF_OK, 0, 8,
+       XIF_KIND_TIFF_RGB},
       {"bilevel tiff detects as 7", [] { return Tiff(CameraTiffKind::kBilevel); }, 0, XIF_OK, 0, 7,
        XIF_KIND_TIFF_BILEVEL},
       {"bilevel tiff as 8", [] { return Tiff(CameraTiffKind::kBilevel); }, 8, XIF_OK, 0, 8,
@@ -177,35 +180,40 @@ const std::vector<Case>& Cases() {
 
       // WAVE.
       {"camera wave detects as 7", [] { return riff::CameraWave().data(); }, 0, XIF_OK, 0, 7, XIF_KIND_WAVE},
-      {"pcm wave detects as 8", [] { return Wave(riff::kPcm16At11k).data(); }, 0, XIF_OK, 0, 8, XIF_KIND_WAVE},
+      {"pcm wave detects as 8", [] { return Wave(riff::kPcm16At11k).data(); }, 0, XIF_OK, 0, 8,
+       XIF_KIND_WAVE},
       {"wave as 9 in memory", [] { return riff::CameraWave().data(); }, 9, XIF_OK, 0, 9, XIF_KIND_WAVE},
       {"wave with erel and Md49 detects as 4",
        [] {
-         Bytes items = riff::TextItems({{"ever", "0100"}, {"etim", "09:05:02"}, {"ecor", "KESTO"},
-                                        {"emdl", "QX-7"}, {"emnt", "Ll2;Md4920:"}});
+         Bytes items = riff::TextItems({{"ever", "0100"},
+                                        {"etim", "09:05:02"},
+                                        {"ecor", "KESTO"},
+                                        {"emdl", "QX-7"},
+                                        {"emnt", "Ll2;Md4920:"}});
          items.Append(riff::CommentItem("eucm", "ASCII", "memo"));
          items.Append(riff::TextItems({{"erel", "KIMG0001.JPG"}}));
          return Wave(riff::kMuLaw8k, true, true, riff::List("exif", items)).data();
        },
        0, XIF_OK, 0, 4, XIF_KIND_WAVE},
-      {"wave with erel but no Md49", [] { return Wave(riff::kMuLaw8k, true, true, riff::CameraExifList(true)).data(); },
-       0, XIF_WARN_JPEG, 0, 0, XIF_KIND_WAVE},
+      {"wave with erel but no Md49",
+       [] { return Wave(riff::kMuLaw8k, true, true, riff::CameraExifList(true)).data(); }, 0, XIF_WARN_JPEG,
+       0, 0, XIF_KIND_WAVE},
       {"wave format tag", [] { return Wave(MuLaw([](riff::WaveFormat& f) { f.format_tag = 6; })).data(); }, 7,
        XIF_WARN_JPEG, XIF_WB_SOUND_FORMAT, 7, XIF_KIND_WAVE},
       {"wave stereo", [] { return Wave(MuLaw([](riff::WaveFormat& f) { f.channels = 2; })).data(); }, 7,
        XIF_WARN_JPEG, XIF_WB_CHANNELS, 7, XIF_KIND_WAVE},
-      {"wave rate", [] { return Wave(MuLaw([](riff::WaveFormat& f) { f.samples_per_sec = 11025; })).data(); }, 7,
-       XIF_WARN_JPEG, XIF_WB_SAMPLE_RATE, 7, XIF_KIND_WAVE},
+      {"wave rate", [] { return Wave(MuLaw([](riff::WaveFormat& f) { f.samples_per_sec = 11025; })).data(); },
+       7, XIF_WARN_JPEG, XIF_WB_SAMPLE_RATE, 7, XIF_KIND_WAVE},
       {"wave bits", [] { return Wave(MuLaw([](riff::WaveFormat& f) { f.bits_per_sample = 16; })).data(); }, 7,
        XIF_WARN_JPEG, XIF_WB_BITS_PER_SAMPLE, 7, XIF_KIND_WAVE},
-      {"wave block align", [] { return Wave(MuLaw([](riff::WaveFormat& f) { f.block_align = 0; })).data(); }, 7,
-       XIF_WARN_JPEG, XIF_WB_BLOCK_ALIGN, 7, XIF_KIND_WAVE},
+      {"wave block align", [] { return Wave(MuLaw([](riff::WaveFormat& f) { f.block_align = 0; })).data(); },
+       7, XIF_WARN_JPEG, XIF_WB_BLOCK_ALIGN, 7, XIF_KIND_WAVE},
       {"wave without fact", [] { return Wave(riff::kMuLaw8k, false).data(); }, 7, XIF_WARN_JPEG,
        XIF_WB_FACT_LENGTH, 7, XIF_KIND_WAVE},
       {"pcm wave as 8 with mu-law", [] { return riff::CameraWave().data(); }, 8, XIF_WARN_JPEG,
        XIF_WB_SOUND_FORMAT | XIF_WB_SAMPLE_RATE | XIF_WB_BITS_PER_SAMPLE, 8, XIF_KIND_WAVE},
-      {"wave without exif list", [] { return Wave(riff::kMuLaw8k, true, false).data(); }, 0, XIF_ERR_FORMAT, 0, 0,
-       XIF_KIND_WAVE},
+      {"wave without exif list", [] { return Wave(riff::kMuLaw8k, true, false).data(); }, 0, XIF_ERR_FORMAT,
+       0, 0, XIF_KIND_WAVE},
       {"wave as 256", [] { return riff::CameraWave().data(); }, 256, XIF_ERR_FORMAT, 0, 256, XIF_KIND_WAVE},
       {"wave as 6", [] { return riff::CameraWave().data(); }, 6, XIF_ERR_FORMAT_TYPE, 0, 6, XIF_KIND_WAVE},
 
@@ -315,7 +323,8 @@ TEST(Identify, CombinedFile) {
   broken[500] = '!';
   EXPECT_EQ(IdentifyBytes(broken, 0).result, XIF_ERR_FORMAT);
   std::vector<uint8_t> long_sound = file;
-  Bytes patched(combined::Header(static_cast<uint32_t>(image.size()), static_cast<uint32_t>(sound.size() + 1)));
+  Bytes patched(
+      combined::Header(static_cast<uint32_t>(image.size()), static_cast<uint32_t>(sound.size() + 1)));
   std::copy(patched.data().begin(), patched.data().end(), long_sound.begin());
   EXPECT_EQ(IdentifyBytes(long_sound, 0).result, XIF_ERR_FORMAT);
   EXPECT_EQ(IdentifyBytes(std::vector<uint8_t>(file.begin(), file.begin() + 1023), 0).result, XIF_ERR_FORMAT);
@@ -357,7 +366,8 @@ TEST(Identify, QuickTimeFiles) {
        0, XIF_WARN_QUICKTIME, XIF_WB_STRUCTURE, 0},
       {"one track", test::Join({qt::Ftyp(), qt::Mdat(64), qt::Moov(test::Join({qt::Mvhd(), qt::Trak()}))}), 0,
        XIF_ERR_FORMAT, 0, 0},
-      {"free atom at the top", test::Join({qt::Ftyp(), qt::Atom("free"), qt::Mdat(8)}), 0, XIF_ERR_FORMAT, 0, 0},
+      {"free atom at the top", test::Join({qt::Ftyp(), qt::Atom("free"), qt::Mdat(8)}), 0, XIF_ERR_FORMAT, 0,
+       0},
   };
   for (const MovieCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -365,8 +375,9 @@ TEST(Identify, QuickTimeFiles) {
     uint16_t type = 0;
     uint32_t warnings = 0;
     uint16_t kind = 0;
-    ResultCode result = c.format_type == 0 ? CheckXIFFileEx(name.c_str(), &type, &warnings, &kind)
-                                           : CheckXIFLoadableFile(name.c_str(), c.format_type, &warnings, &kind);
+    ResultCode result = c.format_type == 0
+                            ? CheckXIFFileEx(name.c_str(), &type, &warnings, &kind)
+                            : CheckXIFLoadableFile(name.c_str(), c.format_type, &warnings, &kind);
     if (c.format_type != 0) type = c.format_type;
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(warnings, c.warnings);
@@ -486,8 +497,7 @@ TEST(Identify, Format3Check) {
       {"dcf file of the maker", CameraJpeg().Build(), XIF_OK, 0},
       {"other maker", Jpeg([](CameraJpeg& j) { j.make = "Other"; }), XIF_WARN_JPEG, 0},
       {"library-written", Jpeg([](CameraJpeg& j) { j.model = "MOLVA"; }), XIF_OK, 0},
-      {"other size and tables",
-       Jpeg([](CameraJpeg& j) {
+      {"other size and tables", Jpeg([](CameraJpeg& j) {
          j.width = 1024;
          j.standard_tables = false;
        }),
@@ -561,9 +571,11 @@ TEST(Identify, Dcf98Check) {
   std::string placed = dir.Write("DCIM/100ABCDE/KEST0001.JPG", dcf);
   EXPECT_EQ(CheckDcf98File(placed.c_str(), &DriveBeforeDcim, &status, &warnings, information), XIF_OK);
   EXPECT_EQ(status, kDcfDirectory);
-  std::string old_style = dir.Write("IM01ABCD/KEST0001.JPG", Jpeg([](CameraJpeg& j) { j.thumbnail = false; }));
+  std::string old_style =
+      dir.Write("IM01ABCD/KEST0001.JPG", Jpeg([](CameraJpeg& j) { j.thumbnail = false; }));
   warnings = 0;
-  EXPECT_EQ(CheckDcf98File(old_style.c_str(), &DriveBeforeDcim, &status, &warnings, information), XIF_WARN_JPEG);
+  EXPECT_EQ(CheckDcf98File(old_style.c_str(), &DriveBeforeDcim, &status, &warnings, information),
+            XIF_WARN_JPEG);
   EXPECT_EQ(status, kOldStyleDirectory);
   EXPECT_EQ(warnings, XIF_WB_DCF_TAG | XIF_WB_THUMBNAIL);
   std::string no_exif = dir.Write("KEST0009.JPG", Jpeg([](CameraJpeg& j) { j.exif = false; }));
@@ -616,7 +628,8 @@ TEST(Identify, ArgumentsAndBlocks) {
 TEST(Identify, EveryTruncatedPrefix) {
   const std::vector<std::vector<uint8_t>> files = {
       CameraJpeg().Build(), Tiff(CameraTiffKind::kRgb), riff::CameraWave().data(), riff::CameraAvi().data(),
-      combined::File(combined::PadTo1024(B(CameraJpeg().Build())), combined::PadTo1024(riff::CameraWave())).data()};
+      combined::File(combined::PadTo1024(B(CameraJpeg().Build())), combined::PadTo1024(riff::CameraWave()))
+          .data()};
   const uint32_t live = platform::MemLiveBlocks();
   for (const std::vector<uint8_t>& bytes : files) {
     MemBlock block = test::MakeBlock(bytes);
@@ -649,9 +662,9 @@ TEST(Identify, NoBlockIsLeft) {
 // Exif data are JPEG or TIFF files.
 TEST(Identify, Corpus) {
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
-  const char* names[] = {"Canon_40D.jpg",     "Fujifilm_FinePix_E500.jpg", "Nikon_D70.jpg",
-                         "Olympus_C8080WZ.jpg", "Pentax_K10D.jpg",          "gps_DSCN0010.jpg",
-                         "xmp_BlueSquare.jpg",  "xmp_no_exif.jpg",          "invalid_image01551.jpg",
+  const char* names[] = {"Canon_40D.jpg",       "Fujifilm_FinePix_E500.jpg", "Nikon_D70.jpg",
+                         "Olympus_C8080WZ.jpg", "Pentax_K10D.jpg",           "gps_DSCN0010.jpg",
+                         "xmp_BlueSquare.jpg",  "xmp_no_exif.jpg",           "invalid_image01551.jpg",
                          "tiff_Arbitro.tiff",   "tiff_Tless0.tiff"};
   for (const char* n : names) {
     SCOPED_TRACE(n);
@@ -674,7 +687,8 @@ TEST(Identify, Corpus) {
   // them uses the standard tables at 640 x 480.
   uint32_t warnings = 0;
   uint16_t kind = 0;
-  EXPECT_EQ(CheckXIFLoadableFile(test::CorpusFile("Canon_40D.jpg").c_str(), 3, &warnings, &kind), XIF_WARN_JPEG);
+  EXPECT_EQ(CheckXIFLoadableFile(test::CorpusFile("Canon_40D.jpg").c_str(), 3, &warnings, &kind),
+            XIF_WARN_JPEG);
 }
 
 }  // namespace

@@ -43,9 +43,10 @@ std::optional<double> JsonNumber(const std::string& json, const std::string& key
 std::string Quoted(const std::string& path) { return "'" + path + "'"; }
 
 std::string ExifTool(const std::string& file) {
-  return test::RunCommand("exiftool -j -n -ImageWidth -ImageHeight -DateTimeOriginal -ShutterSpeedValue "
-                          "-ApertureValue -FocalLength " +
-                          Quoted(file) + " 2>/dev/null");
+  return test::RunCommand(
+      "exiftool -j -n -ImageWidth -ImageHeight -DateTimeOriginal -ShutterSpeedValue "
+      "-ApertureValue -FocalLength " +
+      Quoted(file) + " 2>/dev/null");
 }
 
 std::string MolvaInfo(const std::string& file, int* status) {
@@ -102,9 +103,10 @@ class InfoInterop : public ::testing::Test {
 TEST_F(InfoInterop, Corpus) {
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
   int compared = 0;
-  for (const char* name : {"Canon_40D.jpg", "Fujifilm_FinePix_E500.jpg", "Nikon_D70.jpg", "Olympus_C8080WZ.jpg",
-                           "Pentax_K10D.jpg", "gps_DSCN0010.jpg", "xmp_BlueSquare.jpg", "xmp_no_exif.jpg",
-                           "invalid_image01551.jpg", "tiff_Arbitro.tiff", "tiff_Tless0.tiff"}) {
+  for (const char* name :
+       {"Canon_40D.jpg", "Fujifilm_FinePix_E500.jpg", "Nikon_D70.jpg", "Olympus_C8080WZ.jpg",
+        "Pentax_K10D.jpg", "gps_DSCN0010.jpg", "xmp_BlueSquare.jpg", "xmp_no_exif.jpg",
+        "invalid_image01551.jpg", "tiff_Arbitro.tiff", "tiff_Tless0.tiff"}) {
     compared += Compare(test::CorpusFile(name)) ? 1 : 0;
   }
   EXPECT_GE(compared, 6);  // the camera JPEG files at least
@@ -118,7 +120,8 @@ TEST_F(InfoInterop, ExposureValuesWrittenByExiftool) {
     const char* aperture;
     const char* focal;
   };
-  const Row rows[] = {{"1/64", "2.8", "5.8"}, {"1/250", "5.6", "35"}, {"2", "11", "105.5"}, {"1/8000", "1.4", "7.1"}};
+  const Row rows[] = {
+      {"1/64", "2.8", "5.8"}, {"1/250", "5.6", "35"}, {"2", "11", "105.5"}, {"1/8000", "1.4", "7.1"}};
   test::TempDir dir;
   int index = 0;
   for (ByteOrder order : {test::kBig, test::kLittle}) {
@@ -127,10 +130,10 @@ TEST_F(InfoInterop, ExposureValuesWrittenByExiftool) {
       jpeg.order = order;
       std::string file = dir.Write("KEST000" + std::to_string(++index) + ".JPG", jpeg.Build());
       int status = -1;
-      std::string out = test::RunCommand("exiftool -q -overwrite_original -ShutterSpeedValue=" +
-                                             std::string(r.shutter) + " -ApertureValue=" + r.aperture +
-                                             " -FocalLength=" + r.focal + " " + Quoted(file) + " 2>&1",
-                                         &status);
+      std::string out = test::RunCommand(
+          "exiftool -q -overwrite_original -ShutterSpeedValue=" + std::string(r.shutter) +
+              " -ApertureValue=" + r.aperture + " -FocalLength=" + r.focal + " " + Quoted(file) + " 2>&1",
+          &status);
       ASSERT_EQ(status, 0) << out;
       EXPECT_TRUE(Compare(file)) << r.shutter;
     }

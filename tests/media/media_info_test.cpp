@@ -101,9 +101,9 @@ TEST(WavInfo, CameraWave) {
   // not.
   riff::WaveFormat stereo = riff::kMuLaw8k;
   stereo.channels = 2;
-  Bytes warned = riff::File("WAVE", test::Join({riff::WaveFmtExtended(stereo, 0), riff::WaveFact(64),
-                                                riff::CameraInfoList(), riff::CameraExifList(),
-                                                riff::WaveData(64)}));
+  Bytes warned =
+      riff::File("WAVE", test::Join({riff::WaveFmtExtended(stereo, 0), riff::WaveFact(64),
+                                     riff::CameraInfoList(), riff::CameraExifList(), riff::WaveData(64)}));
   w = MemWav(warned.data(), &result);
   EXPECT_EQ(result, XIF_OK);
   EXPECT_EQ(w.Channels, 2);
@@ -180,13 +180,13 @@ TEST(AviInfo, CameraAvi) {
   // The records are copied as they stand: numbers little-endian, the
   // four-character codes as big-endian numbers.
   auto le32 = [](const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t(p[3]) << 24); };
-  EXPECT_EQ(le32(a.MainHeader), 0x61766968u);  // "avih"
-  EXPECT_EQ(le32(a.MainHeader + 8), 66666u);    // microseconds per frame
-  EXPECT_EQ(le32(a.MainHeader + 40), 320u);     // width
+  EXPECT_EQ(le32(a.MainHeader), 0x61766968u);             // "avih"
+  EXPECT_EQ(le32(a.MainHeader + 8), 66666u);              // microseconds per frame
+  EXPECT_EQ(le32(a.MainHeader + 40), 320u);               // width
   EXPECT_EQ(le32(a.VideoStreamHeader + 8), 0x76696473u);  // "vids"
   EXPECT_EQ(le32(a.VideoFormat + 16), 0x4D4A5047u);       // "MJPG"
   EXPECT_EQ(le32(a.AudioStreamHeader + 8), 0x61756473u);  // "auds"
-  EXPECT_EQ(a.AudioFormat[0], 7);                          // mu-law
+  EXPECT_EQ(a.AudioFormat[0], 7);                         // mu-law
   EXPECT_EQ(le32(a.AudioFormat + 4), 8000u);
   EXPECT_EQ(a.Reserved1, 0);
   EXPECT_EQ(a.Reserved2[0] | a.Reserved2[1] | a.Reserved3[0] | a.Reserved3[1], 0);

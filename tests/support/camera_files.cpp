@@ -120,7 +120,11 @@ std::vector<uint8_t> CameraTiff::Build() const {
       break;
   }
   t.Long(278, height).Rational(282, 200, 1).Rational(283, 200, 1).Short(296, 2);
-  t.Ascii(271, "KESTO      ").Ascii(272, "QX-7").Short(274, 1).Ascii(306, date_time).Ascii(33432, "Copyright");
+  t.Ascii(271, "KESTO      ")
+      .Ascii(272, "QX-7")
+      .Short(274, 1)
+      .Ascii(306, date_time)
+      .Ascii(33432, "Copyright");
   if (exif && kind != CameraTiffKind::kBilevel) {
     t.Exif().Undefined(36864, {'0', '2', '2', '0'}).Undefined(40960, {'0', '1', '0', '0'}).Short(40961, 1);
     if (!maker_note.empty()) t.Undefined(37500, std::vector<uint8_t>(maker_note.begin(), maker_note.end()));

@@ -27,15 +27,15 @@ struct CameraJpeg {
   uint16_t height = 480;
   uint8_t sampling_y = 0x21;
   // The segments around the Exif APP1.
-  bool app0_first = false;   // a JFIF APP0 between SOI and the APP1
-  bool exif = true;          // the Exif APP1 at all
+  bool app0_first = false;      // a JFIF APP0 between SOI and the APP1
+  bool exif = true;             // the Exif APP1 at all
   bool standard_tables = true;  // else the AC luminance table differs by one symbol
   bool end_of_image = true;
   // IFD0.
   std::string make = "KESTO      ";  // written with its zero byte: 12 bytes
   std::string model = "QX-3";
-  bool dcf_tags = true;     // YCbCrPositioning, resolutions, Orientation, Copyright; the Exif
-                            // IFD's DCF tag set; the interoperability IFD; IFD1 and its thumbnail
+  bool dcf_tags = true;  // YCbCrPositioning, resolutions, Orientation, Copyright; the Exif
+                         // IFD's DCF tag set; the interoperability IFD; IFD1 and its thumbnail
   bool copyright = true;
   uint16_t resolution_unit = 2;
   uint32_t x_resolution = 72;
@@ -43,7 +43,7 @@ struct CameraJpeg {
   bool user_comment = true;
   bool related_sound_file = true;
   bool compressed_bits_per_pixel = true;
-  std::string maker_note = "Ll2;Ld2:";  // without "Md49"; empty: no MakerNote
+  std::string maker_note = "Ll2;Ld2:";                     // without "Md49"; empty: no MakerNote
   std::string date_time_original = "2004:03:07 09:05:02";  // empty: no DateTimeOriginal
   std::string interop_index = "R98";
   // IFD1.

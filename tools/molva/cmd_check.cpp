@@ -43,8 +43,9 @@ Verdict Check(const std::string& file, Mode mode, uint16_t format_type, bool mem
   switch (mode) {
     case Mode::kDetect:
       v.has_format_type = v.has_kind = true;
-      v.result = memory ? CheckXIFMemEx(loaded->block(), loaded->size(), &v.format_type, &v.warnings, &v.file_kind)
-                        : CheckXIFFileEx(name, &v.format_type, &v.warnings, &v.file_kind);
+      v.result =
+          memory ? CheckXIFMemEx(loaded->block(), loaded->size(), &v.format_type, &v.warnings, &v.file_kind)
+                 : CheckXIFFileEx(name, &v.format_type, &v.warnings, &v.file_kind);
       break;
     case Mode::kFormat:
       v.has_format_type = v.has_kind = true;
@@ -55,22 +56,22 @@ Verdict Check(const std::string& file, Mode mode, uint16_t format_type, bool mem
       break;
     case Mode::kFormat3: {
       uint16_t warnings = 0;
-      v.result = memory ? CheckXIFMem(loaded->block(), loaded->size(), &warnings) : CheckXIFFile(name, &warnings);
+      v.result =
+          memory ? CheckXIFMem(loaded->block(), loaded->size(), &warnings) : CheckXIFFile(name, &warnings);
       v.warnings = warnings;
       break;
     }
     case Mode::kDcf:
       v.dcf = true;
-      v.result = memory ? CheckDCF98Mem(loaded->block(), loaded->size(), &v.status, &v.warnings, v.information)
-                        : CheckDCF98File(name, &v.status, &v.warnings, v.information);
+      v.result = memory
+                     ? CheckDCF98Mem(loaded->block(), loaded->size(), &v.status, &v.warnings, v.information)
+                     : CheckDCF98File(name, &v.status, &v.warnings, v.information);
       break;
   }
   return v;
 }
 
-const char* SamplingName(uint32_t code) {
-  return code == 422 ? "4:2:2" : code == 420 ? "4:2:0" : "other";
-}
+const char* SamplingName(uint32_t code) { return code == 422 ? "4:2:2" : code == 420 ? "4:2:0" : "other"; }
 
 void PrintVerdict(Context& context, const std::string& file, const Verdict& v) {
   PrintResult(context, file, v.result);
@@ -78,8 +79,8 @@ void PrintVerdict(Context& context, const std::string& file, const Verdict& v) {
   if (v.has_kind) std::fprintf(context.out, "  file kind: %u (%s)\n", v.file_kind, FileKindName(v.file_kind));
   if (v.dcf) {
     std::fprintf(context.out, "  status: %u\n", v.status);
-    std::fprintf(context.out, "  frame: %" PRIu32 " x %" PRIu32 ", sampling %s (%" PRIu32 ")\n", v.information[0],
-                 v.information[1], SamplingName(v.information[2]), v.information[2]);
+    std::fprintf(context.out, "  frame: %" PRIu32 " x %" PRIu32 ", sampling %s (%" PRIu32 ")\n",
+                 v.information[0], v.information[1], SamplingName(v.information[2]), v.information[2]);
   }
   PrintWarnings(context, v.warnings);
 }
@@ -116,7 +117,8 @@ int RunCheck(Context& context, Args& args) {
   uint16_t format_type = 0;
   if (files.empty() || (has_format && !ParseFormatType(format_text, &format_type)) ||
       int{has_format} + int{format3} + int{dcf} > 1) {
-    std::fprintf(context.err, "usage: molva check FILE... [--format N | --format3 | --dcf] [--memory] [--json]\n");
+    std::fprintf(context.err,
+                 "usage: molva check FILE... [--format N | --format3 | --dcf] [--memory] [--json]\n");
     return kExitUsage;
   }
   Mode mode = has_format ? Mode::kFormat : format3 ? Mode::kFormat3 : dcf ? Mode::kDcf : Mode::kDetect;
@@ -140,19 +142,18 @@ int RunCheck(Context& context, Args& args) {
   return all_ok ? kExitOk : kExitFailed;
 }
 
-const Register kCheck{
-    {"check", "FILE... [--format N | --format3 | --dcf] [--memory] [--json]",
-     "identify files and check them against the rules of their format type",
-     "Without options the format type is detected (the first rule set the file\n"
-     "satisfies without warnings; 0 when none does) and reported with the file\n"
-     "kind; a DCF JPEG is also judged by its place (DCIM folder at the root of the\n"
-     "drive, DCF file name). Every warning bit is shown in words.\n"
-     "  --format N   judge against format type N (3, 4, 5, 7, 8, 9, 10 or 256)\n"
-     "  --format3    the format-3 check of a JPEG (16-bit warnings)\n"
-     "  --dcf        the DCF 98 check of a JPEG: status, frame size and sampling\n"
-     "  --memory     load each file whole and use the memory forms (which also\n"
-     "               identify combined picture-and-sound files; no place checks)",
-     &RunCheck}};
+const Register kCheck{{"check", "FILE... [--format N | --format3 | --dcf] [--memory] [--json]",
+                       "identify files and check them against the rules of their format type",
+                       "Without options the format type is detected (the first rule set the file\n"
+                       "satisfies without warnings; 0 when none does) and reported with the file\n"
+                       "kind; a DCF JPEG is also judged by its place (DCIM folder at the root of the\n"
+                       "drive, DCF file name). Every warning bit is shown in words.\n"
+                       "  --format N   judge against format type N (3, 4, 5, 7, 8, 9, 10 or 256)\n"
+                       "  --format3    the format-3 check of a JPEG (16-bit warnings)\n"
+                       "  --dcf        the DCF 98 check of a JPEG: status, frame size and sampling\n"
+                       "  --memory     load each file whole and use the memory forms (which also\n"
+                       "               identify combined picture-and-sound files; no place checks)",
+                       &RunCheck}};
 
 }  // namespace
 }  // namespace molva::cli

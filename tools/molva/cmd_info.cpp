@@ -19,30 +19,42 @@ namespace {
 // The format type behind a FileInfo format code.
 const char* FormatCodeName(uint16_t code) {
   switch (code) {
-    case 1: return "format type 3";
-    case 4: return "format type 4";
-    case 5: return "format type 5";
-    case 7: return "format type 7";
-    case 8: return "format type 8";
-    case 9: return "format type 10 (QuickTime)";
-    case 10: return "format type 256";
-    default: return "no format type";
+    case 1:
+      return "format type 3";
+    case 4:
+      return "format type 4";
+    case 5:
+      return "format type 5";
+    case 7:
+      return "format type 7";
+    case 8:
+      return "format type 8";
+    case 9:
+      return "format type 10 (QuickTime)";
+    case 10:
+      return "format type 256";
+    default:
+      return "no format type";
   }
 }
 
 const char* CompressionClassName(uint8_t c) {
   switch (c) {
-    case 0: return "normal";
-    case 1: return "small";
-    case 2: return "large";
-    default: return "not a JPEG";
+    case 0:
+      return "normal";
+    case 1:
+      return "small";
+    case 2:
+      return "large";
+    default:
+      return "not a JPEG";
   }
 }
 
 std::string DateText(const FileInfo& info) {
   char text[64];
-  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", info.Year, info.Month, info.Day, info.Hour,
-                info.Minute, info.Second);
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", info.Year, info.Month, info.Day,
+                info.Hour, info.Minute, info.Second);
   return text;
 }
 
@@ -121,10 +133,12 @@ void PrintReport(Context& context, const std::string& file, const Report& r) {
   std::fprintf(out, "  resolution: %u x %u dpi\n", i.XResolution, i.YResolution);
   std::fprintf(out, "  format: %u (%s)\n", i.FormatCode, FormatCodeName(i.FormatCode));
   std::fprintf(out, "  date: %s\n", DateText(i).c_str());
-  std::fprintf(out, "  compression class: %u (%s)\n", i.CompressionClass, CompressionClassName(i.CompressionClass));
+  std::fprintf(out, "  compression class: %u (%s)\n", i.CompressionClass,
+               CompressionClassName(i.CompressionClass));
   std::fprintf(out, "  make: \"%s\"\n", EscapeField(i.Make, sizeof i.Make).c_str());
   std::fprintf(out, "  model: \"%s\"\n", EscapeField(i.Model, sizeof i.Model).c_str());
-  std::fprintf(out, "  exposure: %" PRIu32 " us %s\n", i.ExposureTime, ExposureText(i.ExposureTime).c_str());
+  std::fprintf(out, "  exposure: %s (%" PRIu32 " us)\n", ExposureText(i.ExposureTime).c_str(),
+               i.ExposureTime);
   std::fprintf(out, "  f-number: %u (f/%.2f)\n", i.FNumber, i.FNumber / 100.0);
   std::fprintf(out, "  focal length: %" PRIu32 " (%.2f mm)\n", i.FocalLength, i.FocalLength / 100.0);
   std::fprintf(out, "  light source: %u\n", i.LightSource);
@@ -200,7 +214,8 @@ void JsonReport(Json& json, const std::string& file, const Report& r) {
     json.Key("light_source").Unsigned(i.LightSource);
     json.Key("flash").Unsigned(i.Flash);
     json.Key("copyright")
-        .String(EscapeField(i.Copyright1, sizeof i.Copyright1) + EscapeField(i.Copyright2, sizeof i.Copyright2));
+        .String(EscapeField(i.Copyright1, sizeof i.Copyright1) +
+                EscapeField(i.Copyright2, sizeof i.Copyright2));
     json.Key("maker_flag").Unsigned(i.MakerFlag);
     json.Key("photometric_interpretation").Unsigned(i.PhotometricInterpretation);
     json.Key("planar_configuration").Unsigned(i.PlanarConfiguration);
@@ -217,7 +232,11 @@ void JsonReport(Json& json, const std::string& file, const Report& r) {
       JsonRational(json, "FNumber", e.FNumber[0], e.FNumber[1]);
       JsonOrAbsent(json, "ExposureProgram", e.ExposureProgram);
       json.Key("ISOSpeedRatings").Unsigned(e.ISOSpeedRatings);
-      json.Key("ExposureBiasValue").BeginArray().Number(e.ExposureBiasValue[0]).Number(e.ExposureBiasValue[1]).EndArray();
+      json.Key("ExposureBiasValue")
+          .BeginArray()
+          .Number(e.ExposureBiasValue[0])
+          .Number(e.ExposureBiasValue[1])
+          .EndArray();
       JsonOrAbsent(json, "MeteringMode", e.MeteringMode);
       JsonOrAbsent(json, "LightSource", e.LightSource);
       JsonOrAbsent(json, "Flash", e.Flash);
@@ -256,17 +275,16 @@ int RunInfo(Context& context, Args& args) {
   return all_ok ? kExitOk : kExitFailed;
 }
 
-const Register kInfo{
-    {"info", "FILE... [--memory] [--json]",
-     "show the file information of pictures (and QuickTime movies), decoded",
-     "The file is identified in detect mode and summarised: size, frame,\n"
-     "resolution in dots per inch, format type, the date of DateTimeOriginal,\n"
-     "compression class, make and model, the exposure time from ShutterSpeedValue,\n"
-     "the f-number from ApertureValue, the focal length; then, for JPEG and TIFF,\n"
-     "the second set of shooting parameters (rationals as stored; \"absent\" for\n"
-     "a tag the file does not have).\n"
-     "  --memory     load each file whole and use the memory forms",
-     &RunInfo}};
+const Register kInfo{{"info", "FILE... [--memory] [--json]",
+                      "show the file information of pictures (and QuickTime movies), decoded",
+                      "The file is identified in detect mode and summarised: size, frame,\n"
+                      "resolution in dots per inch, format type, the date of DateTimeOriginal,\n"
+                      "compression class, make and model, the exposure time from ShutterSpeedValue,\n"
+                      "the f-number from ApertureValue, the focal length; then, for JPEG and TIFF,\n"
+                      "the second set of shooting parameters (rationals as stored; \"absent\" for\n"
+                      "a tag the file does not have).\n"
+                      "  --memory     load each file whole and use the memory forms",
+                      &RunInfo}};
 
 }  // namespace
 }  // namespace molva::cli

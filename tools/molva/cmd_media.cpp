@@ -30,8 +30,8 @@ std::string FourCcAt(const uint8_t* p) {
 
 struct Field {
   const char* name;
-  std::string text;   // shown as it stands
-  bool number;        // JSON number (value) or string (text)
+  std::string text;  // shown as it stands
+  bool number;       // JSON number (value) or string (text)
   uint64_t value;
 };
 
@@ -59,7 +59,7 @@ std::vector<Field> WavFields(const WavInfo& w) {
 }
 
 std::vector<Field> AviFields(const AviInfo& a) {
-  const uint8_t* m = a.MainHeader;         // identifier, size, then the main header
+  const uint8_t* m = a.MainHeader;          // identifier, size, then the main header
   const uint8_t* vs = a.VideoStreamHeader;  // identifier, size, type, handler, ...
   const uint8_t* vf = a.VideoFormat;        // a bitmap information header
   const uint8_t* as = a.AudioStreamHeader;
@@ -171,8 +171,8 @@ int RunWav(Context& context, Args& args) {
 }
 
 int RunAvi(Context& context, Args& args) {
-  return RunMedia<AviInfo>(context, args, "molva avi FILE... [--memory] [--json]", GetAVIFileInfo, GetAVIMemInfo,
-                           AviFields);
+  return RunMedia<AviInfo>(context, args, "molva avi FILE... [--memory] [--json]", GetAVIFileInfo,
+                           GetAVIMemInfo, AviFields);
 }
 
 const Register kWav{{"wav", "FILE... [--memory] [--json]", "show the WAVE information of sound files",

@@ -28,17 +28,28 @@ std::vector<WarningBit> WarningBitsOf(uint32_t warnings) {
 
 const char* FileKindName(uint16_t file_kind) {
   switch (file_kind) {
-    case XIF_KIND_JPEG: return "JPEG";
-    case XIF_KIND_TIFF: return "TIFF";
-    case XIF_KIND_WAVE: return "WAVE";
-    case XIF_KIND_COMBINED_JPEG: return "combined file (JPEG image)";
-    case XIF_KIND_COMBINED_TIFF: return "combined file (TIFF image)";
-    case XIF_KIND_AVI: return "AVI";
-    case XIF_KIND_TIFF_RGB: return "TIFF (RGB with thumbnail)";
-    case XIF_KIND_TIFF_BILEVEL: return "TIFF (bilevel)";
-    case XIF_KIND_QUICKTIME: return "QuickTime";
-    case 0: return "none";
-    default: return "unknown";
+    case XIF_KIND_JPEG:
+      return "JPEG";
+    case XIF_KIND_TIFF:
+      return "TIFF";
+    case XIF_KIND_WAVE:
+      return "WAVE";
+    case XIF_KIND_COMBINED_JPEG:
+      return "combined file (JPEG image)";
+    case XIF_KIND_COMBINED_TIFF:
+      return "combined file (TIFF image)";
+    case XIF_KIND_AVI:
+      return "AVI";
+    case XIF_KIND_TIFF_RGB:
+      return "TIFF (RGB with thumbnail)";
+    case XIF_KIND_TIFF_BILEVEL:
+      return "TIFF (bilevel)";
+    case XIF_KIND_QUICKTIME:
+      return "QuickTime";
+    case 0:
+      return "none";
+    default:
+      return "unknown";
   }
 }
 
