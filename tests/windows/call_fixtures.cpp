@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "support/camera_files.h"
+#include "support/media_builders.h"
 #include "support/test_support.h"
 
 namespace molva::test {
@@ -111,6 +113,28 @@ void WriteAll(const fs::path& root) {
   Folders(dcf / "dirs", {"100KESTO", "105ABCDE", "1X0ABCDE", "IM03KIDX", "IM7AKIDX"});
   Files(dcf / "dirs", {"200KESTO", "IM50KIDX"});
   Folders(dcf / "dirsfull", {"999KESTO", "IM99KIDX"});
+
+  // Files of every container for the identification and information rows.
+  fs::path id = root / "id";
+  CameraJpeg dcf_jpeg;
+  Put(id, "KEST0001.JPG", dcf_jpeg.Build());
+  Put(id, "DCIM/100ABCDE/KEST0001.JPG", dcf_jpeg.Build());
+  Put(id, "format3.jpg", CameraJpeg::Format3().Build());
+  CameraJpeg other;
+  other.make = "Other maker";
+  Put(id, "other.jpg", other.Build());
+  CameraJpeg thumb = other;
+  thumb.thumbnail_height = 112;
+  Put(id, "thumb.jpg", thumb.Build());
+  CameraTiff rgb;
+  rgb.kind = CameraTiffKind::kRgb;
+  Put(id, "rgb.tif", rgb.Build());
+  Put(id, "sound.wav", riff::CameraWave().data());
+  Put(id, "movie.avi", riff::CameraAvi().data());
+  Bytes kest;
+  kest.Append(dcf_jpeg.Build());
+  Put(id, "movie.mov", qt::CameraMovie(kest).data());
+  Put(id, "both.kxw", combined::File(combined::PadTo1024(kest), combined::PadTo1024(riff::CameraWave())).data());
 }
 
 }  // namespace

@@ -76,6 +76,14 @@ class Transcript {
       }
     }
   }
+  // An FNV-1a hash of a caller record, so that both sides compare it byte
+  // for byte.
+  void Record(const char* name, const void* record, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(record);
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 16777619u;
+    std::fprintf(out_, " %s=%08x", name, static_cast<unsigned>(hash));
+  }
   // The block's stated size, its real size and an FNV-1a hash of the
   // stated bytes; the block is freed.
   void Block(const char* name, MemBlock block, uint32_t size) {
@@ -177,6 +185,77 @@ void DirName(Transcript& t, decltype(&::GetXIFDirNameEx) fn, const char* parent,
   std::memset(name, Transcript::kGuard, sizeof name);
   t.Result(fn(parent, format, kind, name));
   t.Text("name", name, kNameCapacity, sizeof name);
+}
+
+// Identification: the result, the format type, the warnings and the kind.
+void Detect(Transcript& t, decltype(&::CheckXIFFileEx) fn, const char* name) {
+  uint16_t type = 99, kind = 99;
+  uint32_t warnings = 99;
+  t.Result(fn(name, &type, &warnings, &kind));
+  t.U32("type", type);
+  t.U32("warnings", warnings);
+  t.U32("kind", kind);
+}
+
+void DetectMem(Transcript& t, decltype(&::CheckXIFMemEx) fn, const char* fixture) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  uint16_t type = 99, kind = 99;
+  uint32_t warnings = 99;
+  t.Result(fn(block, size, &type, &warnings, &kind));
+  t.U32("type", type);
+  t.U32("warnings", warnings);
+  t.U32("kind", kind);
+  if (block != 0) host::Free(block);
+}
+
+void Loadable(Transcript& t, decltype(&::CheckXIFLoadableFile) fn, const char* name, uint16_t type) {
+  uint16_t kind = 99;
+  uint32_t warnings = 99;
+  t.Result(fn(name, type, &warnings, &kind));
+  t.U32("warnings", warnings);
+  t.U32("kind", kind);
+}
+
+void LoadableMem(Transcript& t, decltype(&::CheckXIFLoadableMem) fn, const char* fixture, uint16_t type) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  uint16_t kind = 99;
+  uint32_t warnings = 99;
+  t.Result(fn(block, size, type, &warnings, &kind));
+  t.U32("warnings", warnings);
+  t.U32("kind", kind);
+  if (block != 0) host::Free(block);
+}
+
+void Dcf98(Transcript& t, ResultCode result, uint16_t status, uint32_t warnings, const uint32_t* information) {
+  t.Result(result);
+  t.U32("status", status);
+  t.U32("warnings", warnings);
+  t.U32("width", information[0]);
+  t.U32("height", information[1]);
+  t.U32("sampling", information[2]);
+}
+
+// A query of a caller record from a file or from a fixture's block: the
+// result and a hash of the record.
+template <class Info, class Fn>
+void InfoOfFile(Transcript& t, Fn fn, const char* name) {
+  Info info;
+  std::memset(&info, 0x5A, sizeof info);
+  t.Result(fn(name, &info));
+  t.Record("info", &info, sizeof info);
+}
+
+template <class Info, class Fn>
+void InfoOfBlock(Transcript& t, Fn fn, const char* fixture) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  Info info;
+  std::memset(&info, 0x5A, sizeof info);
+  t.Result(fn(block, size, &info));
+  t.Record("info", &info, sizeof info);
+  if (block != 0) host::Free(block);
 }
 
 // --- The table ------------------------------------------------------------
@@ -299,6 +378,48 @@ const Row kRows[] = {
     ROW(GetXIFDirNameEx, "missing parent", DirName(t, fn, "dcf\\none", 7, 1)),
     ROW(GetXIFDirNameEx, "null parent", DirName(t, fn, nullptr, 7, 1)),
     ROW(GetXIFDirNameEx, "null output", t.Result(fn("dcf\\dirs", 7, 1, nullptr))),
+
+    // Identification and validation.
+    ROW(CheckXIFFile, "format-3 JPEG", uint16_t w = 99; t.Result(fn("id\\format3.jpg", &w)); t.U32("warnings", w)),
+    ROW(CheckXIFFile, "missing file", uint16_t w = 99; t.Result(fn("id\\none.jpg", &w)); t.U32("warnings", w)),
+    ROW(CheckXIFMem, "another maker's JPEG", uint32_t n = 0; MemBlock b = t.BlockOf("id/other.jpg", &n);
+        uint16_t w = 99; t.Result(fn(b, n, &w)); t.U32("warnings", w); host::Free(b)),
+    ROW(CheckXIFFileEx, "DCF JPEG outside a DCF folder", Detect(t, fn, "id\\KEST0001.JPG")),
+    ROW(CheckXIFFileEx, "DCF-looking folder below the root", Detect(t, fn, "id\\DCIM\\100ABCDE\\KEST0001.JPG")),
+    ROW(CheckXIFFileEx, "RGB TIFF", Detect(t, fn, "id/rgb.tif")),
+    ROW(CheckXIFFileEx, "WAVE", Detect(t, fn, "id\\sound.wav")),
+    ROW(CheckXIFFileEx, "AVI", Detect(t, fn, "id\\movie.avi")),
+    ROW(CheckXIFFileEx, "QuickTime", Detect(t, fn, "id\\movie.mov")),
+    ROW(CheckXIFFileEx, "combined file", Detect(t, fn, "id\\both.kxw")),
+    ROW(CheckXIFFileEx, "missing file", Detect(t, fn, "id\\none.jpg")),
+    ROW(CheckXIFMemEx, "combined file", DetectMem(t, fn, "id/both.kxw")),
+    ROW(CheckXIFMemEx, "QuickTime", DetectMem(t, fn, "id/movie.mov")),
+    ROW(CheckXIFLoadableFile, "bad thumbnail as 256", Loadable(t, fn, "id\\thumb.jpg", 256)),
+    ROW(CheckXIFLoadableFile, "WAVE as 9", Loadable(t, fn, "id\\sound.wav", 9)),
+    ROW(CheckXIFLoadableFile, "type 0", Loadable(t, fn, "id\\sound.wav", 0)),
+    ROW(CheckXIFLoadableMem, "WAVE as 9", LoadableMem(t, fn, "id/sound.wav", 9)),
+    ROW(CheckXIFLoadableMem, "TIFF as 5", LoadableMem(t, fn, "id/rgb.tif", 5)),
+    ROW(CheckDCF98File, "DCF JPEG outside a DCF folder", uint16_t s = 99; uint32_t w = 99; uint32_t i[3] = {9, 9, 9};
+        ResultCode r = fn("id\\KEST0001.JPG", &s, &w, i); Dcf98(t, r, s, w, i)),
+    ROW(CheckDCF98Mem, "bad thumbnail", uint32_t n = 0; MemBlock b = t.BlockOf("id/thumb.jpg", &n); uint16_t s = 99;
+        uint32_t w = 99; uint32_t i[3] = {9, 9, 9}; ResultCode r = fn(b, n, &s, &w, i); Dcf98(t, r, s, w, i);
+        host::Free(b)),
+
+    // File information.
+    ROW(GetXIFFileInfo, "DCF JPEG", InfoOfFile<FileInfo>(t, fn, "id\\KEST0001.JPG")),
+    ROW(GetXIFFileInfo, "QuickTime", InfoOfFile<FileInfo>(t, fn, "id\\movie.mov")),
+    ROW(GetXIFFileInfo, "WAVE", InfoOfFile<FileInfo>(t, fn, "id\\sound.wav")),
+    ROW(GetXIFMemInfo, "combined file", InfoOfBlock<FileInfo>(t, fn, "id/both.kxw")),
+    ROW(GetXIFMemInfo, "RGB TIFF", InfoOfBlock<FileInfo>(t, fn, "id/rgb.tif")),
+    ROW(GetXIFFileInfoEx, "DCF JPEG", InfoOfFile<FileInfoEx>(t, fn, "id\\KEST0001.JPG")),
+    ROW(GetXIFMemInfoEx, "RGB TIFF", InfoOfBlock<FileInfoEx>(t, fn, "id/rgb.tif")),
+
+    // WAVE and AVI information (files with their own dates: no file time).
+    ROW(GetXIFWavFileInfo, "camera WAVE", InfoOfFile<WavInfo>(t, fn, "id\\sound.wav")),
+    ROW(GetXIFWavMemInfo, "camera WAVE", InfoOfBlock<WavInfo>(t, fn, "id/sound.wav")),
+    ROW(GetAVIFileInfo, "camera AVI", InfoOfFile<AviInfo>(t, fn, "id\\movie.avi")),
+    ROW(GetAVIMemInfo, "camera AVI", InfoOfBlock<AviInfo>(t, fn, "id/movie.avi")),
+    ROW(GetAVIMemInfo, "a WAVE block", InfoOfBlock<AviInfo>(t, fn, "id/sound.wav")),
 };
 
 #undef ROW
