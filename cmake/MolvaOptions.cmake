@@ -2,7 +2,10 @@
 
 add_library(molva_options INTERFACE)
 target_compile_options(molva_options INTERFACE
-  $<$<OR:$<CXX_COMPILER_ID:GNU>,$<CXX_COMPILER_ID:Clang>>:-Wall -Wextra -Werror>)
+  $<$<OR:$<CXX_COMPILER_ID:GNU>,$<CXX_COMPILER_ID:Clang>>:-Wall -Wextra -Werror>
+  # GCC 12 reports std::string concatenation at -O3 as overlapping copies
+  # (-Wrestrict, a known false positive of its string inlining).
+  $<$<AND:$<CXX_COMPILER_ID:GNU>,$<VERSION_GREATER_EQUAL:$<CXX_COMPILER_VERSION>,12>>:-Wno-restrict>)
 target_include_directories(molva_options INTERFACE
   ${PROJECT_SOURCE_DIR}/include ${PROJECT_SOURCE_DIR}/src)
 
