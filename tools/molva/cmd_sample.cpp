@@ -1,0 +1,149 @@
+// cmd_sample.cpp - "molva sample": makes a small camera-style file with the
+// library's own writer, so that the tool can be tried without a camera: a
+// 640 x 480 Exif JPEG of format type 7 (DCF) with a 160 x 120 thumbnail,
+// its Exif data from the format's default template.
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "core/blocks.h"
+#include "core/loader.h"
+#include "core/records.h"
+#include "core/tag_bits.h"
+#include "core/templates.h"
+#include "jpeg_encode.h"
+#include "molva.h"
+#include "write/exif_writer.h"
+#include "write/splice.h"
+
+namespace molva::cli {
+namespace {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+constexpr int kThumbWidth = 160;
+constexpr int kThumbHeight = 120;
+
+// Colour bars over a grey ramp: something a viewer shows recognisably.
+std::vector<uint8_t> TestPattern(int width, int height) {
+  static const uint8_t kBars[8][3] = {{235, 235, 235}, {235, 235, 16}, {16, 235, 235}, {16, 235, 16},
+                                      {235, 16, 235},  {235, 16, 16},  {16, 16, 235},  {16, 16, 16}};
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+      if (y < height * 2 / 3) {
+        const uint8_t* bar = kBars[x * 8 / width];
+        p[0] = bar[0];
+        p[1] = bar[1];
+        p[2] = bar[2];
+      } else {
+        auto grey = static_cast<uint8_t>(x * 255 / (width - 1));
+        p[0] = p[1] = p[2] = grey;
+      }
+    }
+  }
+  return rgb;
+}
+
+// A new block holding the bytes.
+bool BlockFrom(const std::vector<uint8_t>& bytes, OwnedBlock* block) {
+  if (!block->Allocate(static_cast<uint32_t>(bytes.size()))) return false;
+  LockedBlock locked(block->get());
+  return locked.ok() && locked.Bytes().PutBytes(0, bytes.data(), bytes.size());
+}
+
+// "YYYY-MM-DD hh:mm:ss" or "YYYY:MM:DD hh:mm:ss" into the Exif form.
+bool ExifDate(const std::string& text, char out[20]) {
+  unsigned year, month, day, hour, minute, second;
+  char a, b;
+  if (std::sscanf(text.c_str(), "%4u%c%2u%c%2u %2u:%2u:%2u", &year, &a, &month, &b, &day, &hour, &minute,
+                  &second) != 8 ||
+      a != b || (a != '-' && a != ':') || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
+      minute > 59 || second > 59) {
+    return false;
+  }
+  std::snprintf(out, 20, "%04u:%02u:%02u %02u:%02u:%02u", year, month, day, hour, minute, second);
+  return true;
+}
+
+ResultCode MakeSample(const char exif_date[20], MemBlock* out, uint32_t* out_size) {
+  *out = 0;
+  *out_size = 0;
+  std::vector<uint8_t> picture = EncodeJpeg(TestPattern(kWidth, kHeight), kWidth, kHeight, 90);
+  std::vector<uint8_t> thumbnail = EncodeJpeg(TestPattern(kThumbWidth, kThumbHeight), kThumbWidth, kThumbHeight, 75);
+  if (picture.empty() || thumbnail.empty()) return XIF_ERR_ENCODER;
+
+  auto parse = std::make_unique<JpegParse>();
+  TiffScanState& scan = parse->Scan.Tiff;
+  TiffRecord& record = parse->Record.Tiff;
+  ResultCode result = ApplyJpegTemplate(7, scan, record);
+  if (result != XIF_OK) return result;
+  record.ExifIfd.PixelXDimension = kWidth;
+  record.ExifIfd.PixelYDimension = kHeight;
+  SetBit(scan.ExifTags, exif_tag::kPixelXDimension);
+  SetBit(scan.ExifTags, exif_tag::kPixelYDimension);
+  std::memcpy(record.ExifIfd.DateTimeOriginal, exif_date, 20);
+  std::memcpy(record.ExifIfd.DateTimeDigitized, exif_date, 20);
+  SetBit(scan.ExifTags, exif_tag::kDateTimeOriginal);
+  SetBit(scan.ExifTags, exif_tag::kDateTimeDigitized);
+  const char kSoftware[] = "molva sample";
+  std::memcpy(record.Ifd0.Software, kSoftware, sizeof kSoftware);
+  record.Ifd0.SoftwareLength = sizeof kSoftware;
+  SetBit(scan.Ifd0Tags, ifd_tag::kSoftware);
+
+  OwnedBlock thumb, stream;
+  if (!BlockFrom(thumbnail, &thumb) || !BlockFrom(picture, &stream)) return XIF_ERR_MEMORY;
+  MemBlock app1 = 0;
+  uint32_t app1_size = 0;
+  result = BuildExifBlock(&app1, &app1_size, kExifApp1Mode, scan, record, thumb.get(),
+                          static_cast<uint32_t>(thumbnail.size()));
+  OwnedBlock owned_app1(app1);
+  if (result != XIF_OK) return result;
+  return ReplaceJpegHead(stream.get(), static_cast<uint32_t>(picture.size()), app1, app1_size, 0, out, out_size);
+}
+
+int RunSample(Context& context, Args& args) {
+  bool has_date = false;
+  std::string date = args.Value("date", &has_date);
+  std::vector<std::string> positional;
+  if (!args.Finish(&positional)) return kExitUsage;
+  char exif_date[20] = "2003:01:05 09:05:03";
+  if (positional.size() != 1 || (has_date && !ExifDate(date, exif_date))) {
+    std::fprintf(context.err, "usage: molva sample FILE [--date \"YYYY-MM-DD hh:mm:ss\"]\n");
+    return kExitUsage;
+  }
+  MemBlock block = 0;
+  uint32_t size = 0;
+  ResultCode result = MakeSample(exif_date, &block, &size);
+  OwnedBlock owned(block);
+  if (result == XIF_OK) result = WriteBlockToFile(block, size, positional[0].c_str());
+  if (context.json) {
+    Json json(context.out);
+    json.BeginObject();
+    json.Key("file").String(positional[0]);
+    json.Key("result").Result(result);
+    if (result == XIF_OK) json.Key("size").Unsigned(size);
+    json.EndObject();
+    json.Finish();
+  } else if (result == XIF_OK) {
+    std::fprintf(context.out, "%s: a %d x %d Exif JPEG of format type 7 with a %d x %d thumbnail, %u bytes\n",
+                 positional[0].c_str(), kWidth, kHeight, kThumbWidth, kThumbHeight, size);
+  } else {
+    PrintResult(context, positional[0], result);
+  }
+  return result == XIF_OK ? kExitOk : kExitFailed;
+}
+
+const Register kSample{{"sample", "FILE [--date \"YYYY-MM-DD hh:mm:ss\"] [--json]",
+                        "make a small camera-style sample file (Exif JPEG, format type 7)",
+                        "The picture is a test pattern of 640 x 480 pixels with a 160 x 120\n"
+                        "thumbnail; its Exif data come from the format type's default template,\n"
+                        "with the given recording date (2003-01-05 09:05:03 when none is given).",
+                        &RunSample}};
+
+}  // namespace
+}  // namespace molva::cli
