@@ -2,8 +2,11 @@
 // edits and queries (see edit.h).
 #include "items/edit.h"
 
+#include <algorithm>
+
 #include "core/loader.h"
 #include "core/tag_bits.h"
+#include "maker/kmeta_layout.h"
 #include "write/exif_writer.h"
 #include "write/splice.h"
 
@@ -28,18 +31,70 @@ ResultCode RebuildJpeg(MemBlock image, uint32_t image_size, ScanState& scan, Ima
 
 namespace {
 
-// Copies the old free area into the area the new head reserves.
-ResultCode CarryFreeArea(const ByteView& image, uint32_t old_offset, uint32_t old_size, MemBlock head,
-                         const ExifLayout& layout) {
+using namespace kmeta_layout;
+
+// The position behind an item whose data starts at data_start.
+size_t NextItem(size_t data_start, uint32_t size, size_t end) {
+  if (data_start > end || size > end - data_start) return end;
+  return data_start + size + (size & 1u);
+}
+
+// Rewrites the 32-bit size of the item at `at` from the old byte order into
+// the new head's (big-endian); false when it does not lie inside.
+bool ConvertItemSize(MutableByteView area, size_t at, ByteOrder from, uint32_t* size) {
+  return area.view().U32(at + 4, from, size) && area.PutU32(at + 4, ByteOrder::kBig, *size);
+}
+
+// The free-area items whose sizes are in the TIFF file's byte order (the
+// "mnrt" and "ucmt" items, and the chunks of a KINFO segment) rewritten
+// for a big-endian head, walked as the free-area reader walks them. The
+// APP5 segments themselves (big-endian lengths, KMETA's own byte order)
+// stay as they are.
+void ConvertFreeAreaItems(MutableByteView area, ByteOrder from) {
+  const ByteView view = area.view();
+  const size_t end = view.size();
+  size_t p = 0;
+  while (p < end) {
+    uint32_t size = 0;
+    if (view.Equals(p, kMakerNoteItem, 4) || view.Equals(p, kUserCommentItem, 4)) {
+      if (!ConvertItemSize(area, p, from, &size)) return;
+      p = NextItem(p + kItemHeader, size, end);
+      continue;
+    }
+    uint16_t length = 0;
+    if (!view.Equals(p, kApp5Marker, 2) || !view.U16Big(p + 2, &length)) return;
+    MutableByteView segment;
+    if (!area.Sub(p, std::min<size_t>(size_t{2} + length, end - p), &segment)) return;
+    if (segment.view().Equals(4, kKInfoId, sizeof kKInfoId)) {
+      MutableByteView body;
+      segment.Sub(kIdentifierEnd, segment.size() - std::min(segment.size(), kIdentifierEnd), &body);
+      for (size_t q = 0; q < body.size();) {
+        const bool known =
+            body.view().Equals(q, kMakerNoteItem, 4) || body.view().Equals(q, kUserCommentItem, 4);
+        if (!known || !ConvertItemSize(body, q, from, &size)) break;
+        q = NextItem(q + kItemHeader, size, body.size());
+      }
+    }
+    p += size_t{2} + length;
+  }
+}
+
+// Copies the old free area into the area the new head reserves, its items
+// rewritten for the head's byte order.
+ResultCode CarryFreeArea(const ByteView& image, uint32_t old_offset, uint32_t old_size, ByteOrder old_order,
+                         MemBlock head, const ExifLayout& layout) {
   ByteView old_area;
   if (old_size == 0 || layout.FreeAreaSize != old_size || !image.Sub(old_offset, old_size, &old_area)) {
     return XIF_OK;
   }
   LockedBlock locked(head);
   if (!locked.ok()) return XIF_ERR_MEMORY;
-  // The head is a TIFF head: its offsets count from its first byte.
-  return locked.Bytes().PutView(layout.TiffHeaderStart + layout.FreeAreaOffset, old_area) ? XIF_OK
-                                                                                          : XIF_ERR_FORMAT;
+  MutableByteView area;
+  if (!locked.Bytes().Sub(layout.TiffHeaderStart + layout.FreeAreaOffset, old_size, &area))
+    return XIF_ERR_FORMAT;
+  area.PutView(0, old_area);
+  if (old_order != ByteOrder::kBig) ConvertFreeAreaItems(area, old_order);
+  return XIF_OK;
 }
 
 }  // namespace
@@ -57,6 +112,8 @@ ResultCode RebuildTiff(const ByteView& image, TiffScanState& scan, TiffRecord& r
   const bool has_free_area = HasBit(scan.Ifd0Tags, ifd_tag::kFreeByteCounts);
   const uint32_t old_free_offset = record.Ifd0.FreeOffsets;
   const uint32_t old_free_size = has_free_area ? record.Ifd0.FreeByteCounts : 0;
+  const ByteOrder old_order =
+      (scan.TiffHeaderBits & header_bit::kLittleEndian) != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
   MemBlock head = 0;
   uint32_t head_size = 0;
   ExifLayout layout{};
@@ -64,7 +121,7 @@ ResultCode RebuildTiff(const ByteView& image, TiffScanState& scan, TiffRecord& r
                           record.ThumbnailSize, &layout);
   OwnedBlock head_owned(head);
   if (result != XIF_OK) return result;
-  result = CarryFreeArea(image, old_free_offset, old_free_size, head, layout);
+  result = CarryFreeArea(image, old_free_offset, old_free_size, old_order, head, layout);
   if (result != XIF_OK) return result;
 
   MemBlock rebuilt = 0;

@@ -34,8 +34,9 @@ ResultCode RebuildJpeg(MemBlock image, uint32_t image_size, ScanState& scan, Ima
 // (BuildExifBlock) and the strips behind it. The bytes of IFD0's free area
 // (the maker's KMETA and KINFO segments, the free-area maker note and user
 // comment) are carried into the area the new head reserves, when the old
-// area lies inside the image and has the same size; otherwise the area
-// stays zero as the writer leaves it. The record's strip offsets and
+// area lies inside the image and has the same size (otherwise the area
+// stays zero as the writer leaves it); the sizes of the items that are
+// written in the TIFF byte order are rewritten for the big-endian head. The record's strip offsets and
 // free-area offset are those of the new image afterwards.
 ResultCode RebuildTiff(const ByteView& image, TiffScanState& scan, TiffRecord& record, OwnedBlock* out,
                        uint32_t* out_size);
