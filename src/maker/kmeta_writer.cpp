@@ -98,7 +98,8 @@ void WriteFirstSegment(ByteWriter& w, uint32_t size, uint16_t directory_offset, 
   WriteBytesEntry(w, options, opt::kTextTag, opt::kTextData, kTagText, a.TextLength, a.Text);
   WriteWordsEntry(w, options, a);
   WriteRelationsEntry(w, options, a);
-  WriteBytesEntry(w, options, opt::kLongTextTag, opt::kLongTextData, kTagLongText, a.LongTextLength, a.LongText);
+  WriteBytesEntry(w, options, opt::kLongTextTag, opt::kLongTextData, kTagLongText, a.LongTextLength,
+                  a.LongText);
   w.U16(kTagEnd);
   // The rest of the segment (4 bytes per absent entry, the pad byte) stays
   // zero.
@@ -126,14 +127,14 @@ void WriteKInfoSegment(ByteWriter& w, uint32_t size, uint32_t kinfo_flags, const
 // The lengths that the area's rooms can hold, in whole words and entries.
 bool LengthsFitRooms(const KMetaArea& a) {
   return a.NamesLength <= kKMetaNamesRoom && a.TextLength <= kKMetaTextRoom &&
-         a.LongTextLength <= kKMetaLongTextRoom && a.WordsLength <= sizeof a.Words && a.WordsLength % 2 == 0 &&
-         a.RelationsLength <= sizeof a.Relations && a.RelationsLength % 4 == 0;
+         a.LongTextLength <= kKMetaLongTextRoom && a.WordsLength <= sizeof a.Words &&
+         a.WordsLength % 2 == 0 && a.RelationsLength <= sizeof a.Relations && a.RelationsLength % 4 == 0;
 }
 
 }  // namespace
 
-ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t file_kind, uint32_t kmeta_options,
-                              uint32_t kinfo_flags, KMetaRun& run) {
+ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t file_kind,
+                              uint32_t kmeta_options, uint32_t kinfo_flags, KMetaRun& run) {
   if (out_block == nullptr || out_size == nullptr) return XIF_ERR_PARAM;
   *out_block = 0;
   *out_size = 0;
@@ -144,8 +145,9 @@ ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t 
 
   const uint16_t directory_offset =
       (kmeta_options & opt::kDataOffsetRead) != 0 && a.DataOffset > kHeaderSize ? a.DataOffset : kHeaderSize;
-  const uint32_t first_size = RoundUpEven(kIdentifierEnd + directory_offset + kDirectoryFixed + a.NamesLength +
-                                          a.TextLength + a.WordsLength + a.RelationsLength + a.LongTextLength);
+  const uint32_t first_size =
+      RoundUpEven(kIdentifierEnd + directory_offset + kDirectoryFixed + a.NamesLength + a.TextLength +
+                  a.WordsLength + a.RelationsLength + a.LongTextLength);
   if (first_size - 2 > kMaxSegmentLength) return XIF_ERR_PARAM;
 
   uint32_t kinfo_size = 0;
@@ -155,17 +157,19 @@ ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t 
     if (kinfo_size - 2 > kMaxSegmentLength) return XIF_ERR_PARAM;
   }
 
-  // The continuation segments carried over from the file read, unchanged.
+  // The continuation segments carried over from the file read, unchanged
+  // and without a pad byte: the segments' own length fields account for
+  // every byte, and a byte between two segments would break the run of
+  // segments for every reader that walks it (the head of a JPEG file, the
+  // items of a TIFF free area, which end at the first unknown byte).
   uint32_t carried = 0;
-  uint32_t carried_room = 0;
   if ((kmeta_options & opt::kRelationDataExists) != 0 && a.KMetaCollectBlock != 0) {
     carried = a.KMetaCollectedBytes;
     if (carried > platform::MemSize(a.KMetaCollectBlock)) return XIF_ERR_PARAM;
-    carried_room = RoundUpEven(carried);
   }
 
   const uint32_t lead = file_kind == XIF_KIND_TIFF ? sizeof kTiffLeadingSegment : 0;
-  const uint64_t total = uint64_t{lead} + first_size + carried_room + kinfo_size;
+  const uint64_t total = uint64_t{lead} + first_size + carried + kinfo_size;
   if (total > 0xFFFFFFFFu) return XIF_ERR_PARAM;
 
   OwnedBlock block;
@@ -175,24 +179,22 @@ ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t 
   ByteWriter w(locked.Bytes());
   w.Bytes(kTiffLeadingSegment, lead);
   WriteFirstSegment(w, first_size, directory_offset, kmeta_options, a);
-  if (carried_room != 0) {
+  if (carried != 0) {
     LockedBlock collected(a.KMetaCollectBlock);
     if (!collected.ok()) return XIF_ERR_MEMORY;
     w.View(collected.View(carried));
-    w.Seek(w.position() + (carried_room - carried));
   }
   if (kinfo_size != 0) WriteKInfoSegment(w, kinfo_size, kinfo_flags, run.KInfo);
   if (!w.ok() || w.position() != total) return XIF_ERR_PARAM;
 
   locked.Unlock();
-  if (carried_room != 0) a.KMetaCollectedBytes = carried_room;
   *out_size = static_cast<uint32_t>(total);
   *out_block = block.Release();
   return XIF_OK;
 }
 
-ResultCode JoinBlocks(MemBlock* out_block, uint32_t* out_size, MemBlock first, uint32_t first_size, MemBlock second,
-                      uint32_t second_size) {
+ResultCode JoinBlocks(MemBlock* out_block, uint32_t* out_size, MemBlock first, uint32_t first_size,
+                      MemBlock second, uint32_t second_size) {
   if (out_block == nullptr || out_size == nullptr) return XIF_ERR_PARAM;
   *out_block = 0;
   *out_size = 0;

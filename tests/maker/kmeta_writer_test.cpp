@@ -190,12 +190,14 @@ TEST(KMetaWriterCarryOver, ContinuationSegmentsSurviveARewrite) {
   ASSERT_EQ(Build(XIF_KIND_JPEG, read.options, 0, *read.run, &built), XIF_OK);
   platform::MemFree(read.run->Area.KMetaCollectBlock);
 
-  // The rebuilt first segment (4 zero bytes for each absent entry), the
-  // continuation segments unchanged, a pad byte.
+  // The rebuilt first segment (4 zero bytes for each absent entry), then
+  // the continuation segments unchanged: no pad byte behind their odd
+  // total, which would stand between two segments.
   Bytes expected = Bytes(first).Zeros(16).PatchU16BE(2, static_cast<uint16_t>(first.size() + 14));
-  expected.Append(one).Append(three).U8(0);
+  expected.Append(one).Append(three);
   EXPECT_EQ(built, expected.data());
-  EXPECT_EQ(read.run->Area.KMetaCollectedBytes, one.size() + three.size() + 1) << "rounded up and stored back";
+  EXPECT_TRUE(SegmentsTile(built));
+  EXPECT_EQ(read.run->Area.KMetaCollectedBytes, one.size() + three.size());
 
   // The relations read back chunk for chunk from the rewritten segments.
   const struct {
