@@ -201,13 +201,15 @@ ResultCode WriteAviDate(const ByteView& image, MemBlock handle, uint32_t size, c
                   : UpdateAviDateChunk(handle, size, r->record);
 }
 
-// Whether the WAVE image of the block reads with both date items.
-bool WaveDateReadsBack(MemBlock block, uint32_t size) {
+// 0 when the WAVE image of the block reads with both date items, 37 when
+// it does not, 16.
+ResultCode CheckWaveDateReadsBack(MemBlock block, uint32_t size) {
   LockedBlock locked(block);
-  if (!locked.ok()) return false;
+  if (!locked.ok()) return XIF_ERR_MEMORY;
   auto r = std::make_unique<WaveRecords>();
-  if (WalkWave(locked.View(size), r->flags, r->record) != XIF_OK) return false;
-  return (r->flags.InfoItems & info_item::kICRD) != 0 && (r->flags.ExifItems & exif_item::ketim) != 0;
+  if (WalkWave(locked.View(size), r->flags, r->record) != XIF_OK) return XIF_ERR_FORMAT;
+  const bool both = (r->flags.InfoItems & info_item::kICRD) != 0 && (r->flags.ExifItems & exif_item::ketim) != 0;
+  return both ? XIF_OK : XIF_ERR_FORMAT;
 }
 
 ResultCode WriteWaveDate(const ByteView& image, MemBlock handle, uint32_t size, const DateTimeDesc& date,
@@ -238,10 +240,9 @@ ResultCode WriteWaveDate(const ByteView& image, MemBlock handle, uint32_t size, 
   const MemBlock target = grow ? out.image.get() : handle;
   const uint32_t target_size = grow ? out.size : size;
   result = UpdateRiffChunks(target, target_size, info_item::kICRD, exif_item::ketim, r->record);
-  if (result != XIF_OK) return result;
+  if (result != XIF_OK || !grow) return result;
   // The grown file must read with its date (lists met twice read as absent).
-  if (grow && !WaveDateReadsBack(target, target_size)) return XIF_ERR_FORMAT;
-  return XIF_OK;
+  return CheckWaveDateReadsBack(target, target_size);
 }
 
 ResultCode WriteDate(const ByteView& image, MemBlock handle, uint32_t size, const DateTimeDesc& date,
