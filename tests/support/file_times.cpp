@@ -1,4 +1,5 @@
-// file_times.cpp - setting a file's last-write time (see file_times.h).
+// file_times.cpp - setting a file's last-write time (see file_times.h);
+// utime is there on POSIX systems and with mingw-w64.
 #include "support/file_times.h"
 
 #include <utime.h>
