@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "items/item_test_util.h"
+#include "maker/maker_note.h"
 #include "molva.h"
 #include "platform/platform.h"
 #include "support/camera_files.h"
 #include "support/file_times.h"
+#include "support/maker_note_builder.h"
 #include "support/media_builders.h"
 #include "support/parse_support.h"
 #include "support/test_support.h"
@@ -312,6 +314,42 @@ TEST_F(DateTime, FreeAreaTravelsWithTheRebuiltHead) {
   test::ReadTiff parsed(test::RunEdit(tiff, Put(Date(2004, 12, 31, 23, 59, 58))).bytes);
   ASSERT_EQ(parsed.result(), XIF_OK);
   EXPECT_STREQ(parsed.record().Ifd0.FreeArea.UserComment, "area");
+}
+
+TEST_F(DateTime, ClipImageBehindTheScanStaysFindable) {
+  // A camera maker note naming a clip image behind EOI; the new head is 32
+  // bytes longer (DateTimeOriginal is added), so the clip moves.
+  const Bytes clip = Bytes().Str("CLIP").Fill(60, 0xC1);
+  auto build = [&](uint32_t clip_offset) {
+    CameraJpeg j;
+    j.date_time_original = "";
+    j.maker_note = "";
+    const Bytes note = test::TaggedBlock::MakerNote()
+                           .Long(0x1004, clip_offset)
+                           .Long(0x1005, static_cast<uint32_t>(clip.size()))
+                           .Build(0);
+    j.extra = [note](test::TiffBuilder& t) { t.Exif().Undefined(37500, note.data()); };
+    return B(j.Build());
+  };
+  const size_t kTiffHeader = 12;
+  Bytes jpeg = build(static_cast<uint32_t>(build(0).size() - kTiffHeader));
+  jpeg.Append(clip);
+
+  auto clip_of = [&](const std::vector<uint8_t>& image) {
+    test::ScannedJpeg parse(image);
+    const ExifIfdRecord& exif = parse.tiff().ExifIfd;
+    MakerNoteFlags flags;
+    MakerNoteRecord note;
+    EXPECT_EQ(
+        ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note),
+        XIF_OK);
+    return test::Slice(image, kTiffHeader + note.ClipImageOffset, note.ClipImageLength);
+  };
+  ASSERT_EQ(clip_of(jpeg.data()), clip.data());
+  const test::Edited e = test::RunEdit(jpeg, Put(Date(2004, 12, 31, 23, 59, 58)));
+  ASSERT_EQ(e.result, XIF_OK);
+  EXPECT_EQ(clip_of(e.bytes), clip.data());
+  EXPECT_EQ(ReadMem(e.bytes).date, Date(2004, 12, 31, 23, 59, 58));
 }
 
 TEST_F(DateTime, TiffOnlyOfFormatType4) {
