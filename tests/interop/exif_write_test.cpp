@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "support/exiftool.h"
 #include "support/parse_support.h"
 #include "support/test_support.h"
 #include "write/exif_writer.h"
@@ -20,131 +21,12 @@
 namespace molva {
 namespace {
 
-using Values = std::map<std::string, std::string>;
+using test::Exiftool;
+using test::ExiftoolValues;
+using test::KeptTags;
+using test::AsKept;
 
 std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
-// exiftool -args -n -G1: "-Group:Tag=value" lines; the first of duplicates.
-Values Exiftool(const std::string& file) {
-  const std::string out = test::RunCommand("exiftool -q -q -args -n -G1 -a " + Quote(file) + " 2>/dev/null");
-  Values values;
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(start, end - start);
-    start = end + 1;
-    const size_t eq = line.find('=');
-    if (line.size() > 1 && line[0] == '-' && eq != std::string::npos)
-      values.emplace(line.substr(1, eq - 1), line.substr(eq + 1));
-  }
-  return values;
-}
-
-// The tags the library keeps and writes, by exiftool's group and name.
-const std::set<std::string>& KeptTags() {
-  static const std::set<std::string> tags = {
-      "IFD0:ImageWidth",
-      "IFD0:ImageHeight",
-      "IFD0:BitsPerSample",
-      "IFD0:Compression",
-      "IFD0:PhotometricInterpretation",
-      "IFD0:ImageDescription",
-      "IFD0:Make",
-      "IFD0:Model",
-      "IFD0:Orientation",
-      "IFD0:SamplesPerPixel",
-      "IFD0:RowsPerStrip",
-      "IFD0:XResolution",
-      "IFD0:YResolution",
-      "IFD0:PlanarConfiguration",
-      "IFD0:ResolutionUnit",
-      "IFD0:Software",
-      "IFD0:ModifyDate",
-      "IFD0:WhitePoint",
-      "IFD0:PrimaryChromaticities",
-      "IFD0:YCbCrCoefficients",
-      "IFD0:YCbCrSubSampling",
-      "IFD0:YCbCrPositioning",
-      "IFD0:ReferenceBlackWhite",
-      "IFD0:Copyright",
-      "ExifIFD:ExposureTime",
-      "ExifIFD:FNumber",
-      "ExifIFD:ExposureProgram",
-      "ExifIFD:ISO",
-      "ExifIFD:ExifVersion",
-      "ExifIFD:DateTimeOriginal",
-      "ExifIFD:CreateDate",
-      "ExifIFD:ComponentsConfiguration",
-      "ExifIFD:CompressedBitsPerPixel",
-      "ExifIFD:ShutterSpeedValue",
-      "ExifIFD:ApertureValue",
-      "ExifIFD:BrightnessValue",
-      "ExifIFD:ExposureCompensation",
-      "ExifIFD:MaxApertureValue",
-      "ExifIFD:SubjectDistance",
-      "ExifIFD:MeteringMode",
-      "ExifIFD:LightSource",
-      "ExifIFD:Flash",
-      "ExifIFD:FocalLength",
-      "ExifIFD:UserComment",
-      "ExifIFD:FlashpixVersion",
-      "ExifIFD:ColorSpace",
-      "ExifIFD:ExifImageWidth",
-      "ExifIFD:ExifImageHeight",
-      "ExifIFD:RelatedSoundFile",
-      "ExifIFD:ExposureIndex",
-      "ExifIFD:SensingMethod",
-      "ExifIFD:FileSource",
-      "ExifIFD:SceneType",
-      "ExifIFD:ExposureMode",
-      "ExifIFD:WhiteBalance",
-      "ExifIFD:SceneCaptureType",
-      "ExifIFD:Sharpness",
-      "GPS:GPSVersionID",
-      "GPS:GPSLatitudeRef",
-      "GPS:GPSLatitude",
-      "GPS:GPSLongitudeRef",
-      "GPS:GPSLongitude",
-      "GPS:GPSAltitudeRef",
-      "GPS:GPSAltitude",
-      "GPS:GPSTimeStamp",
-      "GPS:GPSSatellites",
-      "GPS:GPSStatus",
-      "GPS:GPSMeasureMode",
-      "GPS:GPSDOP",
-      "GPS:GPSSpeedRef",
-      "GPS:GPSSpeed",
-      "GPS:GPSTrackRef",
-      "GPS:GPSTrack",
-      "GPS:GPSImgDirectionRef",
-      "GPS:GPSImgDirection",
-      "GPS:GPSMapDatum",
-      "GPS:GPSDestLatitudeRef",
-      "GPS:GPSDestLatitude",
-      "GPS:GPSDestLongitudeRef",
-      "GPS:GPSDestLongitude",
-      "GPS:GPSDestBearingRef",
-      "GPS:GPSDestBearing",
-      "GPS:GPSDestDistanceRef",
-      "GPS:GPSDestDistance",
-      "GPS:GPSDateStamp",
-      "GPS:GPSDifferential",
-      "InteropIFD:InteropIndex",
-      "InteropIFD:InteropVersion",
-      "IFD1:Compression",
-      "IFD1:XResolution",
-      "IFD1:YResolution",
-      "IFD1:ResolutionUnit",
-      "IFD1:ThumbnailLength",
-  };
-  return tags;
-}
-
-// The record keeps 15 characters of Model.
-std::string AsKept(const std::string& tag, const std::string& value) {
-  return tag == "IFD0:Model" ? value.substr(0, 15) : value;
-}
 
 // Parses the file, serialises its Exif data and splices it back.
 std::vector<uint8_t> Rebuild(const std::vector<uint8_t>& image) {
@@ -177,8 +59,8 @@ TEST(ExifWrite, ExiftoolReadsTheSameValues) {
     SCOPED_TRACE(name);
     const std::string original = test::CorpusFile(name);
     const std::string rebuilt = dir.Write(name, Rebuild(test::ReadFile(original)));
-    const Values before = Exiftool(original);
-    const Values after = Exiftool(rebuilt);
+    const ExiftoolValues before = Exiftool(original);
+    const ExiftoolValues after = Exiftool(rebuilt);
     int compared = 0;
     for (const auto& [tag, value] : before) {
       if (KeptTags().count(tag) == 0) continue;
