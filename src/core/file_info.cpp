@@ -25,7 +25,8 @@ uint64_t TruncateClamped(double value, uint64_t limit) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
-// "%<width>d" at text + offset, never beyond room bytes or a zero byte.
+}  // namespace
+
 int ScanDecimal(const char* text, size_t room, size_t offset, size_t width) {
   size_t i = offset;
   auto at = [&](size_t k) { return k < room ? text[k] : '\0'; };
@@ -46,8 +47,6 @@ int ScanDecimal(const char* text, size_t room, size_t offset, size_t width) {
   if (!any) return 0;
   return negative ? -value : value;
 }
-
-}  // namespace
 
 uint16_t ResolutionDpi(uint16_t resolution_unit, uint32_t numerator) {
   if (resolution_unit == 2) return static_cast<uint16_t>(numerator);

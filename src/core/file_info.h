@@ -55,6 +55,11 @@ uint8_t MakerNoteLdDigit(const ExifIfdRecord& exif, bool has_maker_note);
 // (QuickTime), 10 for 256, 2 for anything else.
 uint16_t FormatCodeOf(uint16_t format_type);
 
+// A number read as "%<width>d" reads it from text + offset: white space
+// skipped, a sign allowed, at most width characters; 0 when no digit
+// follows. Never reads beyond room bytes or a zero byte.
+int ScanDecimal(const char* text, size_t room, size_t offset, size_t width);
+
 // An Exif date "YYYY:MM:DD HH:MM:SS" read field by field as "%4d" at
 // offset 0 and "%2d" at offsets 5, 8, 11, 14 and 17 (white space before a
 // number skipped, a sign allowed); a field that does not convert is 0.

@@ -5,7 +5,7 @@
 #include "core/container.h"
 #include "core/tag_bits.h"
 #include "items/clip_reference.h"
-#include "items/edit.h"
+#include "items/item_edit.h"
 #include "items/item_records.h"
 #include "items/movie_image.h"
 #include "maker/kmeta.h"
@@ -57,13 +57,16 @@ ResultCode BuildApp1WithClip(TiffScanState& scan, TiffRecord& record, uint32_t r
   return size == app1_size ? XIF_OK : XIF_ERR_FORMAT;
 }
 
-ResultCode PutClipJpeg(MemBlock* block, uint32_t* size, LockedBlock& locked, const ByteView& clip) {
-  const ByteView image = locked.View(*size);
+// The new JPEG image: the APP1 built once for its size, the multi-picture
+// and maker segments, the clip reference, the APP1 built again with it,
+// the head replaced and the clip put behind the main image.
+ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, const ByteView& clip,
+                       EditResult& out) {
   auto r = NewItemRecords();
   ScanState& scan = r->jpeg.Scan;
   ImageRecord& record = r->jpeg.Record;
   OwnedBlock collect;
-  if (!PrepareKMetaCarryOver(scan.KMetaOptions, record.KMeta, *size, &collect)) return XIF_ERR_MEMORY;
+  if (!PrepareKMetaCarryOver(scan.KMetaOptions, record.KMeta, size, &collect)) return XIF_ERR_MEMORY;
   uint16_t format_type = 0;
   ResultCode result = ParseJpeg(image, *r, &format_type);
   if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_ERR_NO_EXIF) return result;
@@ -96,31 +99,30 @@ ResultCode PutClipJpeg(MemBlock* block, uint32_t* size, LockedBlock& locked, con
                              app5_size);
   OwnedBlock joined_owned(joined);
   if (result != XIF_OK) return result;
-  locked.Unlock();
   MemBlock rebuilt = 0;
   uint32_t rebuilt_size = 0;
-  result = ReplaceJpegHead(*block, *size, joined, joined_size, replaced, &rebuilt, &rebuilt_size);
+  result = ReplaceJpegHead(handle, size, joined, joined_size, replaced, &rebuilt, &rebuilt_size);
   OwnedBlock rebuilt_owned(rebuilt);
   if (result != XIF_OK) return result;
   MemBlock with_clip = 0;
-  uint32_t with_clip_size = 0;
-  result = AppendClipImage(rebuilt, rebuilt_size, clip, scan, record, &with_clip, &with_clip_size);
-  OwnedBlock with_clip_owned(with_clip);
-  if (result != XIF_OK) return result;
-  ReplaceCallerBlock(block, size, with_clip_owned, with_clip_size);
-  return XIF_OK;
+  result = AppendClipImage(rebuilt, rebuilt_size, clip, scan, record, &with_clip, &out.size);
+  out.image.Reset(with_clip);
+  return result;
 }
 
-ResultCode PutClipMovie(MemBlock* block, uint32_t* size, LockedBlock& locked, const ByteView& clip) {
+// The new QuickTime image: the KEST atom rewritten with the new APP1 and
+// APP5 segments and the clip.
+ResultCode PutClipMovie(const ByteView& image, MemBlock handle, uint32_t size, const ByteView& clip,
+                        EditResult& out) {
   MovieImage movie;
-  ResultCode result = movie.Open(locked.View(*size));
+  ResultCode result = movie.Open(image);
   if (result != XIF_OK) return result;
   if (!movie.whole()) return XIF_ERR_FORMAT;
   auto r = NewItemRecords();
   ScanState& scan = r->movie.Scan;
   ImageRecord& record = r->jpeg.Record;
   OwnedBlock collect;
-  if (!PrepareKMetaCarryOver(scan.KMetaOptions, record.KMeta, *size, &collect)) return XIF_ERR_MEMORY;
+  if (!PrepareKMetaCarryOver(scan.KMetaOptions, record.KMeta, size, &collect)) return XIF_ERR_MEMORY;
   result = ParseMovie(movie.skeleton(), *r);
   if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_WARN_QUICKTIME) return result;
 
@@ -145,15 +147,11 @@ ResultCode PutClipMovie(MemBlock* block, uint32_t* size, LockedBlock& locked, co
   result = JoinSegmentBlocks(&joined, &joined_size, app1.get(), app1_size, 0, 0, app5.get(), app5_size);
   OwnedBlock joined_owned(joined);
   if (result != XIF_OK) return result;
-  locked.Unlock();
   MemBlock rebuilt = 0;
-  uint32_t rebuilt_size = 0;
-  result = ReplaceQuickTimeExif(*block, *size, joined, joined_size, clip, record.ScanPosition, &rebuilt,
-                                &rebuilt_size);
-  OwnedBlock rebuilt_owned(rebuilt);
-  if (result != XIF_OK) return result;
-  ReplaceCallerBlock(block, size, rebuilt_owned, rebuilt_size);
-  return XIF_OK;
+  result =
+      ReplaceQuickTimeExif(handle, size, joined, joined_size, clip, record.ScanPosition, &rebuilt, &out.size);
+  out.image.Reset(rebuilt);
+  return result;
 }
 
 }  // namespace
@@ -201,24 +199,25 @@ ResultCode GetClipImageFile(const char* file_name, MemBlock* out, uint32_t* leng
 
 ResultCode PutClipImageMem(MemBlock* block, uint32_t* size, const ByteView& clip) {
   if (clip.empty()) return XIF_ERR_PARAM;
-  LockedBlock locked;
-  ResultCode result = LockImage(*block, *size, &locked);
-  if (result != XIF_OK) return result;
-  switch (DetectContainer(locked.View(*size))) {
-    case Container::kJpeg:
-      return PutClipJpeg(block, size, locked, clip);
-    case Container::kQuickTime:
-      return PutClipMovie(block, size, locked, clip);
-    default:
-      // Nothing can be stored in another kind of file, which the caller
-      // must learn.
-      return XIF_ERR_FORMAT;
-  }
+  return EditImageMem(
+      block, size,
+      [&](const ByteView& image, MemBlock handle, uint32_t stated, EditResult& out) -> ResultCode {
+        switch (DetectContainer(image)) {
+          case Container::kJpeg:
+            return PutClipJpeg(image, handle, stated, clip, out);
+          case Container::kQuickTime:
+            return PutClipMovie(image, handle, stated, clip, out);
+          default:
+            // Nothing can be stored in another kind of file, which the caller
+            // must learn.
+            return XIF_ERR_FORMAT;
+        }
+      });
 }
 
 ResultCode PutClipImageFile(const char* file_name, const ByteView& clip) {
-  return EditFile(file_name,
-                  [&](MemBlock* block, uint32_t* size) { return PutClipImageMem(block, size, clip); });
+  return EditImageFile(file_name,
+                       [&](MemBlock* block, uint32_t* size) { return PutClipImageMem(block, size, clip); });
 }
 
 }  // namespace molva

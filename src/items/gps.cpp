@@ -6,7 +6,6 @@
 #include "core/blocks.h"
 #include "core/container.h"
 #include "core/tag_bits.h"
-#include "items/edit.h"
 #include "items/item_records.h"
 #include "items/movie_image.h"
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "core/bytes.h"
@@ -72,16 +73,27 @@ inline ResultCode FoldParseResult(ResultCode result) {
 }
 
 // Whether a parsed file is of format type 4, as the setters that write only
-// into format-4 files require: detected as 4, or satisfying the format-4
-// rule set itself. Detection tries the rule sets in a fixed order and
-// reports the first one satisfied, so a format-4 file that also satisfies
-// the type-7 rules (a YCbCr TIFF always does) is detected as 7.
-bool IsFormat4Jpeg(const ItemRecords& r, uint16_t detected);
-bool IsFormat4Tiff(const ItemRecords& r, uint16_t detected);
-bool IsFormat4Wave(const ItemRecords& r, uint16_t detected);
+// into format-4 files require: it satisfies the format-4 rule set. (The
+// detected format type is not enough: detection tries the rule sets in a
+// fixed order and reports the first one satisfied, so a format-4 file that
+// also satisfies the type-7 rules is detected as 7. TIFF files are judged
+// by the format-4 rules directly, ParseTiffForEdit.)
+bool IsFormat4Jpeg(const JpegParse& parse);
+bool IsFormat4Wave(const WaveFlags& flags, const WaveRecord& record);
 
 // The picture of a combined file: the image part behind its 1024-byte
 // header. 37 when the header is broken or the part does not lie inside.
 ResultCode CombinedPicture(const ByteView& file, ByteView* picture);
+
+// How the file form of a query loads its file.
+enum class QueryLoad {
+  kWhole,      // LoadFile: every byte (a QuickTime movie as its skeleton)
+  kSelective,  // LoadSelective: the parts the queries read
+};
+
+// The file form of a query: the file loaded, the memory form run on the
+// block, the block freed. The loader's and the memory form's results.
+ResultCode QueryFile(const char* file_name, QueryLoad load,
+                     const std::function<ResultCode(MemBlock, uint32_t)>& query);
 
 }  // namespace molva

@@ -9,9 +9,10 @@
 #include "core/loader.h"
 #include "core/paths.h"
 #include "core/tag_bits.h"
-#include "items/edit.h"
+#include "items/item_edit.h"
 #include "items/item_records.h"
 #include "platform/platform.h"
+#include "write/riff_update.h"
 
 namespace molva {
 
@@ -144,48 +145,45 @@ ResultCode GetRelatedFile(const char* file_name, char* name) {
 }
 
 ResultCode PutRelatedMem(MemBlock* block, uint32_t* size, const char* name) {
-  LockedBlock locked;
-  ResultCode result = LockImage(*block, *size, &locked);
-  if (result != XIF_OK) return result;
-  const ByteView image = locked.View(*size);
-  auto r = NewItemRecords();
-  uint16_t format_type = 0;
-  OwnedBlock rebuilt;
-  uint32_t rebuilt_size = 0;
-  switch (DetectContainer(image)) {
-    case Container::kJpeg: {
-      result = FoldParseResult(ParseJpeg(image, *r, &format_type));
-      if (result != XIF_OK) return result;
-      if (!IsFormat4Jpeg(*r, format_type)) return XIF_ERR_FORMAT;
-      std::memcpy(r->jpeg.Record.Tiff.ExifIfd.RelatedSoundFile, name, kRelatedNameSize);
-      SetBit(r->jpeg.Scan.Tiff.ExifTags, exif_tag::kRelatedSoundFile);
-      locked.Unlock();
-      result = RebuildJpeg(*block, *size, r->jpeg.Scan, r->jpeg.Record, &rebuilt, &rebuilt_size);
-      break;
-    }
-    case Container::kTiff: {
-      result = FoldParseResult(ParseTiff(image, *r, &format_type));
-      if (result != XIF_OK) return result;
-      if (!IsFormat4Tiff(*r, format_type)) return XIF_ERR_FORMAT;
-      std::memcpy(r->tiff.Record.ExifIfd.RelatedSoundFile, name, kRelatedNameSize);
-      SetBit(r->tiff.Scan.ExifTags, exif_tag::kRelatedSoundFile);
-      result = RebuildTiff(image, r->tiff.Scan, r->tiff.Record, &rebuilt, &rebuilt_size);
-      locked.Unlock();
-      break;
-    }
-    default:
-      // AVI, RIFF of another form and any other image: nothing can be
-      // recorded, which the caller must learn.
-      return XIF_ERR_FORMAT;
-  }
-  if (result != XIF_OK) return result;
-  ReplaceCallerBlock(block, size, rebuilt, rebuilt_size);
-  return XIF_OK;
+  auto change = [name](TiffScanState& scan, TiffRecord& record) {
+    std::memcpy(record.ExifIfd.RelatedSoundFile, name, kRelatedNameSize);
+    SetBit(scan.ExifTags, exif_tag::kRelatedSoundFile);
+  };
+  return EditImageMem(
+      block, size,
+      [&](const ByteView& image, MemBlock handle, uint32_t stated, EditResult& out) -> ResultCode {
+        auto r = NewItemRecords();
+        uint16_t format_type = 0;
+        switch (DetectContainer(image)) {
+          case Container::kJpeg: {
+            ResultCode result = ParseJpegForEdit(image, r->jpeg);
+            if (result != XIF_OK) return result;
+            if (!IsFormat4Jpeg(r->jpeg)) return XIF_ERR_FORMAT;
+            change(r->jpeg.Scan.Tiff, r->jpeg.Record.Tiff);
+            return RebuildJpeg(image, handle, stated, r->jpeg, out);
+          }
+          case Container::kTiff:
+            return EditTiffExif(image, change, out);  // format type 4 only
+          case Container::kWave: {
+            ResultCode result = ParseWave(image, *r, &format_type);
+            if (result == XIF_WARN_JPEG) return XIF_ERR_FORMAT;
+            if (result != XIF_OK) return result;
+            if (!IsFormat4Wave(r->wave_flags, r->wave)) return XIF_ERR_FORMAT;
+            // The erel item keeps its size and receives at most 13 bytes.
+            std::memcpy(r->wave.Exif.erel, name, kRelatedNameSize);
+            return UpdateRiffChunks(handle, stated, 0, exif_item::kerel, r->wave);
+          }
+          default:
+            // AVI, RIFF of another form and any other image: nothing can be
+            // recorded, which the caller must learn.
+            return XIF_ERR_FORMAT;
+        }
+      });
 }
 
 ResultCode PutRelatedFile(const char* file_name, const char* name) {
-  return EditFile(file_name,
-                  [&](MemBlock* block, uint32_t* size) { return PutRelatedMem(block, size, name); });
+  return EditImageFile(file_name,
+                       [&](MemBlock* block, uint32_t* size) { return PutRelatedMem(block, size, name); });
 }
 
 }  // namespace molva

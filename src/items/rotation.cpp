@@ -4,7 +4,7 @@
 #include "core/blocks.h"
 #include "core/container.h"
 #include "core/tag_bits.h"
-#include "items/edit.h"
+#include "items/item_edit.h"
 #include "items/item_records.h"
 
 namespace molva {
@@ -56,45 +56,27 @@ ResultCode GetRotationFile(const char* file_name, uint16_t* orientation) {
 
 ResultCode PutRotationMem(MemBlock* block, uint32_t* size, uint16_t orientation) {
   if (orientation == 0 || orientation > kMaxOrientation) return XIF_ERR_PARAM;
-  LockedBlock locked;
-  ResultCode result = LockImage(*block, *size, &locked);
-  if (result != XIF_OK) return result;
-  const ByteView image = locked.View(*size);
-  auto r = NewItemRecords();
-  uint16_t format_type = 0;
-  OwnedBlock rebuilt;
-  uint32_t rebuilt_size = 0;
-  switch (DetectContainer(image)) {
-    case Container::kJpeg: {
-      result = FoldParseResult(ParseJpeg(image, *r, &format_type));
-      if (result != XIF_OK) return result;
-      r->jpeg.Record.Tiff.Ifd0.Orientation = orientation;
-      SetBit(r->jpeg.Scan.Tiff.Ifd0Tags, ifd_tag::kOrientation);
-      locked.Unlock();
-      result = RebuildJpeg(*block, *size, r->jpeg.Scan, r->jpeg.Record, &rebuilt, &rebuilt_size);
-      break;
-    }
-    case Container::kTiff: {
-      result = FoldParseResult(ParseTiff(image, *r, &format_type));
-      if (result != XIF_OK) return result;
-      if (!IsFormat4Tiff(*r, format_type)) return XIF_ERR_FORMAT;
-      r->tiff.Record.Ifd0.Orientation = orientation;
-      SetBit(r->tiff.Scan.Ifd0Tags, ifd_tag::kOrientation);
-      result = RebuildTiff(image, r->tiff.Scan, r->tiff.Record, &rebuilt, &rebuilt_size);
-      locked.Unlock();
-      break;
-    }
-    default:
-      return XIF_ERR_FORMAT;
-  }
-  if (result != XIF_OK) return result;
-  ReplaceCallerBlock(block, size, rebuilt, rebuilt_size);
-  return XIF_OK;
+  auto change = [orientation](TiffScanState& scan, TiffRecord& record) {
+    record.Ifd0.Orientation = orientation;
+    SetBit(scan.Ifd0Tags, ifd_tag::kOrientation);
+  };
+  return EditImageMem(
+      block, size,
+      [&](const ByteView& image, MemBlock handle, uint32_t stated, EditResult& out) -> ResultCode {
+        switch (DetectContainer(image)) {
+          case Container::kJpeg:
+            return EditJpegExif(image, handle, stated, change, out);
+          case Container::kTiff:
+            return EditTiffExif(image, change, out);  // format type 4 only
+          default:
+            return XIF_ERR_FORMAT;
+        }
+      });
 }
 
 ResultCode PutRotationFile(const char* file_name, uint16_t orientation) {
-  return EditFile(file_name,
-                  [&](MemBlock* block, uint32_t* size) { return PutRotationMem(block, size, orientation); });
+  return EditImageFile(
+      file_name, [&](MemBlock* block, uint32_t* size) { return PutRotationMem(block, size, orientation); });
 }
 
 }  // namespace molva

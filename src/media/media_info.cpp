@@ -64,17 +64,6 @@ void FillAviInfo(const AviRecord& record, AviInfo* info) {
   CopyRecord(info->AudioFormat, record.AudioFormat);
 }
 
-// The file's last-write time in local time; false when the file cannot be
-// opened or its time read.
-bool LastWriteTime(const char* file_name, platform::LocalTime* time) {
-  if (file_name == nullptr) return false;
-  platform::FileHandle file = platform::FileOpenRead(file_name);
-  if (file == platform::kInvalidFile) return false;
-  bool ok = platform::FileLastWriteTime(file, time);
-  platform::FileClose(file);
-  return ok;
-}
-
 // A text into a fixed field, cut to fit with its zero byte; the rest of
 // the field is zero.
 template <size_t N>
@@ -104,6 +93,15 @@ ResultCode ReadWave(const ByteView& image, Identify identify, WavInfo* info) {
 }
 
 }  // namespace
+
+bool LastWriteTime(const char* file_name, platform::LocalTime* time) {
+  if (file_name == nullptr) return false;
+  platform::FileHandle file = platform::FileOpenRead(file_name);
+  if (file == platform::kInvalidFile) return false;
+  bool ok = platform::FileLastWriteTime(file, time);
+  platform::FileClose(file);
+  return ok;
+}
 
 ResultCode ReadWavInfo(MemBlock block, uint32_t size, WavInfo* info) {
   LockedBlock locked;

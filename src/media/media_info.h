@@ -7,8 +7,13 @@
 #include <cstdint>
 
 #include "molva.h"
+#include "platform/platform.h"
 
 namespace molva {
+
+// The file's last-write time in local time (the stand-in for a missing
+// recording date); false when the file cannot be opened or its time read.
+bool LastWriteTime(const char* file_name, platform::LocalTime* time);
 
 // The caller has zero-filled the record. 21 and 16 from the block checks,
 // 37 for a block that is not "RIFF" "WAVE"; the block is identified as

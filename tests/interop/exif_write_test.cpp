@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "interop/exiftool_values.h"
+#include "support/exiftool.h"
 #include "support/parse_support.h"
 #include "support/test_support.h"
 #include "write/exif_writer.h"
@@ -21,11 +21,12 @@
 namespace molva {
 namespace {
 
-using test::AsKept;
 using test::Exiftool;
+using test::ExiftoolValues;
 using test::KeptTags;
-using test::Quote;
-using test::Values;
+using test::AsKept;
+
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
 
 // Parses the file, serialises its Exif data and splices it back.
 std::vector<uint8_t> Rebuild(const std::vector<uint8_t>& image) {
@@ -58,8 +59,8 @@ TEST(ExifWrite, ExiftoolReadsTheSameValues) {
     SCOPED_TRACE(name);
     const std::string original = test::CorpusFile(name);
     const std::string rebuilt = dir.Write(name, Rebuild(test::ReadFile(original)));
-    const Values before = Exiftool(original);
-    const Values after = Exiftool(rebuilt);
+    const ExiftoolValues before = Exiftool(original);
+    const ExiftoolValues after = Exiftool(rebuilt);
     int compared = 0;
     for (const auto& [tag, value] : before) {
       if (KeptTags().count(tag) == 0) continue;

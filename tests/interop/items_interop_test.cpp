@@ -8,6 +8,7 @@
 // exiftool reads. Skips itself when exiftool or the corpus is missing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -15,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "interop/exiftool_values.h"
 #include "items/item_test_util.h"
 #include "molva.h"
 #include "support/camera_files.h"
+#include "support/exiftool.h"
 #include "support/test_support.h"
 
 namespace molva {
 namespace {
 
-using test::Values;
+using Values = test::ExiftoolValues;
 
 const char* const kCameraFiles[] = {"Canon_40D.jpg",     "Fujifilm_FinePix_E500.jpg", "Pentax_K10D.jpg",
                                     "Nikon_D70.jpg",     "Olympus_C8080WZ.jpg",       "gps_DSCN0010.jpg",
@@ -47,12 +48,6 @@ bool NotCompared(const std::string& tag, const std::string& file) {
   return (exif_group && test::KeptTags().count(tag) == 0) || group == "PrintIM";
 }
 
-// Warnings a rebuilt file may add: those about the other makers' maker
-// notes whose offsets no longer hold.
-bool ExpectedNewWarning(const std::string& file, const std::string& warning) {
-  return file == "gps_DSCN0010.jpg" && warning == "[minor] Bad NikonScanIFD directory";
-}
-
 // Compares what exiftool reads before and after an edit; `changed` are the
 // tags the edit sets, with their new values.
 void ExpectOnlyTheseChanges(const std::string& name, const std::string& before_file,
@@ -73,11 +68,16 @@ void ExpectOnlyTheseChanges(const std::string& name, const std::string& before_f
     }
     EXPECT_EQ(it->second, test::AsKept(tag, value)) << tag;
   }
-  const std::set<std::string> old_warnings = test::ValidationWarnings(before_file);
-  for (const std::string& warning : test::ValidationWarnings(after_file)) {
-    if (old_warnings.count(warning) == 0 && !ExpectedNewWarning(name, warning)) {
-      ADD_FAILURE() << "new warning: " << warning;
-    }
+  // No new warning, apart from those the library's plain rewrite of the
+  // file gives as well (another maker's note whose offsets no longer hold).
+  std::vector<std::string> known = test::ExiftoolWarnings(before_file);
+  const std::string rewritten = after_file + ".rewritten";
+  int status = -1;
+  test::RunCommand(std::string(MOLVA_CLI) + " rewrite '" + before_file + "' '" + rewritten + "'", &status);
+  ASSERT_EQ(status, 0);
+  for (const std::string& warning : test::ExiftoolWarnings(rewritten)) known.push_back(warning);
+  for (const std::string& warning : test::ExiftoolWarnings(after_file)) {
+    EXPECT_NE(std::count(known.begin(), known.end(), warning), 0) << "new: " << warning;
   }
 }
 

@@ -120,6 +120,20 @@ TEST_F(ClipImage, ASecondClipReplacesTheFirst) {
   EXPECT_EQ(test::FindBytes(bytes, test::Text("FIRST-CLIP-MARKER")), std::string::npos);
 }
 
+// Another edit rebuilds the head at another size (the Orientation tag is
+// added): the clip stays findable.
+TEST_F(ClipImage, TheClipSurvivesOtherEdits) {
+  CallerImage image(test::CameraJpegWithNote(CameraJpeg::Format3(), test::KestoNote()));
+  const std::vector<uint8_t> clip = Clip(400, 3);
+  ASSERT_EQ(Store(image, clip), XIF_OK);
+  const uint32_t before = test::Be16(image.Bytes(), 4);
+  ASSERT_EQ(PutXIFRotationMem(image.block(), image.size(), 8), XIF_OK);
+  EXPECT_NE(test::Be16(image.Bytes(), 4), before);
+  std::vector<uint8_t> read;
+  ASSERT_EQ(ReadClip(image, &read), XIF_OK);
+  EXPECT_EQ(read, clip);
+}
+
 TEST_F(ClipImage, InAMultiPictureFileTheClipFollowsTheDependentImage) {
   const std::vector<uint8_t> dependent = DependentImage();
   CallerImage image(MultiPictureFile(dependent));

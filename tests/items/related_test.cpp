@@ -37,6 +37,20 @@ Bytes WaveWith(bool erel) {
                                 riff::CameraInfoList(), riff::CameraExifList(erel), riff::WaveData(64)}));
 }
 
+// A format-4 WAVE: the exif list with erel (of the given text) and "Md49"
+// in its maker note.
+Bytes Wave4(const std::string& erel = "KIMG0001.JPG", const riff::WaveFormat& format = riff::kMuLaw8k) {
+  const Bytes exif = riff::List("exif", test::Join({riff::TextItems({{"ever", "0100"},
+                                                                     {"etim", "09:05:02"},
+                                                                     {"ecor", "KESTO"},
+                                                                     {"emdl", "QX-7"},
+                                                                     {"emnt", "Ll2;Ld2;Md4920:"}}),
+                                                    riff::CommentItem("eucm", "ASCII", "memo text"),
+                                                    riff::TextItems({{"erel", erel}})}));
+  return riff::File("WAVE", test::Join({riff::WaveFmtExtended(format, 0), riff::WaveFact(64),
+                                        riff::CameraInfoList(), exif, riff::WaveData(64)}));
+}
+
 ResultCode GetRel(const std::vector<uint8_t>& bytes, std::string* name) {
   CallerImage image(bytes);
   char out[13];
@@ -187,6 +201,41 @@ TEST_F(Related, PutRecordsTheNameInFormat4Files) {
   }
 }
 
+// A WAVE file is changed in place: the erel item keeps its size and
+// receives at most 13 bytes.
+TEST_F(Related, PutRewritesTheErelItemOfAFormat4Wave) {
+  struct Row {
+    const char* name;
+    std::string old_erel;
+    std::string expected;
+  };
+  const std::vector<Row> rows = {
+      {"item of 13 bytes", "KIMG0001.JPG", Name("KSOU0042.WAV")},
+      {"item of 6 bytes", "A.JPG", std::string("KSOU00") + std::string(7, '\0')},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Bytes wave = Wave4(row.old_erel);
+    CallerImage image(wave);
+    const MemBlock old = image.handle();
+    ASSERT_EQ(PutXIFRelMem(image.block(), image.size(), "KSOU0042.WAV"), XIF_OK);
+    EXPECT_EQ(image.handle(), old);
+    EXPECT_EQ(image.stated(), wave.size());
+    std::string name;
+    EXPECT_EQ(GetRel(image.Bytes(), &name), XIF_OK);
+    EXPECT_EQ(name, row.expected);
+  }
+  // Only the item's bytes changed.
+  const Bytes wave = Wave4();
+  CallerImage image(wave);
+  ASSERT_EQ(PutXIFRelMem(image.block(), image.size(), "KSOU0042.WAV"), XIF_OK);
+  std::vector<uint8_t> expected = wave.data();
+  const size_t at = test::FindBytes(expected, test::Text("KIMG0001.JPG"));
+  ASSERT_NE(at, std::string::npos);
+  std::memcpy(expected.data() + at, "KSOU0042.WAV", 12);
+  EXPECT_EQ(image.Bytes(), expected);
+}
+
 TEST_F(Related, PutRefusals) {
   CameraTiff type7;
   type7.maker_note = "Ll2;Ld2;";
@@ -199,6 +248,7 @@ TEST_F(Related, PutRefusals) {
       {"JPEG of format type 7", CameraJpeg().Build(), XIF_ERR_FORMAT},
       {"TIFF of format type 7", type7.Build(), XIF_ERR_FORMAT},
       {"WAVE of format type 7", WaveWith(false), XIF_ERR_FORMAT},
+      {"WAVE with a warning", Wave4("KIMG0001.JPG", riff::kPcm16At11k), XIF_ERR_FORMAT},
       {"AVI", riff::CameraAvi(), XIF_ERR_FORMAT},
       {"RIFF of another form", riff::File("RMID", riff::Chunk("data", Bytes().Zeros(8))), XIF_ERR_FORMAT},
       {"combined file", test::combined::File(test::AsBytes(CameraJpeg::Format4().Build()), WaveWith(true)),

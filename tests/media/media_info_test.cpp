@@ -1,15 +1,14 @@
 // Tests of the WAVE and AVI information exports, with the file-time
 // fallback of their file forms.
 #include <gtest/gtest.h>
-#include <utime.h>
 
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <vector>
 
 #include "molva.h"
 #include "platform/platform.h"
+#include "support/file_times.h"
 #include "support/media_builders.h"
 #include "support/test_support.h"
 
@@ -35,21 +34,9 @@ std::string Field(const uint8_t (&bytes)[N]) {
   return std::string(reinterpret_cast<const char*>(bytes), n);
 }
 
-// Sets the file's last-write time to a local date and time (test side
-// only; the library reads it through the platform layer).
 void SetLocalWriteTime(const std::string& path, int year, int month, int day, int hour, int minute,
                        int second) {
-  std::tm tm{};
-  tm.tm_year = year - 1900;
-  tm.tm_mon = month - 1;
-  tm.tm_mday = day;
-  tm.tm_hour = hour;
-  tm.tm_min = minute;
-  tm.tm_sec = second;
-  tm.tm_isdst = -1;
-  utimbuf times{};
-  times.actime = times.modtime = std::mktime(&tm);
-  ASSERT_EQ(::utime(path.c_str(), &times), 0);
+  ASSERT_TRUE(test::SetLocalWriteTime(path, year, month, day, hour, minute, second));
 }
 
 WavInfo MemWav(const std::vector<uint8_t>& bytes, ResultCode* result) {

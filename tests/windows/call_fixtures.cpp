@@ -168,6 +168,26 @@ void WriteAll(const fs::path& root) {
   old.width = 640;
   old.height = 480;
   Put(items, "old.jpg", old.Build());
+
+  // Files the date and memo setters change (each row its own).
+  Put(items, "date.jpg", dcf_jpeg.Build());
+  Put(items, "memo.jpg", dcf_jpeg.Build());
+  CameraTiff ycc;  // format type 4: "Md49" in its maker note
+  Put(items, "date.tif", ycc.Build());
+  Put(items, "memo.wav", riff::CameraWave().data());
+  // Format type 8 sound without an INFO list, and a movie without IDIT.
+  Put(items, "date8.wav",
+      riff::File("WAVE", Join({riff::WaveFmt(riff::kPcm16At11k), riff::CameraExifList(), riff::WaveData(16)}))
+          .data());
+  const riff::WaveFormat pcm = riff::kPcm16At11k;
+  const Bytes hdrl = riff::List(
+      "hdrl", Join({riff::AviMainHeader(320, 240, 15),
+                    riff::AviStreamList(Join(
+                        {riff::AviStreamHeader("vids", "MJPG", 15), riff::AviVideoFormat(320, 240, "MJPG")})),
+                    riff::AviStreamList(Join({riff::AviStreamHeader("auds", "", pcm.samples_per_sec),
+                                              riff::AviAudioFormat(pcm)}))}));
+  Put(items, "date8.avi",
+      riff::File("AVI ", Join({hdrl, riff::AviMovi(MinimalJpegStream(320, 240)), riff::AviIdx1(2)})).data());
 }
 
 }  // namespace

@@ -335,6 +335,83 @@ void Serial(Transcript& t, ResultCode result, const uint8_t* serial) {
   t.Result(result);
   t.Record("serial", serial, 16);
 }
+// A date record: its six fields and the reserved byte.
+void Date(Transcript& t, ResultCode result, const DateTimeDesc& d) {
+  t.Result(result);
+  t.U32("year", d.Year);
+  t.U32("month", d.Month);
+  t.U32("day", d.Day);
+  t.U32("hour", d.Hour);
+  t.U32("minute", d.Minute);
+  t.U32("second", d.Second);
+  t.U32("reserved", d.Reserved);
+}
+
+DateTimeDesc DateOf(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute, uint8_t second) {
+  DateTimeDesc d{};
+  d.Year = year;
+  d.Month = month;
+  d.Day = day;
+  d.Hour = hour;
+  d.Minute = minute;
+  d.Second = second;
+  return d;
+}
+
+void DateOfFile(Transcript& t, decltype(&::GetXIFDateTimeFile) fn, const char* name) {
+  DateTimeDesc d;
+  std::memset(&d, 0x5A, sizeof d);
+  ResultCode r = fn(name, &d);
+  Date(t, r, d);
+}
+
+void DateOfBlock(Transcript& t, decltype(&::GetXIFDateTimeMem) fn, const char* fixture) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  DateTimeDesc d;
+  std::memset(&d, 0x5A, sizeof d);
+  ResultCode r = fn(&block, &size, &d);
+  Date(t, r, d);
+  if (block != 0) host::Free(block);
+}
+
+// Memo texts are 257 bytes; the buffer is larger and guarded.
+constexpr size_t kMemoCapacity = 257;
+constexpr size_t kMemoBuffer = 300;
+
+void MemoOfFile(Transcript& t, decltype(&::GetXIFMemoFile) fn, const char* name) {
+  uint16_t code = 99;
+  char text[kMemoBuffer];
+  std::memset(text, Transcript::kGuard, sizeof text);
+  t.Result(fn(name, &code, text));
+  t.U32("code", code);
+  t.Text("text", text, kMemoCapacity, sizeof text);
+}
+
+void MemoOfBlock(Transcript& t, decltype(&::GetXIFMemoMem) fn, const char* fixture) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  uint16_t code = 99;
+  char text[kMemoBuffer];
+  std::memset(text, Transcript::kGuard, sizeof text);
+  t.Result(fn(&block, &size, &code, text));
+  t.U32("code", code);
+  t.Text("text", text, kMemoCapacity, sizeof text);
+  if (block != 0) host::Free(block);
+}
+
+// An editing memory form on a fixture's block: the result and the block
+// it leaves (replaced or not).
+template <class Edit>
+void EditBlock(Transcript& t, const char* fixture, Edit edit) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  t.Result(edit(&block, &size));
+  t.Block("image", block, size);
+}
+
+// A code 3 memo: 16-bit units in the machine's order, a zero unit.
+const uint16_t kUnicodeMemo[] = {0x30E1, 0x30E2, 0x0041, 0};
 
 // --- The table ------------------------------------------------------------
 
@@ -555,6 +632,54 @@ const Row kRows[] = {
         t.Block("image", b, n)),
     ROW(ModifyXIFMem, "format 4 to 3", Modify(t, fn, 48, "items/old.jpg")),
     ROW(ModifyXIFMem, "mode 47", Modify(t, fn, 47, "items/old.jpg")),
+    // Dates: read, set on copies (the files left behind are compared), deleted.
+    ROW(GetXIFDateTimeFile, "camera JPEG", DateOfFile(t, fn, "id\\KEST0001.JPG")),
+    ROW(GetXIFDateTimeFile, "AVI: spaces in the time", DateOfFile(t, fn, "id\\movie.avi")),
+    ROW(GetXIFDateTimeFile, "combined file", DateOfFile(t, fn, "id\\both.kxw")),
+    ROW(GetXIFDateTimeFile, "QuickTime", DateOfFile(t, fn, "id\\movie.mov")),
+    ROW(GetXIFDateTimeFile, "null record", t.Result(fn("id\\KEST0001.JPG", nullptr))),
+    ROW(GetXIFDateTimeMem, "camera WAVE", DateOfBlock(t, fn, "id/sound.wav")),
+    ROW(GetXIFDateTimeMem, "RGB TIFF: IFD0 DateTime", DateOfBlock(t, fn, "id/rgb.tif")),
+    ROW(PutXIFDateTimeFile, "JPEG copy", DateTimeDesc d = DateOf(2010, 11, 12, 13, 14, 15);
+        t.Result(fn("items\\date.jpg", &d))),
+    ROW(PutXIFDateTimeFile, "February 30", DateTimeDesc d = DateOf(2004, 2, 30, 0, 0, 0);
+        t.Result(fn("items\\date.jpg", &d))),
+    ROW(PutXIFDateTimeFile, "format type 8 WAVE without INFO", DateTimeDesc d = DateOf(2003, 1, 5, 9, 5, 3);
+        t.Result(fn("items\\date8.wav", &d))),
+    ROW(PutXIFDateTimeFile, "format type 8 AVI without IDIT", DateTimeDesc d = DateOf(2003, 1, 5, 9, 5, 3);
+        t.Result(fn("items\\date8.avi", &d))),
+    ROW(GetXIFDateTimeFile, "the inserted IDIT", DateOfFile(t, fn, "items\\date8.avi")),
+    ROW(DelDateTimeFile, "the inserted IDIT", t.Result(fn("items\\date8.avi"))),
+    ROW(DelDateTimeFile, "again", t.Result(fn("items\\date8.avi"))),
+    ROW(PutXIFDateTimeMem, "format type 4 TIFF block", DateTimeDesc d = DateOf(1997, 1, 1, 0, 0, 0);
+        EditBlock(t, "items/date.tif", [&](MemBlock* b, uint32_t* n) { return fn(b, n, &d); })),
+    ROW(PutXIFDateTimeMem, "RGB TIFF block", DateTimeDesc d = DateOf(1997, 1, 1, 0, 0, 0);
+        EditBlock(t, "id/rgb.tif", [&](MemBlock* b, uint32_t* n) { return fn(b, n, &d); })),
+    ROW(DelDateTimeMem, "format type 7 AVI block", EditBlock(t, "id/movie.avi", fn)),
+
+    // Memos.
+    ROW(GetXIFMemoFile, "camera JPEG", MemoOfFile(t, fn, "id\\KEST0001.JPG")),
+    ROW(GetXIFMemoFile, "camera AVI", MemoOfFile(t, fn, "id\\movie.avi")),
+    ROW(GetXIFMemoFile, "QuickTime", MemoOfFile(t, fn, "id\\movie.mov")),
+    ROW(GetXIFMemoFile, "missing file", MemoOfFile(t, fn, "id\\none.jpg")),
+    ROW(GetXIFMemoMem, "camera WAVE", MemoOfBlock(t, fn, "id/sound.wav")),
+    ROW(GetXIFMemoMem, "RGB TIFF without a free-area memo", MemoOfBlock(t, fn, "id/rgb.tif")),
+    ROW(PutXIFMemoFile0, "code 2 into a JPEG copy", t.Result(fn("items\\memo.jpg", 2, "new memo"))),
+    ROW(GetXIFMemoFile, "the memo written", MemoOfFile(t, fn, "items\\memo.jpg")),
+    ROW(PutXIFMemoFile, "WAVE copy", t.Result(fn("items\\memo.wav", "sound memo"))),
+    ROW(PutXIFMemoFile, "null text", t.Result(fn("items\\memo.wav", nullptr))),
+    ROW(PutXIFMemoMem0, "code 3 into a JPEG block",
+        EditBlock(t, "id/KEST0001.JPG",
+                  [&](MemBlock* b, uint32_t* n) {
+                    return fn(b, n, 3, reinterpret_cast<const char*>(kUnicodeMemo));
+                  })),
+    ROW(PutXIFMemoMem0, "code 3 into a WAVE block",
+        EditBlock(t, "id/sound.wav",
+                  [&](MemBlock* b, uint32_t* n) {
+                    return fn(b, n, 3, reinterpret_cast<const char*>(kUnicodeMemo));
+                  })),
+    ROW(PutXIFMemoMem, "AVI block",
+        EditBlock(t, "id/movie.avi", [&](MemBlock* b, uint32_t* n) { return fn(b, n, "x"); })),
 };
 
 #undef ROW

@@ -132,6 +132,21 @@ Json& Json::Key(const std::string& key) {
 
 Json& Json::String(const std::string& value) { return Bytes(value.data(), value.size()); }
 
+Json& Json::Utf16(const uint16_t* units, size_t count) {
+  Separate();
+  std::fputc('"', out_);
+  for (size_t i = 0; i < count; ++i) {
+    const uint16_t u = units[i];
+    if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\') {
+      std::fputc(u, out_);
+    } else {
+      std::fprintf(out_, "\\u%04x", static_cast<unsigned>(u));
+    }
+  }
+  std::fputc('"', out_);
+  return *this;
+}
+
 Json& Json::Bytes(const void* data, size_t size) {
   Separate();
   const auto* p = static_cast<const unsigned char*>(data);

@@ -80,6 +80,9 @@ class Json {
   // Bytes that may not be text: escaped as JSON string (control and
   // non-ASCII bytes as \u00XX).
   Json& Bytes(const void* data, size_t size);
+  // 16-bit text units as a JSON string: printable ASCII as it is, every
+  // other unit (surrogates included) as \uXXXX.
+  Json& Utf16(const uint16_t* units, size_t count);
   Json& Number(int64_t value);
   Json& Unsigned(uint64_t value);
   Json& Real(double value);

@@ -1,39 +1,49 @@
-// exiftool_values.h - what exiftool reads from a file, for the
-// interoperability tests: its values by group and tag, its validation
-// warnings, and the tags this library keeps and writes.
-#pragma once
-
-#include <map>
-#include <set>
-#include <string>
+// exiftool.cpp - exiftool as an independent reader (see exiftool.h).
+#include "support/exiftool.h"
 
 #include "support/test_support.h"
 
 namespace molva::test {
+namespace {
 
-using Values = std::map<std::string, std::string>;
+std::string Quote(const std::string& path) { return "'" + path + "'"; }
 
-inline std::string Quote(const std::string& path) { return "'" + path + "'"; }
-
-// exiftool -args -n -G1: "-Group:Tag=value" lines; the first of duplicates.
-inline Values Exiftool(const std::string& file) {
-  const std::string out = RunCommand("exiftool -q -q -args -n -G1 -a " + Quote(file) + " 2>/dev/null");
-  Values values;
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
   size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(start, end - start);
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
     start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+ExiftoolValues Exiftool(const std::string& file) {
+  ExiftoolValues values;
+  for (const std::string& line :
+       Lines(RunCommand("exiftool -q -q -args -n -G1 -a " + Quote(file) + " 2>/dev/null"))) {
     const size_t eq = line.find('=');
-    if (line.size() > 1 && line[0] == '-' && eq != std::string::npos)
+    if (line.size() > 1 && line[0] == '-' && eq != std::string::npos) {
       values.emplace(line.substr(1, eq - 1), line.substr(eq + 1));
+    }
   }
   return values;
 }
 
-// The tags the library keeps and writes, by exiftool's group and name.
-inline const std::set<std::string>& KeptTags() {
+std::vector<std::string> ExiftoolWarnings(const std::string& file) {
+  std::vector<std::string> warnings;
+  for (const std::string& line :
+       Lines(RunCommand("exiftool -validate -warning -a " + Quote(file) + " 2>&1"))) {
+    if (line.rfind("Warning", 0) == 0) warnings.push_back(line);
+  }
+  return warnings;
+}
+
+const std::set<std::string>& KeptTags() {
   static const std::set<std::string> tags = {
       "IFD0:ImageWidth",
       "IFD0:ImageHeight",
@@ -132,27 +142,8 @@ inline const std::set<std::string>& KeptTags() {
   return tags;
 }
 
-// The record keeps 15 characters of Model.
-inline std::string AsKept(const std::string& tag, const std::string& value) {
+std::string AsKept(const std::string& tag, const std::string& value) {
   return tag == "IFD0:Model" ? value.substr(0, 15) : value;
-}
-
-// The warnings of "exiftool -validate -warning -a", one per line, without
-// the line that counts them (or says "OK" when there are none).
-inline std::set<std::string> ValidationWarnings(const std::string& file) {
-  const std::string out =
-      RunCommand("exiftool -q -q -validate -warning -a -s3 " + Quote(file) + " 2>/dev/null");
-  std::set<std::string> warnings;
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    const std::string line = out.substr(start, end - start);
-    start = end + 1;
-    // The count line ("3 Warnings (2 minor)") changes with every warning.
-    if (!line.empty() && line != "OK" && line.find(" Warning") == std::string::npos) warnings.insert(line);
-  }
-  return warnings;
 }
 
 }  // namespace molva::test

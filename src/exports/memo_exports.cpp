@@ -1,0 +1,50 @@
+// memo_exports.cpp - the user comment (memo): read and set.
+#include <cstring>
+
+#include "exports/guard.h"
+#include "items/memo.h"
+#include "molva.h"
+
+using molva::Guard;
+
+namespace {
+
+// The getters' results, zeroed first: the code and the whole text buffer.
+bool ClearMemo(uint16_t* code, char* text) {
+  if (code != nullptr) *code = 0;
+  if (text != nullptr) std::memset(text, 0, molva::kMemoBufferSize);
+  return code != nullptr && text != nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+MOLVA_API ResultCode MOLVA_CALL GetXIFMemoFile(const char* file_name, uint16_t* code, char* text) {
+  if (!ClearMemo(code, text)) return XIF_ERR_PARAM;
+  return Guard([&] { return molva::ReadMemo(file_name, code, text); });
+}
+
+MOLVA_API ResultCode MOLVA_CALL GetXIFMemoMem(MemBlock* block, uint32_t* size, uint16_t* code, char* text) {
+  if (!ClearMemo(code, text) || block == nullptr || size == nullptr) return XIF_ERR_PARAM;
+  return Guard([&] { return molva::ReadMemo(*block, *size, code, text); });
+}
+
+MOLVA_API ResultCode MOLVA_CALL PutXIFMemoFile0(const char* file_name, uint16_t code, const char* text) {
+  return Guard([&] { return molva::WriteMemo(file_name, code, text); });
+}
+
+MOLVA_API ResultCode MOLVA_CALL PutXIFMemoMem0(MemBlock* block, uint32_t* size, uint16_t code,
+                                               const char* text) {
+  return Guard([&] { return molva::WriteMemo(block, size, code, text); });
+}
+
+MOLVA_API ResultCode MOLVA_CALL PutXIFMemoFile(const char* file_name, const char* text) {
+  return Guard([&] { return molva::WriteMemo(file_name, XIF_MEMO_NONE, text); });
+}
+
+MOLVA_API ResultCode MOLVA_CALL PutXIFMemoMem(MemBlock* block, uint32_t* size, const char* text) {
+  return Guard([&] { return molva::WriteMemo(block, size, XIF_MEMO_NONE, text); });
+}
+
+}  // extern "C"

@@ -1,0 +1,230 @@
+// item_edit.cpp - the Exif edits of JPEG and TIFF images (see item_edit.h).
+#include "items/item_edit.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/ifd_reader.h"
+#include "core/tag_bits.h"
+#include "maker/kmeta_layout.h"
+#include "maker/maker_note.h"
+#include "write/exif_writer.h"
+#include "write/splice.h"
+
+namespace molva {
+namespace {
+
+constexpr uint16_t kApp1 = 0xFFE1;
+// The TIFF header of a rebuilt JPEG image: behind SOI, the APP1 marker and
+// length, and "Exif" with two zero bytes.
+constexpr uint64_t kApp1TiffHeaderStart = 12;
+
+// The bytes of IFD0's free area in the old TIFF data, as the serialiser
+// reserves room for them (FreeByteCounts marked and above 1); empty when
+// there is none or it does not lie inside the data.
+ByteView OldFreeArea(const ByteView& tiff_data, const TiffScanState& scan, const TiffRecord& record) {
+  ByteView area;
+  const IfdRecord& ifd0 = record.Ifd0;
+  if (!HasBit(scan.Ifd0Tags, ifd_tag::kFreeByteCounts) || ifd0.FreeByteCounts <= 1) return area;
+  tiff_data.Sub(ifd0.FreeOffsets, ifd0.FreeByteCounts, &area);
+  return area;
+}
+
+// The TIFF data of the old Exif APP1: the one APP1 segment that the splice
+// replaces, behind its "Exif" identifier. Empty when there is not exactly
+// one.
+ByteView OldExifTiffData(const ByteView& image) {
+  std::vector<HeadSegment> segments;
+  ByteView tiff;
+  if (ListHeadSegments(image, 0, &segments) != XIF_OK) return tiff;
+  int found = 0;
+  for (const HeadSegment& s : segments) {
+    if (s.marker != kApp1 || s.action != HeadAction::kReplaced) continue;
+    ByteView payload;
+    if (s.size < 4 || !image.Sub(s.offset + 4, s.size - 4, &payload)) return ByteView();
+    tiff = payload.From(ExifPrefixSize(payload));
+    ++found;
+  }
+  return found == 1 ? tiff : ByteView();
+}
+
+// The byte order of the TIFF data that was read (the serialiser turns the
+// record big-endian).
+ByteOrder ReadByteOrder(const TiffScanState& scan) {
+  return (scan.TiffHeaderBits & header_bit::kLittleEndian) != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
+}
+
+// The position behind a free-area item whose data starts at data_start.
+size_t NextItem(size_t data_start, uint32_t size, size_t end) {
+  if (data_start > end || size > end - data_start) return end;
+  return data_start + size + (size & 1u);
+}
+
+// Rewrites the 32-bit size of the item at `at` from the old byte order
+// into the new head's (big-endian); false when it does not lie inside.
+bool ConvertItemSize(MutableByteView area, size_t at, ByteOrder from, uint32_t* size) {
+  return area.view().U32(at + 4, from, size) && area.PutU32(at + 4, ByteOrder::kBig, *size);
+}
+
+// The free-area items whose sizes are written in the TIFF byte order (the
+// "mnrt" and "ucmt" items, and the chunks of a KINFO segment), rewritten for
+// a big-endian head, walked as the free-area reader walks them. The APP5
+// segments themselves (big-endian lengths, KMETA's own byte order) stay as
+// they are.
+void ConvertFreeAreaItems(MutableByteView area, ByteOrder from) {
+  using namespace kmeta_layout;
+  const ByteView view = area.view();
+  const size_t end = view.size();
+  size_t p = 0;
+  while (p < end) {
+    uint32_t size = 0;
+    if (view.Equals(p, kMakerNoteItem, 4) || view.Equals(p, kUserCommentItem, 4)) {
+      if (!ConvertItemSize(area, p, from, &size)) return;
+      p = NextItem(p + kItemHeader, size, end);
+      continue;
+    }
+    uint16_t length = 0;
+    if (!view.Equals(p, kApp5Marker, 2) || !view.U16Big(p + 2, &length)) return;
+    MutableByteView segment;
+    if (!area.Sub(p, std::min<size_t>(size_t{2} + length, end - p), &segment)) return;
+    if (segment.view().Equals(4, kKInfoId, sizeof kKInfoId) && segment.size() >= kIdentifierEnd) {
+      MutableByteView body;
+      segment.Sub(kIdentifierEnd, segment.size() - kIdentifierEnd, &body);
+      for (size_t q = 0; q < body.size();) {
+        const bool known =
+            body.view().Equals(q, kMakerNoteItem, 4) || body.view().Equals(q, kUserCommentItem, 4);
+        if (!known || !ConvertItemSize(body, q, from, &size)) break;
+        q = NextItem(q + kItemHeader, size, body.size());
+      }
+    }
+    p += size_t{2} + length;
+  }
+}
+
+// Serialises the record and copies the old free area's bytes into the
+// place reserved for them (they are as many: the record keeps
+// FreeByteCounts). The sizes of the items written in the old file's byte
+// order are rewritten for the big-endian head, so that they read back.
+ResultCode BuildHead(uint32_t mode, const ByteView& old_free_area, ByteOrder old_order, TiffScanState& scan,
+                     TiffRecord& record, OwnedBlock* head, uint32_t* head_size) {
+  MemBlock block = 0;
+  ExifLayout layout;
+  ResultCode r = BuildExifBlock(&block, head_size, mode, scan, record, record.ThumbnailBlock,
+                                record.ThumbnailSize, &layout);
+  head->Reset(block);
+  if (r != XIF_OK || old_free_area.empty()) return r;
+  if (layout.FreeAreaSize != old_free_area.size()) return XIF_OK;
+  LockedBlock locked(head->get());
+  if (!locked.ok()) return XIF_ERR_MEMORY;
+  const uint64_t at = uint64_t{layout.TiffHeaderStart} + layout.FreeAreaOffset;
+  MutableByteView area;
+  if (!locked.Bytes().Sub(static_cast<size_t>(at), old_free_area.size(), &area)) return XIF_ERR_FORMAT;
+  area.PutView(0, old_free_area);
+  if (old_order != ByteOrder::kBig) ConvertFreeAreaItems(area, old_order);
+  return XIF_OK;
+}
+
+// Where a clip image behind the old image's scan data is found: the offset
+// and length that the cameras' maker note gives (from the old TIFF
+// header); false when the note names none.
+bool OldClipImage(const ExifIfdRecord& exif, uint32_t* offset, uint32_t* length) {
+  if (exif.MakerNoteLength == 0) return false;
+  MakerNoteFlags flags;
+  MakerNoteRecord note;
+  if (ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note) !=
+      XIF_OK) {
+    return false;
+  }
+  constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
+  if ((flags.MakerNote & kBoth) != kBoth || note.ClipImageLength == 0) return false;
+  *offset = note.ClipImageOffset;
+  *length = note.ClipImageLength;
+  return true;
+}
+
+// The offset of the first scan-data byte from the start of the image.
+bool ScanDataStart(const ByteView& image, uint64_t* start) {
+  std::vector<HeadSegment> segments;
+  if (ListHeadSegments(image, 0, &segments) != XIF_OK || segments.empty()) return false;
+  *start = uint64_t{segments.back().offset} + segments.back().size;
+  return true;
+}
+
+}  // namespace
+
+ResultCode ParseJpegForEdit(const ByteView& image, JpegParse& parse) {
+  uint16_t format_type = 0;
+  uint32_t warnings = 0;
+  ResultCode r = IdentifyJpeg(image, &format_type, &warnings, parse.Scan, parse.Record);
+  if (r == XIF_ERR_NO_EXIF) return XIF_ERR_FORMAT;
+  if (r == XIF_WARN_JPEG) return XIF_OK;
+  return r;
+}
+
+ResultCode ParseTiffForEdit(const ByteView& image, TiffSnapshot& parse) {
+  uint16_t format_type = 4;
+  uint32_t warnings = 0;
+  uint16_t kind = 0;
+  ResultCode r = IdentifyTiff(image, &format_type, &warnings, &kind, parse.Scan, parse.Record);
+  if (r == XIF_WARN_JPEG || r == XIF_WARN_TIFF) return XIF_ERR_FORMAT;
+  return r;
+}
+
+ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, JpegParse& parse,
+                       EditResult& out) {
+  TiffScanState& scan = parse.Scan.Tiff;
+  TiffRecord& record = parse.Record.Tiff;
+  const ByteView old_tiff = OldExifTiffData(image);
+  const ByteView free_area = OldFreeArea(old_tiff, scan, record);
+  const ByteOrder old_order = ReadByteOrder(scan);
+  uint32_t clip_offset = 0, clip_length = 0;
+  const bool clip = !old_tiff.empty() && OldClipImage(record.ExifIfd, &clip_offset, &clip_length);
+  OwnedBlock app1;
+  uint32_t app1_size = 0;
+  ResultCode r = BuildHead(kExifApp1Mode, free_area, old_order, scan, record, &app1, &app1_size);
+  if (r != XIF_OK) return r;
+
+  // A clip image behind the scan data moves with it when the new head has
+  // another size: its offset in the maker note is set anew (the note keeps
+  // its byte count, so the head keeps its size when built again).
+  uint64_t old_scan = 0;
+  uint32_t kept = 0;
+  if (clip && ScanDataStart(image, &old_scan) && KeptHeadSize(image, 0, &kept) == XIF_OK) {
+    const uint64_t old_scan_from_tiff = old_scan - old_tiff.OffsetIn(image);
+    const uint64_t new_scan_from_tiff = uint64_t{app1_size} + kept + 2 - kApp1TiffHeaderStart;
+    const uint64_t moved = uint64_t{clip_offset} - old_scan_from_tiff + new_scan_from_tiff;
+    if (clip_offset >= old_scan_from_tiff && moved != clip_offset && moved <= UINT32_MAX) {
+      record.ExifIfd.ClipImageOffset = static_cast<uint32_t>(moved);
+      record.ExifIfd.ClipImageLength = clip_length;
+      SetBit(scan.ExifTags, exif_tag::kClipImageTags);
+      const uint32_t first_size = app1_size;
+      r = BuildHead(kExifApp1Mode, free_area, old_order, scan, record, &app1, &app1_size);
+      if (r != XIF_OK) return r;
+      if (app1_size != first_size) return XIF_ERR_FORMAT;  // the clip offset would not hold
+    }
+  }
+  MemBlock rebuilt = 0;
+  r = ReplaceJpegHead(handle, size, app1.get(), app1_size, 0, &rebuilt, &out.size);
+  out.image.Reset(rebuilt);
+  return r;
+}
+
+ResultCode RebuildTiff(const ByteView& image, TiffSnapshot& parse, EditResult& out) {
+  MemBlock strips_block = 0;
+  uint32_t strips_size = 0;
+  ResultCode r = GatherTiffStrips(image, parse.Record, &strips_block, &strips_size);
+  OwnedBlock strips(strips_block);
+  if (r != XIF_OK) return r;
+  const ByteView free_area = OldFreeArea(image, parse.Scan, parse.Record);
+  OwnedBlock head;
+  uint32_t head_size = 0;
+  r = BuildHead(kExifTiffHeadMode, free_area, ReadByteOrder(parse.Scan), parse.Scan, parse.Record, &head,
+                &head_size);
+  if (r != XIF_OK) return r;
+  MemBlock rebuilt = 0;
+  r = ReplaceTiffHead(strips.get(), strips_size, head.get(), head_size, &rebuilt, &out.size);
+  out.image.Reset(rebuilt);
+  return r;
+}
+
+}  // namespace molva

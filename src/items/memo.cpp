@@ -1,0 +1,261 @@
+// memo.cpp - reading and setting the user comment (see memo.h).
+#include "items/memo.h"
+
+#include <cstring>
+#include <memory>
+
+#include "core/blocks.h"
+#include "core/container.h"
+#include "core/identify.h"
+#include "core/loader.h"
+#include "core/tag_bits.h"
+#include "files/combined_header.h"
+#include "items/item_edit.h"
+#include "write/riff_update.h"
+
+namespace molva {
+namespace {
+
+constexpr uint32_t kMemoTextRoom = 256;
+constexpr uint8_t kCodeAscii[8] = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
+constexpr uint8_t kCodeJis[8] = {'J', 'I', 'S', 0, 0, 0, 0, 0};
+constexpr uint8_t kCodeUnicode[8] = {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0};
+
+static_assert(sizeof(ExifIfdRecord::UserComment) == kMemoBufferSize);
+static_assert(sizeof(FreeAreaItems::UserComment) == kMemoBufferSize);
+static_assert(sizeof(RiffComment::Text) == kMemoBufferSize);
+
+// What a reader found: the 8 code bytes and the text with its zero byte.
+void Deliver(const void* code_bytes, const void* text_bytes, uint16_t* code, char* text) {
+  uint8_t bytes[8];
+  std::memcpy(bytes, code_bytes, sizeof bytes);
+  *code = MemoCodeOf(bytes);
+  std::memcpy(text, text_bytes, kMemoBufferSize);
+}
+
+ResultCode ReadJpegMemo(const ByteView& image, uint16_t* code, char* text) {
+  auto parse = std::make_unique<JpegParse>();
+  ScopedRelease release(parse->Record);
+  uint16_t format_type = 0;
+  uint32_t warnings = 0;
+  ResultCode r = IdentifyJpeg(image, &format_type, &warnings, parse->Scan, parse->Record);
+  if (r != XIF_OK && r != XIF_WARN_JPEG) return r;
+  if (!HasBit(parse->Scan.Tiff.ExifTags, exif_tag::kUserComment)) return XIF_ERR_NO_ITEM;
+  const ExifIfdRecord& exif = parse->Record.Tiff.ExifIfd;
+  Deliver(exif.UserCommentCode, exif.UserComment, code, text);
+  return XIF_OK;
+}
+
+ResultCode ReadTiffMemo(const ByteView& image, uint16_t* code, char* text) {
+  auto parse = std::make_unique<TiffSnapshot>();
+  ScopedRelease release(parse->Record);
+  uint16_t format_type = 0;
+  uint32_t warnings = 0;
+  uint16_t kind = 0;
+  ResultCode r = IdentifyTiff(image, &format_type, &warnings, &kind, parse->Scan, parse->Record);
+  if (r != XIF_OK && r != XIF_WARN_JPEG) return r;
+  if (format_type == 8) {
+    if (!HasBit(parse->Scan.Ifd0Tags, ifd_tag::kFreeAreaUserComment)) return XIF_ERR_NO_ITEM;
+    const FreeAreaItems& area = parse->Record.Ifd0.FreeArea;
+    Deliver(area.UserCommentCode, area.UserComment, code, text);
+    return XIF_OK;
+  }
+  if (!HasBit(parse->Scan.ExifTags, exif_tag::kUserComment)) return XIF_ERR_NO_ITEM;
+  const ExifIfdRecord& exif = parse->Record.ExifIfd;
+  Deliver(exif.UserCommentCode, exif.UserComment, code, text);
+  return XIF_OK;
+}
+
+struct WaveRecords {
+  WaveFlags flags;
+  WaveRecord record;
+};
+
+struct AviRecords {
+  AviFlags flags;
+  AviRecord record;
+  ~AviRecords() { ReleaseAviRecord(record); }
+};
+
+// The named file behind a selectively loaded image (the file form).
+struct FileSource {
+  const char* name;
+  LockedBlock* block;
+  uint32_t* loaded;
+};
+
+ResultCode ReadMemoOf(const ByteView& image, const FileSource* file, uint16_t* code, char* text) {
+  uint16_t format_type = 0;
+  uint32_t warnings = 0;
+  switch (DetectContainer(image)) {
+    case Container::kJpeg:
+      return ReadJpegMemo(image, code, text);
+    case Container::kTiff:
+      return ReadTiffMemo(image, code, text);
+    case Container::kCombined: {
+      CombinedHeader header{};
+      ResultCode r = ParseCombinedHeader(image, &header);
+      if (r != XIF_OK) return r;
+      ByteView part;
+      if (!CombinedImage(image, header, &part)) return XIF_ERR_FORMAT;
+      switch (DetectContainer(part)) {
+        case Container::kJpeg:
+          return ReadJpegMemo(part, code, text);
+        case Container::kTiff:
+          return ReadTiffMemo(part, code, text);
+        default:
+          return XIF_ERR_FORMAT;
+      }
+    }
+    case Container::kWave: {
+      auto r = std::make_unique<WaveRecords>();
+      ResultCode result = file != nullptr ? IdentifyWaveFile(file->name, *file->block, file->loaded,
+                                                             &format_type, &warnings, r->flags, r->record)
+                                          : IdentifyWave(image, &format_type, &warnings, r->flags, r->record);
+      if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+      if ((r->flags.ExifItems & exif_item::keucm) == 0) return XIF_ERR_NO_ITEM;
+      Deliver(r->record.Exif.eucm.Code, r->record.Exif.eucm.Text, code, text);
+      return XIF_OK;
+    }
+    case Container::kAvi: {
+      auto r = std::make_unique<AviRecords>();
+      ResultCode result = IdentifyAvi(image, &format_type, &warnings, r->flags, r->record);
+      if (result != XIF_OK) return result;
+      if (r->flags.JunkUcmtFlip == 0) return XIF_ERR_NO_ITEM;
+      Deliver(r->record.JunkUserComment.Code, r->record.JunkUserComment.Text, code, text);
+      return XIF_OK;
+    }
+    case Container::kQuickTime: {
+      if (file == nullptr) return XIF_ERR_FORMAT;
+      auto flags = std::make_unique<MovieFlags>();
+      auto record = std::make_unique<ImageRecord>();
+      ScopedRelease release(*record);
+      ResultCode result = IdentifyMovie(image, &format_type, &warnings, *flags, *record);
+      if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+      if (!HasBit(flags->Scan.Tiff.ExifTags, exif_tag::kUserComment)) return XIF_ERR_NO_ITEM;
+      const ExifIfdRecord& exif = record->Tiff.ExifIfd;
+      Deliver(exif.UserCommentCode, exif.UserComment, code, text);
+      return XIF_OK;
+    }
+    case Container::kRiffOther:
+      return XIF_OK;
+    default:
+      return XIF_ERR_FORMAT;
+  }
+}
+
+// --- Setting -------------------------------------------------------------
+
+ResultCode WriteWaveMemo(const ByteView& image, MemBlock handle, uint32_t size, uint16_t code,
+                         const char* text, uint32_t length) {
+  // The eucm item holds single-byte text behind zero code bytes: 16-bit
+  // units cut at their first zero byte would be stored as a wrong text.
+  if (code == XIF_MEMO_UNICODE) return XIF_ERR_FORMAT;
+  auto r = std::make_unique<WaveRecords>();
+  uint16_t format_type = 0;
+  uint32_t warnings = 0;
+  ResultCode result = IdentifyWave(image, &format_type, &warnings, r->flags, r->record);
+  if (result == XIF_WARN_JPEG) return XIF_ERR_FORMAT;
+  if (result != XIF_OK) return result;
+  if (format_type != 4 && format_type != 7) return XIF_ERR_FORMAT;
+  RiffComment& comment = r->record.Exif.eucm;
+  comment = RiffComment{};  // 8 zero code bytes, whatever the caller's code
+  std::memcpy(comment.Text, text, length);
+  return UpdateRiffChunks(handle, size, 0, exif_item::keucm, r->record);
+}
+
+ResultCode WriteMemoTo(const ByteView& image, MemBlock handle, uint32_t size, uint16_t code, const char* text,
+                       EditResult& out) {
+  const uint32_t length = MemoTextLength(code, text);
+  auto set_comment = [&](TiffScanState& scan, TiffRecord& record) {
+    ExifIfdRecord& exif = record.ExifIfd;
+    MemoCodeBytes(code, exif.UserCommentCode);
+    std::memset(exif.UserComment, 0, sizeof exif.UserComment);
+    std::memcpy(exif.UserComment, text, length);
+    SetBit(scan.ExifTags, exif_tag::kUserComment);
+  };
+  switch (DetectContainer(image)) {
+    case Container::kJpeg:
+      return EditJpegExif(image, handle, size, set_comment, out);
+    case Container::kTiff:
+      return EditTiffExif(image, set_comment, out);
+    case Container::kWave:
+      return WriteWaveMemo(image, handle, size, code, text, length);
+    case Container::kRiffOther:
+      return XIF_OK;
+    default:  // AVI, QuickTime, combined files and the rest
+      return XIF_ERR_FORMAT;
+  }
+}
+
+}  // namespace
+
+uint16_t MemoCodeOf(const uint8_t bytes[8]) {
+  if (std::memcmp(bytes, kCodeAscii, 8) == 0) return XIF_MEMO_ASCII;
+  if (std::memcmp(bytes, kCodeJis, 8) == 0) return XIF_MEMO_JIS;
+  if (std::memcmp(bytes, kCodeUnicode, 8) == 0) return XIF_MEMO_UNICODE;
+  return XIF_MEMO_NONE;
+}
+
+void MemoCodeBytes(uint16_t code, uint8_t bytes[8]) {
+  switch (code) {
+    case XIF_MEMO_ASCII:
+      std::memcpy(bytes, kCodeAscii, 8);
+      break;
+    case XIF_MEMO_JIS:
+      std::memcpy(bytes, kCodeJis, 8);
+      break;
+    case XIF_MEMO_UNICODE:
+      std::memcpy(bytes, kCodeUnicode, 8);
+      break;
+    default:
+      std::memset(bytes, 0, 8);
+      break;
+  }
+}
+
+uint32_t MemoTextLength(uint16_t code, const char* text) {
+  uint32_t length = 0;
+  if (code == XIF_MEMO_UNICODE) {
+    while (length < kMemoTextRoom && (text[length] != 0 || text[length + 1] != 0)) length += 2;
+  } else {
+    while (length < kMemoTextRoom && text[length] != 0) ++length;
+  }
+  return length;
+}
+
+ResultCode ReadMemo(MemBlock block, uint32_t size, uint16_t* code, char* text) {
+  LockedBlock locked;
+  ResultCode result = LockImage(block, size, &locked);
+  if (result != XIF_OK) return result;
+  return ReadMemoOf(locked.View(size), nullptr, code, text);
+}
+
+ResultCode ReadMemo(const char* file_name, uint16_t* code, char* text) {
+  MemBlock block = 0;
+  uint32_t loaded = 0;
+  uint32_t file_size = 0;
+  ResultCode result = LoadSelective(file_name, &block, &loaded, &file_size);
+  OwnedBlock owned(block);
+  if (result != XIF_OK) return result;
+  LockedBlock locked(owned.get());
+  if (!locked.ok()) return XIF_ERR_MEMORY;
+  const FileSource file{file_name, &locked, &loaded};
+  return ReadMemoOf(locked.View(loaded), &file, code, text);
+}
+
+ResultCode WriteMemo(MemBlock* block, uint32_t* size, uint16_t code, const char* text) {
+  if (text == nullptr) return XIF_ERR_PARAM;
+  return EditImageMem(block, size,
+                      [&](const ByteView& image, MemBlock handle, uint32_t stated, EditResult& out) {
+                        return WriteMemoTo(image, handle, stated, code, text, out);
+                      });
+}
+
+ResultCode WriteMemo(const char* file_name, uint16_t code, const char* text) {
+  if (text == nullptr) return XIF_ERR_PARAM;
+  return EditImageFile(file_name,
+                       [&](MemBlock* block, uint32_t* size) { return WriteMemo(block, size, code, text); });
+}
+
+}  // namespace molva

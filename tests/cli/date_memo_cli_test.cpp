@@ -1,0 +1,123 @@
+// Tests of the "date" and "memo" commands: reading, setting file by file,
+// JSON output, exit status and usage errors.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/camera_files.h"
+#include "support/file_times.h"
+#include "support/media_builders.h"
+#include "support/test_support.h"
+
+namespace molva {
+namespace {
+
+namespace riff = test::riff;
+
+std::string Molva(const std::string& args, int* status) {
+  return test::RunCommand(std::string(MOLVA_CLI) + " " + args + " 2>&1", status);
+}
+
+bool Has(const std::string& out, const std::string& text) { return out.find(text) != std::string::npos; }
+
+TEST(DateCli, ReadSetDelete) {
+  test::TempDir dir;
+  const std::string jpeg = dir.Write("KIMG0001.JPG", test::CameraJpeg().Build());
+  const std::string wave = dir.Write("KSOU0001.WAV", riff::CameraWave().data());
+  const std::string avi = dir.Write("KMOV0001.AVI", riff::CameraAvi().data());
+  int status = -1;
+  std::string out = Molva("date " + jpeg + " " + wave + " " + avi, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "KIMG0001.JPG: 2004-03-07 09:05:02")) << out;
+  EXPECT_TRUE(Has(out, "KSOU0001.WAV: 2004-03-07 09:05:02")) << out;
+  EXPECT_TRUE(Has(out, "KMOV0001.AVI: 2003-01-05 09:05:03")) << out;
+
+  // Set file by file: the AVI file of format type 7 takes it, a text file
+  // does not, and the status says so.
+  const std::string text = dir.Write("notes.txt", {'h', 'i', '!', '\n', 0, 0, 0, 0, 0, 0});
+  out = Molva("date --set \"2010-11-12 13:14:15\" " + jpeg + " " + text + " " + avi, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "KIMG0001.JPG: date set to 2010-11-12 13:14:15")) << out;
+  EXPECT_TRUE(Has(out, "notes.txt: 37 XIF_ERR_FORMAT")) << out;
+  EXPECT_TRUE(Has(out, "KMOV0001.AVI: date set to 2010-11-12 13:14:15")) << out;
+  out = Molva("--json date " + jpeg + " " + avi, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "\"date\":\"2010-11-12 13:14:15\",\"from_file_time\":false")) << out;
+
+  // A date the library refuses, and the delete of a date it did not add.
+  out = Molva("date --set \"2004-02-30 10:00:00\" " + jpeg, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "21 XIF_ERR_PARAM")) << out;
+  out = Molva("date --delete " + avi, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "37 XIF_ERR_FORMAT")) << out;
+
+  // A sound file without a date shows the time of its file.
+  const std::string bare =
+      dir.Write("KSOU0002.WAV", riff::File("WAVE", test::Join({riff::WaveFmt(riff::kPcm16At11k),
+                                                               riff::CameraExifList(), riff::WaveData(8)}))
+                                    .data());
+  ASSERT_TRUE(test::SetLocalWriteTime(bare, 2005, 6, 7, 8, 9, 10));
+  out = Molva("date " + bare, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "34 XIF_ERR_NO_ITEM")) << out;
+  EXPECT_TRUE(Has(out, "file time: 2005-06-07 08:09:10")) << out;
+  out = Molva("--json date " + bare, &status);
+  EXPECT_TRUE(Has(out, "\"date\":\"2005-06-07 08:09:10\",\"from_file_time\":true")) << out;
+}
+
+TEST(DateCli, Usage) {
+  int status = -1;
+  for (const char* args : {"date", "date --set", "date --set \"2004-1-5 10:00:00\" x.jpg",
+                           "date --set \"2004-01-05 10:00:00\" --delete x.jpg", "date --bogus x.jpg"}) {
+    SCOPED_TRACE(args);
+    Molva(args, &status);
+    EXPECT_EQ(status, 2);
+  }
+}
+
+TEST(MemoCli, ReadAndSet) {
+  test::TempDir dir;
+  const std::string jpeg = dir.Write("KIMG0001.JPG", test::CameraJpeg().Build());
+  const std::string wave = dir.Write("KSOU0001.WAV", riff::CameraWave().data());
+  int status = -1;
+  std::string out = Molva("memo " + jpeg + " " + wave, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "KIMG0001.JPG: [ascii] \"memo text\"")) << out;
+  EXPECT_TRUE(Has(out, "KSOU0001.WAV: [ascii] \"memo text\"")) << out;
+
+  out = Molva("memo --set \"new memo\" --code jis " + jpeg + " " + wave, &status);
+  EXPECT_EQ(status, 0) << out;
+  out = Molva("memo " + jpeg + " " + wave, &status);
+  EXPECT_TRUE(Has(out, "KIMG0001.JPG: [jis] \"new memo\"")) << out;
+  EXPECT_TRUE(Has(out, "KSOU0001.WAV: [none] \"new memo\"")) << out;  // zero code bytes in WAVE files
+
+  // Unicode: UTF-8 in, 16-bit units in the file, UTF-8 (text) and \u
+  // escapes (JSON) out; a WAVE file refuses it.
+  out = Molva("memo --set \"h\xC3\xA9 \xF0\x9F\x98\x80\" --code unicode " + jpeg + " " + wave, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "KSOU0001.WAV: 37 XIF_ERR_FORMAT")) << out;
+  out = Molva("memo " + jpeg, &status);
+  EXPECT_TRUE(Has(out, "[unicode] \"h\xC3\xA9 \xF0\x9F\x98\x80\"")) << out;
+  out = Molva("--json memo " + jpeg, &status);
+  EXPECT_TRUE(Has(out, "\"code\":\"unicode\",\"text\":\"h\\u00e9 \\ud83d\\ude00\"")) << out;
+
+  // Without --code: eight zero code bytes.
+  out = Molva("memo --set plain " + jpeg, &status);
+  EXPECT_EQ(status, 0) << out;
+  out = Molva("--json memo " + jpeg, &status);
+  EXPECT_TRUE(Has(out, "\"code\":\"none\",\"text\":\"plain\"")) << out;
+}
+
+TEST(MemoCli, Usage) {
+  int status = -1;
+  for (const char* args : {"memo", "memo --code ascii x.jpg", "memo --set x --code latin x.jpg",
+                           "memo --set \"\xFF\" --code unicode x.jpg"}) {
+    SCOPED_TRACE(args);
+    Molva(args, &status);
+    EXPECT_EQ(status, 2);
+  }
+}
+
+}  // namespace
+}  // namespace molva
