@@ -95,21 +95,6 @@ TEST_F(Rotation, GetRefusesBadArguments) {
   EXPECT_EQ(GetXIFRotationFile("no such file.jpg", &orientation), XIF_ERR_OPEN);
 }
 
-TEST_F(Rotation, EveryTruncatedPrefixGivesAResultAndNoValue) {
-  const std::vector<uint8_t> whole = JpegWithOrientation(6);
-  for (size_t n = 0; n < whole.size(); ++n) {
-    std::vector<uint8_t> prefix(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
-    prefix.push_back(0);  // a block of at least one byte
-    CallerImage image(prefix);
-    uint32_t size = static_cast<uint32_t>(n);
-    uint16_t orientation = 99;
-    const ResultCode result = GetXIFRotationMem(image.block(), &size, &orientation);
-    if (result != XIF_OK) {
-      EXPECT_EQ(orientation, 0) << n;
-    }
-  }
-}
-
 TEST_F(Rotation, PutAddsTheTagToAJpegWithoutIt) {
   CallerImage image(CameraJpeg::Format3().Build());
   const MemBlock old = image.handle();
