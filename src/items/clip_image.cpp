@@ -35,24 +35,15 @@ bool PrepareKMetaCarryOver(uint32_t& kmeta_options, KMetaRun& run, uint32_t imag
   return true;
 }
 
-// The APP1 segment of a record, as one edit serialises it.
-ResultCode BuildApp1(TiffScanState& scan, TiffRecord& record, OwnedBlock* app1, uint32_t* size) {
-  MemBlock block = 0;
-  ResultCode result =
-      BuildExifBlock(&block, size, kExifApp1Mode, scan, record, record.ThumbnailBlock, record.ThumbnailSize);
-  app1->Reset(block);
-  return result;
-}
-
 // Sets the clip tags and serialises the APP1 segment again; its size must
 // stay the one the reference was computed with.
-ResultCode BuildApp1WithClip(TiffScanState& scan, TiffRecord& record, uint32_t reference, uint32_t length,
-                             OwnedBlock* app1, uint32_t app1_size) {
+ResultCode BuildApp1WithClip(const CarriedFreeArea& free_area, TiffScanState& scan, TiffRecord& record,
+                             uint32_t reference, uint32_t length, OwnedBlock* app1, uint32_t app1_size) {
   SetBit(scan.ExifTags, exif_tag::kClipImageTags);
   record.ExifIfd.ClipImageOffset = reference;
   record.ExifIfd.ClipImageLength = length;
   uint32_t size = 0;
-  ResultCode result = BuildApp1(scan, record, app1, &size);
+  ResultCode result = BuildExifHead(kExifApp1Mode, free_area, scan, record, app1, &size);
   if (result != XIF_OK) return result;
   return size == app1_size ? XIF_OK : XIF_ERR_FORMAT;
 }
@@ -67,13 +58,13 @@ ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, co
   ImageRecord& record = r->jpeg.Record;
   OwnedBlock collect;
   if (!PrepareKMetaCarryOver(scan.KMetaOptions, record.KMeta, size, &collect)) return XIF_ERR_MEMORY;
-  uint16_t format_type = 0;
-  ResultCode result = ParseJpeg(image, *r, &format_type);
+  ResultCode result = ParseJpeg(image, *r);
   if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_ERR_NO_EXIF) return result;
 
+  const CarriedFreeArea free_area = JpegFreeArea(image, scan.Tiff, record.Tiff);
   OwnedBlock app1, app2, app5;
   uint32_t app1_size = 0, app2_size = 0, app5_size = 0;
-  result = BuildApp1(scan.Tiff, record.Tiff, &app1, &app1_size);
+  result = BuildExifHead(kExifApp1Mode, free_area, scan.Tiff, record.Tiff, &app1, &app1_size);
   if (result != XIF_OK) return result;
   MemBlock built = 0;
   result = BuildMpfSegment(&built, &app2_size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags, record.Mpf);
@@ -89,8 +80,8 @@ ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, co
   uint32_t reference = 0;
   result = JpegClipImageOffset(image, replaced, app1_size, app2_size, app5_size, scan, record, &reference);
   if (result != XIF_OK) return result;
-  result = BuildApp1WithClip(scan.Tiff, record.Tiff, reference, static_cast<uint32_t>(clip.size()), &app1,
-                             app1_size);
+  result = BuildApp1WithClip(free_area, scan.Tiff, record.Tiff, reference, static_cast<uint32_t>(clip.size()),
+                             &app1, app1_size);
   if (result != XIF_OK) return result;
 
   MemBlock joined = 0;
@@ -126,9 +117,11 @@ ResultCode PutClipMovie(const ByteView& image, MemBlock handle, uint32_t size, c
   result = ParseMovie(movie.skeleton(), *r);
   if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_WARN_QUICKTIME) return result;
 
+  // The KEST atom holds no free area of its own to carry.
+  const CarriedFreeArea no_free_area;
   OwnedBlock app1, app5;
   uint32_t app1_size = 0, app5_size = 0;
-  result = BuildApp1(scan.Tiff, record.Tiff, &app1, &app1_size);
+  result = BuildExifHead(kExifApp1Mode, no_free_area, scan.Tiff, record.Tiff, &app1, &app1_size);
   if (result != XIF_OK) return result;
   MemBlock built = 0;
   result =
@@ -138,8 +131,8 @@ ResultCode PutClipMovie(const ByteView& image, MemBlock handle, uint32_t size, c
   uint32_t reference = 0;
   result = QuickTimeClipImageOffset(app1_size, app5_size, &reference);
   if (result != XIF_OK) return result;
-  result = BuildApp1WithClip(scan.Tiff, record.Tiff, reference, static_cast<uint32_t>(clip.size()), &app1,
-                             app1_size);
+  result = BuildApp1WithClip(no_free_area, scan.Tiff, record.Tiff, reference,
+                             static_cast<uint32_t>(clip.size()), &app1, app1_size);
   if (result != XIF_OK) return result;
 
   MemBlock joined = 0;
@@ -171,8 +164,7 @@ ResultCode GetClipImageMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
   TiffRecord& record = r->jpeg.Record.Tiff;
   if (container == Container::kJpeg) {
     RequestClipCopy(r->jpeg.Scan.Tiff, record, copy.get());
-    uint16_t format_type = 0;
-    result = ParseJpeg(image, *r, &format_type);
+    result = ParseJpeg(image, *r);
     if (result == XIF_ERR_NO_EXIF) {
       record.MakerNoteCopySize = 0;  // no Exif data, no maker note: no clip image
     } else if (result != XIF_OK) {

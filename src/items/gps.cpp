@@ -67,17 +67,16 @@ ResultCode GetGpsMem(MemBlock block, uint32_t size, GpsDesc* desc) {
   if (result != XIF_OK) return result;
   const ByteView image = locked.View(size);
   auto r = NewItemRecords();
-  uint16_t format_type = 0;
   const TiffScanState* scan = nullptr;
   const TiffRecord* record = nullptr;
   switch (DetectContainer(image)) {
     case Container::kJpeg:
-      result = ParseJpeg(image, *r, &format_type);
+      result = ParseJpeg(image, *r);
       scan = &r->jpeg.Scan.Tiff;
       record = &r->jpeg.Record.Tiff;
       break;
     case Container::kTiff:
-      result = ParseTiff(image, *r, &format_type);
+      result = ParseTiff(image, *r);
       scan = &r->tiff.Scan;
       record = &r->tiff.Record;
       break;

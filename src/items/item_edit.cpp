@@ -22,7 +22,7 @@ constexpr uint64_t kApp1TiffHeaderStart = 12;
 // The bytes of IFD0's free area in the old TIFF data, as the serialiser
 // reserves room for them (FreeByteCounts marked and above 1); empty when
 // there is none or it does not lie inside the data.
-ByteView OldFreeArea(const ByteView& tiff_data, const TiffScanState& scan, const TiffRecord& record) {
+ByteView FreeAreaOf(const ByteView& tiff_data, const TiffScanState& scan, const TiffRecord& record) {
   ByteView area;
   const IfdRecord& ifd0 = record.Ifd0;
   if (!HasBit(scan.Ifd0Tags, ifd_tag::kFreeByteCounts) || ifd0.FreeByteCounts <= 1) return area;
@@ -101,29 +101,6 @@ void ConvertFreeAreaItems(MutableByteView area, ByteOrder from) {
   }
 }
 
-// Serialises the record and copies the old free area's bytes into the
-// place reserved for them (they are as many: the record keeps
-// FreeByteCounts). The sizes of the items written in the old file's byte
-// order are rewritten for the big-endian head, so that they read back.
-ResultCode BuildHead(uint32_t mode, const ByteView& old_free_area, ByteOrder old_order, TiffScanState& scan,
-                     TiffRecord& record, OwnedBlock* head, uint32_t* head_size) {
-  MemBlock block = 0;
-  ExifLayout layout;
-  ResultCode r = BuildExifBlock(&block, head_size, mode, scan, record, record.ThumbnailBlock,
-                                record.ThumbnailSize, &layout);
-  head->Reset(block);
-  if (r != XIF_OK || old_free_area.empty()) return r;
-  if (layout.FreeAreaSize != old_free_area.size()) return XIF_OK;
-  LockedBlock locked(head->get());
-  if (!locked.ok()) return XIF_ERR_MEMORY;
-  const uint64_t at = uint64_t{layout.TiffHeaderStart} + layout.FreeAreaOffset;
-  MutableByteView area;
-  if (!locked.Bytes().Sub(static_cast<size_t>(at), old_free_area.size(), &area)) return XIF_ERR_FORMAT;
-  area.PutView(0, old_free_area);
-  if (old_order != ByteOrder::kBig) ConvertFreeAreaItems(area, old_order);
-  return XIF_OK;
-}
-
 // Where a clip image behind the old image's scan data is found: the offset
 // and length that the cameras' maker note gives (from the old TIFF
 // header); false when the note names none.
@@ -152,6 +129,34 @@ bool ScanDataStart(const ByteView& image, uint64_t* start) {
 
 }  // namespace
 
+ResultCode BuildExifHead(uint32_t mode, const CarriedFreeArea& free_area, TiffScanState& scan,
+                         TiffRecord& record, OwnedBlock* head, uint32_t* head_size) {
+  MemBlock block = 0;
+  ExifLayout layout;
+  ResultCode r = BuildExifBlock(&block, head_size, mode, scan, record, record.ThumbnailBlock,
+                                record.ThumbnailSize, &layout);
+  head->Reset(block);
+  const ByteView& old_area = free_area.bytes;
+  if (r != XIF_OK || old_area.empty()) return r;
+  if (layout.FreeAreaSize != old_area.size()) return XIF_OK;
+  LockedBlock locked(head->get());
+  if (!locked.ok()) return XIF_ERR_MEMORY;
+  const uint64_t at = uint64_t{layout.TiffHeaderStart} + layout.FreeAreaOffset;
+  MutableByteView area;
+  if (!locked.Bytes().Sub(static_cast<size_t>(at), old_area.size(), &area)) return XIF_ERR_FORMAT;
+  area.PutView(0, old_area);
+  if (free_area.order != ByteOrder::kBig) ConvertFreeAreaItems(area, free_area.order);
+  return XIF_OK;
+}
+
+CarriedFreeArea JpegFreeArea(const ByteView& image, const TiffScanState& scan, const TiffRecord& record) {
+  return CarriedFreeArea{FreeAreaOf(OldExifTiffData(image), scan, record), ReadByteOrder(scan)};
+}
+
+CarriedFreeArea TiffFreeArea(const ByteView& image, const TiffScanState& scan, const TiffRecord& record) {
+  return CarriedFreeArea{FreeAreaOf(image, scan, record), ReadByteOrder(scan)};
+}
+
 ResultCode ParseJpegForEdit(const ByteView& image, JpegParse& parse) {
   uint16_t format_type = 0;
   uint32_t warnings = 0;
@@ -175,13 +180,12 @@ ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, Jp
   TiffScanState& scan = parse.Scan.Tiff;
   TiffRecord& record = parse.Record.Tiff;
   const ByteView old_tiff = OldExifTiffData(image);
-  const ByteView free_area = OldFreeArea(old_tiff, scan, record);
-  const ByteOrder old_order = ReadByteOrder(scan);
+  const CarriedFreeArea free_area = JpegFreeArea(image, scan, record);
   uint32_t clip_offset = 0, clip_length = 0;
   const bool clip = !old_tiff.empty() && OldClipImage(record.ExifIfd, &clip_offset, &clip_length);
   OwnedBlock app1;
   uint32_t app1_size = 0;
-  ResultCode r = BuildHead(kExifApp1Mode, free_area, old_order, scan, record, &app1, &app1_size);
+  ResultCode r = BuildExifHead(kExifApp1Mode, free_area, scan, record, &app1, &app1_size);
   if (r != XIF_OK) return r;
 
   // A clip image behind the scan data moves with it when the new head has
@@ -198,7 +202,7 @@ ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, Jp
       record.ExifIfd.ClipImageLength = clip_length;
       SetBit(scan.ExifTags, exif_tag::kClipImageTags);
       const uint32_t first_size = app1_size;
-      r = BuildHead(kExifApp1Mode, free_area, old_order, scan, record, &app1, &app1_size);
+      r = BuildExifHead(kExifApp1Mode, free_area, scan, record, &app1, &app1_size);
       if (r != XIF_OK) return r;
       if (app1_size != first_size) return XIF_ERR_FORMAT;  // the clip offset would not hold
     }
@@ -215,11 +219,10 @@ ResultCode RebuildTiff(const ByteView& image, TiffSnapshot& parse, EditResult& o
   ResultCode r = GatherTiffStrips(image, parse.Record, &strips_block, &strips_size);
   OwnedBlock strips(strips_block);
   if (r != XIF_OK) return r;
-  const ByteView free_area = OldFreeArea(image, parse.Scan, parse.Record);
+  const CarriedFreeArea free_area = TiffFreeArea(image, parse.Scan, parse.Record);
   OwnedBlock head;
   uint32_t head_size = 0;
-  r = BuildHead(kExifTiffHeadMode, free_area, ReadByteOrder(parse.Scan), parse.Scan, parse.Record, &head,
-                &head_size);
+  r = BuildExifHead(kExifTiffHeadMode, free_area, parse.Scan, parse.Record, &head, &head_size);
   if (r != XIF_OK) return r;
   MemBlock rebuilt = 0;
   r = ReplaceTiffHead(strips.get(), strips_size, head.get(), head_size, &rebuilt, &out.size);

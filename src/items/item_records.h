@@ -35,25 +35,23 @@ struct ItemRecords {
 // Zero-filled records.
 inline std::unique_ptr<ItemRecords> NewItemRecords() { return std::make_unique<ItemRecords>(); }
 
-// Parse and identification in detect mode (FormatType 0); *format_type
-// receives the format type detected (0 when none gave 0). The options a
+// Parse and identification in detect mode (FormatType 0). The options a
 // caller placed in the records beforehand are kept, as the clearing before
 // each parse keeps them.
-inline ResultCode ParseJpeg(const ByteView& image, ItemRecords& r, uint16_t* format_type) {
+inline ResultCode ParseJpeg(const ByteView& image, ItemRecords& r) {
+  uint16_t format_type = 0;
   uint32_t warnings = 0;
-  *format_type = 0;
-  return IdentifyJpeg(image, format_type, &warnings, r.jpeg.Scan, r.jpeg.Record);
+  return IdentifyJpeg(image, &format_type, &warnings, r.jpeg.Scan, r.jpeg.Record);
 }
-inline ResultCode ParseTiff(const ByteView& image, ItemRecords& r, uint16_t* format_type) {
+inline ResultCode ParseTiff(const ByteView& image, ItemRecords& r) {
+  uint16_t format_type = 0, kind = 0;
   uint32_t warnings = 0;
-  uint16_t kind = 0;
-  *format_type = 0;
-  return IdentifyTiff(image, format_type, &warnings, &kind, r.tiff.Scan, r.tiff.Record);
+  return IdentifyTiff(image, &format_type, &warnings, &kind, r.tiff.Scan, r.tiff.Record);
 }
-inline ResultCode ParseWave(const ByteView& image, ItemRecords& r, uint16_t* format_type) {
+inline ResultCode ParseWave(const ByteView& image, ItemRecords& r) {
+  uint16_t format_type = 0;
   uint32_t warnings = 0;
-  *format_type = 0;
-  return IdentifyWave(image, format_type, &warnings, r.wave_flags, r.wave);
+  return IdentifyWave(image, &format_type, &warnings, r.wave_flags, r.wave);
 }
 // A QuickTime skeleton (MovieImage gives one for either form of a movie):
 // the KEST content lands in r.jpeg.Record, its scan flags in r.movie.Scan.

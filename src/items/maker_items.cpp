@@ -64,10 +64,9 @@ ResultCode GetMakerNoteMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
   if (result != XIF_OK) return result;
   const ByteView image = locked.View(size);
   auto r = NewItemRecords();
-  uint16_t format_type = 0;
   switch (DetectContainer(image)) {
     case Container::kJpeg: {
-      result = ParseJpeg(image, *r, &format_type);
+      result = ParseJpeg(image, *r);
       if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_ERR_NO_EXIF) return result;
       if (!HasBit(r->jpeg.Scan.Tiff.ExifTags, exif_tag::kMakerNote)) return XIF_ERR_NO_ITEM;
       const ExifIfdRecord& exif = r->jpeg.Record.Tiff.ExifIfd;
@@ -75,7 +74,7 @@ ResultCode GetMakerNoteMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
                      out_offset);
     }
     case Container::kTiff: {
-      result = ParseTiff(image, *r, &format_type);
+      result = ParseTiff(image, *r);
       if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_WARN_TIFF) return result;
       uint32_t offset = 0;
       const ByteView note = FreeAreaMakerNote(r->tiff.Scan, r->tiff.Record, &offset);
@@ -98,10 +97,9 @@ ResultCode GetSerialNumberMem(MemBlock block, uint32_t size, uint8_t* serial) {
   if (result != XIF_OK) return result;
   const ByteView image = locked.View(size);
   auto r = NewItemRecords();
-  uint16_t format_type = 0;
   switch (DetectContainer(image)) {
     case Container::kJpeg:
-      result = ParseJpeg(image, *r, &format_type);
+      result = ParseJpeg(image, *r);
       if (result == XIF_WARN_JPEG || result == XIF_ERR_NO_EXIF) result = XIF_OK;
       break;
     case Container::kQuickTime: {

@@ -83,14 +83,12 @@ ResultCode GetRelatedMem(MemBlock block, uint32_t size, char* name) {
     if (result != XIF_OK) return result;
   }
   auto r = NewItemRecords();
-  uint16_t format_type = 0;
   const Container container = DetectContainer(image);
   switch (container) {
     case Container::kJpeg:
     case Container::kTiff: {
       const bool jpeg = container == Container::kJpeg;
-      result =
-          FoldParseResult(jpeg ? ParseJpeg(image, *r, &format_type) : ParseTiff(image, *r, &format_type));
+      result = FoldParseResult(jpeg ? ParseJpeg(image, *r) : ParseTiff(image, *r));
       if (result != XIF_OK) return result;
       const TiffScanState& scan = jpeg ? r->jpeg.Scan.Tiff : r->tiff.Scan;
       const TiffRecord& record = jpeg ? r->jpeg.Record.Tiff : r->tiff.Record;
@@ -99,7 +97,7 @@ ResultCode GetRelatedMem(MemBlock block, uint32_t size, char* name) {
       return XIF_OK;
     }
     case Container::kWave: {
-      result = ParseWave(image, *r, &format_type);
+      result = ParseWave(image, *r);
       if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
       if ((r->wave_flags.ExifItems & exif_item::kerel) == 0) return XIF_ERR_NO_RELATED;
       std::memcpy(name, r->wave.Exif.erel, kRelatedNameSize);
@@ -153,7 +151,6 @@ ResultCode PutRelatedMem(MemBlock* block, uint32_t* size, const char* name) {
       block, size,
       [&](const ByteView& image, MemBlock handle, uint32_t stated, EditResult& out) -> ResultCode {
         auto r = NewItemRecords();
-        uint16_t format_type = 0;
         switch (DetectContainer(image)) {
           case Container::kJpeg: {
             ResultCode result = ParseJpegForEdit(image, r->jpeg);
@@ -165,7 +162,7 @@ ResultCode PutRelatedMem(MemBlock* block, uint32_t* size, const char* name) {
           case Container::kTiff:
             return EditTiffExif(image, change, out);  // format type 4 only
           case Container::kWave: {
-            ResultCode result = ParseWave(image, *r, &format_type);
+            ResultCode result = ParseWave(image, *r);
             if (result == XIF_WARN_JPEG) return XIF_ERR_FORMAT;
             if (result != XIF_OK) return result;
             if (!IsFormat4Wave(r->wave_flags, r->wave)) return XIF_ERR_FORMAT;

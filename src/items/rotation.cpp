@@ -25,17 +25,16 @@ ResultCode GetRotationMem(MemBlock block, uint32_t size, uint16_t* orientation) 
     if (result != XIF_OK) return result;
   }
   auto r = NewItemRecords();
-  uint16_t format_type = 0;
   const uint32_t* ifd0_tags = nullptr;
   const IfdRecord* ifd0 = nullptr;
   switch (DetectContainer(image)) {
     case Container::kJpeg:
-      result = ParseJpeg(image, *r, &format_type);
+      result = ParseJpeg(image, *r);
       ifd0_tags = r->jpeg.Scan.Tiff.Ifd0Tags;
       ifd0 = &r->jpeg.Record.Tiff.Ifd0;
       break;
     case Container::kTiff:
-      result = ParseTiff(image, *r, &format_type);
+      result = ParseTiff(image, *r);
       ifd0_tags = r->tiff.Scan.Ifd0Tags;
       ifd0 = &r->tiff.Record.Ifd0;
       break;

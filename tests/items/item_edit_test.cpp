@@ -46,10 +46,21 @@ TEST_F(Edit, RebuiltHeadsKeepTheFreeAreaReadable) {
     CameraJpeg jpeg;
     jpeg.order = order;
     jpeg.extra = [&](test::TiffBuilder& t) { t.FreeArea(area); };
-    for (bool is_tiff : {true, false}) {
-      SCOPED_TRACE(testing::Message() << (little ? "II " : "MM ") << (is_tiff ? "TIFF" : "JPEG"));
+    // The orientation setter on both, and the clip setter (which builds its
+    // APP1 on its own) on the JPEG file.
+    for (int edit : {0, 1, 2}) {
+      const bool is_tiff = edit == 0;
+      SCOPED_TRACE(testing::Message()
+                   << (little ? "II " : "MM ") << (is_tiff ? "TIFF" : "JPEG") << " edit " << edit);
       CallerImage image(is_tiff ? tiff.Build() : jpeg.Build());
-      ASSERT_EQ(PutXIFRotationMem(image.block(), image.size(), 3), XIF_OK);
+      if (edit == 2) {
+        uint32_t length = 4;
+        ASSERT_EQ(PutXIFClipImageMem(image.block(), image.size(), &length,
+                                     reinterpret_cast<const uint8_t*>("CLIP")),
+                  XIF_OK);
+      } else {
+        ASSERT_EQ(PutXIFRotationMem(image.block(), image.size(), 3), XIF_OK);
+      }
       // The new head is big-endian: the item sizes are rewritten for it.
       const FreeAreaItems* items = nullptr;
       std::unique_ptr<test::ReadTiff> read;
