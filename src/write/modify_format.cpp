@@ -5,7 +5,6 @@
 // inside it the TIFF data of the Exif APP1 segment, which bounds every
 // offset found in the IFDs.
 #include <algorithm>
-#include <cstring>
 
 #include "core/blocks.h"
 #include "core/bytes.h"
@@ -53,13 +52,12 @@ bool ReadSegment(const ByteView& image, size_t at, Segment* s) {
   return image.Contains(at, s->size);
 }
 
-// The Exif APP1 segment (its payload "Exif" and two zero bytes, or a TIFF
-// header) and the SOS segment of the head.
+// The first Exif APP1 segment of the head (its payload "Exif" and two zero
+// bytes, or a TIFF header; an XMP APP1 is passed over).
 struct Head {
   Segment app1;
   size_t tiff_start = 0;  // in the image
   size_t tiff_size = 0;
-  Segment sos;
 };
 
 ResultCode ReadHead(const ByteView& image, Head* head) {
@@ -69,10 +67,7 @@ ResultCode ReadHead(const ByteView& image, Head* head) {
   for (size_t at = 2;;) {
     Segment s;
     if (!ReadSegment(image, at, &s)) return XIF_ERR_FORMAT;
-    if (s.marker == kSos) {
-      head->sos = s;
-      return have_app1 ? XIF_OK : XIF_ERR_FORMAT;
-    }
+    if (s.marker == kSos) return have_app1 ? XIF_OK : XIF_ERR_FORMAT;
     if (s.marker == kApp1 && !have_app1) {
       ByteView payload;
       image.Sub(s.at + 4, s.size - 4, &payload);
