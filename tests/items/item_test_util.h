@@ -162,11 +162,6 @@ inline Bytes AsBytes(const std::vector<uint8_t>& v) {
   return b;
 }
 
-inline std::vector<uint8_t> Padded1A(std::vector<uint8_t> bytes) {
-  while (bytes.size() % 1024 != 0) bytes.push_back(0x1A);
-  return bytes;
-}
-
 // The first position of `needle` in `haystack`, or npos.
 inline size_t FindBytes(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle,
                         size_t from = 0) {
