@@ -49,7 +49,8 @@ struct KMetaRootOut {
   char* names;
   uint16_t* text_length;
   char* text;
-  uint8_t* relations;  // RelationsLength bytes: FirstSegment, ChunkCount (u16, host order)
+  uint8_t* relations;  // count entries (at most 20) of FirstSegment, ChunkCount (u16, host
+                       // order); entries the file's table lacks are zero
 };
 
 // The root as a caller gives it to a writer.

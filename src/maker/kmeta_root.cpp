@@ -12,6 +12,7 @@
 #include "maker/kmeta_access.h"
 #include "maker/kmeta_layout.h"
 #include "maker/kmeta_parse.h"
+#include "maker/maker_note.h"
 #include "write/exif_writer.h"
 #include "write/splice.h"
 
@@ -291,23 +292,37 @@ ResultCode KeptFreeAreaItems(const ByteView& tiff, const TiffScanState& scan, co
 // Rebuilding the image, per container.
 // ---------------------------------------------------------------------------
 
+// The segments a rewritten JPEG's new block replaces: the KMETA segments,
+// and in the EX form the MPF segment.
+uint32_t ReplacedBy(KMetaForm form) {
+  return form == KMetaForm::kEx ? new_segment::kMpf | new_segment::kKMeta : new_segment::kKMeta;
+}
+
+// Whether the maker note read holds a clip-image offset (tag 0x1004).
+bool HasClipReference(const TiffScanState& scan, const ExifIfdRecord& exif) {
+  if (!HasBit(scan.ExifTags, exif_tag::kMakerNote)) return false;
+  MakerNoteFlags flags;
+  MakerNoteRecord note;
+  const ByteView bytes(exif.MakerNote, std::min<uint32_t>(exif.MakerNoteLength, sizeof exif.MakerNote));
+  return ReadMakerNote(bytes, exif.MakerNoteOffset, flags, note) == XIF_OK &&
+         (flags.MakerNote & maker_note_bit::kClipImageOffset) != 0;
+}
+
 // What the writers learn from the old image while it is locked.
 struct OldImage {
-  uint32_t kept_head = 0;  // JPEG EX form: KeptHeadSize
+  uint32_t kept_head = 0;  // JPEG: KeptHeadSize
   bool has_dependent = false;
   DependentImageRef dependent;
-  Built strips;       // TIFF
-  Built free_items;   // TIFF
+  Built strips;      // TIFF
+  Built free_items;  // TIFF
 };
 
 ResultCode ReadOldImage(KMetaParse& parse, KMetaForm form, OldImage* old) {
   const ByteView& image = parse.image();
   switch (parse.kind()) {
-    case KMetaKind::kJpeg: {
+    case KMetaKind::kJpeg:
       old->has_dependent = FindDependentImage(image, &old->dependent);
-      if (form != KMetaForm::kEx) return XIF_OK;
-      return KeptHeadSize(image, new_segment::kMpf | new_segment::kKMeta, &old->kept_head);
-    }
+      return KeptHeadSize(image, ReplacedBy(form), &old->kept_head);
     case KMetaKind::kTiff: {
       MemBlock strips = 0;
       ResultCode result = GatherTiffStrips(image, parse.tiff_record(), &strips, &old->strips.size);
@@ -321,23 +336,30 @@ ResultCode ReadOldImage(KMetaParse& parse, KMetaForm form, OldImage* old) {
   return XIF_OK;
 }
 
+// The JPEG rebuilt: APP1, (EX form) a new MPF APP2, the KMETA bytes, then
+// what ReplaceJpegHead keeps. The clip-image reference is set for the new
+// layout in the EX form, and in the plain form when the maker note holds
+// one (so that a changed KMETA size does not leave it pointing elsewhere);
+// the APP1 is then built a second time with it, at the same size.
 ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, MemBlock image, uint32_t size,
                        OwnedBlock* out, uint32_t* out_size) {
   ScanState& scan = parse.jpeg_scan();
   ImageRecord& record = parse.jpeg_record();
+  const bool ex = form == KMetaForm::kEx;
+  const bool clip_reference = ex || HasClipReference(scan.Tiff, record.Tiff.ExifIfd);
   Built app1, app2, kmeta, joined;
   ResultCode result = BuildApp1(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
   if (result != XIF_OK) return result;
-  result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
-  if (result != XIF_OK) return result;
-  uint32_t replaced = new_segment::kKMeta;
-
-  if (form == KMetaForm::kEx) {
+  if (ex) {
     MemBlock block = 0;
     result = BuildMpfSegment(&block, &app2.size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags, record.Mpf);
     app2.block.Reset(block);
     if (result != XIF_OK) return result;
-    replaced |= new_segment::kMpf;
+  }
+  result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
+  if (result != XIF_OK) return result;
+
+  if (clip_reference) {
     uint32_t clip_offset = 0;
     result = ClipImageOffsetOf(uint64_t{app1.size} - kApp1Head + app2.size + kmeta.size, old.kept_head,
                                DependentImageSize(scan, record.Mpf), record.ScanDataLength, &clip_offset);
@@ -349,17 +371,15 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
     // The maker-note builder keeps the note's byte count, so the offset
     // computed from the first build holds.
     if (app1.size != first_size) return XIF_ERR_FORMAT;
-    MemBlock block3 = 0;
-    result = JoinSegmentBlocks(&block3, &joined.size, app1.block.get(), app1.size, app2.block.get(), app2.size,
-                               kmeta.block.get(), kmeta.size);
-    joined.block.Reset(block3);
-  } else {
-    result = Join(app1, app1.size, kmeta, &joined);
   }
+  MemBlock block = 0;
+  result = JoinSegmentBlocks(&block, &joined.size, app1.block.get(), app1.size, app2.block.get(), app2.size,
+                             kmeta.block.get(), kmeta.size);
+  joined.block.Reset(block);
   if (result != XIF_OK) return result;
 
   MemBlock rebuilt = 0;
-  result = ReplaceJpegHead(image, size, joined.block.get(), joined.size, replaced, &rebuilt, out_size);
+  result = ReplaceJpegHead(image, size, joined.block.get(), joined.size, ReplacedBy(form), &rebuilt, out_size);
   out->Reset(rebuilt);
   if (result != XIF_OK) return result;
   if (old.has_dependent) RefreshDependentImageOffset(old.dependent, out->get(), *out_size);
@@ -467,8 +487,9 @@ ResultCode ReadKMetaRoot(MemBlock block, uint32_t size, KMetaForm form, const KM
     }
   }
   const uint16_t names_length = static_cast<uint16_t>(std::min<uint32_t>(a.NamesLength, kKMetaNamesBuffer));
-  const uint16_t relations_length =
-      static_cast<uint16_t>(std::min<uint32_t>(a.RelationsLength, kKMetaRelationsBuffer));
+  // The caller reads N entries: the table as read, zero entries where the
+  // file has none (the record's room is zero there).
+  const uint32_t relations_length = 4u * std::min<uint32_t>(a.EntryCount, kKMetaMaxEntries);
 
   *out.count = a.EntryCount;
   *out.charset = charset;
