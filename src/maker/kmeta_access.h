@@ -82,8 +82,12 @@ ResultCode ReadKMetaRoot(MemBlock block, uint32_t size, KMetaForm form, const KM
 // starts there. TIFF files: the free area of IFD0 is rebuilt (the 12-byte
 // leading APP5 segment, the KMETA segments, the KINFO segment), and the
 // free area's maker-note and user-comment items are kept behind them.
-// JPEG EX form: the MPF APP2 segment and the maker note's clip-image
-// reference are rebuilt for the new layout. Refusals, before anything is
+// JPEG EX form: the MPF APP2 segment is rebuilt, and the maker note's
+// clip-image offset set to the end of the main image and its dependent
+// image (its length kept). JPEG plain form: the MPF segment is kept, and a
+// clip image that the maker note names keeps its reference, moved with
+// the scan data. In both forms an MPF entry that located the dependent
+// image right behind the main image does so again. Refusals, before anything is
 // changed: 21 for a count above 20, names longer than 2560 bytes, or a text
 // longer than its room (2600 bytes for the long text of the EX form on
 // JPEG and QuickTime, else 2560), or a first segment that would not fit

@@ -142,15 +142,16 @@ ResultCode Join(const Built& first, uint32_t first_size, const Built& second, Bu
 // The clip-image reference of a rewritten file.
 // ---------------------------------------------------------------------------
 
-// The clip image's offset from the TIFF header of the rewritten file, that
-// is the distance from that header to the first byte behind the main image
-// (and behind its multi-picture dependent image): head is the size of the
-// segments written between the TIFF header and the kept segments (APP1 less
-// its 10 head bytes, then APP2 and the KMETA bytes), kept the old segments
-// the splice keeps with the SOS segment, dependent the dependent image's
-// size, scan the scan data through EOI. 37 when the sum leaves 32 bits.
-ResultCode ClipImageOffsetOf(uint64_t head, uint64_t kept, uint64_t dependent, uint64_t scan, uint32_t* offset) {
-  const uint64_t sum = head + kept + dependent + scan;
+// The clip image's offset from the TIFF header of a rewritten image: the
+// distance from that header to the first byte behind the main image and
+// its multi-picture dependent image. scan_start: where the scan data
+// starts, from the TIFF header (the APP1 less its 10 head bytes, the APP2
+// and KMETA bytes, the old segments kept and the SOS segment, or in a
+// QuickTime KEST atom the segments copied); dependent: the dependent
+// image's size; scan: the scan data through EOI. 37 when the sum leaves 32
+// bits.
+ResultCode ClipImageOffsetOf(uint64_t scan_start, uint64_t dependent, uint64_t scan, uint32_t* offset) {
+  const uint64_t sum = scan_start + dependent + scan;
   if (sum > 0xFFFFFFFFu) return XIF_ERR_FORMAT;
   *offset = static_cast<uint32_t>(sum);
   return XIF_OK;
@@ -298,19 +299,44 @@ uint32_t ReplacedBy(KMetaForm form) {
   return form == KMetaForm::kEx ? new_segment::kMpf | new_segment::kKMeta : new_segment::kKMeta;
 }
 
-// Whether the maker note read holds a clip-image offset (tag 0x1004).
-bool HasClipReference(const TiffScanState& scan, const ExifIfdRecord& exif) {
+// The clip-image offset of the maker note read, when the note names a clip
+// image (both tags, a length other than 0).
+bool OldClipOffset(const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t* offset) {
   if (!HasBit(scan.ExifTags, exif_tag::kMakerNote)) return false;
   MakerNoteFlags flags;
   MakerNoteRecord note;
   const ByteView bytes(exif.MakerNote, std::min<uint32_t>(exif.MakerNoteLength, sizeof exif.MakerNote));
-  return ReadMakerNote(bytes, exif.MakerNoteOffset, flags, note) == XIF_OK &&
-         (flags.MakerNote & maker_note_bit::kClipImageOffset) != 0;
+  constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
+  if (ReadMakerNote(bytes, exif.MakerNoteOffset, flags, note) != XIF_OK || (flags.MakerNote & kBoth) != kBoth ||
+      note.ClipImageLength == 0) {
+    return false;
+  }
+  *offset = note.ClipImageOffset;
+  return true;
+}
+
+// The old image's scan data start, counted from the TIFF header of its Exif
+// APP1 segment; false without such a segment.
+bool OldScanFromTiff(const ByteView& image, uint64_t* offset) {
+  std::vector<HeadSegment> head;
+  if (ListHeadSegments(image, 0, &head) != XIF_OK || head.empty()) return false;
+  for (const HeadSegment& s : head) {
+    if (s.marker != 0xFFE1 || s.action != HeadAction::kReplaced) continue;
+    // "Exif" and two zero bytes, or bare TIFF data, behind the length.
+    const uint64_t tiff_at = s.offset + (image.Equals(s.offset + 4, "Exif", 4) ? kApp1Head : 4u);
+    const uint64_t scan_at = uint64_t{head.back().offset} + head.back().size;
+    if (scan_at < tiff_at) return false;
+    *offset = scan_at - tiff_at;
+    return true;
+  }
+  return false;
 }
 
 // What the writers learn from the old image while it is locked.
 struct OldImage {
   uint32_t kept_head = 0;  // JPEG: KeptHeadSize
+  bool has_scan_from_tiff = false;
+  uint64_t scan_from_tiff = 0;
   bool has_dependent = false;
   DependentImageRef dependent;
   Built strips;      // TIFF
@@ -322,6 +348,7 @@ ResultCode ReadOldImage(KMetaParse& parse, KMetaForm form, OldImage* old) {
   switch (parse.kind()) {
     case KMetaKind::kJpeg:
       old->has_dependent = FindDependentImage(image, &old->dependent);
+      old->has_scan_from_tiff = OldScanFromTiff(image, &old->scan_from_tiff);
       return KeptHeadSize(image, ReplacedBy(form), &old->kept_head);
     case KMetaKind::kTiff: {
       MemBlock strips = 0;
@@ -338,15 +365,16 @@ ResultCode ReadOldImage(KMetaParse& parse, KMetaForm form, OldImage* old) {
 
 // The JPEG rebuilt: APP1, (EX form) a new MPF APP2, the KMETA bytes, then
 // what ReplaceJpegHead keeps. The clip-image reference is set for the new
-// layout in the EX form, and in the plain form when the maker note holds
-// one (so that a changed KMETA size does not leave it pointing elsewhere);
-// the APP1 is then built a second time with it, at the same size.
+// layout: in the EX form always (the distance to the end of the main image
+// and its dependent image), in the plain form when the maker note names a
+// clip image behind the scan data, which moves with the scan data (so
+// that a KMETA segment of another size does not leave it pointing
+// elsewhere). The APP1 is then built a second time, at the same size.
 ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, MemBlock image, uint32_t size,
                        OwnedBlock* out, uint32_t* out_size) {
   ScanState& scan = parse.jpeg_scan();
   ImageRecord& record = parse.jpeg_record();
   const bool ex = form == KMetaForm::kEx;
-  const bool clip_reference = ex || HasClipReference(scan.Tiff, record.Tiff.ExifIfd);
   Built app1, app2, kmeta, joined;
   ResultCode result = BuildApp1(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
   if (result != XIF_OK) return result;
@@ -359,11 +387,21 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
   if (result != XIF_OK) return result;
 
-  if (clip_reference) {
-    uint32_t clip_offset = 0;
-    result = ClipImageOffsetOf(uint64_t{app1.size} - kApp1Head + app2.size + kmeta.size, old.kept_head,
-                               DependentImageSize(scan, record.Mpf), record.ScanDataLength, &clip_offset);
+  const uint64_t new_scan_from_tiff = uint64_t{app1.size} - kApp1Head + app2.size + kmeta.size + old.kept_head;
+  bool set_clip = false;
+  uint32_t clip_offset = 0;
+  if (ex) {
+    result = ClipImageOffsetOf(new_scan_from_tiff, DependentImageSize(scan, record.Mpf), record.ScanDataLength,
+                               &clip_offset);
     if (result != XIF_OK) return result;
+    set_clip = true;
+  } else if (old.has_scan_from_tiff && OldClipOffset(scan.Tiff, record.Tiff.ExifIfd, &clip_offset) &&
+             clip_offset >= old.scan_from_tiff) {
+    const uint64_t moved = clip_offset - old.scan_from_tiff + new_scan_from_tiff;
+    set_clip = moved != clip_offset && moved <= 0xFFFFFFFFu;
+    clip_offset = static_cast<uint32_t>(moved);
+  }
+  if (set_clip) {
     SetClipReference(scan.Tiff, record.Tiff, clip_offset);
     const uint32_t first_size = app1.size;
     result = BuildApp1(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
@@ -395,7 +433,7 @@ ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedB
   result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
   if (result != XIF_OK) return result;
   uint32_t clip_offset = 0;
-  result = ClipImageOffsetOf(uint64_t{app1.size} - kApp1Head + kmeta.size, record.CopiedSegmentBytes, 0,
+  result = ClipImageOffsetOf(uint64_t{app1.size} - kApp1Head + kmeta.size + record.CopiedSegmentBytes, 0,
                              record.ScanDataLength, &clip_offset);
   if (result != XIF_OK) return result;
   SetClipReference(scan.Tiff, record.Tiff, clip_offset);

@@ -1,8 +1,8 @@
 // What independent programs see in files whose KMETA root the library
-// rewrote: exiftool reads them with no warning that the Exif rewrite alone
-// (molva rewrite) does not give, finds the
-// multi-picture dependent image where the rewritten MPF segment says it is,
-// and djpeg decodes the same picture as before. Files: the real camera
+// rewrote: exiftool reads the kept Exif values and gives the validation
+// warnings that the Exif rewrite alone (molva rewrite) gives, and no other,
+// it finds the multi-picture dependent image where the rewritten MPF
+// segment says it is, and djpeg decodes the same picture as before. Files: the real camera
 // files of the corpus and small fixtures. Skips itself when a peer is not
 // installed.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "molva.h"
+#include "support/exiftool.h"
 #include "support/jpeg_builder.h"
 #include "support/kmeta_builder.h"
 #include "support/kmeta_files.h"
@@ -26,9 +27,23 @@ using test::KMetaSegment;
 
 std::string Quote(const std::string& path) { return "'" + path + "'"; }
 
-// exiftool's warnings and errors about a file, one a line.
-std::string Complaints(const std::string& file) {
-  return test::RunCommand("exiftool -q -q -a -s -s -s -Warning -Error " + Quote(file) + " 2>&1");
+// The kept Exif values exiftool reads.
+test::ExiftoolValues KeptValues(const std::string& file) {
+  test::ExiftoolValues kept;
+  for (const auto& [tag, value] : test::Exiftool(file)) {
+    if (test::KeptTags().count(tag) != 0) kept.emplace(tag, value);
+  }
+  return kept;
+}
+
+// exiftool's validation warnings but the one that every KMETA segment
+// gives (exiftool does not know the maker's APP5 segments).
+std::vector<std::string> Warnings(const std::string& file) {
+  std::vector<std::string> warnings;
+  for (const std::string& w : test::ExiftoolWarnings(file)) {
+    if (w.find("Unknown APP5 'KMETA' segment") == std::string::npos) warnings.push_back(w);
+  }
+  return warnings;
 }
 
 std::string Decoded(const std::string& file) {
@@ -59,8 +74,9 @@ TEST(KMetaInterop, RewrittenFilesStayReadable) {
   }
   for (const auto& [name, bytes] : files) {
     const std::string original = dir.Write("original-" + name, bytes);
-    // Rewriting the Exif data alone moves other makers' notes, which
-    // exiftool may warn about; the KMETA writer must add nothing to that.
+    // Rewriting the Exif data alone moves other makers' notes and drops the
+    // tags the record does not keep, which exiftool may warn about; the
+    // KMETA writer must add nothing to that.
     const std::string baseline = dir.File("rewritten-" + name);
     int status = -1;
     test::RunCommand(std::string(MOLVA_CLI) + " rewrite " + Quote(original) + " " + Quote(baseline), &status);
@@ -70,7 +86,8 @@ TEST(KMetaInterop, RewrittenFilesStayReadable) {
       std::vector<uint8_t> edited = bytes;
       ASSERT_EQ(test::PutRoot(&edited, ex, Root()), XIF_OK);
       const std::string written = dir.Write(std::string(ex ? "ex-" : "plain-") + name, edited);
-      EXPECT_EQ(Complaints(written), Complaints(baseline));
+      EXPECT_EQ(Warnings(written), Warnings(baseline));
+      EXPECT_EQ(KeptValues(written), KeptValues(baseline));
       EXPECT_EQ(Decoded(written), Decoded(original));
       EXPECT_EQ(test::GetRoot(edited, ex).text, Root().text);
     }

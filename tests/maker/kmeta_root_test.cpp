@@ -606,6 +606,48 @@ TEST_F(KMetaRoot, TheDependentImageAndTheClipImageStayReachable) {
   }
 }
 
+// The plain writer moves a clip image's reference with the scan data when
+// the maker note names one, wherever behind the scan it lies; a note
+// without one stays without.
+TEST_F(KMetaRoot, ThePlainWriterMovesAClipReferenceWithTheScanData) {
+  const Bytes clip = Bytes().Append(test::MinimalJpeg(8, 8));
+  auto build = [&](size_t gap, bool reference, uint32_t clip_offset) {
+    test::TaggedBlock note = test::TaggedBlock::MakerNote().Long(3, 7);
+    if (reference) note.Long(0x1004, clip_offset).Long(0x1005, static_cast<uint32_t>(clip.size()));
+    TiffBuilder exif(test::kBig);
+    exif.Ifd0().Ascii(271, "KESTO      ");
+    exif.Exif().Undefined(36864, {'0', '2', '2', '0'}).Undefined(37500, note.Build(0));
+    JpegBuilder j;
+    j.Soi().App1(exif.Build()).Raw(CameraFirst(false).data()).StandardDqt().Sof0(16, 16).StandardDht().Sos();
+    j.GrayScan(16, 16).Eoi().Raw(std::vector<uint8_t>(gap, 0x1A));
+    const size_t clip_at = j.size();
+    j.Raw(clip.data());
+    return std::make_pair(j.Build(), static_cast<uint32_t>(clip_at - 12));
+  };
+  for (size_t gap : {size_t{0}, size_t{7}}) {
+    SCOPED_TRACE(gap);
+    std::vector<uint8_t> jpeg = build(gap, true, build(gap, true, 0).second).first;
+    ASSERT_EQ(PutRoot(&jpeg, false, RootWrite{2, 1, kNames, std::string(500, 'p')}), XIF_OK);
+    test::ScannedJpeg s(jpeg);
+    MakerNoteFlags flags;
+    MakerNoteRecord note;
+    const ExifIfdRecord& exif = s.tiff().ExifIfd;
+    ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note),
+              XIF_OK);
+    EXPECT_EQ(note.ClipImageLength, clip.size());
+    EXPECT_EQ(test::Slice(jpeg, 12 + note.ClipImageOffset, clip.size()), clip.data());
+  }
+  std::vector<uint8_t> without = build(0, false, 0).first;
+  ASSERT_EQ(PutRoot(&without, false, RootWrite{2, 1, kNames, std::string(500, 'p')}), XIF_OK);
+  test::ScannedJpeg s(without);
+  MakerNoteFlags flags;
+  MakerNoteRecord note;
+  const ExifIfdRecord& exif = s.tiff().ExifIfd;
+  ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note), XIF_OK);
+  EXPECT_EQ(flags.MakerNote & (maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength), 0u);
+  EXPECT_EQ(note.Tag3, 7u);
+}
+
 // A TIFF file's free area after a rewrite: the 12-byte leading APP5
 // segment, the KMETA segments and the KINFO segment, then the maker-note and
 // user-comment items it held (with big-endian sizes, as the file now is).
