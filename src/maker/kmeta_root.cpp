@@ -2,7 +2,6 @@
 // the first segment's directory handed out or set from the caller's values,
 // and the file image rebuilt around the new KMETA bytes for each container.
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "core/container.h"
@@ -115,7 +114,7 @@ struct Built {
   uint32_t size = 0;
 };
 
-ResultCode BuildApp1(TiffScanState& scan, TiffRecord& record, uint32_t mode, Built* out, ExifLayout* layout = nullptr) {
+ResultCode BuildExif(TiffScanState& scan, TiffRecord& record, uint32_t mode, Built* out, ExifLayout* layout = nullptr) {
   MemBlock block = 0;
   ResultCode result = BuildExifBlock(&block, &out->size, mode, scan, record, record.ThumbnailBlock,
                                      record.ThumbnailSize, layout);
@@ -376,7 +375,7 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   ImageRecord& record = parse.jpeg_record();
   const bool ex = form == KMetaForm::kEx;
   Built app1, app2, kmeta, joined;
-  ResultCode result = BuildApp1(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
+  ResultCode result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
   if (result != XIF_OK) return result;
   if (ex) {
     MemBlock block = 0;
@@ -404,7 +403,7 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   if (set_clip) {
     SetClipReference(scan.Tiff, record.Tiff, clip_offset);
     const uint32_t first_size = app1.size;
-    result = BuildApp1(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
+    result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
     if (result != XIF_OK) return result;
     // The maker-note builder keeps the note's byte count, so the offset
     // computed from the first build holds.
@@ -428,7 +427,7 @@ ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedB
   ScanState& scan = parse.jpeg_scan();
   ImageRecord& record = parse.jpeg_record();
   Built app1, kmeta, joined;
-  ResultCode result = BuildApp1(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
+  ResultCode result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
   if (result != XIF_OK) return result;
   result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
   if (result != XIF_OK) return result;
@@ -438,7 +437,7 @@ ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedB
   if (result != XIF_OK) return result;
   SetClipReference(scan.Tiff, record.Tiff, clip_offset);
   const uint32_t first_size = app1.size;
-  result = BuildApp1(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
+  result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
   if (result != XIF_OK) return result;
   if (app1.size != first_size) return XIF_ERR_FORMAT;
   result = Join(app1, app1.size, kmeta, &joined);
@@ -467,7 +466,7 @@ ResultCode RebuildTiff(KMetaParse& parse, const OldImage& old, OwnedBlock* out, 
   SetBit(scan.Ifd0Tags, ifd_tag::kFreeOffsets);
   SetBit(scan.Ifd0Tags, ifd_tag::kFreeByteCounts);
   ExifLayout layout;
-  result = BuildApp1(scan, record, kExifTiffHeadMode, &head, &layout);
+  result = BuildExif(scan, record, kExifTiffHeadMode, &head, &layout);
   if (result != XIF_OK) return result;
   if (layout.FreeAreaSize != area.size || head.size < area.size) return XIF_ERR_FORMAT;
   result = Join(head, head.size - area.size, area, &joined);

@@ -41,7 +41,7 @@ TEST(CliKMeta, ShowsTheRoot) {
   const std::string utf16 = Quoted(dir.Write("u.tif", test::KMetaTiff(Root("UNICODE", Bytes().U16BE(0x041F).U16BE(0x20AC)))));
   const std::string bom = Quoted(dir.Write("b.jpg", test::KMetaJpeg(Root("UNICODE", Bytes().U16LE(0xFEFF).U16LE(0x00E9)))));
   const std::string sjis = Quoted(dir.Write("s.jpg", test::KMetaJpeg(Root("S-JIS", Bytes().U8(0x82).U8(0xA0)))));
-  const std::string movie = Quoted(dir.Write("m.mov", test::KMetaMovie(Bytes().Append(test::KMetaJpeg(Root("ASCII", Bytes().Str("movie")))))));
+  const std::string movie = Quoted(dir.Write("m.mov", test::KMetaMovie(Root("ASCII", Bytes().Str("movie")))));
   const std::string none = Quoted(dir.Write("n.jpg", test::KMetaJpeg(Bytes())));
   const struct {
     std::string args;

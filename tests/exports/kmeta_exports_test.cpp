@@ -57,7 +57,7 @@ TEST_F(KMetaExports, FileFormsReadAndWrite) {
   test::TempDir dir;
   const std::vector<uint8_t> jpeg = test::KMetaJpeg(Root());
   const std::vector<uint8_t> tiff = test::KMetaTiff(Root());
-  const std::vector<uint8_t> movie_bytes = test::KMetaMovie(Bytes().Append(jpeg));
+  const std::vector<uint8_t> movie_bytes = test::KMetaMovie(Root());
   const std::string movie = dir.Write("k.mov", movie_bytes);
   const struct {
     std::string file;

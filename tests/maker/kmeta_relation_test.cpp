@@ -39,7 +39,7 @@ class KMetaRelationRead : public test::NoLeakTest {};
 TEST_F(KMetaRelationRead, GathersAcrossTheChainInFileOrder) {
   const std::vector<uint8_t> jpeg = test::KMetaJpeg(Relations());
   const std::vector<uint8_t> tiff = test::KMetaTiff(Relations(), ByteOrder::kBig);
-  const std::vector<uint8_t> movie = test::KMetaMovie(Bytes().Append(jpeg));
+  const std::vector<uint8_t> movie = test::KMetaMovie(Relations());
   const struct {
     uint16_t relation, chunk;
     std::string bytes;

@@ -375,7 +375,7 @@ TEST_F(KMetaRoot, TheWordTableFollowsTheCount) {
 TEST_F(KMetaRoot, RefusesWhatDoesNotFitItsRoom) {
   const std::vector<uint8_t> jpeg = test::KMetaJpeg(CameraFirst(false));
   const std::vector<uint8_t> tiff = test::KMetaTiff(Bytes());
-  const std::vector<uint8_t> movie = test::KMetaMovie(Bytes().Append(test::KMetaJpeg(Bytes())));
+  const std::vector<uint8_t> movie = test::KMetaMovie(Bytes());
   const struct {
     const char* name;
     const std::vector<uint8_t>& file;
@@ -391,6 +391,7 @@ TEST_F(KMetaRoot, RefusesWhatDoesNotFitItsRoom) {
       {"plain text of 2561 bytes", jpeg, false, {0, 1, "", std::string(2561, 't')}, XIF_ERR_PARAM},
       {"EX long text of 2600 bytes", jpeg, true, {0, 1, "", std::string(2600, 't')}, XIF_OK},
       {"EX long text of 2601 bytes", jpeg, true, {0, 1, "", std::string(2601, 't')}, XIF_ERR_PARAM},
+      {"EX movie long text of 2600 bytes", movie, true, {0, 1, "", std::string(2600, 't')}, XIF_OK},
       {"EX movie long text of 2601 bytes", movie, true, {0, 1, "", std::string(2601, 't')}, XIF_ERR_PARAM},
       {"EX TIFF text of 2560 bytes", tiff, true, {0, 1, "", std::string(2560, 't')}, XIF_OK},
       {"EX TIFF text of 2561 bytes", tiff, true, {0, 1, "", std::string(2561, 't')}, XIF_ERR_PARAM},
@@ -423,7 +424,7 @@ TEST_F(KMetaRoot, RefusesAFirstSegmentBeyondTheSegmentLength) {
 
 TEST_F(KMetaRoot, ContainersAndBrokenFiles) {
   const Bytes root = KMetaSegment().Directory(1, "Big5").Entry(2, Bytes().Str("movie")).End().Build();
-  const std::vector<uint8_t> movie = test::KMetaMovie(Bytes().Append(test::KMetaJpeg(root)));
+  const std::vector<uint8_t> movie = test::KMetaMovie(root);
   const std::vector<uint8_t> skeleton = test::qt::Skeleton(Bytes().Append(movie)).data();
   const std::vector<uint8_t> broken = test::KMetaJpeg(KMetaSegment().OrderWord(0x494D).Directory(0).End().Build());
   const std::vector<uint8_t> tiff_broken = test::KMetaTiff(KMetaSegment().OrderWord(0x494D).Directory(0).End().Build());
@@ -500,7 +501,7 @@ TEST_F(KMetaRoot, ExWriterOnAQuickTimeMovie) {
     return std::make_pair(Bytes().Append(j.Build()), clip_at);
   };
   const size_t clip_at = content(0).second;
-  const std::vector<uint8_t> original = test::KMetaMovie(content(static_cast<uint32_t>(clip_at - 10)).first);
+  const std::vector<uint8_t> original = test::qt::CameraMovie(content(static_cast<uint32_t>(clip_at - 10)).first).data();
   std::vector<uint8_t> movie = original;
   ASSERT_EQ(PutRoot(&movie, true, RootWrite{2, XIF_CHARSET_UNICODE, kNames, std::string(1000, 'L')}), XIF_OK);
   ASSERT_EQ(DetectContainer(ByteView(movie.data(), movie.size())), Container::kQuickTime);
@@ -750,7 +751,7 @@ TEST_F(KMetaRoot, EveryAllocationAndLockFailure) {
       {test::FreeItem(true, "ucmt", Bytes().Str("ASCII").Zeros(3).Str("memo")),
        KMetaSegment(true).Directory(1).Relations({{1, 1}}).End().Build(),
        KMetaSegment(true).Header(1).Chunk(Bytes().Str("c")).Build()}));
-  const std::vector<uint8_t> movie = test::KMetaMovie(Bytes().Append(test::KMetaJpeg(CameraFirst(false))));
+  const std::vector<uint8_t> movie = test::KMetaMovie(CameraFirst(false));
   const struct {
     const char* name;
     std::vector<uint8_t> file;

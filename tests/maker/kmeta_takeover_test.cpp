@@ -153,7 +153,7 @@ TEST_F(TakeOver, AFileWithoutRelationData) {
 // relation data, whatever happens next.
 TEST_F(TakeOver, FilesThatGiveNothing) {
   test::TempDir dir;
-  const std::string movie = dir.Write("old.mov", test::KMetaMovie(Bytes().Append(test::KMetaJpeg(FileKMeta(false)))));
+  const std::string movie = dir.Write("old.mov", test::KMetaMovie(FileKMeta(false)));
   const std::string wave = dir.Write("old.wav", test::riff::CameraWave().data());
   const std::string broken = dir.Write("broken.jpg", test::KMetaJpeg(KMetaSegment().OrderWord(0x494D).Directory(0).End().Build()));
   const struct {

@@ -52,7 +52,11 @@ std::vector<uint8_t> KMetaTiff(const Bytes& free_area, ByteOrder order) {
   return tiff.Build();
 }
 
-std::vector<uint8_t> KMetaMovie(const Bytes& kest_content) { return qt::CameraMovie(kest_content).data(); }
+std::vector<uint8_t> KMetaMovie(const Bytes& segments, const Bytes& tail) {
+  JpegBuilder content;
+  content.App1(SmallExif()).Raw(segments.data()).Raw(tail.data());
+  return qt::CameraMovie(Bytes().Append(content.Build())).data();
+}
 
 RootRead GetRootOf(MemBlock block, uint32_t size, bool ex) {
   std::vector<char> names(kNamesRoom + kGuardBytes, kGuard);

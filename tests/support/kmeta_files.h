@@ -34,9 +34,10 @@ std::vector<uint8_t> KMetaJpeg(const Bytes& segments, const std::vector<uint8_t>
 // Exif IFD) whose IFD0 names a free area of the given bytes.
 std::vector<uint8_t> KMetaTiff(const Bytes& free_area, ByteOrder order = ByteOrder::kLittle);
 
-// A QuickTime movie whose "KEST" atom holds the content (JPEG marker
-// segments and whatever follows them).
-std::vector<uint8_t> KMetaMovie(const Bytes& kest_content);
+// A QuickTime movie whose "KEST" atom holds what the cameras put there: an
+// Exif APP1 holding SmallExif() and the given segments (no SOI), then the
+// tail (a clip image, say).
+std::vector<uint8_t> KMetaMovie(const Bytes& segments, const Bytes& tail = Bytes());
 
 // A root as a reader hands it out. names and text hold exactly the bytes
 // reported; relations the {FirstSegment, ChunkCount} entries.

@@ -181,8 +181,8 @@ void WriteAll(const fs::path& root) {
   Put(kmeta, "none.jpg", KMetaJpeg(Bytes()));
   Put(kmeta, "free.tif", KMetaTiff(Join({TiffLeadingSegment(), segments})));
   Put(kmeta, "edit.tif", KMetaTiff(Join({TiffLeadingSegment(), segments})));
-  Put(kmeta, "movie.mov", KMetaMovie(Bytes().Append(kmeta_jpeg)));
-  Put(kmeta, "edit.mov", KMetaMovie(Bytes().Append(kmeta_jpeg)));
+  Put(kmeta, "movie.mov", KMetaMovie(segments));
+  Put(kmeta, "edit.mov", KMetaMovie(segments));
   std::string long_text;
   for (int i = 0; i < 1300; ++i) long_text += i == 0 ? "a" : "\x82\xA0";
   Put(kmeta, "long.jpg", KMetaJpeg(KMetaSegment().Directory(0, "S-JIS").Entry(18, Bytes().Str(long_text.substr(0, 2600))).End().Build()));
