@@ -60,7 +60,7 @@ struct KMetaRootIn {
   uint16_t names_length;
   const char* names;  // may be null when names_length is 0
   uint16_t text_length;
-  const char* text;   // may be null when text_length is 0
+  const char* text;  // may be null when text_length is 0
 };
 
 // Reads the root. The count, charset and both lengths are zeroed first.
@@ -101,8 +101,8 @@ ResultCode WriteKMetaRoot(MemBlock* block, uint32_t* size, KMetaForm form, const
 // (and no block) for a relation or chunk of 0, a relation beyond the entry
 // count or the relation table, or a chunk beyond the relation's ChunkCount.
 // A chain that ends early gathers fewer bytes (result 0).
-ResultCode ReadKMetaRelation(MemBlock block, uint32_t size, KMetaForm form, uint16_t relation,
-                             uint16_t chunk, MemBlock* out_block, uint32_t* out_size);
+ResultCode ReadKMetaRelation(MemBlock block, uint32_t size, KMetaForm form, uint16_t relation, uint16_t chunk,
+                             MemBlock* out_block, uint32_t* out_size);
 
 // Picks the index-th (1-based) string out of a names list of names_length
 // bytes. The 40 bytes of name and *name_length are zeroed first; name

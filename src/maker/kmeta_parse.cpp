@@ -153,11 +153,13 @@ ResultCode KMetaParse::Parse() {
       break;
     case KMetaKind::kTiff: {
       uint16_t file_kind = 0;
-      result = IdentifyTiff(image_, &format_type, &warnings, &file_kind, records_->tiff.Scan, records_->tiff.Record);
+      result = IdentifyTiff(image_, &format_type, &warnings, &file_kind, records_->tiff.Scan,
+                            records_->tiff.Record);
       break;
     }
     case KMetaKind::kQuickTime:
-      result = IdentifyMovie(skeleton_.view(), &format_type, &warnings, records_->movie, records_->jpeg.Record);
+      result =
+          IdentifyMovie(skeleton_.view(), &format_type, &warnings, records_->movie, records_->jpeg.Record);
       break;
   }
   return Folds(kind_, result) ? ResultCode{XIF_OK} : result;

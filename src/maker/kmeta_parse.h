@@ -79,7 +79,9 @@ class KMetaParse {
 
   // The records of each container (JPEG and QuickTime share the JPEG ones;
   // a QuickTime parse's scan state is the one of the movie flags).
-  ScanState& jpeg_scan() { return kind_ == KMetaKind::kQuickTime ? records_->movie.Scan : records_->jpeg.Scan; }
+  ScanState& jpeg_scan() {
+    return kind_ == KMetaKind::kQuickTime ? records_->movie.Scan : records_->jpeg.Scan;
+  }
   ImageRecord& jpeg_record() { return records_->jpeg.Record; }
   TiffScanState& tiff_scan() { return records_->tiff.Scan; }
   TiffRecord& tiff_record() { return records_->tiff.Record; }

@@ -12,7 +12,8 @@ namespace molva {
 namespace {
 
 // The caller's relation table is in host order.
-constexpr ByteOrder kHostOrder = std::endian::native == std::endian::little ? ByteOrder::kLittle : ByteOrder::kBig;
+constexpr ByteOrder kHostOrder =
+    std::endian::native == std::endian::little ? ByteOrder::kLittle : ByteOrder::kBig;
 
 // A file loaded by one of the loaders, freed when it goes out of scope.
 struct LoadedFile {
@@ -22,7 +23,8 @@ struct LoadedFile {
 
 ResultCode Load(const char* file_name, bool whole, LoadedFile* file) {
   MemBlock block = 0;
-  ResultCode result = whole ? LoadWholeFile(file_name, &block, &file->size) : LoadFile(file_name, &block, &file->size);
+  ResultCode result =
+      whole ? LoadWholeFile(file_name, &block, &file->size) : LoadFile(file_name, &block, &file->size);
   file->block.Reset(block);
   return result;
 }

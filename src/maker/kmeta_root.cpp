@@ -21,9 +21,9 @@ namespace {
 namespace opt = kmeta_option;
 using namespace kmeta_layout;
 
-constexpr uint32_t kApp1Head = 10;      // FF E1, length, "Exif" and two zero bytes
-constexpr uint32_t kMpfHead = 8;        // FF E2, length, "MPF" and a zero byte
-constexpr uint32_t kMpEntrySize = 16;   // attribute, size, offset (u32), two entry numbers (u16)
+constexpr uint32_t kApp1Head = 10;     // FF E1, length, "Exif" and two zero bytes
+constexpr uint32_t kMpfHead = 8;       // FF E2, length, "MPF" and a zero byte
+constexpr uint32_t kMpEntrySize = 16;  // attribute, size, offset (u32), two entry numbers (u16)
 constexpr uint16_t kKMetaVersion = 0x0100;
 
 // The options a rewritten first segment carries: header, count, character
@@ -114,7 +114,8 @@ struct Built {
   uint32_t size = 0;
 };
 
-ResultCode BuildExif(TiffScanState& scan, TiffRecord& record, uint32_t mode, Built* out, ExifLayout* layout = nullptr) {
+ResultCode BuildExif(TiffScanState& scan, TiffRecord& record, uint32_t mode, Built* out,
+                     ExifLayout* layout = nullptr) {
   MemBlock block = 0;
   ResultCode result = BuildExifBlock(&block, &out->size, mode, scan, record, record.ThumbnailBlock,
                                      record.ThumbnailSize, layout);
@@ -132,7 +133,8 @@ ResultCode BuildKMeta(uint16_t file_kind, KMetaPlace place, Built* out) {
 
 ResultCode Join(const Built& first, uint32_t first_size, const Built& second, Built* out) {
   MemBlock block = 0;
-  ResultCode result = JoinBlocks(&block, &out->size, first.block.get(), first_size, second.block.get(), second.size);
+  ResultCode result =
+      JoinBlocks(&block, &out->size, first.block.get(), first_size, second.block.get(), second.size);
   out->block.Reset(block);
   return result;
 }
@@ -197,11 +199,14 @@ bool FindDependentImage(const ByteView& image, DependentImageRef* ref) {
   if (eoi == kNotFound) return false;
   for (const HeadSegment& s : head) {
     ByteView segment;
-    if (s.marker != 0xFFE2 || !image.Sub(s.offset, s.size, &segment) || !segment.Equals(4, "MPF", 4)) continue;
+    if (s.marker != 0xFFE2 || !image.Sub(s.offset, s.size, &segment) || !segment.Equals(4, "MPF", 4))
+      continue;
     uint32_t header_bits = 0, tags = 0;
     MpfRecord mpf{};
-    if (ReadMpf(segment.From(4), header_bits, tags, mpf) != XIF_OK || (tags & mpf_tag::kMPEntry) == 0) return false;
-    const ByteOrder order = (header_bits & header_bit::kLittleEndian) != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
+    if (ReadMpf(segment.From(4), header_bits, tags, mpf) != XIF_OK || (tags & mpf_tag::kMPEntry) == 0)
+      return false;
+    const ByteOrder order =
+        (header_bits & header_bit::kLittleEndian) != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
     uint16_t entry = 0;
     ByteView(mpf.MPEntry[0], kMpEntrySize).U16(12, order, &entry);
     if (entry != 2 || mpf.MPEntryCount < 2 * kMpEntrySize) return false;
@@ -268,7 +273,8 @@ ResultCode KeptFreeAreaItems(const ByteView& tiff, const TiffScanState& scan, co
     return XIF_OK;
   }
   uint64_t total = 0;
-  WalkKeptItems(area, order, [&](size_t, uint32_t size, const ByteView&) { total += kItemHeader + size + (size & 1u); });
+  WalkKeptItems(area, order,
+                [&](size_t, uint32_t size, const ByteView&) { total += kItemHeader + size + (size & 1u); });
   if (total == 0) return XIF_OK;
   if (total > 0xFFFFFFFFu) return XIF_ERR_FORMAT;
   if (!out->block.Allocate(static_cast<uint32_t>(total))) return XIF_ERR_MEMORY;
@@ -306,8 +312,8 @@ bool OldClipOffset(const TiffScanState& scan, const ExifIfdRecord& exif, uint32_
   MakerNoteRecord note;
   const ByteView bytes(exif.MakerNote, std::min<uint32_t>(exif.MakerNoteLength, sizeof exif.MakerNote));
   constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
-  if (ReadMakerNote(bytes, exif.MakerNoteOffset, flags, note) != XIF_OK || (flags.MakerNote & kBoth) != kBoth ||
-      note.ClipImageLength == 0) {
+  if (ReadMakerNote(bytes, exif.MakerNoteOffset, flags, note) != XIF_OK ||
+      (flags.MakerNote & kBoth) != kBoth || note.ClipImageLength == 0) {
     return false;
   }
   *offset = note.ClipImageOffset;
@@ -386,12 +392,13 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
   if (result != XIF_OK) return result;
 
-  const uint64_t new_scan_from_tiff = uint64_t{app1.size} - kApp1Head + app2.size + kmeta.size + old.kept_head;
+  const uint64_t new_scan_from_tiff =
+      uint64_t{app1.size} - kApp1Head + app2.size + kmeta.size + old.kept_head;
   bool set_clip = false;
   uint32_t clip_offset = 0;
   if (ex) {
-    result = ClipImageOffsetOf(new_scan_from_tiff, DependentImageSize(scan, record.Mpf), record.ScanDataLength,
-                               &clip_offset);
+    result = ClipImageOffsetOf(new_scan_from_tiff, DependentImageSize(scan, record.Mpf),
+                               record.ScanDataLength, &clip_offset);
     if (result != XIF_OK) return result;
     set_clip = true;
   } else if (old.has_scan_from_tiff && OldClipOffset(scan.Tiff, record.Tiff.ExifIfd, &clip_offset) &&
@@ -416,14 +423,16 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   if (result != XIF_OK) return result;
 
   MemBlock rebuilt = 0;
-  result = ReplaceJpegHead(image, size, joined.block.get(), joined.size, ReplacedBy(form), &rebuilt, out_size);
+  result =
+      ReplaceJpegHead(image, size, joined.block.get(), joined.size, ReplacedBy(form), &rebuilt, out_size);
   out->Reset(rebuilt);
   if (result != XIF_OK) return result;
   if (old.has_dependent) RefreshDependentImageOffset(old.dependent, out->get(), *out_size);
   return XIF_OK;
 }
 
-ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedBlock* out, uint32_t* out_size) {
+ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedBlock* out,
+                        uint32_t* out_size) {
   ScanState& scan = parse.jpeg_scan();
   ImageRecord& record = parse.jpeg_record();
   Built app1, kmeta, joined;
@@ -518,8 +527,9 @@ ResultCode ReadKMetaRoot(MemBlock block, uint32_t size, KMetaForm form, const KM
     if (form == KMetaForm::kEx) {
       text = long_text;
     } else {
-      const uint32_t cut = charset == XIF_CHARSET_SJIS ? SjisCutLength(long_text, kKMetaPlainLongTextCut)
-                                                       : std::min<uint32_t>(a.LongTextLength, kKMetaPlainLongTextCut);
+      const uint32_t cut = charset == XIF_CHARSET_SJIS
+                               ? SjisCutLength(long_text, kKMetaPlainLongTextCut)
+                               : std::min<uint32_t>(a.LongTextLength, kKMetaPlainLongTextCut);
       text = long_text.First(cut);
     }
   }

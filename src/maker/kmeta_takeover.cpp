@@ -37,7 +37,8 @@ class SnapshotCopy {
   bool has_app5() const { return jpeg_ != nullptr; }
   KMetaPlace App5() { return App5Place(jpeg_->Scan, jpeg_->Record); }
   KMetaPlace FreeArea() {
-    return jpeg_ ? FreeAreaPlace(jpeg_->Scan.Tiff, jpeg_->Record.Tiff) : FreeAreaPlace(tiff_->Scan, tiff_->Record);
+    return jpeg_ ? FreeAreaPlace(jpeg_->Scan.Tiff, jpeg_->Record.Tiff)
+                 : FreeAreaPlace(tiff_->Scan, tiff_->Record);
   }
 
   bool Read(MemBlock block) {

@@ -37,10 +37,14 @@ Bytes Root(const std::string& charset, const Bytes& text) {
 TEST(CliKMeta, ShowsTheRoot) {
   test::TempDir dir;
   const std::string ascii = Quoted(dir.Write("a.jpg", test::KMetaJpeg(Root("ASCII", Bytes().Str("hello")))));
-  const std::string latin = Quoted(dir.Write("l.jpg", test::KMetaJpeg(Root("8859-1", Bytes().Str("Gr").U8(0xFC).Str("n")))));
-  const std::string utf16 = Quoted(dir.Write("u.tif", test::KMetaTiff(Root("UNICODE", Bytes().U16BE(0x041F).U16BE(0x20AC)))));
-  const std::string bom = Quoted(dir.Write("b.jpg", test::KMetaJpeg(Root("UNICODE", Bytes().U16LE(0xFEFF).U16LE(0x00E9)))));
-  const std::string sjis = Quoted(dir.Write("s.jpg", test::KMetaJpeg(Root("S-JIS", Bytes().U8(0x82).U8(0xA0)))));
+  const std::string latin =
+      Quoted(dir.Write("l.jpg", test::KMetaJpeg(Root("8859-1", Bytes().Str("Gr").U8(0xFC).Str("n")))));
+  const std::string utf16 =
+      Quoted(dir.Write("u.tif", test::KMetaTiff(Root("UNICODE", Bytes().U16BE(0x041F).U16BE(0x20AC)))));
+  const std::string bom =
+      Quoted(dir.Write("b.jpg", test::KMetaJpeg(Root("UNICODE", Bytes().U16LE(0xFEFF).U16LE(0x00E9)))));
+  const std::string sjis =
+      Quoted(dir.Write("s.jpg", test::KMetaJpeg(Root("S-JIS", Bytes().U8(0x82).U8(0xA0)))));
   const std::string movie = Quoted(dir.Write("m.mov", test::KMetaMovie(Root("ASCII", Bytes().Str("movie")))));
   const std::string none = Quoted(dir.Write("n.jpg", test::KMetaJpeg(Bytes())));
   const struct {
@@ -52,7 +56,8 @@ TEST(CliKMeta, ShowsTheRoot) {
        "count: 2\ncharacter set: ASCII (1)\nnames: 2\n  Alpha\n  Beta\ntext: 5 bytes: hello\nrelations: 2\n"
        "  1: first segment 1, 1 chunks\n  2: first segment 0, 0 chunks\n"},
       {"kmeta " + latin, 0, "text: 4 bytes: Gr\xC3\xBCn\n"},
-      {"kmeta " + utf16, 0, "character set: UNICODE (3)\nnames: 2\n  Alpha\n  Beta\ntext: 4 bytes: \xD0\x9F\xE2\x82\xAC\n"},
+      {"kmeta " + utf16, 0,
+       "character set: UNICODE (3)\nnames: 2\n  Alpha\n  Beta\ntext: 4 bytes: \xD0\x9F\xE2\x82\xAC\n"},
       {"kmeta " + bom, 0, "text: 4 bytes: \xC3\xA9\n"},
       {"kmeta " + sjis, 0, "text: 2 bytes, hex: 82 a0\n"},
       {"kmeta " + movie, 0, "text: 5 bytes: movie\n"},
@@ -83,7 +88,8 @@ TEST(CliKMeta, WritesARootAndExtractsAChunk) {
     std::string output;
   } rows[] = {
       {"kmeta " + Quoted(jpeg) + " --set --names One,Two,Three --text 'new text'", 0,
-       "0 XIF_OK: success\ncount: 2\ncharacter set: ASCII (1)\nnames: 3\n  One\n  Two\n  Three\ntext: 8 bytes: new text\n"},
+       "0 XIF_OK: success\ncount: 2\ncharacter set: ASCII (1)\nnames: 3\n  One\n  Two\n  Three\ntext: 8 "
+       "bytes: new text\n"},
       // The text encoded into the character set asked for, and decoded again.
       {"kmeta " + Quoted(jpeg) + " --set --names x --text '\xC3\xA9t\xC3\xA9' --charset 8859-1", 0,
        "character set: 8859-1 (5)\nnames: 1\n  x\ntext: 3 bytes: \xC3\xA9t\xC3\xA9\n"},
@@ -94,14 +100,16 @@ TEST(CliKMeta, WritesARootAndExtractsAChunk) {
       {"kmeta " + Quoted(jpeg) + " --set --names x --text '\xE2\x82\xAC' --charset 8859-1", 2, "cannot hold"},
       {"kmeta " + Quoted(jpeg) + " --set --names x --text y --charset EBCDIC", 2, "usage: molva kmeta"},
       {"kmeta " + Quoted(jpeg) + " --set --text y", 2, "usage: molva kmeta"},
-      {"kmeta " + Quoted(jpeg) + " --set --names " + std::string(2561, 'n') + " --text y", 1, "21 XIF_ERR_PARAM"},
+      {"kmeta " + Quoted(jpeg) + " --set --names " + std::string(2561, 'n') + " --text y", 1,
+       "21 XIF_ERR_PARAM"},
       {"kmeta " + Quoted(jpeg) + " --relation 1 --chunk 1 --extract " + Quoted(out), 0,
        "relation 1, chunk 1: 9 bytes written to " + out},
       {"--json kmeta " + Quoted(jpeg) + " --relation 2 --chunk 1 --extract " + Quoted(out), 1,
        "\"relation\":2,\"chunk\":1,\"result\":{\"code\":34"},
       {"kmeta " + Quoted(jpeg) + " --relation 1 --chunk 1", 2, "usage: molva kmeta"},
       {"kmeta " + Quoted(jpeg) + " --relation x --chunk 1 --extract " + Quoted(out), 2, "usage: molva kmeta"},
-      {"kmeta " + Quoted(jpeg) + " --set --names a --text b --relation 1 --chunk 1 --extract o", 2, "usage: molva kmeta"},
+      {"kmeta " + Quoted(jpeg) + " --set --names a --text b --relation 1 --chunk 1 --extract o", 2,
+       "usage: molva kmeta"},
       {"kmeta " + Quoted(jpeg) + " --names a", 2, "usage: molva kmeta"},
       {"kmeta", 2, "usage: molva kmeta"},
   };

@@ -21,8 +21,13 @@ using test::KMetaSegment;
 std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 Bytes Root() {
-  return test::Join({KMetaSegment().Directory(1, "UNICODE").Entry(1, Bytes().Cstr("name")).Entry(2, Bytes().Str("t"))
-                         .Relations({{1, 1}}).End().Build(),
+  return test::Join({KMetaSegment()
+                         .Directory(1, "UNICODE")
+                         .Entry(1, Bytes().Cstr("name"))
+                         .Entry(2, Bytes().Str("t"))
+                         .Relations({{1, 1}})
+                         .End()
+                         .Build(),
                      KMetaSegment().Header(1).Chunk(Bytes().Str("chunk bytes")).Build()});
 }
 
@@ -47,8 +52,10 @@ FileRoot GetRootFile(const std::string& name, bool ex) {
 ResultCode PutRootFile(const std::string& name, bool ex, uint16_t count, const std::string& text) {
   uint16_t charset = XIF_CHARSET_ASCII, names_length = 0;
   uint16_t text_length = static_cast<uint16_t>(text.size());
-  return ex ? PutXIFKMetaRootFileEX(name.c_str(), &count, &charset, &names_length, "", &text_length, text.data())
-            : PutXIFKMetaRootFile(name.c_str(), &count, &charset, &names_length, "", &text_length, text.data());
+  return ex ? PutXIFKMetaRootFileEX(name.c_str(), &count, &charset, &names_length, "", &text_length,
+                                    text.data())
+            : PutXIFKMetaRootFile(name.c_str(), &count, &charset, &names_length, "", &text_length,
+                                  text.data());
 }
 
 class KMetaExports : public test::NoLeakTest {};
@@ -62,8 +69,10 @@ TEST_F(KMetaExports, FileFormsReadAndWrite) {
   const struct {
     std::string file;
     bool ex;
-  } rows[] = {{dir.Write("plain.jpg", jpeg), false}, {dir.Write("ex.jpg", jpeg), true},
-              {dir.Write("plain.tif", tiff), false}, {dir.Write("ex.tif", tiff), true},
+  } rows[] = {{dir.Write("plain.jpg", jpeg), false},
+              {dir.Write("ex.jpg", jpeg), true},
+              {dir.Write("plain.tif", tiff), false},
+              {dir.Write("ex.tif", tiff), true},
               {movie, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.file + (row.ex ? " EX" : ""));
@@ -118,7 +127,8 @@ TEST_F(KMetaExports, RelationWriterIsNotSupported) {
   uint16_t relation = 1, chunk = 1;
   MemBlock data = 0;
   uint32_t size = 0;
-  EXPECT_EQ(PutXIFKMetaRelationFile(dir.File("none.jpg").c_str(), &relation, &chunk, &data, &size), XIF_ERR_OPEN);
+  EXPECT_EQ(PutXIFKMetaRelationFile(dir.File("none.jpg").c_str(), &relation, &chunk, &data, &size),
+            XIF_ERR_OPEN);
   EXPECT_EQ(PutXIFKMetaRelationFile(nullptr, &relation, &chunk, &data, &size), XIF_ERR_OPEN);
   EXPECT_EQ(PutXIFKMetaRelationFile(jpeg.c_str(), &relation, &chunk, &data, &size), XIF_ERR_UNSUPPORTED);
   EXPECT_EQ(PutXIFKMetaRelationFile(jpeg.c_str(), nullptr, nullptr, nullptr, nullptr), XIF_ERR_UNSUPPORTED);
@@ -154,8 +164,8 @@ TEST_F(KMetaExports, MissingArguments) {
   EXPECT_EQ(get(&block, &size, &count, names.data(), nullptr, relations), XIF_ERR_PARAM);
   EXPECT_EQ(get(&block, &size, &count, names.data(), text.data(), nullptr), XIF_ERR_PARAM);
   EXPECT_EQ(get(&block, &size, &count, names.data(), text.data(), relations), XIF_OK);
-  EXPECT_EQ(GetXIFKMetaRootFileEX("x.jpg", &count, &charset, &names_length, nullptr, &text_length, text.data(),
-                                  relations),
+  EXPECT_EQ(GetXIFKMetaRootFileEX("x.jpg", &count, &charset, &names_length, nullptr, &text_length,
+                                  text.data(), relations),
             XIF_ERR_PARAM);
 
   uint16_t zero = 0, one = 1;

@@ -54,8 +54,8 @@ std::string Decoded(const std::string& file) {
 
 // The camera files that djpeg decodes (the damaged one is left out).
 std::vector<std::string> CorpusJpegs() {
-  return {"Canon_40D.jpg",  "Fujifilm_FinePix_E500.jpg", "Nikon_D70.jpg",     "Olympus_C8080WZ.jpg",
-          "Pentax_K10D.jpg", "gps_DSCN0010.jpg",         "xmp_BlueSquare.jpg", "xmp_no_exif.jpg"};
+  return {"Canon_40D.jpg",   "Fujifilm_FinePix_E500.jpg", "Nikon_D70.jpg",      "Olympus_C8080WZ.jpg",
+          "Pentax_K10D.jpg", "gps_DSCN0010.jpg",          "xmp_BlueSquare.jpg", "xmp_no_exif.jpg"};
 }
 
 test::RootWrite Root() {
@@ -63,14 +63,17 @@ test::RootWrite Root() {
 }
 
 TEST(KMetaInterop, RewrittenFilesStayReadable) {
-  if (!test::HaveProgram("exiftool") || !test::HaveProgram("djpeg")) GTEST_SKIP() << "exiftool or djpeg missing";
+  if (!test::HaveProgram("exiftool") || !test::HaveProgram("djpeg"))
+    GTEST_SKIP() << "exiftool or djpeg missing";
   test::TempDir dir;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
-      {"fixture.jpg", test::KMetaJpeg(test::Join({KMetaSegment(true).Directory(1).Relations({{1, 1}}).End().Build(),
-                                                  KMetaSegment(true).Header(1).Chunk(Bytes().Str("odd")).Build()}))},
+      {"fixture.jpg",
+       test::KMetaJpeg(test::Join({KMetaSegment(true).Directory(1).Relations({{1, 1}}).End().Build(),
+                                   KMetaSegment(true).Header(1).Chunk(Bytes().Str("odd")).Build()}))},
   };
   if (test::HaveCorpus()) {
-    for (const std::string& name : CorpusJpegs()) files.emplace_back(name, test::ReadFile(test::CorpusFile(name)));
+    for (const std::string& name : CorpusJpegs())
+      files.emplace_back(name, test::ReadFile(test::CorpusFile(name)));
   }
   for (const auto& [name, bytes] : files) {
     const std::string original = dir.Write("original-" + name, bytes);

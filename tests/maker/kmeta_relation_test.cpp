@@ -30,7 +30,12 @@ Bytes Relations() {
       KMetaSegment().Directory(3).Relations({{3, 2}, {4, 1}, {0, 0}}).End().Build(),
       KMetaSegment(true).Header(3, 5).ChunkLength(10).Raw(Bytes().Str("0123")).Build(),
       KMetaSegment().Header(4, 0).Chunk(Bytes().Str("segment four")).Build(),
-      KMetaSegment().Header(5, 0).Raw(Bytes().Str("456789")).Chunk(Bytes().Str("second")).ChunkLength(0).Build(),
+      KMetaSegment()
+          .Header(5, 0)
+          .Raw(Bytes().Str("456789"))
+          .Chunk(Bytes().Str("second"))
+          .ChunkLength(0)
+          .Build(),
   });
 }
 
@@ -157,8 +162,12 @@ TEST(GetXIFKMetaRelationInfo, PicksOneChunkCount) {
     ResultCode result;
     uint16_t chunks;
   } rows[] = {
-      {8, 1, XIF_OK, 7},         {8, 2, XIF_OK, 9}, {8, 3, XIF_ERR_PARAM, 0},
-      {8, 0, XIF_ERR_NO_ITEM, 0}, {7, 2, XIF_ERR_PARAM, 0}, {0, 0, XIF_ERR_NO_ITEM, 0},
+      {8, 1, XIF_OK, 7},
+      {8, 2, XIF_OK, 9},
+      {8, 3, XIF_ERR_PARAM, 0},
+      {8, 0, XIF_ERR_NO_ITEM, 0},
+      {7, 2, XIF_ERR_PARAM, 0},
+      {0, 0, XIF_ERR_NO_ITEM, 0},
       {8, 0xFFFF, XIF_ERR_PARAM, 0},
   };
   for (const auto& row : rows) {

@@ -35,11 +35,11 @@ using test::ChunkRead;
 using test::GetChunk;
 using test::GetRoot;
 using test::JpegBuilder;
-using test::TiffBuilder;
 using test::KMetaSegment;
 using test::PutRoot;
 using test::RootRead;
 using test::RootWrite;
+using test::TiffBuilder;
 namespace opt = kmeta_option;
 namespace inject = platform::inject;
 
@@ -64,7 +64,12 @@ Bytes CameraFirst(bool little) {
 // The chain of relation 1: chunk "first" in segment 1, chunk "second"
 // starting there and ending in segment 2 (written in the other byte order).
 Bytes CameraChain(bool little) {
-  return test::Join({KMetaSegment(little).Header(1, 2).Chunk(Bytes().Str("first")).ChunkLength(6).Raw(Bytes().Str("sec")).Build(),
+  return test::Join({KMetaSegment(little)
+                         .Header(1, 2)
+                         .Chunk(Bytes().Str("first"))
+                         .ChunkLength(6)
+                         .Raw(Bytes().Str("sec"))
+                         .Build(),
                      KMetaSegment(!little).Header(2, 0).Raw(Bytes().Str("ond")).ChunkLength(0).Build()});
 }
 
@@ -111,7 +116,8 @@ TEST_F(KMetaRoot, AJpegWithoutKMetaGetsAFirstSegment) {
   std::vector<uint8_t> jpeg = test::KMetaJpeg(Bytes());
   for (bool ex : {false, true}) EXPECT_EQ(GetRoot(jpeg, ex).result, XIF_ERR_NO_ITEM);
   ASSERT_EQ(PutRoot(&jpeg, false, RootWrite{2, XIF_CHARSET_SJIS, kNames, "memo"}), XIF_OK);
-  for (bool ex : {false, true}) ExpectRoot(GetRoot(jpeg, ex), 2, XIF_CHARSET_SJIS, kNames, "memo", {{0, 0}, {0, 0}});
+  for (bool ex : {false, true})
+    ExpectRoot(GetRoot(jpeg, ex), 2, XIF_CHARSET_SJIS, kNames, "memo", {{0, 0}, {0, 0}});
 
   // One KMETA segment, big-endian, with the header the writer gives it.
   const auto segments = test::App5SegmentsOf(jpeg);
@@ -133,10 +139,10 @@ TEST_F(KMetaRoot, CharacterSetsAsWrittenAndReadBack) {
     const char* name;  // 8 bytes in the segment
     uint16_t read;
   } rows[] = {
-      {0, "\0\0\0\0\0\0\0\0", 0},        {1, "ASCII\0\0\0", 1},  {2, "JIS\0\0\0\0\0", 2},
-      {3, "UNICODE\0", 3},               {4, "S-JIS\0\0\0", 4},  {5, "8859-1\0\0", 5},
-      {6, "Big5\0\0\0\0", 6},            {7, "GB2312\0\0", 7},   {8, "KSC5601\0", 8},
-      {9, "8859-5\0\0", 9},              {10, "\0\0\0\0\0\0\0\0", 0}, {0xFFFF, "\0\0\0\0\0\0\0\0", 0},
+      {0, "\0\0\0\0\0\0\0\0", 0}, {1, "ASCII\0\0\0", 1},       {2, "JIS\0\0\0\0\0", 2},
+      {3, "UNICODE\0", 3},        {4, "S-JIS\0\0\0", 4},       {5, "8859-1\0\0", 5},
+      {6, "Big5\0\0\0\0", 6},     {7, "GB2312\0\0", 7},        {8, "KSC5601\0", 8},
+      {9, "8859-5\0\0", 9},       {10, "\0\0\0\0\0\0\0\0", 0}, {0xFFFF, "\0\0\0\0\0\0\0\0", 0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.code);
@@ -193,9 +199,13 @@ TEST_F(KMetaRoot, TheTextEachFormReads) {
   // long text or not.
   const std::vector<uint8_t> text_only =
       test::KMetaJpeg(KMetaSegment().Directory(0).Entry(2, Bytes().Str("short")).End().Build());
-  const std::vector<uint8_t> tiff = test::KMetaTiff(
-      test::Join({test::TiffLeadingSegment(),
-                  KMetaSegment(true).Directory(0).Entry(2, Bytes().Str("short")).Entry(18, Bytes().Str("long")).End().Build()}));
+  const std::vector<uint8_t> tiff =
+      test::KMetaTiff(test::Join({test::TiffLeadingSegment(), KMetaSegment(true)
+                                                                  .Directory(0)
+                                                                  .Entry(2, Bytes().Str("short"))
+                                                                  .Entry(18, Bytes().Str("long"))
+                                                                  .End()
+                                                                  .Build()}));
   for (const auto& file : {text_only, tiff}) {
     for (bool ex : {false, true}) EXPECT_EQ(GetRoot(file, ex).text, "short");
   }
@@ -210,12 +220,14 @@ TEST(SjisCut, CharacterBoundaries) {
       {"abc", 2, 2},
       {"abc", 3, 3},
       {"ab", 5, 2},
-      {"a\x82\xA0", 2, 1},      // the lead byte would be the last
-      {"\x82\xA0" "b", 2, 2},
+      {"a\x82\xA0", 2, 1},  // the lead byte would be the last
+      {"\x82\xA0"
+       "b",
+       2, 2},
       {"\x9F\x40\xE0\x40", 3, 2},
       {"\xFC\x40\xFD\x40", 3, 3},  // 0xFD is no lead byte
-      {"\x80\x81\x40", 2, 1},   // 0x80 is no lead byte, 0x81 is
-      {"\x81\x81\x81", 2, 2},   // a lead byte as the trail of a character
+      {"\x80\x81\x40", 2, 1},      // 0x80 is no lead byte, 0x81 is
+      {"\x81\x81\x81", 2, 2},      // a lead byte as the trail of a character
   };
   for (const auto& row : rows) {
     EXPECT_EQ(SjisCutLength(ByteView(row.text.data(), row.text.size()), row.limit), row.cut) << row.text;
@@ -235,7 +247,8 @@ TEST_F(KMetaRoot, PlainAndExWritersAndTheLongText) {
   // The text entry was written back as it was.
   test::ScannedJpeg s(jpeg);
   ASSERT_EQ(s.result(), XIF_OK);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.record().KMeta.Area.Text), s.record().KMeta.Area.TextLength),
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(s.record().KMeta.Area.Text),
+                        s.record().KMeta.Area.TextLength),
             "new");
 
   // The EX writer's text fills the long-text room; the plain one's the text room.
@@ -267,11 +280,17 @@ TEST_F(KMetaRoot, ContinuationSegmentsSurviveARootRewrite) {
                           .Relations({{1, 2}, {3, 1}})
                           .End()
                           .Build();
-  const Bytes segment1 = KMetaSegment(true).Header(1, 2).Chunk(Bytes().Str("first")).ChunkLength(6).Raw(Bytes().Str("sec")).Build();
+  const Bytes segment1 = KMetaSegment(true)
+                             .Header(1, 2)
+                             .Chunk(Bytes().Str("first"))
+                             .ChunkLength(6)
+                             .Raw(Bytes().Str("sec"))
+                             .Build();
   const Bytes segment3 = KMetaSegment(false).Header(3, 0).Chunk(Bytes().Str("other")).Build();
   const Bytes segment2 = KMetaSegment(false).Header(2, 0).Raw(Bytes().Str("ond")).ChunkLength(0).Build();
   const Bytes other = test::App5Segment("OTHER\0", Bytes().Str("x"));
-  const std::vector<uint8_t> original = test::KMetaJpeg(test::Join({first, segment1, other, segment3, segment2}));
+  const std::vector<uint8_t> original =
+      test::KMetaJpeg(test::Join({first, segment1, other, segment3, segment2}));
   const auto before = AllChunks(original, false, 2, 2);
   ASSERT_EQ(before[0], Text("first"));
   ASSERT_EQ(before[1], Text("second"));
@@ -417,7 +436,8 @@ TEST_F(KMetaRoot, RefusesAFirstSegmentBeyondTheSegmentLength) {
       test::KMetaJpeg(KMetaSegment().Header(0, 0, 63000).Directory(0).End().Build());
   std::vector<uint8_t> jpeg = original;
   EXPECT_EQ(PutRoot(&jpeg, true, RootWrite{0, 1, "", std::string(2600, 't')}), XIF_ERR_PARAM);
-  EXPECT_EQ(PutRoot(&jpeg, false, RootWrite{0, 1, std::string(2560, 'n'), std::string(2560, 't')}), XIF_ERR_PARAM);
+  EXPECT_EQ(PutRoot(&jpeg, false, RootWrite{0, 1, std::string(2560, 'n'), std::string(2560, 't')}),
+            XIF_ERR_PARAM);
   ASSERT_EQ(PutRoot(&jpeg, false, RootWrite{0, 1, "fits", "too"}), XIF_OK);
   ExpectRoot(GetRoot(jpeg, false), 0, 1, "fits", "too", {});
 }
@@ -426,8 +446,10 @@ TEST_F(KMetaRoot, ContainersAndBrokenFiles) {
   const Bytes root = KMetaSegment().Directory(1, "Big5").Entry(2, Bytes().Str("movie")).End().Build();
   const std::vector<uint8_t> movie = test::KMetaMovie(root);
   const std::vector<uint8_t> skeleton = test::qt::Skeleton(Bytes().Append(movie)).data();
-  const std::vector<uint8_t> broken = test::KMetaJpeg(KMetaSegment().OrderWord(0x494D).Directory(0).End().Build());
-  const std::vector<uint8_t> tiff_broken = test::KMetaTiff(KMetaSegment().OrderWord(0x494D).Directory(0).End().Build());
+  const std::vector<uint8_t> broken =
+      test::KMetaJpeg(KMetaSegment().OrderWord(0x494D).Directory(0).End().Build());
+  const std::vector<uint8_t> tiff_broken =
+      test::KMetaTiff(KMetaSegment().OrderWord(0x494D).Directory(0).End().Build());
   const std::vector<uint8_t> wave = test::riff::CameraWave().data();
   const std::vector<uint8_t> garbage = Text("not an image at all");
   const struct {
@@ -493,7 +515,8 @@ TEST_F(KMetaRoot, ExWriterOnAQuickTimeMovie) {
   auto content = [&](uint32_t clip_offset) {
     TiffBuilder t(test::kBig);
     t.Ifd0().Ascii(271, "KESTO      ");
-    t.Exif().Undefined(37500, test::TaggedBlock::MakerNote().Long(0x1004, clip_offset).Long(0x1005, clip_length).Build(0));
+    t.Exif().Undefined(
+        37500, test::TaggedBlock::MakerNote().Long(0x1004, clip_offset).Long(0x1005, clip_length).Build(0));
     JpegBuilder j;
     j.App1(t.Build()).Raw(CameraFirst(true).data());
     const size_t clip_at = j.size();
@@ -501,7 +524,8 @@ TEST_F(KMetaRoot, ExWriterOnAQuickTimeMovie) {
     return std::make_pair(Bytes().Append(j.Build()), clip_at);
   };
   const size_t clip_at = content(0).second;
-  const std::vector<uint8_t> original = test::qt::CameraMovie(content(static_cast<uint32_t>(clip_at - 10)).first).data();
+  const std::vector<uint8_t> original =
+      test::qt::CameraMovie(content(static_cast<uint32_t>(clip_at - 10)).first).data();
   std::vector<uint8_t> movie = original;
   ASSERT_EQ(PutRoot(&movie, true, RootWrite{2, XIF_CHARSET_UNICODE, kNames, std::string(1000, 'L')}), XIF_OK);
   ASSERT_EQ(DetectContainer(ByteView(movie.data(), movie.size())), Container::kQuickTime);
@@ -520,7 +544,8 @@ TEST_F(KMetaRoot, ExWriterOnAQuickTimeMovie) {
   MakerNoteFlags flags;
   MakerNoteRecord note;
   const ExifIfdRecord& exif = s.tiff().ExifIfd;
-  ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note), XIF_OK);
+  ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note),
+            XIF_OK);
   EXPECT_EQ(note.ClipImageLength, clip_length);
   EXPECT_EQ(test::Slice(movie, content_at + 10 + note.ClipImageOffset, clip.size()), clip.data());
 }
@@ -543,16 +568,28 @@ MultiPicture MakeMultiPicture() {
     exif.Ifd0().Ascii(271, "KESTO      ");
     exif.Exif()
         .Undefined(36864, {'0', '2', '2', '0'})
-        .Undefined(37500, test::TaggedBlock::MakerNote().Long(0x1004, clip_offset).Long(0x1005, 204).Build(0));
+        .Undefined(37500,
+                   test::TaggedBlock::MakerNote().Long(0x1004, clip_offset).Long(0x1005, 204).Build(0));
     Bytes entries;
     entries.U32BE(0x20030000).U32BE(1000).U32BE(0).U16BE(2).U16BE(0);
-    entries.U32BE(0).U32BE(static_cast<uint32_t>(m.dependent.size())).U32BE(dependent_offset).U16BE(0).U16BE(0);
+    entries.U32BE(0)
+        .U32BE(static_cast<uint32_t>(m.dependent.size()))
+        .U32BE(dependent_offset)
+        .U16BE(0)
+        .U16BE(0);
     TiffBuilder mpf(test::kBig);
     mpf.Ifd0().Undefined(45056, {'0', '1', '0', '0'}).Long(45057, 2).Undefined(45058, entries.data());
     JpegBuilder j;
     j.Soi().App1(exif.Build());
     const size_t mpf_at = j.size();
-    j.Mpf(mpf.Build()).Raw(CameraFirst(false).data()).StandardDqt().Sof0(16, 16).StandardDht().Sos().GrayScan(16, 16).Eoi();
+    j.Mpf(mpf.Build())
+        .Raw(CameraFirst(false).data())
+        .StandardDqt()
+        .Sof0(16, 16)
+        .StandardDht()
+        .Sos()
+        .GrayScan(16, 16)
+        .Eoi();
     const size_t dependent_at = j.size();
     j.Raw(m.dependent);
     const size_t clip_at = j.size();
@@ -585,7 +622,8 @@ void ExpectPicturesReachable(const MultiPicture& m, const std::vector<uint8_t>& 
   MakerNoteFlags flags;
   MakerNoteRecord note;
   const ExifIfdRecord& exif = s.tiff().ExifIfd;
-  ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note), XIF_OK);
+  ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note),
+            XIF_OK);
   EXPECT_EQ(note.ClipImageLength, 204u);
   EXPECT_EQ(test::Slice(jpeg, 12 + note.ClipImageOffset, m.clip.size()), m.clip.data());
 }
@@ -633,8 +671,9 @@ TEST_F(KMetaRoot, ThePlainWriterMovesAClipReferenceWithTheScanData) {
     MakerNoteFlags flags;
     MakerNoteRecord note;
     const ExifIfdRecord& exif = s.tiff().ExifIfd;
-    ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note),
-              XIF_OK);
+    ASSERT_EQ(
+        ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note),
+        XIF_OK);
     EXPECT_EQ(note.ClipImageLength, clip.size());
     EXPECT_EQ(test::Slice(jpeg, 12 + note.ClipImageOffset, clip.size()), clip.data());
   }
@@ -644,7 +683,8 @@ TEST_F(KMetaRoot, ThePlainWriterMovesAClipReferenceWithTheScanData) {
   MakerNoteFlags flags;
   MakerNoteRecord note;
   const ExifIfdRecord& exif = s.tiff().ExifIfd;
-  ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note), XIF_OK);
+  ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note),
+            XIF_OK);
   EXPECT_EQ(flags.MakerNote & (maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength), 0u);
   EXPECT_EQ(note.Tag3, 7u);
 }
@@ -659,7 +699,12 @@ TEST_F(KMetaRoot, TheTiffFreeArea) {
     const Bytes kinfo = test::KInfoSegment(test::FreeItem(little, "mnrt", Bytes().Str("kinfo note")));
     const Bytes items = test::Join({test::FreeItem(little, "ucmt", Bytes().Str("ASCII").Zeros(3).Str("memo")),
                                     test::FreeItem(little, "mnrt", Bytes().Str("free note"))});
-    const Bytes first = KMetaSegment(little).Directory(1, "Big5").Entry(2, Bytes().Str("old")).Relations({{1, 1}}).End().Build();
+    const Bytes first = KMetaSegment(little)
+                            .Directory(1, "Big5")
+                            .Entry(2, Bytes().Str("old"))
+                            .Relations({{1, 1}})
+                            .End()
+                            .Build();
     // An odd size: the KINFO segment must follow it at once.
     const Bytes chain = KMetaSegment(little).Header(1).Chunk(Bytes().Str("tiff chunk!")).Build();
     const std::vector<uint8_t> original = test::KMetaTiff(test::Join({items, first, chain, kinfo}), order);
@@ -684,15 +729,18 @@ TEST_F(KMetaRoot, TheTiffFreeArea) {
       at += 2u + test::Be16(area, at + 2);
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"KMETA", "KMETA", "KINFO"}));
-    const Bytes big_items = test::Join({test::FreeItem(false, "ucmt", Bytes().Str("ASCII").Zeros(3).Str("memo")),
-                                        test::FreeItem(false, "mnrt", Bytes().Str("free note"))});
+    const Bytes big_items =
+        test::Join({test::FreeItem(false, "ucmt", Bytes().Str("ASCII").Zeros(3).Str("memo")),
+                    test::FreeItem(false, "mnrt", Bytes().Str("free note"))});
     EXPECT_EQ(test::Slice(area, at, area.size() - at), big_items.data());
     // The walk found them all again.
     const FreeAreaItems& found = ifd0.FreeArea;
     EXPECT_STREQ(found.UserComment, "memo");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.MakerNoteCopy), found.MakerNoteCopySize), "free note");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.KMeta.KInfo.ChunkData), found.KMeta.KInfo.ChunkSize),
-              "kinfo note");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(found.MakerNoteCopy), found.MakerNoteCopySize),
+              "free note");
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(found.KMeta.KInfo.ChunkData), found.KMeta.KInfo.ChunkSize),
+        "kinfo note");
   }
 }
 
@@ -714,7 +762,8 @@ TEST_F(KMetaRoot, ATiffWithoutKMetaGetsAFreeArea) {
   // The strips were carried behind the new head.
   test::ReadTiff old(test::CameraTiff().Build());
   EXPECT_EQ(test::Slice(plain, ifd0.StripOffsets[0], ifd0.StripByteCounts[0]),
-            test::Slice(test::CameraTiff().Build(), old.record().Ifd0.StripOffsets[0], old.record().Ifd0.StripByteCounts[0]));
+            test::Slice(test::CameraTiff().Build(), old.record().Ifd0.StripOffsets[0],
+                        old.record().Ifd0.StripByteCounts[0]));
 }
 
 // Every prefix of a file gives a result code, zero outputs and no write
@@ -747,16 +796,19 @@ ResultCode Injected(inject::Point point, uint32_t nth, Call&& call) {
 // checks it).
 TEST_F(KMetaRoot, EveryAllocationAndLockFailure) {
   const MultiPicture m = MakeMultiPicture();
-  const std::vector<uint8_t> tiff = test::KMetaTiff(test::Join(
-      {test::FreeItem(true, "ucmt", Bytes().Str("ASCII").Zeros(3).Str("memo")),
-       KMetaSegment(true).Directory(1).Relations({{1, 1}}).End().Build(),
-       KMetaSegment(true).Header(1).Chunk(Bytes().Str("c")).Build()}));
+  const std::vector<uint8_t> tiff =
+      test::KMetaTiff(test::Join({test::FreeItem(true, "ucmt", Bytes().Str("ASCII").Zeros(3).Str("memo")),
+                                  KMetaSegment(true).Directory(1).Relations({{1, 1}}).End().Build(),
+                                  KMetaSegment(true).Header(1).Chunk(Bytes().Str("c")).Build()}));
   const std::vector<uint8_t> movie = test::KMetaMovie(CameraFirst(false));
   const struct {
     const char* name;
     std::vector<uint8_t> file;
     bool ex;
-  } rows[] = {{"JPEG plain", m.jpeg, false}, {"JPEG EX", m.jpeg, true}, {"TIFF", tiff, false}, {"QuickTime", movie, true}};
+  } rows[] = {{"JPEG plain", m.jpeg, false},
+              {"JPEG EX", m.jpeg, true},
+              {"TIFF", tiff, false},
+              {"QuickTime", movie, true}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     for (inject::Point point : {inject::Point::kAlloc, inject::Point::kLock}) {
@@ -768,8 +820,10 @@ TEST_F(KMetaRoot, EveryAllocationAndLockFailure) {
         uint32_t size = static_cast<uint32_t>(row.file.size());
         uint16_t count = 1, charset = 1, names_length = 1, text_length = 4;
         const ResultCode put = Injected(point, nth, [&] {
-          return row.ex ? PutXIFKMetaRootMemEX(&block, &size, &count, &charset, &names_length, "n", &text_length, "text")
-                        : PutXIFKMetaRootMem(&block, &size, &count, &charset, &names_length, "n", &text_length, "text");
+          return row.ex ? PutXIFKMetaRootMemEX(&block, &size, &count, &charset, &names_length, "n",
+                                               &text_length, "text")
+                        : PutXIFKMetaRootMem(&block, &size, &count, &charset, &names_length, "n",
+                                             &text_length, "text");
         });
         if (put == XIF_OK) {
           put_done = true;

@@ -5,8 +5,8 @@
 
 #include <cstring>
 #include <memory>
-#include <type_traits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "core/records.h"
@@ -31,7 +31,12 @@ std::vector<uint8_t> Text(const std::string& s) { return std::vector<uint8_t>(s.
 
 // The file's KMETA data: a first segment with a relation and its chunk.
 Bytes FileKMeta(bool little) {
-  return test::Join({KMetaSegment(little).Directory(1, "ASCII").Entry(2, Bytes().Str("file text")).Relations({{1, 1}}).End().Build(),
+  return test::Join({KMetaSegment(little)
+                         .Directory(1, "ASCII")
+                         .Entry(2, Bytes().Str("file text"))
+                         .Relations({{1, 1}})
+                         .End()
+                         .Build(),
                      KMetaSegment(little).Header(1).Chunk(Bytes().Str("file chunk")).Build()});
 }
 
@@ -138,8 +143,8 @@ TEST_F(TakeOver, ATiffFileIntoATiffSnapshot) {
 // A file without relation data leaves no collect block behind.
 TEST_F(TakeOver, AFileWithoutRelationData) {
   test::TempDir dir;
-  const std::string file =
-      dir.Write("old.jpg", test::KMetaJpeg(KMetaSegment().Directory(0).Entry(2, Bytes().Str("t")).End().Build()));
+  const std::string file = dir.Write(
+      "old.jpg", test::KMetaJpeg(KMetaSegment().Directory(0).Entry(2, Bytes().Str("t")).End().Build()));
   MemBlock snapshot = SnapshotWithRelations<JpegSnapshot>();
   ASSERT_EQ(TakeOverKMeta(file.c_str(), &snapshot), XIF_OK);
   auto s = Read<JpegSnapshot>(snapshot);
@@ -155,7 +160,8 @@ TEST_F(TakeOver, FilesThatGiveNothing) {
   test::TempDir dir;
   const std::string movie = dir.Write("old.mov", test::KMetaMovie(FileKMeta(false)));
   const std::string wave = dir.Write("old.wav", test::riff::CameraWave().data());
-  const std::string broken = dir.Write("broken.jpg", test::KMetaJpeg(KMetaSegment().OrderWord(0x494D).Directory(0).End().Build()));
+  const std::string broken =
+      dir.Write("broken.jpg", test::KMetaJpeg(KMetaSegment().OrderWord(0x494D).Directory(0).End().Build()));
   const struct {
     const char* name;
     std::string file;

@@ -39,7 +39,15 @@ std::vector<uint8_t> SmallExif() {
 
 std::vector<uint8_t> KMetaJpeg(const Bytes& segments, const std::vector<uint8_t>& tiff, const Bytes& tail) {
   JpegBuilder j;
-  j.Soi().App1(tiff).Raw(segments.data()).StandardDqt().Sof0(16, 16).StandardDht().Sos().GrayScan(16, 16).Eoi();
+  j.Soi()
+      .App1(tiff)
+      .Raw(segments.data())
+      .StandardDqt()
+      .Sof0(16, 16)
+      .StandardDht()
+      .Sos()
+      .GrayScan(16, 16)
+      .Eoi();
   j.Raw(tail.data());
   return j.Build();
 }
@@ -105,11 +113,10 @@ ResultCode PutRoot(std::vector<uint8_t>* file, bool ex, const RootWrite& root) {
   uint16_t count = root.count, charset = root.charset;
   uint16_t names_length = static_cast<uint16_t>(root.names.size());
   uint16_t text_length = static_cast<uint16_t>(root.text.size());
-  const ResultCode result =
-      ex ? PutXIFKMetaRootMemEX(&block, &size, &count, &charset, &names_length, root.names.data(), &text_length,
-                                root.text.data())
-         : PutXIFKMetaRootMem(&block, &size, &count, &charset, &names_length, root.names.data(), &text_length,
-                              root.text.data());
+  const ResultCode result = ex ? PutXIFKMetaRootMemEX(&block, &size, &count, &charset, &names_length,
+                                                      root.names.data(), &text_length, root.text.data())
+                               : PutXIFKMetaRootMem(&block, &size, &count, &charset, &names_length,
+                                                    root.names.data(), &text_length, root.text.data());
   if (result == XIF_OK) {
     EXPECT_EQ(size % 1024, 0u) << "a rebuilt image is padded to a multiple of 1024";
     *file = BlockBytes(block, size);

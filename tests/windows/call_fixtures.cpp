@@ -171,7 +171,12 @@ void WriteAll(const fs::path& root) {
           .Relations({{1, 2}, {0, 0}})
           .End()
           .Build(),
-      KMetaSegment(true).Header(1, 2).Chunk(Bytes().Str("first")).ChunkLength(6).Raw(Bytes().Str("sec")).Build(),
+      KMetaSegment(true)
+          .Header(1, 2)
+          .Chunk(Bytes().Str("first"))
+          .ChunkLength(6)
+          .Raw(Bytes().Str("sec"))
+          .Build(),
       KMetaSegment().Header(2, 0).Raw(Bytes().Str("ond")).ChunkLength(0).Build(),
   });
   const std::vector<uint8_t> kmeta_jpeg = KMetaJpeg(segments);
@@ -185,7 +190,8 @@ void WriteAll(const fs::path& root) {
   Put(kmeta, "edit.mov", KMetaMovie(segments));
   std::string long_text;
   for (int i = 0; i < 1300; ++i) long_text += i == 0 ? "a" : "\x82\xA0";
-  Put(kmeta, "long.jpg", KMetaJpeg(KMetaSegment().Directory(0, "S-JIS").Entry(18, Bytes().Str(long_text.substr(0, 2600))).End().Build()));
+  Put(kmeta, "long.jpg",
+      KMetaJpeg(KMetaSegment().Directory(0, "S-JIS").Entry(18, Bytes().Str(long_text)).End().Build()));
 }
 
 }  // namespace

@@ -656,7 +656,8 @@ const Row kRows[] = {
     ROW(PutXIFKMetaRootMem, "JPEG", PutKMetaRootMem(t, fn, "kmeta/root.jpg", 2, "memory")),
     ROW(PutXIFKMetaRootMem, "QuickTime", PutKMetaRootMem(t, fn, "kmeta/movie.mov", 2, "movie")),
     ROW(PutXIFKMetaRootFileEX, "JPEG", PutKMetaRootFile(t, fn, "kmeta\\editex.jpg", 2, "long text")),
-    ROW(PutXIFKMetaRootFileEX, "QuickTime, loaded whole", PutKMetaRootFile(t, fn, "kmeta\\edit.mov", 2, "movie text")),
+    ROW(PutXIFKMetaRootFileEX, "QuickTime, loaded whole",
+        PutKMetaRootFile(t, fn, "kmeta\\edit.mov", 2, "movie text")),
     ROW(PutXIFKMetaRootMemEX, "QuickTime", PutKMetaRootMem(t, fn, "kmeta/movie.mov", 1, "ex")),
     ROW(GetXIFKMetaRootFileEX, "QuickTime after the edit", KMetaRootFile(t, fn, "kmeta\\edit.mov")),
     ROW(GetXIFKMetaRelationFile, "relation 1, chunk 2", KMetaChunkFile(t, fn, "kmeta\\root.jpg", 1, 2)),
@@ -666,10 +667,10 @@ const Row kRows[] = {
     ROW(GetXIFKMetaRelationMem, "chunk 0", KMetaChunkMem(t, fn, "kmeta/root.jpg", 1, 0)),
     ROW(GetXIFKMetaRelationFileEX, "QuickTime", KMetaChunkFile(t, fn, "kmeta\\movie.mov", 1, 2)),
     ROW(GetXIFKMetaRelationMemEX, "TIFF free area", KMetaChunkMem(t, fn, "kmeta/free.tif", 1, 1)),
-    ROW(PutXIFKMetaRelationFile, "existing file", uint16_t r = 1; uint16_t c = 1; MemBlock b = 0; uint32_t n = 0;
-        t.Result(fn("kmeta\\root.jpg", &r, &c, &b, &n))),
-    ROW(PutXIFKMetaRelationFile, "missing file", uint16_t r = 1; uint16_t c = 1; MemBlock b = 0; uint32_t n = 0;
-        t.Result(fn("kmeta\\none.tif", &r, &c, &b, &n))),
+    ROW(PutXIFKMetaRelationFile, "existing file", uint16_t r = 1; uint16_t c = 1; MemBlock b = 0;
+        uint32_t n = 0; t.Result(fn("kmeta\\root.jpg", &r, &c, &b, &n))),
+    ROW(PutXIFKMetaRelationFile, "missing file", uint16_t r = 1; uint16_t c = 1; MemBlock b = 0;
+        uint32_t n = 0; t.Result(fn("kmeta\\none.tif", &r, &c, &b, &n))),
     ROW(GetXIFKMetaStringInfo, "second name", KMetaName(t, fn, 5, 2)),
     ROW(GetXIFKMetaStringInfo, "beyond the list", KMetaName(t, fn, 5, 3)),
     ROW(GetXIFKMetaStringInfo, "list without its last zero byte", KMetaName(t, fn, 4, 2)),

@@ -25,9 +25,9 @@ struct CharsetName {
 
 // The names the files use; the first of a code is the one shown.
 constexpr CharsetName kCharsets[] = {
-    {XIF_CHARSET_NONE, "none"},       {XIF_CHARSET_ASCII, "ASCII"},     {XIF_CHARSET_JIS, "JIS"},
-    {XIF_CHARSET_UNICODE, "UNICODE"}, {XIF_CHARSET_SJIS, "S-JIS"},      {XIF_CHARSET_8859_1, "8859-1"},
-    {XIF_CHARSET_8859_1, "8859_1"},   {XIF_CHARSET_BIG5, "Big5"},       {XIF_CHARSET_GB2312, "GB2312"},
+    {XIF_CHARSET_NONE, "none"},       {XIF_CHARSET_ASCII, "ASCII"},   {XIF_CHARSET_JIS, "JIS"},
+    {XIF_CHARSET_UNICODE, "UNICODE"}, {XIF_CHARSET_SJIS, "S-JIS"},    {XIF_CHARSET_8859_1, "8859-1"},
+    {XIF_CHARSET_8859_1, "8859_1"},   {XIF_CHARSET_BIG5, "Big5"},     {XIF_CHARSET_GB2312, "GB2312"},
     {XIF_CHARSET_KSC5601, "KSC5601"}, {XIF_CHARSET_8859_5, "8859-5"},
 };
 
@@ -266,8 +266,8 @@ void ReadPlainText(const std::string& file, Root* root) {
   std::vector<char> names(kNamesRoom), text(kTextRoom);
   uint8_t relations[kRelationsRoom];
   uint16_t count = 0, charset = 0, names_length = 0, text_length = 0;
-  if (GetXIFKMetaRootFile(file.c_str(), &count, &charset, &names_length, names.data(), &text_length, text.data(),
-                          relations) != XIF_OK) {
+  if (GetXIFKMetaRootFile(file.c_str(), &count, &charset, &names_length, names.data(), &text_length,
+                          text.data(), relations) != XIF_OK) {
     return;
   }
   root->plain_text.assign(text.data(), text_length);
@@ -323,7 +323,8 @@ void PrintRootText(Context& context, const std::string& file, const Root& root) 
   std::fprintf(out, "count: %u\n", root.count);
   std::fprintf(out, "character set: %s (%u)\n", CharsetNameOf(root.charset), root.charset);
   std::fprintf(out, "names: %zu\n", root.names.size());
-  for (const std::string& name : root.names) std::fprintf(out, "  %s\n", EscapeBytes(name.data(), name.size()).c_str());
+  for (const std::string& name : root.names)
+    std::fprintf(out, "  %s\n", EscapeBytes(name.data(), name.size()).c_str());
   PrintText(out, "text", root.charset, root.text);
   if (root.has_plain_text) PrintText(out, "text (plain form)", root.charset, root.plain_text);
   std::fprintf(out, "relations: %zu\n", root.relations.size());
@@ -401,7 +402,7 @@ int SetRoot(Context& context, const std::string& file, const SetRequest& request
   // The count and, unless given, the character set stay the file's.
   const Root current = ReadRoot(file);
   uint16_t count = current.result == XIF_OK ? current.count : 0;
-  uint16_t charset = request.has_charset ? request.charset
+  uint16_t charset = request.has_charset        ? request.charset
                      : current.result == XIF_OK ? current.charset
                                                 : uint16_t{XIF_CHARSET_ASCII};
   std::string names;
@@ -415,7 +416,8 @@ int SetRoot(Context& context, const std::string& file, const SetRequest& request
   }
   std::string text;
   if (!EncodeText(charset, request.text, &text)) {
-    std::fprintf(context.err, "molva kmeta: the text has characters that %s cannot hold\n", CharsetNameOf(charset));
+    std::fprintf(context.err, "molva kmeta: the text has characters that %s cannot hold\n",
+                 CharsetNameOf(charset));
     return kExitUsage;
   }
   if (names.size() > 0xFFFF || text.size() > 0xFFFF) {
@@ -424,10 +426,11 @@ int SetRoot(Context& context, const std::string& file, const SetRequest& request
   }
   uint16_t names_length = static_cast<uint16_t>(names.size());
   uint16_t text_length = static_cast<uint16_t>(text.size());
-  const ResultCode result =
-      request.long_text
-          ? PutXIFKMetaRootFileEX(file.c_str(), &count, &charset, &names_length, names.data(), &text_length, text.data())
-          : PutXIFKMetaRootFile(file.c_str(), &count, &charset, &names_length, names.data(), &text_length, text.data());
+  const ResultCode result = request.long_text
+                                ? PutXIFKMetaRootFileEX(file.c_str(), &count, &charset, &names_length,
+                                                        names.data(), &text_length, text.data())
+                                : PutXIFKMetaRootFile(file.c_str(), &count, &charset, &names_length,
+                                                      names.data(), &text_length, text.data());
   const Root written = result == XIF_OK ? ReadRoot(file) : Root{};
   if (context.json) {
     Json json(context.out);
@@ -451,7 +454,8 @@ int SetRoot(Context& context, const std::string& file, const SetRequest& request
 
 // --- One chunk of a relation ----------------------------------------------------
 
-int Extract(Context& context, const std::string& file, uint16_t relation, uint16_t chunk, const std::string& output) {
+int Extract(Context& context, const std::string& file, uint16_t relation, uint16_t chunk,
+            const std::string& output) {
   MemBlock block = 0;
   uint32_t size = 0;
   ResultCode result = GetXIFKMetaRelationFileEX(file.c_str(), &relation, &chunk, &block, &size);
@@ -524,24 +528,24 @@ int RunKMeta(Context& context, Args& args) {
   return ShowRoot(context, file);
 }
 
-const Register kKMeta{
-    {"kmeta", kUsage, "show or write the maker's KMETA root, or extract a chunk of a relation",
-     "Without options: the relation count, the character set, the names list (one per\n"
-     "line), the text (decoded for ASCII, 8859-1, 8859-5 and UNICODE as UTF-16, else\n"
-     "in hex) and the relation table, as the EX reader returns them (JPEG, TIFF and\n"
-     "QuickTime files; a long text is shown whole), and the text of the plain reader\n"
-     "when it differs.\n"
-     "  --set          write a new root: the count stays the file's\n"
-     "  --names A,B    the names list, separated by commas\n"
-     "  --text T       the text, encoded into the character set\n"
-     "  --charset NAME ASCII, JIS, UNICODE, S-JIS, 8859-1, Big5, GB2312, KSC5601,\n"
-     "                 8859-5 or none (default: the file's, else ASCII)\n"
-     "  --long         write the text into the long-text entry (the EX writer,\n"
-     "                 which also handles QuickTime files and rebuilds the MPF\n"
-     "                 segment and the clip-image reference)\n"
-     "  --relation R   with --chunk C and --extract OUT: write chunk C of\n"
-     "                 relation R (both from 1) into the file OUT",
-     &RunKMeta}};
+const Register kKMeta{{"kmeta", kUsage,
+                       "show or write the maker's KMETA root, or extract a chunk of a relation",
+                       "Without options: the relation count, the character set, the names list (one per\n"
+                       "line), the text (decoded for ASCII, 8859-1, 8859-5 and UNICODE as UTF-16, else\n"
+                       "in hex) and the relation table, as the EX reader returns them (JPEG, TIFF and\n"
+                       "QuickTime files; a long text is shown whole), and the text of the plain reader\n"
+                       "when it differs.\n"
+                       "  --set          write a new root: the count stays the file's\n"
+                       "  --names A,B    the names list, separated by commas\n"
+                       "  --text T       the text, encoded into the character set\n"
+                       "  --charset NAME ASCII, JIS, UNICODE, S-JIS, 8859-1, Big5, GB2312, KSC5601,\n"
+                       "                 8859-5 or none (default: the file's, else ASCII)\n"
+                       "  --long         write the text into the long-text entry (the EX writer,\n"
+                       "                 which also handles QuickTime files and rebuilds the MPF\n"
+                       "                 segment and the clip-image reference)\n"
+                       "  --relation R   with --chunk C and --extract OUT: write chunk C of\n"
+                       "                 relation R (both from 1) into the file OUT",
+                       &RunKMeta}};
 
 }  // namespace
 }  // namespace molva::cli
