@@ -155,17 +155,18 @@ ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t 
     if (kinfo_size - 2 > kMaxSegmentLength) return XIF_ERR_PARAM;
   }
 
-  // The continuation segments carried over from the file read, unchanged.
+  // The continuation segments carried over from the file read, unchanged
+  // and without a pad byte behind them: in a JPEG stream and in a free area
+  // the next segment must follow at once (a zero byte there would end the
+  // marker walk and the free-area walk).
   uint32_t carried = 0;
-  uint32_t carried_room = 0;
   if ((kmeta_options & opt::kRelationDataExists) != 0 && a.KMetaCollectBlock != 0) {
     carried = a.KMetaCollectedBytes;
     if (carried > platform::MemSize(a.KMetaCollectBlock)) return XIF_ERR_PARAM;
-    carried_room = RoundUpEven(carried);
   }
 
   const uint32_t lead = file_kind == XIF_KIND_TIFF ? sizeof kTiffLeadingSegment : 0;
-  const uint64_t total = uint64_t{lead} + first_size + carried_room + kinfo_size;
+  const uint64_t total = uint64_t{lead} + first_size + carried + kinfo_size;
   if (total > 0xFFFFFFFFu) return XIF_ERR_PARAM;
 
   OwnedBlock block;
@@ -175,17 +176,15 @@ ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t 
   ByteWriter w(locked.Bytes());
   w.Bytes(kTiffLeadingSegment, lead);
   WriteFirstSegment(w, first_size, directory_offset, kmeta_options, a);
-  if (carried_room != 0) {
+  if (carried != 0) {
     LockedBlock collected(a.KMetaCollectBlock);
     if (!collected.ok()) return XIF_ERR_MEMORY;
     w.View(collected.View(carried));
-    w.Seek(w.position() + (carried_room - carried));
   }
   if (kinfo_size != 0) WriteKInfoSegment(w, kinfo_size, kinfo_flags, run.KInfo);
   if (!w.ok() || w.position() != total) return XIF_ERR_PARAM;
 
   locked.Unlock();
-  if (carried_room != 0) a.KMetaCollectedBytes = carried_room;
   *out_size = static_cast<uint32_t>(total);
   *out_block = block.Release();
   return XIF_OK;
