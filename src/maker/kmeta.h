@@ -98,7 +98,7 @@ ResultCode WalkFreeArea(const ByteView& tiff, uint32_t area_start, uint32_t area
 // set, in the byte order bit 26 names; entries in the order 1, 2, 3, 16, 18
 // and the end tag), then, when bit 24 is set and a collect block is there,
 // the carried-over continuation segments (KMetaCollectedBytes of the
-// collect block as they stand, without a pad byte), then, when KInfoFlags
+// collect block, with no pad byte behind them), then, when KInfoFlags
 // bit 0 is set, a KINFO segment holding the maker-note chunk. Handle 0 and
 // size 0 when bit 0 is clear. 21 for another file kind, for an entry
 // longer than its room or a table that is not a whole number of entries, a

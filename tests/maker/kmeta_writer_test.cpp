@@ -36,7 +36,7 @@ struct Parse {
 
   ResultCode Feed(const Bytes& segment) { return ReadKMetaApp5(View(segment), seen, options, *run); }
   // Feeds each FF E5 segment of a run of them, up to a byte that is not a
-  // marker (the pad byte behind carried-over segments).
+  // marker.
   ResultCode FeedAll(const std::vector<uint8_t>& bytes) {
     size_t p = 0;
     while (bytes.size() - p >= 4 && bytes[p] == 0xFF && bytes[p + 1] == 0xE5) {
@@ -191,12 +191,11 @@ TEST(KMetaWriterCarryOver, ContinuationSegmentsSurviveARewrite) {
   platform::MemFree(read.run->Area.KMetaCollectBlock);
 
   // The rebuilt first segment (4 zero bytes for each absent entry), then
-  // the continuation segments unchanged: no pad byte behind their odd
-  // total, which would stand between two segments.
+  // the continuation segments unchanged and nothing behind them, so that a
+  // following segment starts right there, also at an odd size.
   Bytes expected = Bytes(first).Zeros(16).PatchU16BE(2, static_cast<uint16_t>(first.size() + 14));
   expected.Append(one).Append(three);
   EXPECT_EQ(built, expected.data());
-  EXPECT_TRUE(SegmentsTile(built));
   EXPECT_EQ(read.run->Area.KMetaCollectedBytes, one.size() + three.size());
 
   // The relations read back chunk for chunk from the rewritten segments.

@@ -11,6 +11,8 @@
 #include "items/item_test_util.h"
 #include "support/camera_files.h"
 #include "support/jpeg_builder.h"
+#include "support/kmeta_builder.h"
+#include "support/kmeta_files.h"
 #include "support/media_builders.h"
 #include "support/test_support.h"
 
@@ -188,6 +190,40 @@ void WriteAll(const fs::path& root) {
                                               riff::AviAudioFormat(pcm)}))}));
   Put(items, "date8.avi",
       riff::File("AVI ", Join({hdrl, riff::AviMovi(MinimalJpegStream(320, 240)), riff::AviIdx1(2)})).data());
+
+  // Files with the maker's KMETA segments for the KMETA rows: a first
+  // segment (little-endian) with a relation whose two chunks lie in the
+  // chain 1 -> 2, and the same in a TIFF free area and a movie.
+  fs::path kmeta = root / "kmeta";
+  const Bytes segments = Join({
+      KMetaSegment(true)
+          .Directory(2, "S-JIS")
+          .Entry(1, Bytes().Cstr("A").Cstr("BC"))
+          .Entry(2, Bytes().Str("text"))
+          .Relations({{1, 2}, {0, 0}})
+          .End()
+          .Build(),
+      KMetaSegment(true)
+          .Header(1, 2)
+          .Chunk(Bytes().Str("first"))
+          .ChunkLength(6)
+          .Raw(Bytes().Str("sec"))
+          .Build(),
+      KMetaSegment().Header(2, 0).Raw(Bytes().Str("ond")).ChunkLength(0).Build(),
+  });
+  const std::vector<uint8_t> kmeta_jpeg = KMetaJpeg(segments);
+  Put(kmeta, "root.jpg", kmeta_jpeg);
+  Put(kmeta, "edit.jpg", kmeta_jpeg);
+  Put(kmeta, "editex.jpg", kmeta_jpeg);
+  Put(kmeta, "none.jpg", KMetaJpeg(Bytes()));
+  Put(kmeta, "free.tif", KMetaTiff(Join({TiffLeadingSegment(), segments})));
+  Put(kmeta, "edit.tif", KMetaTiff(Join({TiffLeadingSegment(), segments})));
+  Put(kmeta, "movie.mov", KMetaMovie(segments));
+  Put(kmeta, "edit.mov", KMetaMovie(segments));
+  std::string long_text;
+  for (int i = 0; i < 1300; ++i) long_text += i == 0 ? "a" : "\x82\xA0";
+  Put(kmeta, "long.jpg",
+      KMetaJpeg(KMetaSegment().Directory(0, "S-JIS").Entry(18, Bytes().Str(long_text)).End().Build()));
 }
 
 }  // namespace

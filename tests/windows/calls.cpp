@@ -413,6 +413,98 @@ void EditBlock(Transcript& t, const char* fixture, Edit edit) {
 // A code 3 memo: 16-bit units in the machine's order, a zero unit.
 const uint16_t kUnicodeMemo[] = {0x30E1, 0x30E2, 0x0041, 0};
 
+// KMETA roots: the result, the count, the character set, both lengths and
+// hashes of the whole guarded buffers (so that a write beyond the bytes
+// reported shows too).
+struct KMetaBuffers {
+  char names[2560 + 16];
+  char text[2600 + 16];
+  uint8_t relations[80 + 16];
+  uint16_t count = 99, charset = 99, names_length = 99, text_length = 99;
+  KMetaBuffers() {
+    std::memset(names, Transcript::kGuard, sizeof names);
+    std::memset(text, Transcript::kGuard, sizeof text);
+    std::memset(relations, Transcript::kGuard, sizeof relations);
+  }
+  void Report(Transcript& t, ResultCode result) {
+    t.Result(result);
+    t.U32("count", count);
+    t.U32("charset", charset);
+    t.U32("names", names_length);
+    t.U32("text", text_length);
+    t.Record("names", names, sizeof names);
+    t.Record("text", text, sizeof text);
+    t.Record("relations", relations, sizeof relations);
+  }
+};
+
+template <class Fn>
+void KMetaRootFile(Transcript& t, Fn fn, const char* name) {
+  KMetaBuffers b;
+  b.Report(t, fn(name, &b.count, &b.charset, &b.names_length, b.names, &b.text_length, b.text, b.relations));
+}
+
+template <class Fn>
+void KMetaRootMem(Transcript& t, Fn fn, const char* fixture) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  KMetaBuffers b;
+  b.Report(t, fn(&block, &size, &b.count, &b.charset, &b.names_length, b.names, &b.text_length, b.text,
+                 b.relations));
+  if (block != 0) host::Free(block);
+}
+
+// Writing a root: count 2, S-JIS, the names "N1" and "N2", the text.
+template <class Fn>
+void PutKMetaRootFile(Transcript& t, Fn fn, const char* name, uint16_t count, const char* text) {
+  uint16_t charset = 4, names_length = 6, text_length = static_cast<uint16_t>(std::strlen(text));
+  t.Result(fn(name, &count, &charset, &names_length, "N1\0N2\0", &text_length, text));
+}
+
+template <class Fn>
+void PutKMetaRootMem(Transcript& t, Fn fn, const char* fixture, uint16_t count, const char* text) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  uint16_t charset = 4, names_length = 6, text_length = static_cast<uint16_t>(std::strlen(text));
+  t.Result(fn(&block, &size, &count, &charset, &names_length, "N1\0N2\0", &text_length, text));
+  t.Block("image", block, size);
+}
+
+template <class Fn>
+void KMetaChunkFile(Transcript& t, Fn fn, const char* name, uint16_t relation, uint16_t chunk) {
+  MemBlock out = 99;
+  uint32_t out_size = 99;
+  t.Result(fn(name, &relation, &chunk, &out, &out_size));
+  t.Block("chunk", out, out_size);
+}
+
+template <class Fn>
+void KMetaChunkMem(Transcript& t, Fn fn, const char* fixture, uint16_t relation, uint16_t chunk) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  MemBlock out = 99;
+  uint32_t out_size = 99;
+  t.Result(fn(&block, &size, &relation, &chunk, &out, &out_size));
+  t.Block("chunk", out, out_size);
+  if (block != 0) host::Free(block);
+}
+
+void KMetaName(Transcript& t, decltype(&::GetXIFKMetaStringInfo) fn, uint16_t length, uint16_t index) {
+  char name[48];
+  std::memset(name, Transcript::kGuard, sizeof name);
+  uint16_t name_length = 99;
+  t.Result(fn("A\0BC\0", &length, &index, name, &name_length));
+  t.U32("length", name_length);
+  t.Record("name", name, sizeof name);
+}
+
+void KMetaChunks(Transcript& t, decltype(&::GetXIFKMetaRelationInfo) fn, uint16_t length, uint16_t relation) {
+  const uint8_t table[8] = {1, 0, 7, 0, 3, 0, 9, 0};  // two entries, little-endian host order
+  uint16_t chunks = 99;
+  t.Result(fn(table, &length, &relation, &chunks));
+  t.U32("chunks", chunks);
+}
+
 // --- The table ------------------------------------------------------------
 
 struct Row {
@@ -680,6 +772,44 @@ const Row kRows[] = {
                   })),
     ROW(PutXIFMemoMem, "AVI block",
         EditBlock(t, "id/movie.avi", [&](MemBlock* b, uint32_t* n) { return fn(b, n, "x"); })),
+
+    // The maker's KMETA root and relations.
+    ROW(GetXIFKMetaRootFile, "JPEG with continuation segments", KMetaRootFile(t, fn, "kmeta\\root.jpg")),
+    ROW(GetXIFKMetaRootFile, "JPEG without KMETA", KMetaRootFile(t, fn, "kmeta\\none.jpg")),
+    ROW(GetXIFKMetaRootFile, "QuickTime", KMetaRootFile(t, fn, "kmeta\\movie.mov")),
+    ROW(GetXIFKMetaRootFile, "missing file", KMetaRootFile(t, fn, "kmeta\\none.tif")),
+    ROW(GetXIFKMetaRootMem, "TIFF free area", KMetaRootMem(t, fn, "kmeta/free.tif")),
+    ROW(GetXIFKMetaRootMem, "S-JIS long text, cut", KMetaRootMem(t, fn, "kmeta/long.jpg")),
+    ROW(GetXIFKMetaRootFileEX, "QuickTime", KMetaRootFile(t, fn, "kmeta\\movie.mov")),
+    ROW(GetXIFKMetaRootMemEX, "S-JIS long text, whole", KMetaRootMem(t, fn, "kmeta/long.jpg")),
+    ROW(PutXIFKMetaRootFile, "JPEG", PutKMetaRootFile(t, fn, "kmeta\\edit.jpg", 2, "new text")),
+    ROW(PutXIFKMetaRootFile, "count 21: file unchanged", PutKMetaRootFile(t, fn, "kmeta\\edit.jpg", 21, "x")),
+    ROW(PutXIFKMetaRootFile, "TIFF", PutKMetaRootFile(t, fn, "kmeta\\edit.tif", 2, "tiff text")),
+    ROW(PutXIFKMetaRootFile, "missing file", PutKMetaRootFile(t, fn, "kmeta\\none.tif", 2, "x")),
+    ROW(PutXIFKMetaRootMem, "JPEG", PutKMetaRootMem(t, fn, "kmeta/root.jpg", 2, "memory")),
+    ROW(PutXIFKMetaRootMem, "QuickTime", PutKMetaRootMem(t, fn, "kmeta/movie.mov", 2, "movie")),
+    ROW(PutXIFKMetaRootFileEX, "JPEG", PutKMetaRootFile(t, fn, "kmeta\\editex.jpg", 2, "long text")),
+    ROW(PutXIFKMetaRootFileEX, "QuickTime, loaded whole",
+        PutKMetaRootFile(t, fn, "kmeta\\edit.mov", 2, "movie text")),
+    ROW(PutXIFKMetaRootMemEX, "QuickTime", PutKMetaRootMem(t, fn, "kmeta/movie.mov", 1, "ex")),
+    ROW(GetXIFKMetaRootFileEX, "QuickTime after the edit", KMetaRootFile(t, fn, "kmeta\\edit.mov")),
+    ROW(GetXIFKMetaRelationFile, "relation 1, chunk 2", KMetaChunkFile(t, fn, "kmeta\\root.jpg", 1, 2)),
+    ROW(GetXIFKMetaRelationFile, "after a root rewrite", KMetaChunkFile(t, fn, "kmeta\\edit.jpg", 1, 2)),
+    ROW(GetXIFKMetaRelationFile, "relation without chunks", KMetaChunkFile(t, fn, "kmeta\\root.jpg", 2, 1)),
+    ROW(GetXIFKMetaRelationMem, "relation 1, chunk 1", KMetaChunkMem(t, fn, "kmeta/root.jpg", 1, 1)),
+    ROW(GetXIFKMetaRelationMem, "chunk 0", KMetaChunkMem(t, fn, "kmeta/root.jpg", 1, 0)),
+    ROW(GetXIFKMetaRelationFileEX, "QuickTime", KMetaChunkFile(t, fn, "kmeta\\movie.mov", 1, 2)),
+    ROW(GetXIFKMetaRelationMemEX, "TIFF free area", KMetaChunkMem(t, fn, "kmeta/free.tif", 1, 1)),
+    ROW(PutXIFKMetaRelationFile, "existing file", uint16_t r = 1; uint16_t c = 1; MemBlock b = 0;
+        uint32_t n = 0; t.Result(fn("kmeta\\root.jpg", &r, &c, &b, &n))),
+    ROW(PutXIFKMetaRelationFile, "missing file", uint16_t r = 1; uint16_t c = 1; MemBlock b = 0;
+        uint32_t n = 0; t.Result(fn("kmeta\\none.tif", &r, &c, &b, &n))),
+    ROW(GetXIFKMetaStringInfo, "second name", KMetaName(t, fn, 5, 2)),
+    ROW(GetXIFKMetaStringInfo, "beyond the list", KMetaName(t, fn, 5, 3)),
+    ROW(GetXIFKMetaStringInfo, "list without its last zero byte", KMetaName(t, fn, 4, 2)),
+    ROW(GetXIFKMetaRelationInfo, "second relation", KMetaChunks(t, fn, 8, 2)),
+    ROW(GetXIFKMetaRelationInfo, "beyond the table", KMetaChunks(t, fn, 8, 3)),
+    ROW(GetXIFKMetaRelationInfo, "relation 0", KMetaChunks(t, fn, 8, 0)),
 };
 
 #undef ROW

@@ -1,0 +1,593 @@
+// kmeta_root.cpp - reading and writing the KMETA root (see kmeta_access.h):
+// the first segment's directory handed out or set from the caller's values,
+// and the file image rebuilt around the new KMETA bytes for each container.
+#include <algorithm>
+#include <vector>
+
+#include "core/container.h"
+#include "core/scanner.h"
+#include "core/tag_bits.h"
+#include "maker/kmeta.h"
+#include "maker/kmeta_access.h"
+#include "maker/kmeta_layout.h"
+#include "maker/kmeta_parse.h"
+#include "maker/maker_note.h"
+#include "write/exif_writer.h"
+#include "write/splice.h"
+
+namespace molva {
+namespace {
+
+namespace opt = kmeta_option;
+using namespace kmeta_layout;
+
+constexpr uint32_t kApp1Head = 10;     // FF E1, length, "Exif" and two zero bytes
+constexpr uint32_t kMpfHead = 8;       // FF E2, length, "MPF" and a zero byte
+constexpr uint32_t kMpEntrySize = 16;  // attribute, size, offset (u32), two entry numbers (u16)
+constexpr uint16_t kKMetaVersion = 0x0100;
+
+// The options a rewritten first segment carries: header, count, character
+// set, names, text and relation table, the end entry; the word table, the
+// long text and the relation-data bit as the parse left them.
+constexpr uint32_t kWrittenEntries = (1u << 17) - 1;  // bits 0 to 16
+constexpr uint32_t kKeptFromParse = opt::kWordsTag | opt::kWordsLength | opt::kWordsData | opt::kLongTextTag |
+                                    opt::kLongTextLength | opt::kLongTextData | opt::kRelationDataExists;
+constexpr uint32_t kLongTextBits = opt::kLongTextTag | opt::kLongTextLength | opt::kLongTextData;
+
+bool IsSjisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+// The caller's bytes (not file bytes) into a record room, the rest of the
+// room zeroed. The caller checked that length fits.
+void SetRoom(uint8_t* room, size_t room_size, const char* bytes, uint16_t length) {
+  MutableByteView out(room, room_size);
+  out.Fill(0, room_size, 0);
+  if (length != 0) out.PutBytes(0, bytes, length);
+}
+
+// The caller's text room for the writer of this form and container.
+uint32_t TextRoomOf(KMetaForm form, KMetaKind kind) {
+  return form == KMetaForm::kEx && kind != KMetaKind::kTiff ? kKMetaLongTextBuffer : kKMetaTextBuffer;
+}
+
+ResultCode CheckRoot(const KMetaRootIn& in, uint32_t text_room) {
+  if (in.count > kKMetaMaxEntries || in.names_length > kKMetaNamesBuffer || in.text_length > text_room) {
+    return XIF_ERR_PARAM;
+  }
+  if ((in.names_length != 0 && in.names == nullptr) || (in.text_length != 0 && in.text == nullptr)) {
+    return XIF_ERR_PARAM;
+  }
+  return XIF_OK;
+}
+
+// Sets the first segment's header and directory from the caller's root, as
+// a rewritten segment has them (see WriteKMetaRoot).
+void SetRoot(KMetaForm form, KMetaKind kind, const KMetaRootIn& in, KMetaPlace place) {
+  KMetaArea& a = place.run->Area;
+  uint32_t& o = *place.options;
+  const uint32_t old_relations = (o & opt::kRelationsData) != 0 ? a.RelationsLength / 4u : 0;
+  const uint32_t old_words = (o & opt::kWordsData) != 0 ? a.WordsLength / 2u : 0;
+
+  a.ByteOrder = kOrderBig;
+  a.Version = kKMetaVersion;
+  a.SegmentNumber = 0;
+  a.NextSegment = 0;
+  // Continuation segments carried over find their chunk data at the first
+  // segment's data offset: a camera's larger offset stays.
+  if ((o & opt::kDataOffsetRead) == 0 || a.DataOffset < kHeaderSize) a.DataOffset = kHeaderSize;
+  o = kWrittenEntries | opt::kEndSeen | (o & kKeptFromParse);
+
+  a.EntryCount = in.count;
+  KMetaCharsetName(in.charset, a.CharacterSet);
+  a.NamesTag = kTagNames;
+  a.NamesLength = in.names_length;
+  SetRoom(a.Names, sizeof a.Names, in.names, in.names_length);
+  // The relation table keeps the entries read for the new count; new
+  // entries are zero.
+  a.RelationsTag = kTagRelations;
+  a.RelationsLength = static_cast<uint16_t>(4u * in.count);
+  for (uint32_t i = old_relations; i < kKMetaMaxEntries; ++i) a.Relations[i] = RelationEntry{};
+  // A word table read from the file must again hold one word per entry.
+  if ((o & opt::kWordsData) != 0) {
+    for (uint32_t i = old_words; i < kKMetaMaxEntries; ++i) a.Words[i] = 0;
+    a.WordsLength = static_cast<uint16_t>(2u * in.count);
+  }
+  a.EndTag = kTagEnd;
+
+  if (form == KMetaForm::kEx && kind != KMetaKind::kTiff) {
+    a.LongTextTag = kTagLongText;
+    a.LongTextLength = in.text_length;
+    SetRoom(a.LongText, sizeof a.LongText, in.text, in.text_length);
+    o |= kLongTextBits;
+    a.TextTag = kTagText;  // the text entry is written back as it was read
+  } else {
+    a.TextTag = kTagText;
+    a.TextLength = in.text_length;
+    SetRoom(a.Text, sizeof a.Text, in.text, in.text_length);
+  }
+  place.run->KMetaOptionsCopy = o;
+  place.run->KInfoFlagsCopy = *place.kinfo_flags;
+}
+
+// A block made by one of the builders, owned here.
+struct Built {
+  OwnedBlock block;
+  uint32_t size = 0;
+};
+
+ResultCode BuildExif(TiffScanState& scan, TiffRecord& record, uint32_t mode, Built* out,
+                     ExifLayout* layout = nullptr) {
+  MemBlock block = 0;
+  ResultCode result = BuildExifBlock(&block, &out->size, mode, scan, record, record.ThumbnailBlock,
+                                     record.ThumbnailSize, layout);
+  out->block.Reset(block);
+  return result;
+}
+
+ResultCode BuildKMeta(uint16_t file_kind, KMetaPlace place, Built* out) {
+  MemBlock block = 0;
+  ResultCode result =
+      BuildKMetaSegments(&block, &out->size, file_kind, *place.options, *place.kinfo_flags, *place.run);
+  out->block.Reset(block);
+  return result;
+}
+
+ResultCode Join(const Built& first, uint32_t first_size, const Built& second, Built* out) {
+  MemBlock block = 0;
+  ResultCode result =
+      JoinBlocks(&block, &out->size, first.block.get(), first_size, second.block.get(), second.size);
+  out->block.Reset(block);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// The clip-image reference of a rewritten file.
+// ---------------------------------------------------------------------------
+
+// The clip image's offset from the TIFF header of a rewritten image: the
+// distance from that header to the first byte behind the main image and
+// its multi-picture dependent image. scan_start: where the scan data
+// starts, from the TIFF header (the APP1 less its 10 head bytes, the APP2
+// and KMETA bytes, the old segments kept and the SOS segment, or in a
+// QuickTime KEST atom the segments copied); dependent: the dependent
+// image's size; scan: the scan data through EOI. 37 when the sum leaves 32
+// bits.
+ResultCode ClipImageOffsetOf(uint64_t scan_start, uint64_t dependent, uint64_t scan, uint32_t* offset) {
+  const uint64_t sum = scan_start + dependent + scan;
+  if (sum > 0xFFFFFFFFu) return XIF_ERR_FORMAT;
+  *offset = static_cast<uint32_t>(sum);
+  return XIF_OK;
+}
+
+// The byte count of the second MP entry (big-endian in the area once the
+// MPF segment was built), when the file has an MPF segment.
+uint32_t DependentImageSize(const ScanState& scan, const MpfRecord& mpf) {
+  if (scan.Jpeg.MpfSeen != 1) return 0;
+  uint32_t size = 0;
+  ByteView(mpf.MPEntry[1], kMpEntrySize).U32Big(4, &size);
+  return size;
+}
+
+// Sets the clip-image reference for BuildExifBlock: the maker-note builder
+// writes the offset into tag 0x1004 and keeps tag 0x1005 (a length of 0).
+void SetClipReference(TiffScanState& scan, TiffRecord& record, uint32_t offset) {
+  SetBit(scan.ExifTags, exif_tag::kClipImageTags);
+  record.ExifIfd.ClipImageLength = 0;
+  record.ExifIfd.ClipImageOffset = offset;
+}
+
+// ---------------------------------------------------------------------------
+// The MPF dependent image's offset.
+// ---------------------------------------------------------------------------
+
+// Where a JPEG image's MPF APP2 segment states the offset of the dependent
+// image, what it states, and where the dependent image lies when it follows
+// the main image's EOI (both counted from the MP header).
+struct DependentImageRef {
+  size_t field_at = 0;
+  ByteOrder order = ByteOrder::kBig;
+  uint32_t stated = 0;
+  uint64_t behind_eoi = 0;
+};
+
+// False when the image has no MPF segment whose first MP entry names a
+// dependent image (entry 2) that the segment holds.
+bool FindDependentImage(const ByteView& image, DependentImageRef* ref) {
+  std::vector<HeadSegment> head;
+  if (ListHeadSegments(image, 0, &head) != XIF_OK || head.empty()) return false;
+  const HeadSegment& sos = head.back();
+  const size_t eoi = image.FindPair(size_t{sos.offset} + sos.size, 0xFF, 0xD9);
+  if (eoi == kNotFound) return false;
+  for (const HeadSegment& s : head) {
+    ByteView segment;
+    if (s.marker != 0xFFE2 || !image.Sub(s.offset, s.size, &segment) || !segment.Equals(4, "MPF", 4))
+      continue;
+    uint32_t header_bits = 0, tags = 0;
+    MpfRecord mpf{};
+    if (ReadMpf(segment.From(4), header_bits, tags, mpf) != XIF_OK || (tags & mpf_tag::kMPEntry) == 0)
+      return false;
+    const ByteOrder order =
+        (header_bits & header_bit::kLittleEndian) != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
+    uint16_t entry = 0;
+    ByteView(mpf.MPEntry[0], kMpEntrySize).U16(12, order, &entry);
+    if (entry != 2 || mpf.MPEntryCount < 2 * kMpEntrySize) return false;
+    const size_t field = kMpfHead + size_t{mpf.MPEntryOffset} + kMpEntrySize + 8;
+    if (!segment.U32(field, order, &ref->stated)) return false;
+    ref->field_at = s.offset + field;
+    ref->order = order;
+    ref->behind_eoi = eoi + 2 - (size_t{s.offset} + kMpfHead);
+    return true;
+  }
+  return false;
+}
+
+// After a rewrite that moved the dependent image relative to the MP
+// header: when the old image's MPF segment located it right behind the
+// main image, the new image's segment is made to do so again.
+void RefreshDependentImageOffset(const DependentImageRef& before, MemBlock image, uint32_t size) {
+  if (before.stated != before.behind_eoi) return;
+  LockedBlock locked(image);
+  if (!locked.ok()) return;
+  DependentImageRef after;
+  if (!FindDependentImage(locked.View(size), &after) || after.stated == after.behind_eoi ||
+      after.behind_eoi > 0xFFFFFFFFu) {
+    return;
+  }
+  locked.Bytes().PutU32(after.field_at, after.order, static_cast<uint32_t>(after.behind_eoi));
+}
+
+// ---------------------------------------------------------------------------
+// The free-area items of a TIFF file kept behind the rebuilt KMETA bytes.
+// ---------------------------------------------------------------------------
+
+// Walks the items of the old free area as the free-area walk does and
+// calls keep(id_at, size, data) for each "mnrt" and "ucmt" item whose data
+// lies wholly inside the area.
+template <class Keep>
+void WalkKeptItems(const ByteView& area, ByteOrder order, Keep&& keep) {
+  size_t p = 0;
+  while (p < area.size()) {
+    uint32_t size = 0;
+    if (area.Equals(p, kMakerNoteItem, 4) || area.Equals(p, kUserCommentItem, 4)) {
+      ByteView data;
+      if (!area.U32(p + 4, order, &size) || !area.Sub(p + kItemHeader, size, &data)) return;
+      keep(p, size, data);
+      p += kItemHeader + size + (size & 1u);
+    } else {
+      uint16_t length = 0;
+      if (!area.Equals(p, kApp5Marker, 2) || !area.U16Big(p + 2, &length)) return;
+      p += 2u + length;
+    }
+  }
+}
+
+// The kept items in a new block, their sizes big-endian (the byte order of
+// every TIFF file the library writes), each padded to even. No items: no
+// block, size 0.
+ResultCode KeptFreeAreaItems(const ByteView& tiff, const TiffScanState& scan, const TiffRecord& record,
+                             Built* out) {
+  ByteOrder order;
+  ByteView area;
+  const IfdRecord& ifd0 = record.Ifd0;
+  if (!HasBit(scan.Ifd0Tags, ifd_tag::kFreeOffsets) || !TiffByteOrderOf(tiff, &order) ||
+      !tiff.Sub(ifd0.FreeOffsets, ifd0.FreeByteCounts, &area)) {
+    return XIF_OK;
+  }
+  uint64_t total = 0;
+  WalkKeptItems(area, order,
+                [&](size_t, uint32_t size, const ByteView&) { total += kItemHeader + size + (size & 1u); });
+  if (total == 0) return XIF_OK;
+  if (total > 0xFFFFFFFFu) return XIF_ERR_FORMAT;
+  if (!out->block.Allocate(static_cast<uint32_t>(total))) return XIF_ERR_MEMORY;
+  LockedBlock locked(out->block.get());
+  if (!locked.ok()) return XIF_ERR_MEMORY;
+  ByteWriter w(locked.Bytes(), ByteOrder::kBig);
+  WalkKeptItems(area, order, [&](size_t id_at, uint32_t size, const ByteView& data) {
+    ByteView id;
+    area.Sub(id_at, 4, &id);
+    w.View(id);
+    w.U32(size);
+    w.View(data);
+    w.Fill(size & 1u, 0);
+  });
+  if (!w.ok() || w.position() != total) return XIF_ERR_FORMAT;
+  out->size = static_cast<uint32_t>(total);
+  return XIF_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Rebuilding the image, per container.
+// ---------------------------------------------------------------------------
+
+// The segments a rewritten JPEG's new block replaces: the KMETA segments,
+// and in the EX form the MPF segment.
+uint32_t ReplacedBy(KMetaForm form) {
+  return form == KMetaForm::kEx ? new_segment::kMpf | new_segment::kKMeta : new_segment::kKMeta;
+}
+
+// The clip-image offset of the maker note read, when the note names a clip
+// image (both tags, a length other than 0).
+bool OldClipOffset(const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t* offset) {
+  if (!HasBit(scan.ExifTags, exif_tag::kMakerNote)) return false;
+  MakerNoteFlags flags;
+  MakerNoteRecord note;
+  const ByteView bytes(exif.MakerNote, std::min<uint32_t>(exif.MakerNoteLength, sizeof exif.MakerNote));
+  constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
+  if (ReadMakerNote(bytes, exif.MakerNoteOffset, flags, note) != XIF_OK ||
+      (flags.MakerNote & kBoth) != kBoth || note.ClipImageLength == 0) {
+    return false;
+  }
+  *offset = note.ClipImageOffset;
+  return true;
+}
+
+// The old image's scan data start, counted from the TIFF header of its Exif
+// APP1 segment; false without such a segment.
+bool OldScanFromTiff(const ByteView& image, uint64_t* offset) {
+  std::vector<HeadSegment> head;
+  if (ListHeadSegments(image, 0, &head) != XIF_OK || head.empty()) return false;
+  for (const HeadSegment& s : head) {
+    if (s.marker != 0xFFE1 || s.action != HeadAction::kReplaced) continue;
+    // "Exif" and two zero bytes, or bare TIFF data, behind the length.
+    const uint64_t tiff_at = s.offset + (image.Equals(s.offset + 4, "Exif", 4) ? kApp1Head : 4u);
+    const uint64_t scan_at = uint64_t{head.back().offset} + head.back().size;
+    if (scan_at < tiff_at) return false;
+    *offset = scan_at - tiff_at;
+    return true;
+  }
+  return false;
+}
+
+// What the writers learn from the old image while it is locked.
+struct OldImage {
+  uint32_t kept_head = 0;  // JPEG: KeptHeadSize
+  bool has_scan_from_tiff = false;
+  uint64_t scan_from_tiff = 0;
+  bool has_dependent = false;
+  DependentImageRef dependent;
+  Built strips;      // TIFF
+  Built free_items;  // TIFF
+};
+
+ResultCode ReadOldImage(KMetaParse& parse, KMetaForm form, OldImage* old) {
+  const ByteView& image = parse.image();
+  switch (parse.kind()) {
+    case KMetaKind::kJpeg:
+      old->has_dependent = FindDependentImage(image, &old->dependent);
+      old->has_scan_from_tiff = OldScanFromTiff(image, &old->scan_from_tiff);
+      return KeptHeadSize(image, ReplacedBy(form), &old->kept_head);
+    case KMetaKind::kTiff: {
+      MemBlock strips = 0;
+      ResultCode result = GatherTiffStrips(image, parse.tiff_record(), &strips, &old->strips.size);
+      old->strips.block.Reset(strips);
+      if (result != XIF_OK) return result;
+      return KeptFreeAreaItems(image, parse.tiff_scan(), parse.tiff_record(), &old->free_items);
+    }
+    case KMetaKind::kQuickTime:
+      return parse.whole_movie() ? XIF_OK : XIF_ERR_FORMAT;
+  }
+  return XIF_OK;
+}
+
+// The JPEG rebuilt: APP1, (EX form) a new MPF APP2, the KMETA bytes, then
+// what ReplaceJpegHead keeps. The clip-image reference is set for the new
+// layout: in the EX form always (the distance to the end of the main image
+// and its dependent image), in the plain form when the maker note names a
+// clip image behind the scan data, which moves with the scan data (so
+// that a KMETA segment of another size does not leave it pointing
+// elsewhere). The APP1 is then built a second time, at the same size.
+ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, MemBlock image, uint32_t size,
+                       OwnedBlock* out, uint32_t* out_size) {
+  ScanState& scan = parse.jpeg_scan();
+  ImageRecord& record = parse.jpeg_record();
+  const bool ex = form == KMetaForm::kEx;
+  Built app1, app2, kmeta, joined;
+  ResultCode result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
+  if (result != XIF_OK) return result;
+  if (ex) {
+    MemBlock block = 0;
+    result = BuildMpfSegment(&block, &app2.size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags, record.Mpf);
+    app2.block.Reset(block);
+    if (result != XIF_OK) return result;
+  }
+  result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
+  if (result != XIF_OK) return result;
+
+  const uint64_t new_scan_from_tiff =
+      uint64_t{app1.size} - kApp1Head + app2.size + kmeta.size + old.kept_head;
+  bool set_clip = false;
+  uint32_t clip_offset = 0;
+  if (ex) {
+    result = ClipImageOffsetOf(new_scan_from_tiff, DependentImageSize(scan, record.Mpf),
+                               record.ScanDataLength, &clip_offset);
+    if (result != XIF_OK) return result;
+    set_clip = true;
+  } else if (old.has_scan_from_tiff && OldClipOffset(scan.Tiff, record.Tiff.ExifIfd, &clip_offset) &&
+             clip_offset >= old.scan_from_tiff) {
+    const uint64_t moved = clip_offset - old.scan_from_tiff + new_scan_from_tiff;
+    set_clip = moved != clip_offset && moved <= 0xFFFFFFFFu;
+    clip_offset = static_cast<uint32_t>(moved);
+  }
+  if (set_clip) {
+    SetClipReference(scan.Tiff, record.Tiff, clip_offset);
+    const uint32_t first_size = app1.size;
+    result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
+    if (result != XIF_OK) return result;
+    // The maker-note builder keeps the note's byte count, so the offset
+    // computed from the first build holds.
+    if (app1.size != first_size) return XIF_ERR_FORMAT;
+  }
+  MemBlock block = 0;
+  result = JoinSegmentBlocks(&block, &joined.size, app1.block.get(), app1.size, app2.block.get(), app2.size,
+                             kmeta.block.get(), kmeta.size);
+  joined.block.Reset(block);
+  if (result != XIF_OK) return result;
+
+  MemBlock rebuilt = 0;
+  result =
+      ReplaceJpegHead(image, size, joined.block.get(), joined.size, ReplacedBy(form), &rebuilt, out_size);
+  out->Reset(rebuilt);
+  if (result != XIF_OK) return result;
+  if (old.has_dependent) RefreshDependentImageOffset(old.dependent, out->get(), *out_size);
+  return XIF_OK;
+}
+
+ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedBlock* out,
+                        uint32_t* out_size) {
+  ScanState& scan = parse.jpeg_scan();
+  ImageRecord& record = parse.jpeg_record();
+  Built app1, kmeta, joined;
+  ResultCode result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
+  if (result != XIF_OK) return result;
+  result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
+  if (result != XIF_OK) return result;
+  uint32_t clip_offset = 0;
+  result = ClipImageOffsetOf(uint64_t{app1.size} - kApp1Head + kmeta.size + record.CopiedSegmentBytes, 0,
+                             record.ScanDataLength, &clip_offset);
+  if (result != XIF_OK) return result;
+  SetClipReference(scan.Tiff, record.Tiff, clip_offset);
+  const uint32_t first_size = app1.size;
+  result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
+  if (result != XIF_OK) return result;
+  if (app1.size != first_size) return XIF_ERR_FORMAT;
+  result = Join(app1, app1.size, kmeta, &joined);
+  if (result != XIF_OK) return result;
+  MemBlock rebuilt = 0;
+  result = ReplaceQuickTimeExif(image, size, joined.block.get(), joined.size, ByteView(), record.ScanPosition,
+                                &rebuilt, out_size);
+  out->Reset(rebuilt);
+  return result;
+}
+
+ResultCode RebuildTiff(KMetaParse& parse, const OldImage& old, OwnedBlock* out, uint32_t* out_size) {
+  TiffScanState& scan = parse.tiff_scan();
+  TiffRecord& record = parse.tiff_record();
+  KMetaPlace place = parse.place();
+  Built kmeta, area, head, joined;
+  ResultCode result = BuildKMeta(XIF_KIND_TIFF, place, &kmeta);
+  if (result != XIF_OK) return result;
+  result = Join(kmeta, kmeta.size, old.free_items, &area);
+  if (result != XIF_OK) return result;
+
+  // The head reserves the free area at its end; the real bytes take its
+  // place.
+  record.Ifd0.FreeByteCounts = area.size;
+  place.run->Area.KMetaTotalBytes = kmeta.size;
+  SetBit(scan.Ifd0Tags, ifd_tag::kFreeOffsets);
+  SetBit(scan.Ifd0Tags, ifd_tag::kFreeByteCounts);
+  ExifLayout layout;
+  result = BuildExif(scan, record, kExifTiffHeadMode, &head, &layout);
+  if (result != XIF_OK) return result;
+  if (layout.FreeAreaSize != area.size || head.size < area.size) return XIF_ERR_FORMAT;
+  result = Join(head, head.size - area.size, area, &joined);
+  if (result != XIF_OK) return result;
+
+  MemBlock rebuilt = 0;
+  result = ReplaceTiffHead(old.strips.block.get(), old.strips.size, joined.block.get(), joined.size, &rebuilt,
+                           out_size);
+  out->Reset(rebuilt);
+  return result;
+}
+
+}  // namespace
+
+uint32_t SjisCutLength(const ByteView& text, uint32_t limit) {
+  if (text.size() <= limit) return static_cast<uint32_t>(text.size());
+  uint32_t at = 0;
+  while (at < limit) {
+    uint8_t b = 0;
+    text.U8(at, &b);
+    const uint32_t step = IsSjisLead(b) ? 2 : 1;
+    if (step > limit - at) break;
+    at += step;
+  }
+  return at;
+}
+
+ResultCode ReadKMetaRoot(MemBlock block, uint32_t size, KMetaForm form, const KMetaRootOut& out) {
+  *out.count = 0;
+  *out.charset = 0;
+  *out.names_length = 0;
+  *out.text_length = 0;
+  LockedBlock locked;
+  ResultCode result = LockImage(block, size, &locked);
+  if (result != XIF_OK) return result;
+  KMetaParse parse;
+  result = parse.Start(locked.View(size), form);
+  if (result != XIF_OK) return result;
+  result = parse.Parse();
+  locked.Unlock();
+  if (result != XIF_OK) return result;
+  if ((parse.options() & opt::kFirstSegmentRead) == 0) return XIF_ERR_NO_ITEM;
+
+  const KMetaArea& a = parse.area();
+  const uint16_t charset = KMetaCharsetOf(a.CharacterSet);
+  ByteView text(a.Text, std::min<uint32_t>(a.TextLength, sizeof a.Text));
+  if (parse.kind() != KMetaKind::kTiff && a.LongTextLength != 0) {
+    const ByteView long_text(a.LongText, std::min<uint32_t>(a.LongTextLength, sizeof a.LongText));
+    if (form == KMetaForm::kEx) {
+      text = long_text;
+    } else {
+      const uint32_t cut = charset == XIF_CHARSET_SJIS
+                               ? SjisCutLength(long_text, kKMetaPlainLongTextCut)
+                               : std::min<uint32_t>(a.LongTextLength, kKMetaPlainLongTextCut);
+      text = long_text.First(cut);
+    }
+  }
+  const uint16_t names_length = static_cast<uint16_t>(std::min<uint32_t>(a.NamesLength, kKMetaNamesBuffer));
+  // The caller reads N entries: the table as read, zero entries where the
+  // file has none (the record's room is zero there).
+  const uint32_t relations_length = 4u * std::min<uint32_t>(a.EntryCount, kKMetaMaxEntries);
+
+  *out.count = a.EntryCount;
+  *out.charset = charset;
+  *out.names_length = names_length;
+  ByteView(a.Names, names_length).Copy(0, names_length, out.names);
+  *out.text_length = static_cast<uint16_t>(text.size());
+  text.Copy(0, text.size(), out.text);
+  // The entries are in host order in the record, as the caller receives them.
+  ByteView(a.Relations, relations_length).Copy(0, relations_length, out.relations);
+  return XIF_OK;
+}
+
+ResultCode WriteKMetaRoot(MemBlock* block, uint32_t* size, KMetaForm form, const KMetaRootIn& in) {
+  LockedBlock locked;
+  ResultCode result = LockImage(*block, *size, &locked);
+  if (result != XIF_OK) return result;
+  KMetaParse parse;
+  result = parse.Start(locked.View(*size), form);
+  if (result != XIF_OK) return result;
+  result = CheckRoot(in, TextRoomOf(form, parse.kind()));
+  if (result != XIF_OK) return result;
+
+  // Carry-over mode: every continuation segment lands raw in the collect
+  // block and is written back behind the new first segment.
+  OwnedBlock collect;
+  result = parse.PrepareCollect(*size, 0, 0, &collect);
+  if (result != XIF_OK) return result;
+  result = parse.Parse();
+  if (result != XIF_OK) return result;
+  OldImage old;
+  result = ReadOldImage(parse, form, &old);
+  if (result != XIF_OK) return result;
+  locked.Unlock();
+
+  SetRoot(form, parse.kind(), in, parse.place());
+  OwnedBlock rebuilt;
+  uint32_t rebuilt_size = 0;
+  switch (parse.kind()) {
+    case KMetaKind::kJpeg:
+      result = RebuildJpeg(parse, form, old, *block, *size, &rebuilt, &rebuilt_size);
+      break;
+    case KMetaKind::kTiff:
+      result = RebuildTiff(parse, old, &rebuilt, &rebuilt_size);
+      break;
+    case KMetaKind::kQuickTime:
+      result = RebuildMovie(parse, *block, *size, &rebuilt, &rebuilt_size);
+      break;
+  }
+  if (result != XIF_OK) return result;
+  ReplaceCallerBlock(block, size, rebuilt, rebuilt_size);
+  return XIF_OK;
+}
+
+}  // namespace molva
