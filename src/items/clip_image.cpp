@@ -9,6 +9,7 @@
 #include "items/item_records.h"
 #include "items/movie_image.h"
 #include "maker/kmeta.h"
+#include "write/dependent_image.h"
 #include "write/exif_writer.h"
 #include "write/splice.h"
 
@@ -50,7 +51,8 @@ ResultCode BuildApp1WithClip(const CarriedFreeArea& free_area, TiffScanState& sc
 
 // The new JPEG image: the APP1 built once for its size, the multi-picture
 // and maker segments, the clip reference, the APP1 built again with it,
-// the head replaced and the clip put behind the main image.
+// the head replaced, the clip put behind the main image and its dependent
+// image, and the MPF segment's reference to that image kept true.
 ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, const ByteView& clip,
                        EditResult& out) {
   auto r = NewItemRecords();
@@ -62,6 +64,8 @@ ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, co
   if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_ERR_NO_EXIF) return result;
 
   const CarriedFreeArea free_area = JpegFreeArea(image, scan.Tiff, record.Tiff);
+  DependentImageRef dependent;
+  const bool has_dependent = FindDependentImage(image, &dependent);
   OwnedBlock app1, app2, app5;
   uint32_t app1_size = 0, app2_size = 0, app5_size = 0;
   result = BuildExifHead(kExifApp1Mode, free_area, scan.Tiff, record.Tiff, &app1, &app1_size);
@@ -98,7 +102,11 @@ ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, co
   MemBlock with_clip = 0;
   result = AppendClipImage(rebuilt, rebuilt_size, clip, scan, record, &with_clip, &out.size);
   out.image.Reset(with_clip);
-  return result;
+  if (result != XIF_OK) return result;
+  // The new head may have moved the dependent image relative to the MP
+  // header: the new MPF segment is made to find it again.
+  if (has_dependent) RefreshDependentImageOffset(dependent, out.image.get(), out.size);
+  return XIF_OK;
 }
 
 // The new QuickTime image: the KEST atom rewritten with the new APP1 and

@@ -54,8 +54,25 @@ std::vector<uint8_t> MultiPictureFile(const std::vector<uint8_t>& dependent, uin
                                        .Undefined(45058, entries)
                                        .Build();
   std::vector<uint8_t> file = InsertBehindApp1(CameraFile(), test::JpegBuilder().Mpf(mpf).Build());
+  // The second entry locates the dependent image right behind EOI, counted
+  // from the MP header.
+  const size_t mp_header = test::FindBytes(file, test::Text(std::string("MPF\0", 4))) + 4;
+  const size_t field = test::FindBytes(file, Bytes().U32BE(0x1234).data());
+  const uint32_t behind_eoi = static_cast<uint32_t>(file.size() - mp_header);
+  for (int i = 0; i < 4; ++i) file[field + i] = static_cast<uint8_t>(behind_eoi >> (24 - 8 * i));
   file.insert(file.end(), dependent.begin(), dependent.end());
   return file;
+}
+
+// The offset the MPF segment states for the dependent image, and where it
+// lies, both from the MP header.
+void ExpectMpfFindsTheDependentImage(const std::vector<uint8_t>& file,
+                                     const std::vector<uint8_t>& dependent) {
+  test::ScannedJpeg scanned(file);
+  ASSERT_EQ(scanned.result(), XIF_OK);
+  const size_t mp_header = test::FindBytes(file, test::Text(std::string("MPF\0", 4))) + 4;
+  const std::vector<uint8_t> second(scanned.record().Mpf.MPEntry[1], scanned.record().Mpf.MPEntry[1] + 16);
+  EXPECT_EQ(test::Be32(second, 8), test::FindBytes(file, dependent) - mp_header);
 }
 
 std::vector<uint8_t> DependentImage() { return Bytes().U16BE(0xFFD8).Fill(300, 0x44).U16BE(0xFFD9); }
@@ -148,6 +165,7 @@ TEST_F(ClipImage, InAMultiPictureFileTheClipFollowsTheDependentImage) {
     std::vector<uint8_t> read;
     ASSERT_EQ(ReadClip(image, &read), XIF_OK);
     EXPECT_EQ(read, clip);
+    ExpectMpfFindsTheDependentImage(bytes, dependent);
   }
 }
 
