@@ -27,10 +27,10 @@ const uint8_t* Bytes(const void* record, size_t offset) {
 
 std::string Hex(const uint8_t* bytes, size_t size) {
   std::string out;
-  char buffer[4];
+  out.reserve(3 * size);
   for (size_t i = 0; i < size; ++i) {
-    std::snprintf(buffer, sizeof buffer, i == 0 ? "%02x" : " %02x", bytes[i]);
-    out += buffer;
+    if (i != 0) out += ' ';
+    AppendHex(out, bytes[i], 2);
   }
   return out;
 }
@@ -219,10 +219,10 @@ bool FieldHasValue(const FieldInfo& f, const void* record) {
     size = 8 + sizeof(ExifIfdRecord::UserComment);
   }
   if (f.kind == K::kStrips && Read<uint32_t>(record, offsetof(IfdRecord, StripCount)) != 0) return true;
-  for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] != 0) return true;
-  }
-  return false;
+  // All bytes are zero when the first is and each equals the one behind it
+  // (one vectorised comparison instead of a loop over up to 3 KB of strip
+  // arrays for every IFD).
+  return size != 0 && (bytes[0] != 0 || std::memcmp(bytes, bytes + 1, size - 1) != 0);
 }
 
 std::string FormatField(const FieldInfo& f, const void* record) {
