@@ -43,13 +43,13 @@ void BM_ScanJpeg5MB(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanJpeg5MB)->Unit(benchmark::kMillisecond);
 
-// The IFD reader over a TIFF head (no "Exif" prefix) and over the payload
-// of an Exif APP1 segment with a maker note, GPS data and a thumbnail, in
-// both byte orders (arg 0 big-endian, 1 little-endian).
+// The IFD reader over a TIFF file (IFD0 with 60 KB of strips, Exif, GPS
+// and interoperability IFDs) and over the payload of an Exif APP1 segment
+// with a maker note, GPS data and a thumbnail, in both byte orders (arg 0
+// big-endian, 1 little-endian).
 void BM_ReadTiffHead(benchmark::State& state) {
-  bench::PictureSpec spec;
-  spec.order = state.range(0) == 0 ? ByteOrder::kBig : ByteOrder::kLittle;
-  const std::vector<uint8_t> tiff = bench::ExifTiff(spec);
+  const ByteOrder order = state.range(0) == 0 ? ByteOrder::kBig : ByteOrder::kLittle;
+  const std::vector<uint8_t> tiff = bench::PictureTiff(order, 1, 60000);
   auto snapshot = std::make_unique<TiffSnapshot>();
   const ByteView data(tiff.data(), tiff.size());
   for (auto _ : state) {
@@ -59,7 +59,6 @@ void BM_ReadTiffHead(benchmark::State& state) {
     if (r != XIF_OK) state.SkipWithError("read failed");
     ReleaseRecord(snapshot->Record);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(tiff.size()));
 }
 BENCHMARK(BM_ReadTiffHead)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
