@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <string>
-#include <utility>
 
 #include "support/jpeg_builder.h"
 #include "support/kmeta_builder.h"

@@ -30,8 +30,8 @@ struct PictureSpec {
 std::vector<uint8_t> ExifTiff(const PictureSpec& spec);
 
 // The whole JPEG file: SOI, the Exif APP1, the optional segments, the
-// standard tables, a 2560 x 1920 frame, the scan, EOI (and the second image
-// of the MPF index).
+// standard tables, the frame (640 x 480; 2560 x 1920 from 1 MB of scan data
+// on), the scan, EOI (and the second image of the MPF index).
 std::vector<uint8_t> PictureJpeg(const PictureSpec& spec);
 
 // A TIFF file of about image_bytes of uncompressed RGB strips, with the
