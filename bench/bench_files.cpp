@@ -69,8 +69,10 @@ struct Places {
 };
 
 // The camera's Exif IFD with its interoperability IFD (entries in ascending
-// tag order, as cameras write them), and the GPS IFD.
-void AddExifIfds(TiffBuilder& t, const PictureSpec& spec, uint16_t width, uint16_t height, const Places& at) {
+// tag order, as cameras write them), and the GPS IFD. A JPEG names its
+// sound file; the camera's RGB TIFF files have none.
+void AddExifIfds(TiffBuilder& t, const PictureSpec& spec, uint16_t width, uint16_t height, bool sound,
+                 const Places& at) {
   const uint32_t s = spec.seed;
   t.Exif()
       .Rational(33434, 1, 30 + s % 970)
@@ -95,9 +97,9 @@ void AddExifIfds(TiffBuilder& t, const PictureSpec& spec, uint16_t width, uint16
       .Undefined(40960, Text("0100"))
       .Short(40961, 1)
       .Long(40962, width)
-      .Long(40963, height)
-      .Ascii(40964, "KIMG0001.WAV")
-      .RawEntry(40965, test::kTypeLong, 1, at.interop)
+      .Long(40963, height);
+  if (sound) t.Ascii(40964, "KIMG0001.WAV");
+  t.RawEntry(40965, test::kTypeLong, 1, at.interop)
       .Undefined(41728, {3})
       .Undefined(41729, {1})
       .Short(41986, 0)
@@ -137,7 +139,7 @@ TiffBuilder JpegHead(const PictureSpec& spec, const Places& at) {
       .Ascii(306, DateOf(spec.seed))
       .Short(531, 1)
       .Ascii(33432, "Copyright 2004 camera owner");
-  AddExifIfds(t, spec, WidthOf(spec), HeightOf(spec), at);
+  AddExifIfds(t, spec, WidthOf(spec), HeightOf(spec), true, at);
   t.Ifd1().Short(259, 6).Rational(282, 72, 1).Rational(283, 72, 1).Short(296, 2).JpegThumbnail(
       Thumbnail(spec.seed));
   return t;
@@ -225,28 +227,28 @@ std::vector<uint8_t> PictureTiff(ByteOrder order, uint32_t seed, size_t image_by
   constexpr uint32_t kWidth = 1280;
   constexpr uint32_t kRowsPerStrip = 16;
   constexpr uint32_t kStripBytes = kWidth * 3 * kRowsPerStrip;
+  constexpr uint32_t kThumbnailBytes = 160 * 120 * 3;
   const auto strip_count = static_cast<uint32_t>(image_bytes / kStripBytes + 1);
-  // The strips follow the IFDs' values (as the builder's tail), so that
-  // StripOffsets and StripByteCounts keep their places in tag order.
-  std::vector<uint8_t> strips;
+  // The thumbnail's strip and the image's strips follow the IFDs' values
+  // (as the builder's tail), so that StripOffsets and StripByteCounts keep
+  // their places in tag order.
+  std::vector<uint8_t> tail = test::NoisyScanData(kThumbnailBytes, seed);
   for (uint32_t i = 0; i < strip_count; ++i) {
-    const std::vector<uint8_t> strip = test::NoisyScanData(kStripBytes, seed + i);
-    strips.insert(strips.end(), strip.begin(), strip.end());
+    const std::vector<uint8_t> strip = test::NoisyScanData(kStripBytes, seed + 1 + i);
+    tail.insert(tail.end(), strip.begin(), strip.end());
   }
   PictureSpec spec;
   spec.order = order;
   spec.seed = seed;
-  uint32_t first_strip = 0;
+  uint32_t tail_at = 0;
+  auto rgb = [](TiffBuilder& t, uint32_t width, uint32_t height) -> TiffBuilder& {
+    return t.Long(256, width).Long(257, height).Shorts(258, {8, 8, 8}).Short(259, 1).Short(262, 2);
+  };
   auto make = [&](const Places& at) {
     std::vector<uint32_t> offsets(strip_count);
-    for (uint32_t i = 0; i < strip_count; ++i) offsets[i] = first_strip + i * kStripBytes;
+    for (uint32_t i = 0; i < strip_count; ++i) offsets[i] = tail_at + kThumbnailBytes + i * kStripBytes;
     TiffBuilder t(order);
-    t.Ifd0()
-        .Long(256, kWidth)
-        .Long(257, strip_count * kRowsPerStrip)
-        .Shorts(258, {8, 8, 8})
-        .Short(259, 1)
-        .Short(262, 2)
+    rgb(t.Ifd0(), kWidth, strip_count * kRowsPerStrip)
         .Ascii(271, "KESTO      ")
         .Ascii(272, "QX-7")
         .Longs(273, offsets)
@@ -261,11 +263,20 @@ std::vector<uint8_t> PictureTiff(ByteOrder order, uint32_t seed, size_t image_by
         .Ascii(305, "Firmware 1.02")
         .Ascii(306, DateOf(seed))
         .Ascii(33432, "Copyright");
-    AddExifIfds(t, spec, kWidth, static_cast<uint16_t>(strip_count * kRowsPerStrip), at);
-    t.Tail(strips);
+    AddExifIfds(t, spec, kWidth, static_cast<uint16_t>(strip_count * kRowsPerStrip), false, at);
+    rgb(t.Ifd1(), 160, 120)
+        .Long(273, tail_at)
+        .Short(277, 3)
+        .Long(278, 120)
+        .Long(279, kThumbnailBytes)
+        .Rational(282, 72, 1)
+        .Rational(283, 72, 1)
+        .Short(284, 1)
+        .Short(296, 2);
+    t.Tail(tail);
     return t;
   };
-  first_strip = make(Places{}).Size() - static_cast<uint32_t>(strips.size());
+  tail_at = make(Places{}).Size() - static_cast<uint32_t>(tail.size());
   return BuildPlaced(spec, make);
 }
 

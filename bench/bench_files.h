@@ -35,7 +35,8 @@ std::vector<uint8_t> ExifTiff(const PictureSpec& spec);
 std::vector<uint8_t> PictureJpeg(const PictureSpec& spec);
 
 // A TIFF file of about image_bytes of uncompressed RGB strips, with the
-// Exif, GPS and interoperability IFDs of a camera file.
+// Exif, GPS and interoperability IFDs of a camera file and a 160 x 120 RGB
+// thumbnail in IFD1.
 std::vector<uint8_t> PictureTiff(ByteOrder order, uint32_t seed, size_t image_bytes);
 
 }  // namespace molva::bench
