@@ -2,6 +2,7 @@
 // record_fields.h).
 #include "record_fields.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -35,10 +36,12 @@ std::string Hex(const uint8_t* bytes, size_t size) {
   return out;
 }
 
+// As "%.6g" writes it (std::to_chars is specified so), without a format to
+// parse for each of the many rationals of a listing.
 std::string Decimal(double value) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+  return std::string(buffer, end.ptr);
 }
 
 template <class Number>
