@@ -140,8 +140,12 @@ TiffBuilder JpegHead(const PictureSpec& spec, const Places& at) {
       .Short(531, 1)
       .Ascii(33432, "Copyright 2004 camera owner");
   AddExifIfds(t, spec, WidthOf(spec), HeightOf(spec), true, at);
-  t.Ifd1().Short(259, 6).Rational(282, 72, 1).Rational(283, 72, 1).Short(296, 2).JpegThumbnail(
-      Thumbnail(spec.seed));
+  t.Ifd1()
+      .Short(259, 6)
+      .Rational(282, 72, 1)
+      .Rational(283, 72, 1)
+      .Short(296, 2)
+      .JpegThumbnail(Thumbnail(spec.seed));
   return t;
 }
 
@@ -152,7 +156,11 @@ std::vector<uint8_t> MpIndex(ByteOrder order, uint32_t primary_size, uint32_t se
   const bool little = order == ByteOrder::kLittle;
   Bytes entries;
   entries.U32(little, 0x20030000).U32(little, primary_size).U32(little, 0).U16(little, 2).U16(little, 0);
-  entries.U32(little, 0x00010001).U32(little, second_size).U32(little, second_offset).U16(little, 0).U16(little, 0);
+  entries.U32(little, 0x00010001)
+      .U32(little, second_size)
+      .U32(little, second_offset)
+      .U16(little, 0)
+      .U16(little, 0);
   return TiffBuilder(order)
       .Ifd0()
       .Undefined(45056, Text("0100"))
@@ -212,7 +220,8 @@ std::vector<uint8_t> PictureJpeg(const PictureSpec& spec) {
     }
     if (spec.kmeta) {
       j.Raw(test::KMetaSegment(little).Directory(1).Words({7}).Relations({{1, 1}}).End().Build());
-      j.Raw(test::KMetaSegment(little).Header(1, 0).Chunk(Bytes().Str("relation data of the camera")).Build());
+      j.Raw(
+          test::KMetaSegment(little).Header(1, 0).Chunk(Bytes().Str("relation data of the camera")).Build());
     }
     j.StandardDqt().Sof0(HeightOf(spec), WidthOf(spec), 0x21).StandardDht().Sos();
     j.ScanData(test::NoisyScanData(spec.scan_bytes, spec.seed)).Eoi();

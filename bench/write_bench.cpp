@@ -62,8 +62,8 @@ void BM_ReplaceJpegHead5MB(benchmark::State& state) {
   MemBlock app1 = 0;
   uint32_t app1_size = 0;
   if (picture.result != XIF_OK ||
-      BuildExifBlock(&app1, &app1_size, kExifApp1Mode, picture.parse->Scan.Tiff, record, record.ThumbnailBlock,
-                     record.ThumbnailSize) != XIF_OK) {
+      BuildExifBlock(&app1, &app1_size, kExifApp1Mode, picture.parse->Scan.Tiff, record,
+                     record.ThumbnailBlock, record.ThumbnailSize) != XIF_OK) {
     state.SkipWithError("setup failed");
   }
   MemBlock image = test::MakeBlock(picture.bytes);

@@ -48,7 +48,7 @@ MemBlock MemAlloc(uint32_t flags, uint32_t size) {
   // calloc knows when fresh memory from the system is zero already (large
   // blocks), which spares a pass over a whole loaded file.
   auto* bytes = static_cast<unsigned char*>((flags & kMemZeroInit) ? std::calloc(bytes_wanted, 1)
-                                                                      : std::malloc(bytes_wanted));
+                                                                   : std::malloc(bytes_wanted));
   if (bytes == nullptr) return 0;
   if ((flags & kMemZeroInit) == 0) std::memset(bytes, kGarbage, bytes_wanted);
   Table& t = TheTable();
