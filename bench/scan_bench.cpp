@@ -1,64 +1,35 @@
 // Benchmarks of the reading core: scanning a JPEG whose entropy-coded part
-// is large (the end-of-image search dominates), and reading a TIFF head.
+// is large (the end-of-image search dominates), reading a TIFF head and
+// the Exif APP1 of a camera file, and identifying whole files.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "bench_files.h"
+#include "core/blocks.h"
 #include "core/bytes.h"
+#include "core/identify.h"
 #include "core/ifd_reader.h"
 #include "core/records.h"
 #include "core/scanner.h"
 #include "support/jpeg_builder.h"
-#include "support/tiff_builder.h"
+#include "support/test_support.h"
 
 namespace molva {
 namespace {
 
-using test::kBig;
-using test::TiffBuilder;
+constexpr size_t kLargeScan = 5 << 20;
 
-// A camera-like Exif head with a value in every IFD and a thumbnail.
-TiffBuilder Head() {
-  TiffBuilder b(kBig);
-  b.Ifd0()
-      .Ascii(271, "Maker")
-      .Ascii(272, "Model")
-      .Short(274, 1)
-      .Rational(282, 72, 1)
-      .Rational(283, 72, 1)
-      .Short(296, 2)
-      .Ascii(306, "2024:01:02 03:04:05")
-      .Short(531, 2);
-  b.Exif()
-      .Rational(33434, 1, 60)
-      .Rational(33437, 28, 10)
-      .Shorts(34855, {100})
-      .Undefined(36864, {'0', '2', '2', '0'})
-      .Ascii(36867, "2024:01:02 03:04:05")
-      .Ascii(36868, "2024:01:02 03:04:05")
-      .Undefined(37500, std::vector<uint8_t>(600, 7))
-      .Undefined(37510, std::vector<uint8_t>(264, 'c'))
-      .Long(40962, 4000)
-      .Long(40963, 3000);
-  b.Interop().Ascii(1, "R98");
-  b.Gps().Rationals(2, {{35, 1}, {40, 1}, {0, 1}}).Rationals(4, {{139, 1}, {45, 1}, {0, 1}});
-  b.Ifd1().Short(259, 6).JpegThumbnail(test::MinimalJpeg(160, 120));
-  return b;
+bench::PictureSpec LargeSpec() {
+  bench::PictureSpec spec;
+  spec.scan_bytes = kLargeScan;
+  return spec;
 }
 
 void BM_ScanJpeg5MB(benchmark::State& state) {
-  const std::vector<uint8_t> jpeg = test::JpegBuilder()
-                                        .Soi()
-                                        .App1(Head().Build())
-                                        .StandardDqt()
-                                        .Sof0(1920, 2560)
-                                        .StandardDht()
-                                        .Sos()
-                                        .ScanData(test::NoisyScanData(5 << 20))
-                                        .Eoi()
-                                        .Build();
+  const std::vector<uint8_t> jpeg = bench::PictureJpeg(LargeSpec());
   auto parse = std::make_unique<JpegParse>();
   const ByteView image(jpeg.data(), jpeg.size());
   for (auto _ : state) {
@@ -72,8 +43,13 @@ void BM_ScanJpeg5MB(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanJpeg5MB)->Unit(benchmark::kMillisecond);
 
+// The IFD reader over a TIFF file (IFD0 with 60 KB of strips, Exif, GPS
+// and interoperability IFDs) and over the payload of an Exif APP1 segment
+// with a maker note, GPS data and a thumbnail, in both byte orders (arg 0
+// big-endian, 1 little-endian).
 void BM_ReadTiffHead(benchmark::State& state) {
-  const std::vector<uint8_t> tiff = Head().Build();
+  const ByteOrder order = state.range(0) == 0 ? ByteOrder::kBig : ByteOrder::kLittle;
+  const std::vector<uint8_t> tiff = bench::PictureTiff(order, 1, 60000);
   auto snapshot = std::make_unique<TiffSnapshot>();
   const ByteView data(tiff.data(), tiff.size());
   for (auto _ : state) {
@@ -83,9 +59,46 @@ void BM_ReadTiffHead(benchmark::State& state) {
     if (r != XIF_OK) state.SkipWithError("read failed");
     ReleaseRecord(snapshot->Record);
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(tiff.size()));
 }
-BENCHMARK(BM_ReadTiffHead)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReadTiffHead)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadExifApp1(benchmark::State& state) {
+  bench::PictureSpec spec;
+  spec.order = state.range(0) == 0 ? ByteOrder::kBig : ByteOrder::kLittle;
+  const std::vector<uint8_t> payload = test::Bytes().Str("Exif").Zeros(2).Append(bench::ExifTiff(spec));
+  auto parse = std::make_unique<JpegParse>();
+  const ByteView data(payload.data(), payload.size());
+  const auto limit = static_cast<uint32_t>(payload.size() + 2);  // the APP1 length field
+  for (auto _ : state) {
+    ClearForJpegParse(parse->Scan, parse->Record);
+    ResultCode r = ReadTiffData(data, limit, parse->Scan.Tiff, parse->Record.Tiff);
+    benchmark::DoNotOptimize(r);
+    if (r != XIF_OK || parse->Record.Tiff.ThumbnailSize == 0 || parse->Scan.Tiff.GpsTags == 0) {
+      state.SkipWithError("read failed");
+    }
+    ReleaseRecord(parse->Record);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(payload.size()));
+}
+BENCHMARK(BM_ReadExifApp1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The identification behind CheckXIFMemEx (detect mode) of a whole camera
+// JPEG: arg 0 a small one (60 KB of scan data), arg 1 a 5 MB one.
+void BM_IdentifyMemory(benchmark::State& state) {
+  bench::PictureSpec spec = state.range(0) == 0 ? bench::PictureSpec() : LargeSpec();
+  const std::vector<uint8_t> jpeg = bench::PictureJpeg(spec);
+  const ByteView image(jpeg.data(), jpeg.size());
+  for (auto _ : state) {
+    uint16_t format_type = 0;
+    uint16_t file_kind = 0;
+    uint32_t warnings = 0;
+    ResultCode r = IdentifyMemory(image, &format_type, &warnings, &file_kind);
+    benchmark::DoNotOptimize(r);
+    if (file_kind != XIF_KIND_JPEG) state.SkipWithError("not identified");
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(jpeg.size()));
+}
+BENCHMARK(BM_IdentifyMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace molva

@@ -1,8 +1,10 @@
-# The micro-benchmarks build, and each runs briefly (a smoke run: the
-# figures are not judged here).
+# The micro-benchmarks build and each runs briefly, and the comparison with
+# the other readers runs once on a tiny corpus (smoke runs: the figures are
+# not judged here; bench/compare without --quick makes the real table).
 set -euo pipefail
 build="$MOLVA_BUILD_ROOT/bench"
-cmake -S "$MOLVA_SRC" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOLVA_BUILD_BENCH=ON \
-  -DMOLVA_BUILD_TESTS=OFF -DMOLVA_BUILD_CLI=OFF
-cmake --build "$build" -j "$MOLVA_JOBS" --target molva_bench
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+python3 "$MOLVA_SRC/bench/compare" --quick --build "$build" --jobs "$MOLVA_JOBS" --work "$work/compare" \
+  --out "$build/compare-quick.md"
 "$build/bin/molva_bench" --benchmark_min_time=0.01

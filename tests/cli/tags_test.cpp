@@ -23,6 +23,7 @@ std::vector<uint8_t> TagsFixture() {
   TiffBuilder b(kLittle);
   b.Ifd0().Short(274, 6).Ascii(271, "Maker\x01").Short(274, 8).Short(274, 3);
   b.Exif().Rational(33434, 1, 60).SRational(37377, -5, 3).Shorts(34855, {100, 200, 400});
+  b.Undefined(37500, {0x00, 0x0A, 0xFF, 0x10, 0xC3}).Rational(37386, 1, 4000000000u);
   b.Gps().Rationals(2, {{35, 1}, {40, 1}, {0, 1}}).Ascii(1, "N");
   b.Ifd1().Short(259, 6).JpegThumbnail(test::MinimalJpeg(160, 120));
   std::vector<uint8_t> mp_index =
@@ -58,9 +59,14 @@ TEST(CliTags, ShowsIfdsAndSegments) {
            "0x010f Make: \"Maker\\x01\"",  // escaped
            "0x829a ExposureTime: 1/60 (0.0166667)",
            "0x9201 ShutterSpeedValue: -5/3 (-1.66667)",
+           "0x920a FocalLength: 1/4000000000 (2.5e-10)",  // six significant digits, as %g
            "0x8827 ISOSpeedRatings: 100 200 400",
            "0x0002 GPSLatitude: 35/1 (35), 40/1 (40), 0/1 (0)",
            "0x0103 Compression: 6",
+           "0x927c MakerNote: 5 bytes at offset ",  // hexadecimal digits, zero-padded
+           ": 00 0a ff 10 c3\n",
+           "DhtTables: 0xf\n",
+           "tag words: 0x",
            "from: \"JPEGInterchangeFormat\"",
        }) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;

@@ -217,6 +217,17 @@ Json& Json::Result(ResultCode code) {
 
 void Json::Finish() { std::fputc('\n', out_); }
 
+void AppendHex(std::string& text, uint32_t value, int min_digits) {
+  char digits[8];
+  int n = 0;
+  do {
+    digits[n++] = "0123456789abcdef"[value & 0xF];
+    value >>= 4;
+  } while (value != 0);
+  for (int i = n; i < min_digits; ++i) text += '0';
+  while (n > 0) text += digits[--n];
+}
+
 std::string EscapeBytes(const void* data, size_t size) {
   const auto* p = static_cast<const unsigned char*>(data);
   std::string s;
@@ -227,9 +238,8 @@ std::string EscapeBytes(const void* data, size_t size) {
     } else if (c >= 0x20 && c < 0x7F) {
       s += static_cast<char>(c);
     } else {
-      char buffer[8];
-      std::snprintf(buffer, sizeof buffer, "\\x%02x", c);
-      s += buffer;
+      s += "\\x";
+      AppendHex(s, c, 2);
     }
   }
   return s;

@@ -100,6 +100,11 @@ class Json {
   bool after_key_ = false;
 };
 
+// Appends the lower-case hexadecimal digits of value, at least min_digits
+// of them with leading zeros (as "%0*x" writes them, without the cost of a
+// format: listings write thousands of them).
+void AppendHex(std::string& text, uint32_t value, int min_digits = 1);
+
 // Text helpers: a byte string shown with C escapes for what is not
 // printable ASCII.
 std::string EscapeBytes(const void* data, size_t size);

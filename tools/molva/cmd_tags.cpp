@@ -22,9 +22,9 @@ namespace molva::cli {
 namespace {
 
 std::string HexWord(uint32_t value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "0x%" PRIx32, value);
-  return buffer;
+  std::string text = "0x";
+  AppendHex(text, value);
+  return text;
 }
 
 // Writes nested sections of named values either as indented text or as
@@ -74,7 +74,14 @@ class Emitter {
   void Field(const std::string& key, const void* bytes, size_t size) {
     Text(key, bytes, strnlen(static_cast<const char*>(bytes), size));
   }
-  void Line(const std::string& text) { std::fprintf(context_.out, "%*s%s\n", 2 * depth_, "", text.c_str()); }
+  // The text indented by the depth. Written piecewise rather than through
+  // a format: a file's listing has a hundred lines or more, and parsing a
+  // format for each of them cost more than the parse of the file.
+  void Line(const std::string& text) {
+    for (int i = 0; i < depth_; ++i) std::fputs("  ", context_.out);
+    std::fputs(text.c_str(), context_.out);
+    std::fputc('\n', context_.out);
+  }
 
  private:
   Context& context_;
@@ -106,9 +113,9 @@ void EmitIfd(Emitter& out, const std::string& name, uint32_t offset, const std::
       JsonField(json, f, ifd);
       json.EndObject();
     } else {
-      char tag[16];
-      std::snprintf(tag, sizeof tag, "0x%04x", f.tag);
-      out.Line(std::string(tag) + " " + f.name + ": " + FormatField(f, ifd) +
+      std::string line = "0x";
+      AppendHex(line, f.tag, 4);
+      out.Line(line + " " + f.name + ": " + FormatField(f, ifd) +
                (present ? "" : "  [tag bit clear: met an even number of times]"));
     }
   }

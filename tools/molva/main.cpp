@@ -8,6 +8,10 @@
 #include "cli.h"
 #include "molva.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace molva::cli {
 namespace {
 
@@ -73,6 +77,20 @@ int RunCodes(Context& context, Args& args) {
   return kExitOk;
 }
 
+// The tool works through lists of files, each loaded whole into a block of
+// its size and, for an edit, rebuilt into a second block of about that
+// size. glibc serves such blocks from fresh pages of the system and gives
+// them back when they are freed, so each file of a list paid a page fault
+// for every 4 KB twice over, most of the time of an edit of a 5 MB picture.
+// Blocks up to 32 MB (glibc's largest threshold) now stay in the heap and
+// serve the next file.
+void KeepLargeBlocksForTheNextFile() {
+#if defined(__GLIBC__)
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
+}
+
 const Register kHelp{{"help", "[COMMAND...]", "show the commands, or the usage of one", "", &RunHelp}};
 const Register kCodes{{"codes", "[--json]", "list the result codes with their names and meanings", "",
                        &RunCodes}};
@@ -82,6 +100,7 @@ const Register kCodes{{"codes", "[--json]", "list the result codes with their na
 
 int main(int argc, char** argv) {
   using namespace molva::cli;
+  KeepLargeBlocksForTheNextFile();
   Context context;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) rest.emplace_back(argv[i]);

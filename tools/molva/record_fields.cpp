@@ -2,6 +2,7 @@
 // record_fields.h).
 #include "record_fields.h"
 
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -27,18 +28,20 @@ const uint8_t* Bytes(const void* record, size_t offset) {
 
 std::string Hex(const uint8_t* bytes, size_t size) {
   std::string out;
-  char buffer[4];
+  out.reserve(3 * size);
   for (size_t i = 0; i < size; ++i) {
-    std::snprintf(buffer, sizeof buffer, i == 0 ? "%02x" : " %02x", bytes[i]);
-    out += buffer;
+    if (i != 0) out += ' ';
+    AppendHex(out, bytes[i], 2);
   }
   return out;
 }
 
+// As "%.6g" writes it (std::to_chars is specified so), without a format to
+// parse for each of the many rationals of a listing.
 std::string Decimal(double value) {
   char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.6g", value);
-  return buffer;
+  const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+  return std::string(buffer, end.ptr);
 }
 
 template <class Number>
@@ -219,10 +222,10 @@ bool FieldHasValue(const FieldInfo& f, const void* record) {
     size = 8 + sizeof(ExifIfdRecord::UserComment);
   }
   if (f.kind == K::kStrips && Read<uint32_t>(record, offsetof(IfdRecord, StripCount)) != 0) return true;
-  for (size_t i = 0; i < size; ++i) {
-    if (bytes[i] != 0) return true;
-  }
-  return false;
+  // All bytes are zero when the first is and each equals the one behind it
+  // (one vectorised comparison instead of a loop over up to 3 KB of strip
+  // arrays for every IFD).
+  return size != 0 && (bytes[0] != 0 || std::memcmp(bytes, bytes + 1, size - 1) != 0);
 }
 
 std::string FormatField(const FieldInfo& f, const void* record) {

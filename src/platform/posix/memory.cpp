@@ -44,9 +44,13 @@ Table& TheTable() {
 
 MemBlock MemAlloc(uint32_t flags, uint32_t size) {
   if (inject::ShouldFail(inject::Point::kAlloc)) return 0;
-  auto* bytes = static_cast<unsigned char*>(std::malloc(size == 0 ? 1 : size));
+  const size_t bytes_wanted = size == 0 ? 1 : size;
+  // calloc knows when fresh memory from the system is zero already (large
+  // blocks), which spares a pass over a whole loaded file.
+  auto* bytes = static_cast<unsigned char*>((flags & kMemZeroInit) ? std::calloc(bytes_wanted, 1)
+                                                                   : std::malloc(bytes_wanted));
   if (bytes == nullptr) return 0;
-  std::memset(bytes, (flags & kMemZeroInit) ? 0 : kGarbage, size == 0 ? 1 : size);
+  if ((flags & kMemZeroInit) == 0) std::memset(bytes, kGarbage, bytes_wanted);
   Table& t = TheTable();
   std::lock_guard<std::mutex> lock(t.mutex);
   uint32_t h = t.NewHandle();
