@@ -1,4 +1,5 @@
-// cmd_makernote.cpp - "molva makernote": the content of a maker note saved
+// cmd_makernote.cpp - "molva makernote": the content of a maker note, read
+// from a camera file through GetXIFMakerNoteFile or from a maker note saved
 // as a file of its own (the bytes that GetXIFMakerNoteMem hands out), with
 // the distortion values that GetXIFDistortionInfo reads from it.
 #include <cstdio>
