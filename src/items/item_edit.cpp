@@ -1,10 +1,12 @@
 // item_edit.cpp - the Exif edits of JPEG and TIFF images (see item_edit.h).
 #include "items/item_edit.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "core/ifd_reader.h"
 #include "core/tag_bits.h"
+#include "maker/kmeta_layout.h"
 #include "maker/maker_note.h"
 #include "write/exif_writer.h"
 #include "write/splice.h"
@@ -20,7 +22,7 @@ constexpr uint64_t kApp1TiffHeaderStart = 12;
 // The bytes of IFD0's free area in the old TIFF data, as the serialiser
 // reserves room for them (FreeByteCounts marked and above 1); empty when
 // there is none or it does not lie inside the data.
-ByteView OldFreeArea(const ByteView& tiff_data, const TiffScanState& scan, const TiffRecord& record) {
+ByteView FreeAreaOf(const ByteView& tiff_data, const TiffScanState& scan, const TiffRecord& record) {
   ByteView area;
   const IfdRecord& ifd0 = record.Ifd0;
   if (!HasBit(scan.Ifd0Tags, ifd_tag::kFreeByteCounts) || ifd0.FreeByteCounts <= 1) return area;
@@ -46,23 +48,57 @@ ByteView OldExifTiffData(const ByteView& image) {
   return found == 1 ? tiff : ByteView();
 }
 
-// Serialises the record and copies the old free area's bytes into the
-// place reserved for them (they are as many: the record keeps
-// FreeByteCounts).
-ResultCode BuildHead(uint32_t mode, const ByteView& old_free_area, TiffScanState& scan, TiffRecord& record,
-                     OwnedBlock* head, uint32_t* head_size) {
-  MemBlock block = 0;
-  ExifLayout layout;
-  ResultCode r = BuildExifBlock(&block, head_size, mode, scan, record, record.ThumbnailBlock,
-                                record.ThumbnailSize, &layout);
-  head->Reset(block);
-  if (r != XIF_OK || old_free_area.empty()) return r;
-  if (layout.FreeAreaSize != old_free_area.size()) return XIF_OK;
-  LockedBlock locked(head->get());
-  if (!locked.ok()) return XIF_ERR_MEMORY;
-  const uint64_t at = uint64_t{layout.TiffHeaderStart} + layout.FreeAreaOffset;
-  if (!locked.Bytes().PutView(static_cast<size_t>(at), old_free_area)) return XIF_ERR_FORMAT;
-  return XIF_OK;
+// The byte order of the TIFF data that was read (the serialiser turns the
+// record big-endian).
+ByteOrder ReadByteOrder(const TiffScanState& scan) {
+  return (scan.TiffHeaderBits & header_bit::kLittleEndian) != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
+}
+
+// The position behind a free-area item whose data starts at data_start.
+size_t NextItem(size_t data_start, uint32_t size, size_t end) {
+  if (data_start > end || size > end - data_start) return end;
+  return data_start + size + (size & 1u);
+}
+
+// Rewrites the 32-bit size of the item at `at` from the old byte order
+// into the new head's (big-endian); false when it does not lie inside.
+bool ConvertItemSize(MutableByteView area, size_t at, ByteOrder from, uint32_t* size) {
+  return area.view().U32(at + 4, from, size) && area.PutU32(at + 4, ByteOrder::kBig, *size);
+}
+
+// The free-area items whose sizes are written in the TIFF byte order (the
+// "mnrt" and "ucmt" items, and the chunks of a KINFO segment), rewritten for
+// a big-endian head, walked as the free-area reader walks them. The APP5
+// segments themselves (big-endian lengths, KMETA's own byte order) stay as
+// they are.
+void ConvertFreeAreaItems(MutableByteView area, ByteOrder from) {
+  using namespace kmeta_layout;
+  const ByteView view = area.view();
+  const size_t end = view.size();
+  size_t p = 0;
+  while (p < end) {
+    uint32_t size = 0;
+    if (view.Equals(p, kMakerNoteItem, 4) || view.Equals(p, kUserCommentItem, 4)) {
+      if (!ConvertItemSize(area, p, from, &size)) return;
+      p = NextItem(p + kItemHeader, size, end);
+      continue;
+    }
+    uint16_t length = 0;
+    if (!view.Equals(p, kApp5Marker, 2) || !view.U16Big(p + 2, &length)) return;
+    MutableByteView segment;
+    if (!area.Sub(p, std::min<size_t>(size_t{2} + length, end - p), &segment)) return;
+    if (segment.view().Equals(4, kKInfoId, sizeof kKInfoId) && segment.size() >= kIdentifierEnd) {
+      MutableByteView body;
+      segment.Sub(kIdentifierEnd, segment.size() - kIdentifierEnd, &body);
+      for (size_t q = 0; q < body.size();) {
+        const bool known =
+            body.view().Equals(q, kMakerNoteItem, 4) || body.view().Equals(q, kUserCommentItem, 4);
+        if (!known || !ConvertItemSize(body, q, from, &size)) break;
+        q = NextItem(q + kItemHeader, size, body.size());
+      }
+    }
+    p += size_t{2} + length;
+  }
 }
 
 // Where a clip image behind the old image's scan data is found: the offset
@@ -93,6 +129,34 @@ bool ScanDataStart(const ByteView& image, uint64_t* start) {
 
 }  // namespace
 
+ResultCode BuildExifHead(uint32_t mode, const CarriedFreeArea& free_area, TiffScanState& scan,
+                         TiffRecord& record, OwnedBlock* head, uint32_t* head_size) {
+  MemBlock block = 0;
+  ExifLayout layout;
+  ResultCode r = BuildExifBlock(&block, head_size, mode, scan, record, record.ThumbnailBlock,
+                                record.ThumbnailSize, &layout);
+  head->Reset(block);
+  const ByteView& old_area = free_area.bytes;
+  if (r != XIF_OK || old_area.empty()) return r;
+  if (layout.FreeAreaSize != old_area.size()) return XIF_OK;
+  LockedBlock locked(head->get());
+  if (!locked.ok()) return XIF_ERR_MEMORY;
+  const uint64_t at = uint64_t{layout.TiffHeaderStart} + layout.FreeAreaOffset;
+  MutableByteView area;
+  if (!locked.Bytes().Sub(static_cast<size_t>(at), old_area.size(), &area)) return XIF_ERR_FORMAT;
+  area.PutView(0, old_area);
+  if (free_area.order != ByteOrder::kBig) ConvertFreeAreaItems(area, free_area.order);
+  return XIF_OK;
+}
+
+CarriedFreeArea JpegFreeArea(const ByteView& image, const TiffScanState& scan, const TiffRecord& record) {
+  return CarriedFreeArea{FreeAreaOf(OldExifTiffData(image), scan, record), ReadByteOrder(scan)};
+}
+
+CarriedFreeArea TiffFreeArea(const ByteView& image, const TiffScanState& scan, const TiffRecord& record) {
+  return CarriedFreeArea{FreeAreaOf(image, scan, record), ReadByteOrder(scan)};
+}
+
 ResultCode ParseJpegForEdit(const ByteView& image, JpegParse& parse) {
   uint16_t format_type = 0;
   uint32_t warnings = 0;
@@ -116,12 +180,12 @@ ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, Jp
   TiffScanState& scan = parse.Scan.Tiff;
   TiffRecord& record = parse.Record.Tiff;
   const ByteView old_tiff = OldExifTiffData(image);
-  const ByteView free_area = OldFreeArea(old_tiff, scan, record);
+  const CarriedFreeArea free_area = JpegFreeArea(image, scan, record);
   uint32_t clip_offset = 0, clip_length = 0;
   const bool clip = !old_tiff.empty() && OldClipImage(record.ExifIfd, &clip_offset, &clip_length);
   OwnedBlock app1;
   uint32_t app1_size = 0;
-  ResultCode r = BuildHead(kExifApp1Mode, free_area, scan, record, &app1, &app1_size);
+  ResultCode r = BuildExifHead(kExifApp1Mode, free_area, scan, record, &app1, &app1_size);
   if (r != XIF_OK) return r;
 
   // A clip image behind the scan data moves with it when the new head has
@@ -138,7 +202,7 @@ ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, Jp
       record.ExifIfd.ClipImageLength = clip_length;
       SetBit(scan.ExifTags, exif_tag::kClipImageTags);
       const uint32_t first_size = app1_size;
-      r = BuildHead(kExifApp1Mode, free_area, scan, record, &app1, &app1_size);
+      r = BuildExifHead(kExifApp1Mode, free_area, scan, record, &app1, &app1_size);
       if (r != XIF_OK) return r;
       if (app1_size != first_size) return XIF_ERR_FORMAT;  // the clip offset would not hold
     }
@@ -155,10 +219,10 @@ ResultCode RebuildTiff(const ByteView& image, TiffSnapshot& parse, EditResult& o
   ResultCode r = GatherTiffStrips(image, parse.Record, &strips_block, &strips_size);
   OwnedBlock strips(strips_block);
   if (r != XIF_OK) return r;
-  const ByteView free_area = OldFreeArea(image, parse.Scan, parse.Record);
+  const CarriedFreeArea free_area = TiffFreeArea(image, parse.Scan, parse.Record);
   OwnedBlock head;
   uint32_t head_size = 0;
-  r = BuildHead(kExifTiffHeadMode, free_area, parse.Scan, parse.Record, &head, &head_size);
+  r = BuildExifHead(kExifTiffHeadMode, free_area, parse.Scan, parse.Record, &head, &head_size);
   if (r != XIF_OK) return r;
   MemBlock rebuilt = 0;
   r = ReplaceTiffHead(strips.get(), strips_size, head.get(), head_size, &rebuilt, &out.size);

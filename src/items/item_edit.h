@@ -81,6 +81,29 @@ ResultCode ParseJpegForEdit(const ByteView& image, JpegParse& parse);
 // failures are returned. The caller releases the record.
 ResultCode ParseTiffForEdit(const ByteView& image, TiffSnapshot& parse);
 
+// The bytes of the old IFD0 free area that a rebuilt Exif head carries
+// over (the maker's KMETA and KINFO segments, the free-area maker note and
+// user comment), with the byte order of the file they come from. Taken
+// from the old image before the record is serialised for the first time
+// (the serialiser moves FreeOffsets), and handed to every head built from
+// the record. Empty when IFD0 names no free area or it does not lie inside
+// the old TIFF data (of a JPEG image: the TIFF data of its one Exif APP1).
+struct CarriedFreeArea {
+  ByteView bytes;
+  ByteOrder order = ByteOrder::kBig;
+};
+CarriedFreeArea JpegFreeArea(const ByteView& image, const TiffScanState& scan, const TiffRecord& record);
+CarriedFreeArea TiffFreeArea(const ByteView& image, const TiffScanState& scan, const TiffRecord& record);
+
+// Serialises the record (BuildExifBlock in the mode given, with the record's
+// thumbnail) into a new head and copies the carried free area into the
+// place reserved for it (as many bytes: the record keeps FreeByteCounts),
+// the sizes of its items written in the old byte order rewritten for the
+// big-endian head so that they read back. The result of BuildExifBlock; 16
+// when the head cannot be locked.
+ResultCode BuildExifHead(uint32_t mode, const CarriedFreeArea& free_area, TiffScanState& scan,
+                         TiffRecord& record, OwnedBlock* head, uint32_t* head_size);
+
 // The new JPEG image after the record of the old one (image, the first
 // size bytes of handle) was changed: a new Exif APP1 from the record (with
 // its thumbnail) replaces the old one, and ReplaceJpegHead carries the
@@ -91,8 +114,9 @@ ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, Jp
                        EditResult& out);
 
 // The new TIFF image after the record was changed: IFD0's strips gathered
-// behind a new head (with the thumbnail and IFD0's free area carried over).
-// The results of GatherTiffStrips, BuildExifBlock and ReplaceTiffHead.
+// behind a new head (with the thumbnail and IFD0's free area carried over,
+// the sizes of its items rewritten for the big-endian head). The results
+// of GatherTiffStrips, BuildExifBlock and ReplaceTiffHead.
 ResultCode RebuildTiff(const ByteView& image, TiffSnapshot& parse, EditResult& out);
 
 // Parse, change, rebuild: change(TiffScanState&, TiffRecord&) sets the item

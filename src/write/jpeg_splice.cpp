@@ -141,6 +141,21 @@ ResultCode ReplaceJpegHead(MemBlock image_block, uint32_t image_size, MemBlock s
   return rebuilt.Finish(out, out_size);
 }
 
+ResultCode DependentImageSize(const ScanState& scan, const ImageRecord& record, uint32_t* size) {
+  *size = 0;
+  if ((scan.MpfTags & mpf_tag::kMPEntry) == 0) return XIF_OK;
+  // The record holds the first two MP entries only.
+  const ByteOrder order =
+      (scan.MpfHeaderBits & header_bit::kLittleEndian) ? ByteOrder::kLittle : ByteOrder::kBig;
+  const MpfRecord& mpf = record.Mpf;
+  uint16_t number = 0;
+  ByteView(mpf.MPEntry[0], sizeof mpf.MPEntry[0]).U16(12, order, &number);
+  if (number == 0) return XIF_OK;
+  if (number > kMaxMpEntries || mpf.MPEntryCount < number * sizeof mpf.MPEntry[0]) return XIF_ERR_FORMAT;
+  ByteView(mpf.MPEntry[number - 1], sizeof mpf.MPEntry[0]).U32(4, order, size);
+  return XIF_OK;
+}
+
 ResultCode AppendClipImage(MemBlock image_block, uint32_t image_size, const ByteView& clip,
                            const ScanState& scan, const ImageRecord& record, MemBlock* out,
                            uint32_t* out_size) {
@@ -160,21 +175,11 @@ ResultCode AppendClipImage(MemBlock image_block, uint32_t image_size, const Byte
   if (eoi == kNotFound) return XIF_ERR_FORMAT;
   const size_t main_end = eoi + 2;
 
-  // The dependent image lies right behind EOI; the record holds the first
-  // two MP entries only.
+  // The dependent image lies right behind EOI.
   uint32_t dependent = 0;
-  if ((scan.MpfTags & mpf_tag::kMPEntry) != 0) {
-    const ByteOrder order =
-        (scan.MpfHeaderBits & header_bit::kLittleEndian) ? ByteOrder::kLittle : ByteOrder::kBig;
-    const MpfRecord& mpf = record.Mpf;
-    uint16_t number = 0;
-    ByteView(mpf.MPEntry[0], sizeof mpf.MPEntry[0]).U16(12, order, &number);
-    if (number != 0) {
-      if (number > kMaxMpEntries || mpf.MPEntryCount < number * sizeof mpf.MPEntry[0]) return XIF_ERR_FORMAT;
-      ByteView(mpf.MPEntry[number - 1], sizeof mpf.MPEntry[0]).U32(4, order, &dependent);
-      if (!image.Contains(main_end, dependent)) return XIF_ERR_FORMAT;
-    }
-  }
+  result = DependentImageSize(scan, record, &dependent);
+  if (result != XIF_OK) return result;
+  if (!image.Contains(main_end, dependent)) return XIF_ERR_FORMAT;
 
   PaddedImage rebuilt;
   result = rebuilt.Open(uint64_t{image.size()} + clip.size());

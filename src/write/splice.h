@@ -83,6 +83,14 @@ ResultCode KeptHeadSize(const ByteView& image, uint32_t replaced, uint32_t* size
 ResultCode AppendClipImage(MemBlock image, uint32_t image_size, const ByteView& clip, const ScanState& scan,
                            const ImageRecord& record, MemBlock* out, uint32_t* out_size);
 
+// The size of the multi-picture dependent image that AppendClipImage keeps
+// behind the main image's EOI: the individual image size of the entry the
+// first MP entry names by its dependent-image-1 entry number, read in the
+// MPF byte order of scan.MpfHeaderBits. 0 when scan.MpfTags does not mark
+// MPEntry or the number is 0. 37 when the number names an entry the record
+// does not hold (above 2, or beyond the recorded MPEntry count).
+ResultCode DependentImageSize(const ScanState& scan, const ImageRecord& record, uint32_t* size);
+
 // Copies IFD0's strips out of a TIFF image into a new zero-filled block,
 // one after another: strip i lands behind the strips before it, where
 // BuildExifBlock points IFD0's StripOffsets. The block is

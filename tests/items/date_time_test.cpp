@@ -296,19 +296,22 @@ TEST_F(DateTime, JpegKeepsItsOtherSegments) {
 }
 
 TEST_F(DateTime, FreeAreaTravelsWithTheRebuiltHead) {
-  // A "ucmt" chunk in IFD0's free area: the rebuilt head keeps its bytes.
-  const Bytes area = Bytes().Str("ucmt").U32LE(12).Str("ASCII").Zeros(3).Str("area");
-  CameraTiff t;
+  // A "ucmt" chunk in IFD0's free area (its size in the file's byte order):
+  // the rebuilt head keeps its bytes, the size written big-endian as the
+  // new head is.
+  auto area = [](bool little) { return Bytes().Str("ucmt").U32(little, 12).Str("ASCII").Zeros(3).Str("area"); };
+  CameraTiff t;  // little-endian
   t.date_time_original = "2003:01:05 09:05:03";
-  t.extra = [&](test::TiffBuilder& b) { b.Ifd0().FreeArea(area.data()); };
+  t.extra = [&](test::TiffBuilder& b) { b.Ifd0().FreeArea(area(true).data()); };
   const Bytes tiff = B(t.Build());
-  CameraJpeg j;
-  j.extra = [&](test::TiffBuilder& b) { b.Ifd0().FreeArea(area.data()); };
+  CameraJpeg j;  // big-endian
+  j.extra = [&](test::TiffBuilder& b) { b.Ifd0().FreeArea(area(false).data()); };
   const Bytes jpeg = B(j.Build());
+  const Bytes kept = area(false);
   for (const Bytes& bytes : {tiff, jpeg}) {
     const test::Edited e = test::RunEdit(bytes, Put(Date(2004, 12, 31, 23, 59, 58)));
     ASSERT_EQ(e.result, XIF_OK);
-    EXPECT_NE(Find(e.bytes, std::string(area.data().begin(), area.data().end())), std::string::npos);
+    EXPECT_NE(Find(e.bytes, std::string(kept.data().begin(), kept.data().end())), std::string::npos);
     EXPECT_EQ(ReadMem(e.bytes).date, Date(2004, 12, 31, 23, 59, 58));
   }
   test::ReadTiff parsed(test::RunEdit(tiff, Put(Date(2004, 12, 31, 23, 59, 58))).bytes);

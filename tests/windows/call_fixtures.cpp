@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "items/item_test_util.h"
 #include "support/camera_files.h"
+#include "support/jpeg_builder.h"
 #include "support/kmeta_builder.h"
 #include "support/kmeta_files.h"
 #include "support/media_builders.h"
@@ -138,8 +140,38 @@ void WriteAll(const fs::path& root) {
   Put(id, "movie.mov", qt::CameraMovie(kest).data());
   Put(id, "both.kxw", combined::File(combined::PadTo1024(kest), combined::PadTo1024(riff::CameraWave())).data());
 
-  // Files the date and memo setters change (each row its own).
+  // Files for the item rows: camera files with the cameras' maker note, a
+  // partner sound, GPS data, a movie, heads to reorder and convert.
   fs::path items = root / "items";
+  const std::vector<uint8_t> camera = CameraJpegWithNote(CameraJpeg(), KestoNote());
+  for (const char* name : {"KIMG0001.JPG", "rot.jpg", "clip.jpg"}) Put(items, name, camera);
+  Put(items, "KIMG0001.WAV", riff::CameraWave().data());
+  Put(items, "KSOU0002.WAV", riff::CameraWave().data());
+  for (const char* name : {"KIMG0004.JPG", "rel.jpg"}) Put(items, name, CameraJpeg::Format4().Build());
+  Put(items, "type4.tif", CameraTiff().Build());
+  CameraJpeg gps;
+  gps.extra = [](TiffBuilder& t) { t.Gps().Ascii(1, "N").Rationals(2, {{35, 1}, {40, 1}, {0, 1}}); };
+  Put(items, "gps.jpg", gps.Build());
+  const Bytes movie_note = TaggedBlock::MakerNote().Long(0x1004, 0).Long(0x1005, 0).Build(0).Zeros(24);
+  const std::vector<uint8_t> movie_tiff =
+      TiffBuilder().Ifd0().Ascii(271, "KESTO").Exif().Undefined(37500, movie_note).Build();
+  Put(items, "movie.mov", qt::CameraMovie(AsBytes(JpegBuilder().App1(movie_tiff).Build())).data());
+  Put(items, "order.jpg", JpegBuilder()
+                              .Soi()
+                              .StandardDqt()
+                              .StandardDht()
+                              .Sof0(480, 640, 0x21)
+                              .App1(CameraJpeg::Format3().Tiff())
+                              .Sos()
+                              .ScanData(std::vector<uint8_t>(20, 0x55))
+                              .Eoi()
+                              .Build());
+  CameraJpeg old = CameraJpeg::Format4();
+  old.width = 640;
+  old.height = 480;
+  Put(items, "old.jpg", old.Build());
+
+  // Files the date and memo setters change (each row its own).
   Put(items, "date.jpg", dcf_jpeg.Build());
   Put(items, "memo.jpg", dcf_jpeg.Build());
   CameraTiff ycc;  // format type 4: "Md49" in its maker note

@@ -258,6 +258,83 @@ void InfoOfBlock(Transcript& t, Fn fn, const char* fixture) {
   if (block != 0) host::Free(block);
 }
 
+// A related-file name into a guarded buffer.
+template <class Fn, class... Args>
+void Related(Transcript& t, Fn fn, Args... args) {
+  char name[kNameBuffer];
+  std::memset(name, Transcript::kGuard, sizeof name);
+  t.Result(fn(args..., name));
+  t.Text("name", name, kNameCapacity, sizeof name);
+}
+
+// An editing memory form on a fixture's block: the result and the block
+// the call leaves (the new image on success, the old one otherwise).
+template <class Fn, class... Args>
+void EditBlock(Transcript& t, Fn fn, const char* fixture, Args... args) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  t.Result(fn(&block, &size, args...));
+  t.Block("image", block, size);
+}
+
+// A clip image or maker note handed out as a block, from a file or from a
+// fixture's block.
+void ClipOfFile(Transcript& t, decltype(&::GetXIFClipImageFile) fn, const char* name) {
+  MemBlock out = 7;
+  uint32_t length = 7;
+  t.Result(fn(name, &out, &length));
+  t.Block("clip", out, length);
+}
+
+void ClipOfBlock(Transcript& t, decltype(&::GetXIFClipImageMem) fn, const char* fixture) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  MemBlock out = 7;
+  uint32_t length = 7;
+  t.Result(fn(&block, &size, &out, &length));
+  t.Block("clip", out, length);
+  if (block != 0) host::Free(block);
+}
+
+// The clip bytes the rows store.
+const uint8_t kClip[] = "a clip image of the table of calls";
+
+void NoteOfFile(Transcript& t, decltype(&::GetXIFMakerNoteFile) fn, const char* name) {
+  MemBlock out = 7;
+  uint32_t size = 7, offset = 7;
+  t.Result(fn(name, &out, &size, &offset));
+  t.U32("offset", offset);
+  t.Block("note", out, size);
+}
+
+void NoteOfBlock(Transcript& t, decltype(&::GetXIFMakerNoteMem) fn, const char* fixture) {
+  uint32_t n = 0;
+  MemBlock block = t.BlockOf(fixture, &n);
+  MemBlock out = 7;
+  uint32_t size = 7, offset = 7;
+  t.Result(fn(&block, &n, &out, &size, &offset));
+  t.U32("offset", offset);
+  t.Block("note", out, size);
+  if (block != 0) host::Free(block);
+}
+
+// ModifyXIFMem on a fixture's block.
+void Modify(Transcript& t, decltype(&::ModifyXIFMem) fn, uint32_t mode, const char* fixture) {
+  uint32_t n = 0;
+  MemBlock block = t.BlockOf(fixture, &n);
+  uint16_t flag = 9;
+  MemBlock out = 7;
+  uint32_t size = 7;
+  t.Result(fn(mode, block, n, &flag, &out, &size));
+  t.U32("flag", flag);
+  t.Block("image", out, size);
+  if (block != 0) host::Free(block);
+}
+
+void Serial(Transcript& t, ResultCode result, const uint8_t* serial) {
+  t.Result(result);
+  t.Record("serial", serial, 16);
+}
 // A date record: its six fields and the reserved byte.
 void Date(Transcript& t, ResultCode result, const DateTimeDesc& d) {
   t.Result(result);
@@ -591,6 +668,62 @@ const Row kRows[] = {
     ROW(GetAVIMemInfo, "camera AVI", InfoOfBlock<AviInfo>(t, fn, "id/movie.avi")),
     ROW(GetAVIMemInfo, "a WAVE block", InfoOfBlock<AviInfo>(t, fn, "id/sound.wav")),
 
+    // Orientation.
+    ROW(GetXIFRotationFile, "camera JPEG", uint16_t o = 99; t.Result(fn("items\\KIMG0001.JPG", &o)); t.U32("o", o)),
+    ROW(GetXIFRotationFile, "missing file", uint16_t o = 99; t.Result(fn("items\\none.jpg", &o)); t.U32("o", o)),
+    ROW(GetXIFRotationMem, "format-4 TIFF", uint32_t n = 0; MemBlock b = t.BlockOf("items/type4.tif", &n);
+        uint16_t o = 99; t.Result(fn(&b, &n, &o)); t.U32("o", o); host::Free(b)),
+    ROW(PutXIFRotationFile, "a copy of a camera JPEG", t.Result(fn("items\\rot.jpg", 6))),
+    ROW(GetXIFRotationFile, "the copy after the edit", uint16_t o = 99; t.Result(fn("items\\rot.jpg", &o));
+        t.U32("o", o)),
+    ROW(PutXIFRotationFile, "orientation 9", t.Result(fn("items\\rot.jpg", 9))),
+    ROW(PutXIFRotationMem, "format-4 TIFF", EditBlock(t, fn, "items/type4.tif", uint16_t{8})),
+    ROW(PutXIFRotationMem, "WAVE", EditBlock(t, fn, "items/KIMG0001.WAV", uint16_t{8})),
+
+    // Related files.
+    ROW(GetXIFRelFile, "type 7 picture beside its sound", Related(t, fn, "items\\KIMG0001.JPG")),
+    ROW(GetXIFRelFile, "type 7 sound alone", Related(t, fn, "items\\KSOU0002.WAV")),
+    ROW(GetXIFRelFile, "type 4 picture", Related(t, fn, "items\\KIMG0004.JPG")),
+    ROW(GetXIFRelMem, "camera JPEG", uint32_t n = 0; MemBlock b = t.BlockOf("items/KIMG0001.JPG", &n);
+        Related(t, fn, &b, &n); host::Free(b)),
+    ROW(PutXIFRelFile, "a copy of a format-4 JPEG", t.Result(fn("items\\rel.jpg", "KSOU0042.WAV"))),
+    ROW(GetXIFRelFile, "the copy after the edit", Related(t, fn, "items\\rel.jpg")),
+    ROW(PutXIFRelMem, "format-7 JPEG", EditBlock(t, fn, "items/KIMG0001.JPG", "KSOU0042.WAV")),
+
+    // GPS.
+    ROW(GetXIFGpsFile, "JPEG with GPS", InfoOfFile<GpsDesc>(t, fn, "items\\gps.jpg")),
+    ROW(GetXIFGpsFile, "JPEG without GPS", InfoOfFile<GpsDesc>(t, fn, "items\\KIMG0001.JPG")),
+    ROW(GetXIFGpsMem, "JPEG with GPS", uint32_t n = 0; MemBlock b = t.BlockOf("items/gps.jpg", &n); GpsDesc g;
+        std::memset(&g, 0x5A, sizeof g); t.Result(fn(&b, &n, &g)); t.Record("gps", &g, sizeof g); host::Free(b)),
+
+    // Clip images.
+    ROW(GetXIFClipImageFile, "JPEG without a clip", ClipOfFile(t, fn, "items\\clip.jpg")),
+    ROW(PutXIFClipImageFile, "a copy of a camera JPEG", uint32_t n = sizeof kClip;
+        t.Result(fn("items\\clip.jpg", &n, kClip))),
+    ROW(GetXIFClipImageFile, "the copy after the edit", ClipOfFile(t, fn, "items\\clip.jpg")),
+    ROW(GetXIFClipImageMem, "the copy after the edit", ClipOfBlock(t, fn, "items/clip.jpg")),
+    ROW(PutXIFClipImageFile, "QuickTime movie", uint32_t n = sizeof kClip; t.Result(fn("items\\movie.mov", &n, kClip))),
+    ROW(GetXIFClipImageFile, "the movie after the edit", ClipOfFile(t, fn, "items\\movie.mov")),
+    ROW(PutXIFClipImageMem, "format-4 TIFF", uint32_t n = sizeof kClip; EditBlock(t, fn, "items/type4.tif", &n, kClip)),
+
+    // Maker note and serial number.
+    ROW(GetXIFMakerNoteFile, "camera JPEG", NoteOfFile(t, fn, "items\\KIMG0001.JPG")),
+    ROW(GetXIFMakerNoteFile, "format-4 TIFF", NoteOfFile(t, fn, "items\\type4.tif")),
+    ROW(GetXIFMakerNoteMem, "camera JPEG", NoteOfBlock(t, fn, "items/KIMG0001.JPG")),
+    ROW(GetXIFCameraSerialNumFile, "camera JPEG", uint8_t s[16]; Serial(t, fn("items\\KIMG0001.JPG", s), s)),
+    ROW(GetXIFCameraSerialNumFile, "TIFF", uint8_t s[16]; Serial(t, fn("items\\type4.tif", s), s)),
+    ROW(GetXIFCameraSerialNumMem, "camera JPEG", uint32_t n = 0; MemBlock b = t.BlockOf("items/KIMG0001.JPG", &n);
+        uint8_t s[16]; Serial(t, fn(b, n, s), s); host::Free(b)),
+
+    // Whole-file transformations.
+    ROW(ChangeSegOrder, "APP1 behind the frame", uint32_t n = 0; MemBlock b = t.BlockOf("items/order.jpg", &n);
+        t.Result(fn(&b, n)); t.Block("image", b, n)),
+    ROW(ChangeSegOrder, "size 0: the whole block", uint32_t n = 0; MemBlock b = t.BlockOf("items/order.jpg", &n);
+        t.Result(fn(&b, 0)); t.Block("image", b, n)),
+    ROW(ChangeSegOrder, "no Huffman tables", uint32_t n = 0; MemBlock b = t.BlockOf("plain.jpg", &n); t.Result(fn(&b, n));
+        t.Block("image", b, n)),
+    ROW(ModifyXIFMem, "format 4 to 3", Modify(t, fn, 48, "items/old.jpg")),
+    ROW(ModifyXIFMem, "mode 47", Modify(t, fn, 47, "items/old.jpg")),
     // Dates: read, set on copies (the files left behind are compared), deleted.
     ROW(GetXIFDateTimeFile, "camera JPEG", DateOfFile(t, fn, "id\\KEST0001.JPG")),
     ROW(GetXIFDateTimeFile, "AVI: spaces in the time", DateOfFile(t, fn, "id\\movie.avi")),

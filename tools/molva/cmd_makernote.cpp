@@ -1,4 +1,5 @@
-// cmd_makernote.cpp - "molva makernote": the content of a maker note saved
+// cmd_makernote.cpp - "molva makernote": the content of a maker note, read
+// from a camera file through GetXIFMakerNoteFile or from a maker note saved
 // as a file of its own (the bytes that GetXIFMakerNoteMem hands out), with
 // the distortion values that GetXIFDistortionInfo reads from it.
 #include <cstdio>
@@ -8,6 +9,7 @@
 
 #include "cli.h"
 #include "core/bytes.h"
+#include "core/container.h"
 #include "maker/maker_note.h"
 #include "molva.h"
 
@@ -27,29 +29,61 @@ bool ParseOffset(const std::string& text, uint32_t* offset) {
 
 struct NoteReport {
   ResultCode result = XIF_OK;
+  bool from_camera_file = false;  // handed out by GetXIFMakerNoteFile
+  uint32_t size = 0;
+  uint32_t offset = 0;
   MakerNoteFlags flags{};
   MakerNoteRecord record{};
   ResultCode distortion_result = XIF_OK;
   DistortionInfo distortion{};
 };
 
-NoteReport ReadNote(const std::string& file, uint32_t offset) {
-  NoteReport report;
+// Whether the file is a camera file (JPEG, TIFF, QuickTime) rather than a
+// maker note saved alone.
+bool IsCameraFile(const std::string& file) {
   MemBlock block = 0;
   uint32_t size = 0;
-  report.result = CreateMemFromFile(&block, file.c_str(), &size);
-  if (report.result != XIF_OK) return report;
-  const void* bytes = MemBlockLock(block);
-  if (bytes == nullptr) {
-    report.result = XIF_ERR_MEMORY;
-  } else {
-    report.result = ReadMakerNote(ByteView(bytes, size), offset, report.flags, report.record);
+  if (CreateMemFromFile(&block, file.c_str(), &size) != XIF_OK) return false;
+  bool camera = false;
+  if (const void* bytes = MemBlockLock(block)) {
+    const Container c = DetectContainer(ByteView(bytes, size));
+    camera = c == Container::kJpeg || c == Container::kTiff || c == Container::kQuickTime;
     MemBlockUnlock(block);
   }
-  if (report.result == XIF_OK) {
-    report.distortion_result = GetXIFDistortionInfo(&block, &size, &offset, &report.distortion);
-  }
   MemBlockFree(block);
+  return camera;
+}
+
+// Reads the note in the block (size bytes lying `offset` bytes behind the
+// TIFF header) and its distortion values.
+void Decode(MemBlock block, NoteReport* report) {
+  const void* bytes = MemBlockLock(block);
+  if (bytes == nullptr) {
+    report->result = XIF_ERR_MEMORY;
+    return;
+  }
+  report->result =
+      ReadMakerNote(ByteView(bytes, report->size), report->offset, report->flags, report->record);
+  MemBlockUnlock(block);
+  if (report->result == XIF_OK) {
+    report->distortion_result =
+        GetXIFDistortionInfo(&block, &report->size, &report->offset, &report->distortion);
+  }
+}
+
+NoteReport ReadNote(const std::string& file, bool camera_file, uint32_t offset,
+                    const std::string& extract_to) {
+  NoteReport report;
+  report.from_camera_file = camera_file;
+  report.offset = offset;
+  MemBlock block = 0;
+  report.result = camera_file ? GetXIFMakerNoteFile(file.c_str(), &block, &report.size, &report.offset)
+                              : CreateMemFromFile(&block, file.c_str(), &report.size);
+  if (report.result == XIF_OK && !extract_to.empty()) {
+    report.result = MemToFile(block, report.size, extract_to.c_str());
+  }
+  if (report.result == XIF_OK) Decode(block, &report);
+  if (block != 0) MemBlockFree(block);
   return report;
 }
 
@@ -61,6 +95,10 @@ void PrintText(Context& context, const std::string& file, const NoteReport& n) {
   const MakerNoteRecord& r = n.record;
   const uint32_t bits = n.flags.MakerNote;
   FILE* out = context.out;
+  if (n.from_camera_file) {
+    std::fprintf(out, "maker note: %u bytes at offset %u (0x%X) from the TIFF header\n", n.size, n.offset,
+                 n.offset);
+  }
   std::fprintf(out, "signature: %s\n", EscapeBytes(r.Signature, sizeof r.Signature).c_str());
   std::fprintf(out, "entries: %u\n", r.EntryCount);
   if (bits & mn::kTag1) std::fprintf(out, "tag 1: %s\n", EscapeBytes(r.Tag1, sizeof r.Tag1).c_str());
@@ -87,11 +125,13 @@ void PrintText(Context& context, const std::string& file, const NoteReport& n) {
   }
 }
 
-void PrintJson(Context& context, const std::string& file, uint32_t offset, const NoteReport& n) {
+void PrintJson(Context& context, const std::string& file, const NoteReport& n) {
   Json json(context.out);
   json.BeginObject();
   json.Key("file").String(file);
-  json.Key("offset").Unsigned(offset);
+  json.Key("camera_file").Bool(n.from_camera_file);
+  json.Key("offset").Unsigned(n.offset);
+  json.Key("size").Unsigned(n.result == XIF_OK ? n.size : 0);
   json.Key("result").Result(n.result);
   if (n.result == XIF_OK) {
     const MakerNoteRecord& r = n.record;
@@ -127,19 +167,25 @@ void PrintJson(Context& context, const std::string& file, uint32_t offset, const
 }
 
 int RunMakerNote(Context& context, Args& args) {
-  bool has_offset = false;
+  bool has_offset = false, extract = false;
   const std::string offset_text = args.Value("offset", &has_offset);
+  const std::string extract_to = args.Value("extract", &extract);
   std::vector<std::string> positional;
   if (!args.Finish(&positional)) return kExitUsage;
   uint32_t offset = 0;
-  if (positional.size() != 1 || (has_offset && !ParseOffset(offset_text, &offset))) {
-    std::fprintf(context.err, "usage: molva makernote FILE [--offset N] [--json]\n");
+  const bool camera_file = positional.size() == 1 && IsCameraFile(positional[0]);
+  if (positional.size() != 1 || (has_offset && !ParseOffset(offset_text, &offset)) ||
+      (camera_file && has_offset) || (!camera_file && extract)) {
+    std::fprintf(
+        context.err,
+        "usage: molva makernote FILE [--extract OUT] [--json]      (a JPEG, TIFF or QuickTime file)\n"
+        "       molva makernote NOTE [--offset N] [--json]         (a maker note saved alone)\n");
     return kExitUsage;
   }
   const std::string& file = positional[0];
-  const NoteReport report = ReadNote(file, offset);
+  const NoteReport report = ReadNote(file, camera_file, offset, extract_to);
   if (context.json) {
-    PrintJson(context, file, offset, report);
+    PrintJson(context, file, report);
   } else {
     PrintText(context, file, report);
   }
@@ -148,11 +194,15 @@ int RunMakerNote(Context& context, Args& args) {
 }
 
 const Register kMakerNote{
-    {"makernote", "FILE [--offset N] [--json]", "show a maker note saved as a file, with its distortion values",
-     "FILE holds the maker-note bytes alone, as GetXIFMakerNoteMem hands them out.\n"
-     "  --offset N   the note's offset from the TIFF header of the file it came from\n"
-     "               (decimal, or hex with 0x; default 0): values stored out of line\n"
-     "               are found through it",
+    {"makernote", "FILE [--extract OUT] [--json] | NOTE [--offset N] [--json]",
+     "show the maker note of a camera file, or one saved as a file, with its distortion values",
+     "FILE is a JPEG, TIFF or QuickTime file: its maker note is read as GetXIFMakerNoteFile\n"
+     "hands it out (JPEG: the Exif maker note; TIFF: the maker-note chunk of the free\n"
+     "area; QuickTime files have none there, 37). NOTE holds maker-note bytes alone.\n"
+     "  --extract OUT  write the camera file's maker-note bytes to OUT\n"
+     "  --offset N     a saved note's offset from the TIFF header of the file it came\n"
+     "                 from (decimal, or hex with 0x; default 0): values stored out of\n"
+     "                 line are found through it",
      &RunMakerNote}};
 
 }  // namespace

@@ -1,0 +1,56 @@
+// clip_exports.cpp - reading and storing the clip image.
+#include "core/bytes.h"
+#include "exports/guard.h"
+#include "items/clip_image.h"
+#include "molva.h"
+
+using molva::Guard;
+
+namespace {
+
+void ZeroClipOutputs(MemBlock* out_block, uint32_t* out_length) {
+  if (out_block != nullptr) *out_block = 0;
+  if (out_length != nullptr) *out_length = 0;
+}
+
+}  // namespace
+
+extern "C" {
+
+MOLVA_API ResultCode MOLVA_CALL GetXIFClipImageFile(const char* file_name, MemBlock* out_block,
+                                                    uint32_t* out_length) {
+  ZeroClipOutputs(out_block, out_length);
+  return Guard([&]() -> ResultCode {
+    if (out_block == nullptr || out_length == nullptr) return XIF_ERR_PARAM;
+    return molva::GetClipImageFile(file_name, out_block, out_length);
+  });
+}
+
+MOLVA_API ResultCode MOLVA_CALL GetXIFClipImageMem(MemBlock* block, uint32_t* size, MemBlock* out_block,
+                                                   uint32_t* out_length) {
+  ZeroClipOutputs(out_block, out_length);
+  return Guard([&]() -> ResultCode {
+    if (block == nullptr || size == nullptr || out_block == nullptr || out_length == nullptr) {
+      return XIF_ERR_PARAM;
+    }
+    return molva::GetClipImageMem(*block, *size, out_block, out_length);
+  });
+}
+
+MOLVA_API ResultCode MOLVA_CALL PutXIFClipImageFile(const char* file_name, uint32_t* length,
+                                                    const uint8_t* clip) {
+  return Guard([&]() -> ResultCode {
+    if (length == nullptr || clip == nullptr) return XIF_ERR_PARAM;
+    return molva::PutClipImageFile(file_name, molva::ByteView(clip, *length));
+  });
+}
+
+MOLVA_API ResultCode MOLVA_CALL PutXIFClipImageMem(MemBlock* block, uint32_t* size, uint32_t* length,
+                                                   const uint8_t* clip) {
+  return Guard([&]() -> ResultCode {
+    if (block == nullptr || size == nullptr || length == nullptr || clip == nullptr) return XIF_ERR_PARAM;
+    return molva::PutClipImageMem(block, size, molva::ByteView(clip, *length));
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,37 @@
+// rotation_exports.cpp - the orientation of a picture (IFD0's Orientation).
+#include "exports/guard.h"
+#include "items/rotation.h"
+#include "molva.h"
+
+using molva::Guard;
+
+extern "C" {
+
+MOLVA_API ResultCode MOLVA_CALL GetXIFRotationFile(const char* file_name, uint16_t* orientation) {
+  if (orientation != nullptr) *orientation = 0;
+  return Guard([&]() -> ResultCode {
+    if (orientation == nullptr) return XIF_ERR_PARAM;
+    return molva::GetRotationFile(file_name, orientation);
+  });
+}
+
+MOLVA_API ResultCode MOLVA_CALL GetXIFRotationMem(MemBlock* block, uint32_t* size, uint16_t* orientation) {
+  if (orientation != nullptr) *orientation = 0;
+  return Guard([&]() -> ResultCode {
+    if (block == nullptr || size == nullptr || orientation == nullptr) return XIF_ERR_PARAM;
+    return molva::GetRotationMem(*block, *size, orientation);
+  });
+}
+
+MOLVA_API ResultCode MOLVA_CALL PutXIFRotationFile(const char* file_name, uint16_t orientation) {
+  return Guard([&] { return molva::PutRotationFile(file_name, orientation); });
+}
+
+MOLVA_API ResultCode MOLVA_CALL PutXIFRotationMem(MemBlock* block, uint32_t* size, uint16_t orientation) {
+  return Guard([&]() -> ResultCode {
+    if (block == nullptr || size == nullptr) return XIF_ERR_PARAM;
+    return molva::PutRotationMem(block, size, orientation);
+  });
+}
+
+}  // extern "C"

@@ -1,0 +1,112 @@
+// seg_order.cpp - the head segments of a JPEG image put into the
+// recommended order (see jpeg_transform.h).
+#include "core/blocks.h"
+#include "core/bytes.h"
+#include "core/checks.h"
+#include "platform/platform.h"
+#include "write/jpeg_transform.h"
+
+namespace molva {
+
+namespace {
+
+constexpr uint16_t kSoi = 0xFFD8;
+constexpr uint16_t kApp1 = 0xFFE1;
+constexpr uint16_t kDqt = 0xFFDB;
+constexpr uint16_t kDht = 0xFFC4;
+constexpr uint16_t kDri = 0xFFDD;
+constexpr uint16_t kSof0 = 0xFFC0;
+constexpr uint16_t kSos = 0xFFDA;
+
+// The segments of the head, in the order they are written.
+enum Slot { kSlotApp1, kSlotDqt, kSlotDht, kSlotDri, kSlotSof0, kSlots };
+
+bool SlotOf(uint16_t marker, Slot* slot) {
+  switch (marker) {
+    case kApp1:
+      *slot = kSlotApp1;
+      return true;
+    case kDqt:
+      *slot = kSlotDqt;
+      return true;
+    case kDht:
+      *slot = kSlotDht;
+      return true;
+    case kDri:
+      *slot = kSlotDri;
+      return true;
+    case kSof0:
+      *slot = kSlotSof0;
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct Head {
+  ByteView segments[kSlots];  // empty when absent
+  size_t sos = 0;             // offset of the SOS segment
+};
+
+// Walks the head from SOI to SOS; 37 for anything ChangeSegmentOrder
+// refuses.
+ResultCode ReadHead(const ByteView& image, Head* head) {
+  uint16_t marker = 0;
+  if (!image.U16Big(0, &marker) || marker != kSoi) return XIF_ERR_FORMAT;
+  size_t at = 2;
+  for (;;) {
+    uint16_t length = 0;
+    if (!image.U16Big(at, &marker) || !image.U16Big(at + 2, &length)) return XIF_ERR_FORMAT;
+    ByteView segment;
+    if (length < 2 || !image.Sub(at, size_t{length} + 2, &segment)) return XIF_ERR_FORMAT;
+    if (marker == kSos) {
+      head->sos = at;
+      // Something must follow the SOS segment: the scan data.
+      return at + segment.size() < image.size() ? XIF_OK : XIF_ERR_FORMAT;
+    }
+    Slot slot;
+    if (!SlotOf(marker, &slot) || !head->segments[slot].empty()) return XIF_ERR_FORMAT;
+    head->segments[slot] = segment;
+    at += segment.size();
+  }
+}
+
+}  // namespace
+
+ResultCode ChangeSegmentOrder(MemBlock* block, uint32_t size) {
+  if (size == 0) size = platform::MemSize(*block);
+  uint16_t warnings = 0;
+  ResultCode result = CheckFormat3Mem(*block, size, &warnings);
+  if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+
+  LockedBlock locked;
+  result = LockImage(*block, size, &locked);
+  if (result != XIF_OK) return result;
+  const ByteView image = locked.View(size);
+  Head head;
+  result = ReadHead(image, &head);
+  if (result != XIF_OK) return result;
+  for (Slot required : {kSlotApp1, kSlotDqt, kSlotDht, kSlotSof0}) {
+    if (head.segments[required].empty()) return XIF_ERR_FORMAT;
+  }
+
+  OwnedBlock reordered;
+  if (!reordered.Allocate(size)) return XIF_ERR_MEMORY;
+  {
+    LockedBlock out(reordered.get());
+    if (!out.ok()) return XIF_ERR_MEMORY;
+    ByteWriter w(out.Bytes());
+    w.View(image.First(2));
+    for (const ByteView& segment : head.segments) w.View(segment);
+    w.View(image.From(head.sos));
+    // Every segment before SOS was placed once, so the sizes agree.
+    if (!w.ok() || w.position() != size) return XIF_ERR_FORMAT;
+  }
+  locked.Unlock();
+  const MemBlock old = *block;
+  *block = reordered.Release();
+  platform::MemFree(old);
+  return XIF_OK;
+}
+
+}  // namespace molva

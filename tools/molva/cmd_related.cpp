@@ -1,0 +1,72 @@
+// cmd_related.cpp - "molva related": the file that belongs with a picture
+// or a sound, read or recorded file by file.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "molva.h"
+
+namespace molva::cli {
+namespace {
+
+constexpr size_t kNameSize = 13;  // 12 characters and a zero byte
+
+int RunRelated(Context& context, Args& args) {
+  bool set = false;
+  const std::string value = args.Value("set", &set);
+  std::vector<std::string> files;
+  if (!args.Finish(&files)) return kExitUsage;
+  if (files.empty() || (set && (value.empty() || value.size() >= kNameSize))) {
+    std::fprintf(context.err,
+                 "usage: molva related FILE... [--set NAME] [--json]   (NAME: 1 to 12 characters)\n");
+    return kExitUsage;
+  }
+  char wanted[kNameSize] = {};
+  std::memcpy(wanted, value.data(), value.size());
+  bool all_ok = true;
+  Json json(context.out);
+  if (context.json) json.BeginArray();
+  for (const std::string& file : files) {
+    char name[kNameSize] = {};
+    ResultCode result;
+    if (set) {
+      result = PutXIFRelFile(file.c_str(), wanted);
+      std::memcpy(name, wanted, sizeof name);
+    } else {
+      result = GetXIFRelFile(file.c_str(), name);
+    }
+    all_ok = all_ok && result == XIF_OK;
+    if (context.json) {
+      json.BeginObject();
+      json.Key("file").String(file);
+      json.Key("result").Result(result);
+      json.Key("related").Bytes(name, strnlen(name, sizeof name));
+      json.EndObject();
+    } else if (result != XIF_OK) {
+      PrintResult(context, file, result);
+    } else {
+      std::fprintf(context.out, "%s: %s\"%s\"\n", file.c_str(), set ? "related file set to " : "",
+                   EscapeField(name, sizeof name).c_str());
+    }
+  }
+  if (context.json) {
+    json.EndArray();
+    json.Finish();
+  }
+  return all_ok ? kExitOk : kExitFailed;
+}
+
+const Register kRelated{{"related", "FILE... [--set NAME] [--json]",
+                         "show or record the file that belongs with a picture or sound",
+                         "JPEG and TIFF files record the name in their RelatedSoundFile tag, WAVE files in\n"
+                         "the erel item of their exif list; for files of format types 7 and 8 the partner\n"
+                         "in the same folder is found by the base name (.WAV for a picture, .JPG or .TIF\n"
+                         "for a sound). Without a name the result is 81 and the name is 12 spaces.\n"
+                         "  --set NAME   record NAME (at most 12 characters) in every file; only files\n"
+                         "               of format type 4 record it, each is written back only on success",
+                         &RunRelated}};
+
+}  // namespace
+}  // namespace molva::cli

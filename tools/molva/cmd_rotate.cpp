@@ -1,0 +1,88 @@
+// cmd_rotate.cpp - "molva rotate": the orientation of pictures (IFD0's
+// Orientation tag), read or set file by file.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli.h"
+#include "format_arg.h"
+#include "molva.h"
+
+namespace molva::cli {
+namespace {
+
+// What the Exif values 1 to 8 mean for the stored picture.
+const char* OrientationMeaning(uint16_t orientation) {
+  switch (orientation) {
+    case 1:
+      return "upright";
+    case 2:
+      return "mirrored left to right";
+    case 3:
+      return "rotated 180 degrees";
+    case 4:
+      return "mirrored top to bottom";
+    case 5:
+      return "mirrored left to right, rotated 90 degrees counter-clockwise";
+    case 6:
+      return "rotated 90 degrees clockwise";
+    case 7:
+      return "mirrored left to right, rotated 90 degrees clockwise";
+    case 8:
+      return "rotated 90 degrees counter-clockwise";
+    default:
+      return "not an Exif orientation";
+  }
+}
+
+int RunRotate(Context& context, Args& args) {
+  bool set = false;
+  const std::string value = args.Value("set", &set);
+  std::vector<std::string> files;
+  if (!args.Finish(&files)) return kExitUsage;
+  uint16_t wanted = 0;
+  if (files.empty() || (set && (!ParseFormatType(value, &wanted) || wanted < 1 || wanted > 8))) {
+    std::fprintf(context.err, "usage: molva rotate FILE... [--set 1..8] [--json]\n");
+    return kExitUsage;
+  }
+  bool all_ok = true;
+  Json json(context.out);
+  if (context.json) json.BeginArray();
+  for (const std::string& file : files) {
+    uint16_t orientation = wanted;
+    const ResultCode result =
+        set ? PutXIFRotationFile(file.c_str(), wanted) : GetXIFRotationFile(file.c_str(), &orientation);
+    all_ok = all_ok && result == XIF_OK;
+    if (context.json) {
+      json.BeginObject();
+      json.Key("file").String(file);
+      json.Key("result").Result(result);
+      if (result == XIF_OK) {
+        json.Key("orientation").Unsigned(orientation);
+        json.Key("meaning").String(OrientationMeaning(orientation));
+      }
+      json.EndObject();
+    } else if (result != XIF_OK) {
+      PrintResult(context, file, result);
+    } else {
+      std::fprintf(context.out, "%s: orientation %s%u (%s)\n", file.c_str(), set ? "set to " : "",
+                   orientation, OrientationMeaning(orientation));
+    }
+  }
+  if (context.json) {
+    json.EndArray();
+    json.Finish();
+  }
+  return all_ok ? kExitOk : kExitFailed;
+}
+
+const Register kRotate{{"rotate", "FILE... [--set 1..8] [--json]", "show or set the orientation of pictures",
+                        "The Orientation tag of IFD0 (1 upright to 8, as Exif counts them) of JPEG and\n"
+                        "TIFF files and of the picture of combined files.\n"
+                        "  --set N      write N into every file (JPEG files with Exif data, TIFF files\n"
+                        "               of format type 4), adding the tag where it is missing; a\n"
+                        "               file is written back only when the edit succeeds",
+                        &RunRotate}};
+
+}  // namespace
+}  // namespace molva::cli
