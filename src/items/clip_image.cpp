@@ -7,7 +7,7 @@
 #include "items/clip_reference.h"
 #include "items/item_edit.h"
 #include "items/item_records.h"
-#include "items/movie_image.h"
+#include "media/movie_image.h"
 #include "maker/kmeta.h"
 #include "write/dependent_image.h"
 #include "write/exif_writer.h"

@@ -7,7 +7,7 @@
 #include "core/container.h"
 #include "core/tag_bits.h"
 #include "items/item_records.h"
-#include "items/movie_image.h"
+#include "media/movie_image.h"
 
 namespace molva {
 

@@ -10,7 +10,7 @@
 #include "core/container.h"
 #include "core/tag_bits.h"
 #include "items/item_records.h"
-#include "items/movie_image.h"
+#include "media/movie_image.h"
 #include "maker/maker_note.h"
 
 namespace molva {

@@ -9,40 +9,7 @@
 namespace molva {
 namespace {
 
-constexpr uint32_t kAtomHeader = 8;
-constexpr uint8_t kPadByte = 0x1A;
-
-bool IsMoov(const ByteView& image, size_t at) { return image.Equals(at + 4, "moov", 4); }
-
-bool OnlyPadding(const ByteView& image, size_t at) {
-  for (size_t i = at; i < image.size(); ++i) {
-    uint8_t b = 0;
-    if (!image.U8(i, &b) || b != kPadByte) return false;
-  }
-  return true;
-}
-
-// The skeleton size of a whole movie, by the loader's rule (each top-level
-// atom its 8-byte header, "moov" whole); false when the image is not a
-// whole movie: an atom with a size below 8 or reaching beyond the image
-// before its end, no "moov", or bytes behind the atoms other than padding.
-bool MeasureWholeMovie(const ByteView& image, uint64_t* skeleton_size) {
-  *skeleton_size = 0;
-  size_t at = 0;
-  bool moov = false;
-  uint32_t size = 0;
-  while (image.U32Big(at, &size) && size >= kAtomHeader && image.Contains(at, size)) {
-    if (IsMoov(image, at)) {
-      moov = true;
-      *skeleton_size += size;
-    } else {
-      *skeleton_size += kAtomHeader;
-    }
-    at += size;
-  }
-  return moov && OnlyPadding(image, at);
-}
-
+// The parse results that the KMETA accessors take as success.
 bool Folds(KMetaKind kind, ResultCode result) {
   switch (kind) {
     case KMetaKind::kJpeg:
@@ -65,31 +32,6 @@ KMetaPlace FreeAreaPlace(TiffScanState& scan, TiffRecord& record) {
   uint32_t* words = scan.Ifd0Tags;
   return KMetaPlace{&record.Ifd0.FreeArea.KMeta, &words[ifd_tag::kFreeAreaKMetaSeenWord],
                     &words[ifd_tag::kFreeAreaKMetaOptionsWord], &words[ifd_tag::kFreeAreaKInfoFlagsWord]};
-}
-
-ResultCode MovieSkeleton::Open(const ByteView& image) {
-  uint64_t size = 0;
-  whole_ = MeasureWholeMovie(image, &size);
-  if (!whole_) {
-    view_ = image;
-    return XIF_OK;
-  }
-  if (size == 0 || size > image.size()) return XIF_ERR_FORMAT;  // the skeleton is a part of the image
-  if (!block_.Allocate(static_cast<uint32_t>(size))) return XIF_ERR_MEMORY;
-  locked_ = LockedBlock(block_.get());
-  if (!locked_.ok()) return XIF_ERR_MEMORY;
-  ByteWriter w(locked_.Bytes());
-  size_t at = 0;
-  uint32_t atom = 0;
-  while (w.position() < size && image.U32Big(at, &atom)) {
-    ByteView part;
-    image.Sub(at, IsMoov(image, at) ? atom : kAtomHeader, &part);
-    w.View(part);
-    at += atom;
-  }
-  if (!w.ok() || w.position() != size) return XIF_ERR_FORMAT;
-  view_ = locked_.View(static_cast<uint32_t>(size));
-  return XIF_OK;
 }
 
 KMetaParse::KMetaParse() : records_(std::make_unique<Records>()) {}
@@ -159,7 +101,7 @@ ResultCode KMetaParse::Parse() {
     }
     case KMetaKind::kQuickTime:
       result =
-          IdentifyMovie(skeleton_.view(), &format_type, &warnings, records_->movie, records_->jpeg.Record);
+          IdentifyMovie(skeleton_.skeleton(), &format_type, &warnings, records_->movie, records_->jpeg.Record);
       break;
   }
   return Folds(kind_, result) ? ResultCode{XIF_OK} : result;

@@ -10,6 +10,7 @@
 #include "core/blocks.h"
 #include "core/bytes.h"
 #include "core/records.h"
+#include "media/movie_image.h"
 #include "maker/kmeta_access.h"
 #include "media/movie.h"
 #include "molva.h"
@@ -29,26 +30,6 @@ struct KMetaPlace {
 // Places of the runs in the two record layouts.
 KMetaPlace App5Place(ScanState& scan, ImageRecord& record);
 KMetaPlace FreeAreaPlace(TiffScanState& scan, TiffRecord& record);
-
-// A QuickTime image as the movie walk reads it: the loader's skeleton as
-// given, or the skeleton of a whole movie built in a block of its own.
-class MovieSkeleton {
- public:
-  // 16 when the skeleton's block cannot be made or locked. The image must
-  // stay locked while the object is used.
-  ResultCode Open(const ByteView& image);
-  const ByteView& view() const { return view_; }
-  // Whether the image is a whole movie (its top-level atoms follow one
-  // another up to its end, or up to padding bytes 0x1A, and include "moov"),
-  // which alone can be rewritten.
-  bool whole() const { return whole_; }
-
- private:
-  OwnedBlock block_;
-  LockedBlock locked_;
-  ByteView view_;
-  bool whole_ = false;
-};
 
 // One parse of a file image for a KMETA accessor.
 class KMetaParse {
@@ -95,7 +76,7 @@ class KMetaParse {
   std::unique_ptr<Records> records_;
   KMetaKind kind_ = KMetaKind::kJpeg;
   ByteView image_;
-  MovieSkeleton skeleton_;
+  MovieImage skeleton_;
 };
 
 }  // namespace molva

@@ -1,6 +1,6 @@
 // movie_image.cpp - the skeleton of a whole QuickTime movie (see
 // movie_image.h).
-#include "items/movie_image.h"
+#include "media/movie_image.h"
 
 namespace molva {
 namespace {
