@@ -23,12 +23,14 @@
 #include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "support/jpeg_builder.h"
+#include "support/exiftool.h"
 #include "support/test_support.h"
 
 namespace molva {
 namespace {
 
 using Values = std::map<std::string, std::string>;
+using test::Exiv2Values;
 
 std::string Quote(const std::string& path) { return "'" + path + "'"; }
 
@@ -45,28 +47,6 @@ Values ExiftoolValues(const std::string& file) {
     size_t eq = line.find('=');
     if (line.size() < 2 || line[0] != '-' || eq == std::string::npos) continue;
     values.emplace(line.substr(1, eq - 1), line.substr(eq + 1));
-  }
-  return values;
-}
-
-// exiv2 -PEkv: lines "Key   value"; the first of duplicates.
-Values Exiv2Values(const std::string& file) {
-  std::string out = test::RunCommand("exiv2 -q -PEkv " + Quote(file) + " 2>/dev/null");
-  Values values;
-  size_t start = 0;
-  while (start < out.size()) {
-    size_t end = out.find('\n', start);
-    if (end == std::string::npos) end = out.size();
-    std::string line = out.substr(start, end - start);
-    start = end + 1;
-    size_t space = line.find(' ');
-    std::string key = line.substr(0, space);
-    std::string value;
-    if (space != std::string::npos) {
-      size_t v = line.find_first_not_of(' ', space);
-      if (v != std::string::npos) value = line.substr(v);
-    }
-    if (!key.empty()) values.emplace(key, value);
   }
   return values;
 }

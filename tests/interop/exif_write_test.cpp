@@ -6,6 +6,7 @@
 // decode the same picture. Skips itself when a peer is not installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -86,6 +87,61 @@ TEST(ExifWrite, ExiftoolReadsTheSameValues) {
         EXPECT_EQ(after.count(other), 1u) << other << " is gone";
       }
     }
+  }
+}
+
+// exiftool's validation finds nothing in a rebuilt file that it did not
+// find in the original. One known exception: a maker note of another maker
+// whose inner offsets count from the TIFF header moves with the rebuilt
+// APP1 and no longer points at its own values (the tool's loss report
+// names it before an edit).
+TEST(ExifWrite, ValidationFindsNothingNew) {
+  if (!test::HaveProgram("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+  if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  test::TempDir dir;
+  for (const char* name : kCameraFiles) {
+    SCOPED_TRACE(name);
+    const std::string original = test::CorpusFile(name);
+    const std::string rebuilt = dir.Write(name, Rebuild(test::ReadFile(original)));
+    const std::vector<std::string> before = test::ExiftoolWarnings(original);
+    for (const std::string& warning : test::ExiftoolWarnings(rebuilt)) {
+      if (std::string(name) == "gps_DSCN0010.jpg" && warning.find("NikonScanIFD") != std::string::npos) continue;
+      EXPECT_NE(std::find(before.begin(), before.end(), warning), before.end()) << "new: " << warning;
+    }
+  }
+}
+
+// exiv2 reads every value of the standard IFDs that the rebuilt file still
+// holds exactly as it read it in the original; only offsets, which the
+// writer computes anew, and the 15 characters kept of Model differ.
+TEST(ExifWrite, Exiv2ReadsTheSameValues) {
+  if (!test::HaveProgram("exiv2")) GTEST_SKIP() << "exiv2 is not installed";
+  if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  const std::set<std::string> offsets = {"Exif.Image.ExifTag", "Exif.Image.GPSTag", "Exif.Photo.InteroperabilityTag",
+                                         "Exif.Thumbnail.JPEGInterchangeFormat", "Exif.Image.JPEGInterchangeFormat"};
+  const char* const groups[] = {"Exif.Image.", "Exif.Photo.", "Exif.GPSInfo.", "Exif.Iop.", "Exif.Thumbnail."};
+  test::TempDir dir;
+  for (const char* name : kCameraFiles) {
+    SCOPED_TRACE(name);
+    const std::string original = test::CorpusFile(name);
+    const std::string rebuilt = dir.Write(name, Rebuild(test::ReadFile(original)));
+    const auto before = test::Exiv2Values(original);
+    const auto after = test::Exiv2Values(rebuilt);
+    int compared = 0;
+    for (const auto& [key, value] : after) {
+      bool standard = false;
+      for (const char* group : groups) standard = standard || key.rfind(group, 0) == 0;
+      if (!standard || offsets.count(key) != 0 || key == "Exif.Photo.MakerNote") continue;
+      auto it = before.find(key);
+      ASSERT_NE(it, before.end()) << key << " appeared";
+      std::string expected = key == "Exif.Image.Model" ? it->second.substr(0, 15) : it->second;
+      while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+      std::string got = value;
+      while (!got.empty() && got.back() == ' ') got.pop_back();
+      EXPECT_EQ(got, expected) << key;
+      ++compared;
+    }
+    EXPECT_GT(compared, 10);
   }
 }
 

@@ -43,6 +43,28 @@ std::vector<std::string> ExiftoolWarnings(const std::string& file) {
   return warnings;
 }
 
+// exiv2 -PEkv: lines "Key   value"; the first of duplicates.
+std::map<std::string, std::string> Exiv2Values(const std::string& file) {
+  std::string out = test::RunCommand(std::string("exiv2 -q -PEkv '") + file + "' 2>/dev/null");
+  std::map<std::string, std::string> values;
+  size_t start = 0;
+  while (start < out.size()) {
+    size_t end = out.find('\n', start);
+    if (end == std::string::npos) end = out.size();
+    std::string line = out.substr(start, end - start);
+    start = end + 1;
+    size_t space = line.find(' ');
+    std::string key = line.substr(0, space);
+    std::string value;
+    if (space != std::string::npos) {
+      size_t v = line.find_first_not_of(' ', space);
+      if (v != std::string::npos) value = line.substr(v);
+    }
+    if (!key.empty()) values.emplace(key, value);
+  }
+  return values;
+}
+
 const std::set<std::string>& KeptTags() {
   static const std::set<std::string> tags = {
       "IFD0:ImageWidth",

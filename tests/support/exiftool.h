@@ -18,6 +18,10 @@ ExiftoolValues Exiftool(const std::string& file);
 // The warning lines of "exiftool -validate -warning -a".
 std::vector<std::string> ExiftoolWarnings(const std::string& file);
 
+// "Exif.Group.Tag" -> value, as "exiv2 -PEkv" prints them (the first of
+// duplicates): the second independent reader.
+std::map<std::string, std::string> Exiv2Values(const std::string& file);
+
 // The tags the library keeps and writes, by exiftool's group and name;
 // every other tag is dropped when the Exif data is written anew.
 const std::set<std::string>& KeptTags();
