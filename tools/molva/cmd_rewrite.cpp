@@ -13,6 +13,7 @@
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/scanner.h"
+#include "edit_guard.h"
 #include "molva.h"
 #include "write/exif_writer.h"
 #include "write/splice.h"
@@ -68,74 +69,74 @@ ResultCode RewriteTiff(const ByteView& image, OwnedBlock* out, Rewritten* r) {
   return result;
 }
 
-Rewritten Rewrite(const std::string& from, const std::string& to) {
-  Rewritten r;
-  MemBlock block = 0;
-  uint32_t size = 0;
-  r.result = LoadWholeFile(from.c_str(), &block, &size);
-  OwnedBlock owned(block);
+// The rewrite as an edit of the image in memory: on success the block and
+// size name the new image.
+ResultCode RewriteImage(MemBlock* block, uint32_t* size, Rewritten* r) {
   OwnedBlock out;
-  if (r.result == XIF_OK) {
-    LockedBlock locked;
-    r.result = LockImage(block, size, &locked);
-    if (r.result == XIF_OK) {
-      const ByteView image = locked.View(size);
-      switch (DetectContainer(image)) {
-        case Container::kJpeg:
-          r.kind = "jpeg";
-          r.result = RewriteJpeg(image, block, size, &out, &r);
-          break;
-        case Container::kTiff:
-          r.kind = "tiff";
-          r.result = RewriteTiff(image, &out, &r);
-          break;
-        default:
-          r.result = XIF_ERR_FORMAT;
-          break;
-      }
+  LockedBlock locked;
+  r->result = LockImage(*block, *size, &locked);
+  if (r->result == XIF_OK) {
+    const ByteView image = locked.View(*size);
+    switch (DetectContainer(image)) {
+      case Container::kJpeg:
+        r->kind = "jpeg";
+        r->result = RewriteJpeg(image, *block, *size, &out, r);
+        break;
+      case Container::kTiff:
+        r->kind = "tiff";
+        r->result = RewriteTiff(image, &out, r);
+        break;
+      default:
+        r->result = XIF_ERR_FORMAT;
+        break;
     }
   }
-  if (r.result == XIF_OK) r.result = ReplaceFileFromBlock(out.get(), to.c_str(), r.size);
-  return r;
+  locked.Unlock();
+  if (r->result == XIF_OK) ReplaceCallerBlock(block, size, out, r->size);
+  return r->result;
 }
 
 int RunRewrite(Context& context, Args& args) {
+  const EditOptions options = TakeEditOptions(args);
   std::vector<std::string> positional;
   if (!args.Finish(&positional)) return kExitUsage;
   if (positional.size() != 2) {
-    std::fprintf(context.err, "usage: molva rewrite FILE OUT [--json]\n");
+    std::fprintf(context.err, "usage: molva rewrite FILE OUT [--force] [--dry-run] [--json]\n");
     return kExitUsage;
   }
-  const Rewritten r = Rewrite(positional[0], positional[1]);
+  Rewritten r;
+  EditRequest request{EditKind::kRewrite, "the file as it stands",
+                      [&](MemBlock* block, uint32_t* size) { return RewriteImage(block, size, &r); }};
+  request.out = positional[1];
+  const EditOutcome outcome = GuardedEdit(context, options, positional[0], request);
   if (context.json) {
     Json json(context.out);
     json.BeginObject();
     json.Key("file").String(positional[0]);
     json.Key("out").String(positional[1]);
     json.Key("kind").String(r.kind);
-    json.Key("result").Result(r.result);
-    json.Key("exif_size").Unsigned(r.result == XIF_OK ? r.exif_size : 0);
-    json.Key("size").Unsigned(r.result == XIF_OK ? r.size : 0);
+    JsonEditOutcome(json, outcome);
+    json.Key("exif_size").Unsigned(outcome.result == XIF_OK ? r.exif_size : 0);
     json.EndObject();
     json.Finish();
-  } else if (r.result != XIF_OK) {
-    PrintResult(context, positional[0], r.result);
-  } else {
+  } else if (outcome.Done()) {
     std::fprintf(context.out, "%s -> %s: %u bytes, with a %s of %u bytes\n", positional[0].c_str(),
-                 positional[1].c_str(), r.size, r.kind[0] == 'j' ? "new APP1 segment" : "new TIFF head",
+                 positional[1].c_str(), outcome.size, r.kind[0] == 'j' ? "new APP1 segment" : "new TIFF head",
                  r.exif_size);
   }
-  return r.result == XIF_OK ? kExitOk : kExitFailed;
+  return outcome.ExitStatus();
 }
 
-const Register kRewrite{{"rewrite", "FILE OUT [--json]",
+const Register kRewrite{{"rewrite", "FILE OUT [--force] [--dry-run] [--json]",
                          "write a JPEG or TIFF file again as every Exif edit writes it",
                          "The file is parsed and written to OUT the way an edit writes it (through a\n"
                          "temporary file that replaces OUT only when complete; OUT may be FILE itself),\n"
                          "without changing a value: the Exif data is serialised anew, big-endian, the\n"
                          "JPEG head rebuilt (see molva head) or the TIFF strips gathered behind the new\n"
                          "head, and the image padded with 0x1A bytes to a multiple of 1024. Tags the\n"
-                         "library does not keep are not written.",
+                         "library does not keep are not written: when the file holds any (see molva\n"
+                         "loss), the command lists them and writes nothing unless --force accepts the\n"
+                         "losses; --dry-run shows them and what would be written, and writes nothing.",
                          &RunRewrite}};
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "cli.h"
 #include "molva.h"
@@ -50,6 +51,9 @@ EditOptions TakeEditOptions(Args& args);
 using MemoryEdit = std::function<ResultCode(MemBlock* block, uint32_t* size)>;
 
 struct EditRequest {
+  EditRequest(EditKind edit_kind, std::string value, MemoryEdit memory_edit)
+      : kind(edit_kind), new_value(std::move(value)), edit(std::move(memory_edit)) {}
+
   EditKind kind;
   std::string new_value;  // the new value as the command shows it
   MemoryEdit edit;
