@@ -94,6 +94,10 @@ bool HoldsData(const ByteView& bytes) {
   return false;
 }
 
+std::string Count(uint64_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string Hex16(uint16_t value) {
   char text[8];
   std::snprintf(text, sizeof text, "0x%04X", value);
@@ -262,7 +266,7 @@ class IfdCheck {
   }
   void CutBytes(LossPlace place, uint16_t tag, const char* name, uint64_t at, uint64_t bytes, uint32_t kept) {
     sink_.Add(LossKind::kCut, place, tag, name, at, bytes, kept, false,
-              std::to_string(bytes) + " bytes of text, the first " + std::to_string(kept) + " written");
+              Count(bytes, "byte", "bytes") + " of text, the first " + std::to_string(kept) + " written");
   }
 
   // What the serialiser writes of a kept tag, against what the file holds.
@@ -390,7 +394,7 @@ void CheckChain(const TiffData& d, uint32_t next, const std::string& behind, uin
     if (count == 0) return;
     const std::string name = first_number != 0 ? "IFD" + std::to_string(first_number + n) : "IFD";
     sink.Add(LossKind::kDropped, LossPlace::kIfdChain, 0, name.c_str(), d.base + next, IfdBytes(count),
-             std::to_string(count) + " entries behind " + behind + ": the library reads no such IFD");
+             Count(count, "entry", "entries") + " behind " + behind + ": the library reads no such IFD");
     next = ReadEntries(d, next).next;
   }
 }
@@ -399,7 +403,7 @@ void CheckChain(const TiffData& d, uint32_t next, const std::string& behind, uin
 void DropIfd(const TiffData& d, LossPlace place, const char* name, uint32_t offset, const IfdEntries& ifd,
              const std::string& why, Sink& sink) {
   sink.Add(LossKind::kDropped, place, 0, name, d.base + offset, IfdBytes(static_cast<uint16_t>(ifd.entries.size())),
-           std::to_string(ifd.entries.size()) + " entries: " + why);
+           Count(ifd.entries.size(), "entry", "entries") + ": " + why);
 }
 
 // The items of a free area, as the free-area walk reads them.
@@ -481,7 +485,7 @@ void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tag
       held += (held.empty() ? "" : ", ") + std::string(FreeItemName(item.kind));
     }
     sink.Add(LossKind::kDropped, LossPlace::kFreeArea, 0, "free area", d.base + start, area.size(),
-             std::to_string(area.size()) + " bytes written as zeros" + (held.empty() ? "" : "; it holds " + held));
+             Count(area.size(), "byte", "bytes") + " written as zeros" + (held.empty() ? "" : "; it holds " + held));
     return;
   }
   // The free area of a TIFF file rebuilt from the KMETA run: the KMETA and

@@ -176,7 +176,7 @@ class OwnNoteCheck {
     const size_t meaningful = MeaningfulBytes(NoteData(d_, block, e));
     if (meaningful > room) {
       sink_.Add(LossKind::kCut, place, e.tag, nullptr, at, meaningful, room, false,
-                Shape(e) + ": the first " + std::to_string(room) + " bytes written");
+                Shape(e) + ": the first " + Count(room, "byte", "bytes") + " written");
     }
   }
 
@@ -253,7 +253,7 @@ void CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
   const uint64_t at = d.base + old_offset;
   if (count > kMakerNoteRoom) {
     sink.Add(LossKind::kCut, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count, kMakerNoteRoom, false,
-             std::to_string(count) + " bytes, of which the record holds " + std::to_string(kMakerNoteRoom) +
+             Count(count, "byte", "bytes") + ", of which the record holds " + std::to_string(kMakerNoteRoom) +
                  ": a cut maker note's inner offsets point at nothing");
     sink.report().maker_note_cut = true;
     return;
@@ -261,14 +261,14 @@ void CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
   ByteView note;
   if (!d.tiff.Sub(old_offset, count, &note) || exif.MakerNoteLength != count) {
     sink.Add(LossKind::kDropped, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count,
-             std::to_string(count) + " bytes that lie outside the data: written empty");
+             Count(count, "byte", "bytes") + " that lie outside the data: written empty");
     return;
   }
   const bool moved = !new_offset_known || new_offset != old_offset;
   const std::string moves = new_offset_known ? "moves from offset " + std::to_string(old_offset) + " to " +
                                                    std::to_string(new_offset) + " of the TIFF data"
                                              : "moves";
-  const std::string size = std::to_string(count) + " bytes";
+  const std::string size = Count(count, "byte", "bytes");
 
   const bool own = note.Equals(0, "Kesto", 5) || note.Equals(0, "Knote", 5);
   if (!own) {

@@ -185,14 +185,14 @@ void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segm
                        " found at offsets counted from the MP header, which are not recomputed; ";
   if (known) {
     const int64_t delta = static_cast<int64_t>(new_distance) - static_cast<int64_t>(old_distance);
-    detail += "the rewrite moves the header " + std::to_string(delta < 0 ? -delta : delta) + " bytes " +
+    detail += "the rewrite moves the header " + loss::Count(delta < 0 ? -delta : delta, "byte", "bytes") + " " +
               (delta < 0 ? "closer to them" : "away from them");
   } else {
     detail += kmeta_in_between ? "the rebuilt KMETA segments lie between, and they stay right only while "
                                  "those are as long as the old ones"
                                : "the new head's size cannot be told";
   }
-  sink.Add(LossKind::kBroken, LossPlace::kMpf, 0xFFE2, "MPF", mpf->offset, mpf->size, detail);
+  sink.Add(LossKind::kBroken, LossPlace::kMpf, 0, "MPF segment", mpf->offset, mpf->size, detail);
 }
 
 // The bytes behind the main image that an edit drops: for a clip image all
@@ -239,7 +239,7 @@ void CheckTrailer(const ByteView& image, const JpegParse& parse, uint64_t tiff_b
   }
   if (lost == 0) return;
   sink.Add(LossKind::kDropped, LossPlace::kTrailer, 0, "bytes behind the image", start, lost,
-           std::to_string(lost) + " bytes of data behind the main image" +
+           loss::Count(lost, "byte", "bytes") + " of data behind the main image" +
                (clip ? " (not the multi-picture image nor the old clip image): they make way for the clip image"
                      : " (multi-picture images, a clip image or other data): the image is cut behind its end"));
 }
@@ -265,7 +265,7 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
     const ByteView bytes = SegmentBytes(image, s);
     if (s.action == HeadAction::kDropped) {
       sink.Add(LossKind::kDropped, LossPlace::kSegment, s.marker, SegmentName(bytes, s.marker).c_str(), s.offset,
-               s.size, std::to_string(s.size) + " bytes: the rebuilt head holds no segment of this kind");
+               s.size, loss::Count(s.size, "byte", "bytes") + ": the rebuilt head holds no segment of this kind");
       continue;
     }
     if (s.action != HeadAction::kReplaced) continue;
@@ -276,7 +276,7 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
         loss::CheckTiffData(d, parse->Scan.Tiff, parse->Record.Tiff, edit, sink);
       } else {
         sink.Add(LossKind::kDropped, LossPlace::kSegment, s.marker, SegmentName(bytes, s.marker).c_str(), s.offset,
-                 s.size, std::to_string(s.size) + " bytes: one Exif APP1 segment is written");
+                 s.size, loss::Count(s.size, "byte", "bytes") + ": one Exif APP1 segment is written");
       }
       exif_seen = true;
     } else if (s.marker == 0xFFE2) {
@@ -284,7 +284,7 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
         loss::CheckMpfRebuild(bytes, s.offset, sink);
       } else {
         sink.Add(LossKind::kDropped, LossPlace::kSegment, s.marker, "APP2 \"MPF\"", s.offset, s.size,
-                 std::to_string(s.size) + " bytes: one MPF segment is written");
+                 loss::Count(s.size, "byte", "bytes") + ": one MPF segment is written");
       }
       mpf_seen = true;
     } else if (s.marker == 0xFFE5 && !kmeta_seen) {
@@ -395,7 +395,7 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
   if (!found) return XIF_OK;  // the KEST rebuild refuses the movie: nothing is written
   if (at < image.size() && loss::HoldsData(image.From(at))) {
     sink.Add(LossKind::kDropped, LossPlace::kTrailer, 0, "bytes behind the last atom", at, image.size() - at,
-             std::to_string(image.size() - at) + " bytes that form no atom");
+             loss::Count(image.size() - at, "byte", "bytes") + " that form no atom");
   }
 
   ByteView payload;
@@ -433,7 +433,7 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
     } else {
       sink.Add(LossKind::kDropped, LossPlace::kSegment, marker, SegmentName(segment, marker).c_str(), base + p,
                segment.size(),
-               std::to_string(segment.size()) + " bytes of the KEST atom: the new payload holds the Exif APP1 and "
+               loss::Count(segment.size(), "byte", "bytes") + " of the KEST atom: the new payload holds the Exif APP1 and "
                                                 "KMETA segments only");
     }
     p += size_t{length} + 2;
@@ -482,7 +482,7 @@ ResultCode ReportRiff(const ByteView& image, const IntendedEdit& edit, Sink& sin
     uint32_t size = 0;
     if (!FindRiffItem(image, target, &size) || size >= target.needed) continue;
     sink.Add(LossKind::kCut, LossPlace::kNewValue, 0, target.id, 0, target.needed, size, false,
-             "the new value takes " + std::to_string(target.needed) + " bytes; the \"" + target.id +
+             "the new value takes " + loss::Count(target.needed, "byte", "bytes") + "; the \"" + target.id +
                  "\" item keeps its size of " + std::to_string(size));
   }
   return XIF_OK;
@@ -582,7 +582,7 @@ ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossRepor
   if (edit.new_text_known && edit.new_text_bytes > kTextRoom &&
       (edit.rebuild == Rebuild::kJpegHead || edit.rebuild == Rebuild::kTiffHead)) {
     sink.Add(LossKind::kCut, LossPlace::kNewValue, 37510, "UserComment", 0, edit.new_text_bytes, kTextRoom, false,
-             "the new text takes " + std::to_string(edit.new_text_bytes) + " bytes; the first " +
+             "the new text takes " + loss::Count(edit.new_text_bytes, "byte", "bytes") + "; the first " +
                  std::to_string(kTextRoom) + " are written");
   }
   switch (edit.rebuild) {

@@ -74,7 +74,7 @@ void CheckMpfRebuild(const ByteView& segment, uint64_t offset, Sink& sink) {
   uint16_t count = 0;
   if (next != 0 && tiff.U16(next, order, &count) && count != 0 && tiff.Contains(size_t{next} + 2, size_t{12} * count)) {
     sink.Add(LossKind::kDropped, LossPlace::kMpf, 0, "MP Attribute IFD", base + next, 2 + 12u * count + 4,
-             std::to_string(count) + " entries: no MP Attribute IFD is written");
+             Count(count, "entry", "entries") + ": no MP Attribute IFD is written");
   }
 }
 
@@ -121,14 +121,14 @@ void CheckKMetaRebuild(const ByteView& segment, uint64_t offset, Sink& sink) {
     const uint32_t data = length > 2 ? length - 2u : 0;
     if (tag != kTagNames && tag != kTagText && tag != kTagWords && tag != kTagRelations && tag != kTagLongText) {
       sink.Add(LossKind::kDropped, LossPlace::kKMeta, tag, "KMETA directory entry", body_at + tag_at, data,
-               std::to_string(data) + " bytes: the rebuilt first segment holds entries 1, 2, 3, 16 and 18 only");
+               Count(data, "byte", "bytes") + ": the rebuilt first segment holds entries 1, 2, 3, 16 and 18 only");
     }
     if (!cursor.Seek(tag_at + 2 + length)) return;
   }
   const ByteView rest = body.From(cursor.position());
   if (HoldsData(rest)) {
     sink.Add(LossKind::kDropped, LossPlace::kKMeta, 0, "KMETA first segment", body_at + cursor.position(),
-             rest.size(), std::to_string(rest.size()) + " bytes behind the directory's end entry");
+             rest.size(), Count(rest.size(), "byte", "bytes") + " behind the directory's end entry");
   }
 }
 
@@ -157,7 +157,7 @@ void CheckKInfoRebuild(const ByteView& body, ByteOrder order, uint64_t offset, S
       maker_notes.push_back(Chunk{q, size});
     } else {
       sink.Add(LossKind::kDropped, LossPlace::kKMeta, 0, "KINFO user comment (\"ucmt\")", offset + q, size,
-               std::to_string(size) + " bytes: the rebuilt KINFO segment holds one maker-note chunk only");
+               Count(size, "byte", "bytes") + ": the rebuilt KINFO segment holds one maker-note chunk only");
     }
     const size_t data = q + kItemHeader;
     if (size > body.size() - std::min(body.size(), data)) {
@@ -168,7 +168,7 @@ void CheckKInfoRebuild(const ByteView& body, ByteOrder order, uint64_t offset, S
   }
   if (q < body.size() && HoldsData(body.From(q))) {
     sink.Add(LossKind::kDropped, LossPlace::kKMeta, 0, "KINFO segment", offset + q, body.size() - q,
-             std::to_string(body.size() - q) + " bytes behind its last chunk");
+             Count(body.size() - q, "byte", "bytes") + " behind its last chunk");
   }
   // The maker-note chunks flip their presence bit: an even number of them
   // reads as none, an odd number keeps the last.
@@ -182,7 +182,7 @@ void CheckKInfoRebuild(const ByteView& body, ByteOrder order, uint64_t offset, S
     } else if (c.size > kKInfoChunkRoom) {
       sink.Add(LossKind::kCut, LossPlace::kKMeta, 0, "KINFO maker note (\"mnrt\")", offset + c.at, c.size,
                kKInfoChunkRoom, false,
-               std::to_string(c.size) + " bytes, of which the record holds " + std::to_string(kKInfoChunkRoom));
+               Count(c.size, "byte", "bytes") + ", of which the record holds " + std::to_string(kKInfoChunkRoom));
     }
   }
 }

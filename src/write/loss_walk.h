@@ -54,6 +54,8 @@ size_t MeaningfulText(const ByteView& bytes);
 // Whether the bytes hold anything but zero and 0x1A (the padding of the
 // library's images).
 bool HoldsData(const ByteView& bytes);
+// "1 byte", "2 bytes": the number and the word for it.
+std::string Count(uint64_t n, const char* one, const char* many);
 // "0x013B".
 std::string Hex16(uint16_t value);
 
