@@ -1,0 +1,148 @@
+// Tests of "molva loss" and of the guard of the editing commands (through
+// "molva rewrite", the editing command that writes a file as every Exif
+// edit does): a refused edit leaves the file byte for byte as it was,
+// --dry-run writes nothing, --force writes and drops a maker note that
+// would be cut, a file of the camera line is edited without a prompt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/camera_files.h"
+#include "support/test_support.h"
+#include "support/tiff_builder.h"
+
+namespace molva {
+namespace {
+
+using test::CameraJpeg;
+using test::TiffBuilder;
+
+std::string Molva(const std::string& args, int* status) {
+  return test::RunCommand(std::string(MOLVA_CLI) + " " + args + " 2>&1", status);
+}
+
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A camera JPEG with two things the library does not keep.
+std::vector<uint8_t> ForeignJpeg() {
+  CameraJpeg jpeg;
+  jpeg.extra = [](TiffBuilder& t) { t.Ascii(315, "A. Painter").Exif().Ascii(0xA420, "0123456789abcdef"); };
+  return jpeg.Build();
+}
+
+TEST(LossCli, ListsWhatAnEditWouldLose) {
+  test::TempDir dir;
+  const std::string file = dir.Write("A.JPG", ForeignJpeg());
+  int status = -1;
+  std::string out = Molva("loss " + file + " --edit date", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "the date edit would lose 2 items:")) << out;
+  EXPECT_TRUE(Has(out, "dropped: IFD0 tag 0x013B Artist")) << out;
+  EXPECT_TRUE(Has(out, "dropped: Exif IFD tag 0xA420 ImageUniqueID")) << out;
+
+  out = Molva("--json loss " + file, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "\"edit\":\"rewrite\"")) << out;
+  EXPECT_TRUE(Has(out, "\"kind\":\"dropped\",\"place\":\"Exif IFD\",\"tag\":42016,\"name\":\"ImageUniqueID\"")) << out;
+
+  const std::string camera = dir.Write("B.JPG", CameraJpeg().Build());
+  out = Molva("loss " + camera + " --edit kmeta-long", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "the kmeta-long edit loses nothing")) << out;
+}
+
+TEST(LossCli, Usage) {
+  test::TempDir dir;
+  const std::string file = dir.Write("A.JPG", ForeignJpeg());
+  int status = -1;
+  std::string out = Molva("loss " + file + " --edit paint", &status);
+  EXPECT_EQ(status, 2) << out;
+  EXPECT_TRUE(Has(out, "no edit paint")) << out;
+  Molva("loss", &status);
+  EXPECT_EQ(status, 2);
+  out = Molva("loss " + dir.File("MISSING.JPG"), &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "XIF_ERR_OPEN")) << out;
+}
+
+TEST(EditGuard, RefusesWithoutForceAndLeavesTheFile) {
+  test::TempDir dir;
+  const std::vector<uint8_t> bytes = ForeignJpeg();
+  const std::string file = dir.Write("A.JPG", bytes);
+  int status = -1;
+  std::string out = Molva("rewrite " + file + " " + file, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "the rewrite edit would lose what the library does not keep:")) << out;
+  EXPECT_TRUE(Has(out, "0xA420 ImageUniqueID")) << out;
+  EXPECT_TRUE(Has(out, "not changed. Run the command again with --force")) << out;
+  EXPECT_EQ(test::ReadFile(file), bytes);
+
+  // Writing to another file: that one is not made either.
+  out = Molva("--json rewrite " + file + " " + dir.File("B.JPG"), &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "\"refused\":true")) << out;
+  EXPECT_TRUE(Has(out, "\"name\":\"Artist\"")) << out;
+  EXPECT_FALSE(test::FileExists(dir.File("B.JPG")));
+
+  out = Molva("rewrite " + file + " " + file + " --dry-run", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "dry run: the new value would be")) << out;
+  EXPECT_TRUE(Has(out, "nothing written")) << out;
+  EXPECT_EQ(test::ReadFile(file), bytes);
+}
+
+TEST(EditGuard, ForceAcceptsTheLosses) {
+  test::TempDir dir;
+  const std::string file = dir.Write("A.JPG", ForeignJpeg());
+  int status = -1;
+  std::string out = Molva("rewrite " + file + " " + file + " --force", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "new APP1 segment")) << out;
+  out = Molva("loss " + file, &status);
+  EXPECT_TRUE(Has(out, "the rewrite edit loses nothing")) << out;
+}
+
+TEST(EditGuard, ForceDropsAMakerNoteRatherThanCutIt) {
+  test::TempDir dir;
+  CameraJpeg jpeg;
+  jpeg.maker_note = "Ll2;Ld2:" + std::string(2000, 'n');
+  const std::string file = dir.Write("A.JPG", jpeg.Build());
+  int status = -1;
+  std::string out = Molva("rewrite " + file + " " + file, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "cut: maker note tag 0x927C MakerNote")) << out;
+
+  out = Molva("--json rewrite " + file + " " + dir.File("B.JPG") + " --dry-run --force", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "\"dry_run\":true,\"maker_note_dropped\":true")) << out;
+  EXPECT_FALSE(test::FileExists(dir.File("B.JPG")));
+
+  out = Molva("rewrite " + file + " " + file + " --force", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "the maker note is longer than the 1280 bytes the library keeps: dropped rather than written cut"))
+      << out;
+  out = Molva("tags " + file, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_FALSE(Has(out, "MakerNote")) << out;
+  EXPECT_TRUE(Has(out, "UserComment")) << out;
+}
+
+TEST(EditGuard, CameraFilesEditWithoutAPrompt) {
+  test::TempDir dir;
+  const std::string sample = dir.File("KIMG0001.JPG");
+  int status = -1;
+  std::string out = Molva("sample " + sample, &status);
+  ASSERT_EQ(status, 0) << out;
+  out = Molva("rewrite " + sample + " " + sample, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_FALSE(Has(out, "would lose")) << out;
+
+  const std::string tiff = dir.Write("KIMG0002.TIF", test::CameraTiff().Build());
+  out = Molva("rewrite " + tiff + " " + tiff, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "new TIFF head")) << out;
+}
+
+}  // namespace
+}  // namespace molva
