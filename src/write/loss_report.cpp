@@ -472,12 +472,10 @@ ResultCode ReportRiff(const ByteView& image, const IntendedEdit& edit, Sink& sin
     RiffTarget target = edit.riff[i];
     const bool comment = std::strcmp(target.id, "eucm") == 0;
     if (comment) {
-      if (!edit.new_text_known) continue;
+      // The setter refuses a memo of 16-bit units in a WAVE file; any other
+      // is written with eight zero code bytes, as documented.
+      if (!edit.new_text_known || edit.new_text_code == XIF_MEMO_UNICODE) continue;
       target.needed = 8 + std::min(edit.new_text_bytes, kRiffCommentTextRoom);
-      if (edit.new_text_code != XIF_MEMO_NONE) {
-        sink.Add(LossKind::kDropped, LossPlace::kNewValue, 0, "memo character code", 0, 8,
-                 "a WAVE memo is written with eight zero code bytes, whatever the code");
-      }
     }
     uint32_t size = 0;
     if (!FindRiffItem(image, target, &size) || size >= target.needed) continue;
@@ -560,6 +558,8 @@ IntendedEdit PlanEdit(EditKind kind, Container container) {
         e.clip_tags = true;
       }
       break;
+    case EditKind::kDeleteDate:
+      break;  // only the chunk the date edit inserted goes
     case EditKind::kSegmentOrder:
       if (jpeg) e.rebuild = Rebuild::kReorder;
       break;

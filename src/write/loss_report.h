@@ -34,6 +34,7 @@ namespace molva {
 enum class EditKind : uint8_t {
   kRewrite,       // the file written again without a change (molva rewrite)
   kDate,          // the recording date
+  kDeleteDate,    // the date chunk that the date edit added to an AVI file removed
   kMemo,          // the user comment
   kRotate,        // the orientation
   kRelated,       // the related sound or image file

@@ -518,7 +518,8 @@ TEST(LossReport, NewValuesCutToTheirRoom) {
              {LossKind::kCut, LossPlace::kNewValue, 0, "keeps its size of 5"});
 
   // A memo longer than the room: 256 bytes in a JPEG; the eucm item's size
-  // in a WAVE file, whose code is written as zeros.
+  // in a WAVE file (not for a memo of 16-bit units, which the WAVE setter
+  // refuses).
   IntendedEdit memo = PlanEdit(EditKind::kMemo, Container::kJpeg);
   memo.new_text_known = true;
   memo.new_text_bytes = 300;
@@ -532,10 +533,12 @@ TEST(LossReport, NewValuesCutToTheirRoom) {
   wave_memo.new_text_known = true;
   wave_memo.new_text_bytes = 200;
   wave_memo.new_text_code = XIF_MEMO_ASCII;
-  ASSERT_EQ(ReportLoss(ByteView(camera_wave.data().data(), camera_wave.size()), wave_memo, &report), XIF_OK);
-  ASSERT_EQ(report.items.size(), 2u) << Lines(report);
-  EXPECT_NE(report.items[0].detail.find("eight zero code bytes"), std::string::npos) << Lines(report);
-  EXPECT_EQ(report.items[1].kind, LossKind::kCut) << Lines(report);
+  const ByteView wave_image(camera_wave.data().data(), camera_wave.size());
+  ASSERT_EQ(ReportLoss(wave_image, wave_memo, &report), XIF_OK);
+  ExpectOnly(report, {LossKind::kCut, LossPlace::kNewValue, 0, "the \"eucm\" item keeps its size"});
+  wave_memo.new_text_code = XIF_MEMO_UNICODE;
+  ASSERT_EQ(ReportLoss(wave_image, wave_memo, &report), XIF_OK);
+  EXPECT_TRUE(report.empty()) << Lines(report);
 }
 
 // ---------------------------------------------------------------------------

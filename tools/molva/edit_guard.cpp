@@ -17,7 +17,8 @@ struct EditNameEntry {
 };
 
 constexpr EditNameEntry kEditNames[] = {
-    {EditKind::kRewrite, "rewrite"},       {EditKind::kDate, "date"},       {EditKind::kMemo, "memo"},
+    {EditKind::kRewrite, "rewrite"},       {EditKind::kDate, "date"},       {EditKind::kDeleteDate, "date-delete"},
+    {EditKind::kMemo, "memo"},
     {EditKind::kRotate, "rotate"},         {EditKind::kRelated, "related"}, {EditKind::kClip, "clip"},
     {EditKind::kKMeta, "kmeta"},           {EditKind::kKMetaLong, "kmeta-long"},
     {EditKind::kSegmentOrder, "segorder"}, {EditKind::kModify, "modify"},
