@@ -470,26 +470,100 @@ bool IsLeadingSegment(const ByteView& bytes) {
   return bytes.size() == sizeof kLead && bytes.Equals(0, kLead, sizeof kLead);
 }
 
+// Where the new head puts the maker note's value and the free area, from
+// the TIFF header: laid out from a copy of the records with the edit's
+// presence bits set (the serialiser's own layout).
+struct NewHead {
+  bool known = false;
+  bool has_note = false;
+  uint32_t note_offset = 0;
+  uint32_t free_area_offset = 0;
+};
+
+NewHead LayOutNewHead(const TiffData& d, const TiffScanState& scan, const TiffRecord& record,
+                      const IntendedEdit& edit) {
+  NewHead head;
+  auto copy = std::make_unique<TiffSnapshot>();
+  copy->Scan = scan;
+  copy->Record = record;  // the thumbnail block stays the parse's: the serialiser only reads it
+  for (int i = 0; i < 9; ++i) copy->Scan.Ifd0Tags[i] |= edit.ifd0_tags[i];
+  for (int i = 0; i < 2; ++i) copy->Scan.ExifTags[i] |= edit.exif_tags[i];
+  auto layout = std::make_unique<ExifLayout>();
+  MemBlock block = 0;
+  uint32_t size = 0;
+  // The layout is filled before the block is made, also when that fails.
+  BuildExifBlock(&block, &size, d.whole_file ? kExifTiffHeadMode : kExifApp1Mode, copy->Scan, copy->Record,
+                 record.ThumbnailBlock, record.ThumbnailSize, layout.get());
+  OwnedBlock owned(block);
+  if (!layout->Ifds[kLayoutIfd0].Written) return head;
+  head.known = true;
+  head.free_area_offset = layout->FreeAreaOffset;
+  const ExifLayoutIfd& exif = layout->Ifds[kLayoutExif];
+  for (uint32_t i = 0; exif.Written && i < exif.EntryCount && i < kMaxLayoutEntries; ++i) {
+    if (exif.Entries[i].Tag != 37500) continue;
+    head.has_note = true;
+    head.note_offset = exif.Entries[i].ValueOffset != 0 ? exif.Entries[i].ValueOffset : exif.Offset + 2 + 12 * i + 8;
+  }
+  return head;
+}
+
+// A maker note kept in the free area (an "mnrt" item, or the "mnrt" chunk
+// of a KINFO segment) finds its values at offsets from the TIFF header, as
+// the maker note of the Exif IFD does: moved with the area, it breaks.
+void CheckFreeAreaNotes(const TiffData& d, const std::vector<FreeItem>& items, const std::string& why, Sink& sink) {
+  using namespace kmeta_layout;
+  for (const FreeItem& item : items) {
+    size_t at = item.offset;
+    ByteView chunks = item.bytes;
+    if (item.kind == FreeItemKind::kKInfo) {
+      at += kIdentifierEnd;
+      chunks = item.bytes.From(kIdentifierEnd);
+    } else if (item.kind != FreeItemKind::kMakerNote) {
+      continue;
+    }
+    uint32_t size = 0;
+    if (!chunks.Equals(0, kMakerNoteItem, 4) || !chunks.U32(4, d.order, &size)) continue;
+    const ByteView note = chunks.From(kItemHeader).First(size);
+    if (!MakerNoteBreaksWhenMoved(d, note, static_cast<uint32_t>(at + kItemHeader))) continue;
+    sink.Add(LossKind::kBroken, LossPlace::kFreeArea, 0, "maker note (\"mnrt\")", d.base + at + kItemHeader, size,
+             Count(size, "byte", "bytes") + ": its values are found at offsets counted from the TIFF header, and " +
+                 why);
+  }
+}
+
 void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tags, const TiffScanState& scan,
-                   const IntendedEdit& edit, Sink& sink) {
+                   const NewHead& head, const IntendedEdit& edit, Sink& sink) {
   if (!HasBit(tags, ifd_tag::kFreeOffsets)) return;
   const uint32_t start = ifd0.FreeOffsets;
   const ByteView area = d.tiff.From(start).First(ifd0.FreeByteCounts);
   if (!HoldsData(area)) return;
   const std::vector<FreeItem> items = FreeAreaItems(d, start, ifd0.FreeByteCounts);
-  const bool rebuilt = d.whole_file && edit.tiff_free_area;
-  if (!rebuilt) {
+  if (!(d.whole_file && edit.tiff_free_area)) {
+    // The edits carry the area's bytes into the room the new head reserves
+    // for it: FreeByteCounts above 1, the whole area inside the data (and,
+    // in a JPEG file, one Exif APP1 segment to take it from).
+    const bool carried = HasBit(tags, ifd_tag::kFreeByteCounts) && ifd0.FreeByteCounts > 1 &&
+                         d.tiff.Contains(start, ifd0.FreeByteCounts) && d.single_exif;
+    if (carried) {
+      if (!head.known || head.free_area_offset != start) {
+        CheckFreeAreaNotes(d, items, "the free area moves from offset " + std::to_string(start) +
+                                         (head.known ? " to " + std::to_string(head.free_area_offset) : ""),
+                           sink);
+      }
+      return;
+    }
     std::string held;
     for (const FreeItem& item : items) {
       if (item.kind == FreeItemKind::kUnread && !HoldsData(item.bytes)) continue;
       held += (held.empty() ? "" : ", ") + std::string(FreeItemName(item.kind));
     }
     sink.Add(LossKind::kDropped, LossPlace::kFreeArea, 0, "free area", d.base + start, area.size(),
-             Count(area.size(), "byte", "bytes") + " written as zeros" + (held.empty() ? "" : "; it holds " + held));
+             Count(area.size(), "byte", "bytes") + " that the new head does not carry" +
+                 (held.empty() ? "" : "; it holds " + held));
     return;
   }
   // The free area of a TIFF file rebuilt from the KMETA run: the KMETA and
-  // KINFO segments are written again, nothing else.
+  // KINFO segments are written again, nothing else, at new places.
   bool first_kmeta = true;
   for (const FreeItem& item : items) {
     const uint64_t at = d.base + item.offset;
@@ -512,11 +586,16 @@ void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tag
       case FreeItemKind::kUnread:
         if (item.kind == FreeItemKind::kUnread && !HoldsData(item.bytes)) break;
         sink.Add(LossKind::kDropped, LossPlace::kFreeArea, 0, FreeItemName(item.kind), at, item.bytes.size(),
-                 std::to_string(item.bytes.size()) +
-                     " bytes: the free area is written again from the KMETA segments alone");
+                 Count(item.bytes.size(), "byte", "bytes") +
+                     ": the free area is written again from the KMETA segments alone");
         break;
     }
   }
+  std::vector<FreeItem> kinfo;
+  for (const FreeItem& item : items) {
+    if (item.kind == FreeItemKind::kKInfo) kinfo.push_back(item);
+  }
+  CheckFreeAreaNotes(d, kinfo, "the KINFO segment is written again at another place", sink);
   const uint32_t options = scan.Ifd0Tags[ifd_tag::kFreeAreaKMetaOptionsWord];
   CheckKMetaContinuations(options, ifd0.FreeArea.KMeta.Area, d.base + start, sink);
 }
@@ -539,33 +618,6 @@ void CheckThumbnail(const TiffData& d, const IfdRecord& ifd1, uint32_t ifd1_offs
   }
 }
 
-// The new offset of the maker note's value from the TIFF header: the head
-// laid out from a copy of the records with the edit's presence bits set.
-bool NewMakerNoteOffset(const TiffData& d, const TiffScanState& scan, const TiffRecord& record,
-                        const IntendedEdit& edit, uint32_t* offset) {
-  auto copy = std::make_unique<TiffSnapshot>();
-  copy->Scan = scan;
-  copy->Record = record;
-  copy->Record.ThumbnailBlock = 0;  // owned by the parse; the layout in front of IFD1 does not depend on it
-  copy->Record.ThumbnailSize = 0;
-  for (int i = 0; i < 9; ++i) copy->Scan.Ifd0Tags[i] |= edit.ifd0_tags[i];
-  for (int i = 0; i < 2; ++i) copy->Scan.ExifTags[i] |= edit.exif_tags[i];
-  auto layout = std::make_unique<ExifLayout>();
-  MemBlock block = 0;
-  uint32_t size = 0;
-  BuildExifBlock(&block, &size, d.whole_file ? kExifTiffHeadMode : kExifApp1Mode, copy->Scan, copy->Record, 0, 0,
-                 layout.get());
-  OwnedBlock owned(block);
-  const ExifLayoutIfd& exif = layout->Ifds[kLayoutExif];
-  if (!exif.Written) return false;
-  for (uint32_t i = 0; i < exif.EntryCount && i < kMaxLayoutEntries; ++i) {
-    if (exif.Entries[i].Tag != 37500) continue;
-    *offset = exif.Entries[i].ValueOffset != 0 ? exif.Entries[i].ValueOffset : exif.Offset + 2 + 12 * i + 8;
-    return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecord& record,
@@ -580,7 +632,8 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
              ifd0.JPEGInterchangeFormatLength,
              "the stream it locates is not carried; the offset is written as it stands and points elsewhere");
   }
-  CheckFreeArea(d, ifd0, scan.Ifd0Tags, scan, edit, sink);
+  const NewHead head = LayOutNewHead(d, scan, record, edit);
+  CheckFreeArea(d, ifd0, scan.Ifd0Tags, scan, head, edit, sink);
 
   // The Exif IFD, the maker note and the interoperability IFD.
   const bool exif_written = HasBit(scan.Ifd0Tags, ifd_tag::kExifIfdPointer);
@@ -597,9 +650,8 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
         if (e.tag == 37500) note = &e;
       }
       if (note != nullptr && HasBit(scan.ExifTags, exif_tag::kMakerNote)) {
-        uint32_t new_offset = 0;
-        const bool known = NewMakerNoteOffset(d, scan, record, edit, &new_offset);
-        CheckMakerNote(d, scan, record.ExifIfd, note->count, new_offset, known, edit, sink);
+        CheckMakerNote(d, scan, record.ExifIfd, note->count, head.note_offset, head.known && head.has_note, edit,
+                       sink);
       }
     }
     const uint32_t interop_at = record.ExifIfd.InteroperabilityIfdPointer;

@@ -247,6 +247,11 @@ std::string Signature(const ByteView& note) {
 
 }  // namespace
 
+bool MakerNoteBreaksWhenMoved(const TiffData& data, const ByteView& note, uint32_t note_offset) {
+  if (note.Equals(0, "Kesto", 5) || note.Equals(0, "Knote", 5)) return OwnNoteHasOffsets(note);
+  return CountsFromTiffHeader(data, note, note_offset);
+}
+
 void CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t count,
                     uint32_t new_offset, bool new_offset_known, const IntendedEdit& edit, Sink& sink) {
   const uint32_t old_offset = exif.MakerNoteOffset;

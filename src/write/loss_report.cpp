@@ -261,6 +261,9 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
 
   bool exif_seen = false, mpf_seen = false, kmeta_seen = false;
   uint64_t tiff_base = 0;
+  const bool single_exif = std::count_if(segments.begin(), segments.end(), [](const HeadSegment& s) {
+                             return s.marker == 0xFFE1 && s.action == HeadAction::kReplaced;
+                           }) == 1;
   for (const HeadSegment& s : segments) {
     const ByteView bytes = SegmentBytes(image, s);
     if (s.action == HeadAction::kDropped) {
@@ -273,6 +276,7 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
       TiffData d;
       if (!exif_seen && App1Tiff(bytes, s.offset, &d)) {
         tiff_base = d.base;
+        d.single_exif = single_exif;
         loss::CheckTiffData(d, parse->Scan.Tiff, parse->Record.Tiff, edit, sink);
       } else {
         sink.Add(LossKind::kDropped, LossPlace::kSegment, s.marker, SegmentName(bytes, s.marker).c_str(), s.offset,

@@ -39,6 +39,7 @@ struct TiffData {
   uint32_t limit;      // the reader's offset limit (APP1 length field, or file size)
   uint64_t base;       // offset of the TIFF header in the file image
   bool whole_file;     // a TIFF file (its head is rebuilt in TIFF mode)
+  bool single_exif = true;  // the only Exif APP1 of its JPEG file (the edits carry its free area)
 };
 
 // The bytes an entry's values take: count x the size of its type.
@@ -72,6 +73,11 @@ void CheckTiffData(const TiffData& data, const TiffScanState& scan, const TiffRe
 // made).
 void CheckMakerNote(const TiffData& data, const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t count,
                     uint32_t new_offset, bool new_offset_known, const IntendedEdit& edit, Sink& sink);
+
+// Whether a maker note (the cameras' own or another maker's) that lies
+// note_offset bytes behind the TIFF header finds values at offsets counted
+// from the TIFF header, so that it breaks when it moves.
+bool MakerNoteBreaksWhenMoved(const TiffData& data, const ByteView& note, uint32_t note_offset);
 
 // The MPF APP2 segment (from its marker, offset in the image) that the
 // edit replaces by a rebuilt one: MP index tags, MP entries beyond the two

@@ -259,32 +259,57 @@ TEST(LossReport, ThumbnailsTravelAsOneBlock) {
              {LossKind::kBroken, LossPlace::kIfd0, 513, "not carried"});
 }
 
+// A camera TIFF whose free area holds the item `item(offset)` gives, for
+// the offset of the area from the TIFF header.
+std::vector<uint8_t> TiffWithFreeArea(const std::function<Bytes(uint32_t)>& item) {
+  CameraTiff tiff;
+  tiff.extra = [&](TiffBuilder& t) { t.FreeArea(item(0).data()); };
+  uint32_t offset = 0;
+  {
+    test::ReadTiff parse(tiff.Build());
+    offset = parse.record().Ifd0.FreeOffsets;
+  }
+  tiff.extra = [&, offset](TiffBuilder& t) { t.FreeArea(item(offset).data()); };
+  return tiff.Build();
+}
+
 TEST(LossReport, FreeAreas) {
   using test::FreeItem;
-  // A free area with data is written as zeros by every head rebuild.
+  const Bytes comment = FreeItem(true, "ucmt", Bytes().Str("ASCII").Zeros(3).Str("memo"));
+  // The edits carry the free area into the room the new head reserves.
+  EXPECT_TRUE(Report(TiffWithFreeArea([&](uint32_t) { return comment; }), EditKind::kDate).empty());
   CameraJpeg jpeg;
-  jpeg.extra = [](TiffBuilder& t) {
-    t.FreeArea(Bytes().Append(FreeItem(false, "ucmt", Bytes().Str("ASCII").Zeros(3).Str("memo"))).data());
-  };
-  ExpectOnly(Report(jpeg.Build(), EditKind::kDate),
-             {LossKind::kDropped, LossPlace::kFreeArea, 0, "written as zeros; it holds user comment"});
+  jpeg.extra = [&](TiffBuilder& t) { t.FreeArea(FreeItem(false, "ucmt", Bytes().Zeros(8).Str("memo")).data()); };
+  EXPECT_TRUE(Report(jpeg.Build(), EditKind::kRotate).empty());
 
-  // A zero free area loses nothing.
-  CameraTiff zeros;
-  zeros.extra = [](TiffBuilder& t) { t.FreeArea(std::vector<uint8_t>(64, 0)); };
-  EXPECT_TRUE(Report(zeros.Build(), EditKind::kDate).empty());
+  // A free area of one byte gets no room; nor one that runs beyond the data.
+  CameraJpeg one;
+  one.extra = [](TiffBuilder& t) { t.FreeArea({0x55}); };
+  ExpectOnly(Report(one.Build(), EditKind::kDate),
+             {LossKind::kDropped, LossPlace::kFreeArea, 0, "the new head does not carry"});
+  CameraJpeg beyond;
+  beyond.extra = [](TiffBuilder& t) { t.RawEntry(288, 4, 1, 8).RawEntry(289, 4, 1, 0x10000); };
+  ExpectOnly(Report(beyond.Build(), EditKind::kDate),
+             {LossKind::kDropped, LossPlace::kFreeArea, 0, "the new head does not carry"});
+
+  // A maker note kept in the free area moves with it and breaks.
+  const std::vector<uint8_t> with_note = TiffWithFreeArea([](uint32_t area) {
+    const Bytes note =
+        test::TaggedBlock::MakerNote().Data(5, 7, Bytes().Str("SN0123456789ABCD")).Build(area + 8);
+    return FreeItem(true, "mnrt", note);
+  });
+  ExpectOnly(Report(with_note, EditKind::kDate),
+             {LossKind::kBroken, LossPlace::kFreeArea, 0, "the free area moves from offset"});
 
   // The KMETA edit of a TIFF file rebuilds the free area from the KMETA
   // segments: the KMETA segment survives, the user comment item does not.
-  CameraTiff tiff;
-  tiff.extra = [](TiffBuilder& t) {
-    Bytes area;
-    area.Append(test::TiffLeadingSegment());
-    area.Append(test::KMetaSegment().Directory(0).Entry(1, Bytes()).End().Build());
-    area.Append(FreeItem(true, "ucmt", Bytes().Zeros(8).Str("memo text")));
-    t.FreeArea(area.data());
-  };
-  ExpectOnly(Report(tiff.Build(), EditKind::kKMeta),
+  const std::vector<uint8_t> tiff = TiffWithFreeArea([&](uint32_t) {
+    return Bytes()
+        .Append(test::TiffLeadingSegment())
+        .Append(test::KMetaSegment().Directory(0).Entry(1, Bytes()).End().Build())
+        .Append(comment);
+  });
+  ExpectOnly(Report(tiff, EditKind::kKMeta),
              {LossKind::kDropped, LossPlace::kFreeArea, 0, "written again from the KMETA segments alone"});
 }
 

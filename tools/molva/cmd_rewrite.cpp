@@ -1,6 +1,7 @@
 // cmd_rewrite.cpp - "molva rewrite": a JPEG or TIFF file parsed and written
 // again the way every edit writes it (the Exif data serialised anew, big-
-// endian, and spliced back), without changing a value.
+// endian, and spliced back, through the edits' own rebuild), without
+// changing a value.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -14,9 +15,8 @@
 #include "core/records.h"
 #include "core/scanner.h"
 #include "edit_guard.h"
+#include "items/item_edit.h"
 #include "molva.h"
-#include "write/exif_writer.h"
-#include "write/splice.h"
 
 namespace molva::cli {
 namespace {
@@ -28,45 +28,43 @@ struct Rewritten {
   uint32_t size = 0;       // the new image
 };
 
-// The new image of a JPEG file: a new APP1 behind SOI, the other segments
-// as ReplaceJpegHead keeps them.
+// The new image of a JPEG file as every Exif edit writes it: a new APP1
+// behind SOI (IFD0's free area carried into it), the other segments as
+// ReplaceJpegHead keeps them.
 ResultCode RewriteJpeg(const ByteView& image, MemBlock block, uint32_t size, OwnedBlock* out, Rewritten* r) {
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
+  ScopedRelease release(parse->Record);
   ResultCode result = ScanJpeg(image, parse->Scan, parse->Record);
-  TiffRecord& tiff = parse->Record.Tiff;
-  MemBlock app1 = 0;
-  if (result == XIF_OK) {
-    result = BuildExifBlock(&app1, &r->exif_size, kExifApp1Mode, parse->Scan.Tiff, tiff, tiff.ThumbnailBlock,
-                            tiff.ThumbnailSize);
-  }
-  OwnedBlock app1_owned(app1);
-  ReleaseRecord(parse->Record);
-  MemBlock rebuilt = 0;
-  if (result == XIF_OK) result = ReplaceJpegHead(block, size, app1, r->exif_size, 0, &rebuilt, &r->size);
-  out->Reset(rebuilt);
-  return result;
+  EditResult rebuilt;
+  if (result == XIF_OK) result = RebuildJpeg(image, block, size, *parse, rebuilt);
+  if (result != XIF_OK) return result;
+  // The new APP1 stands right behind SOI.
+  LockedBlock locked(rebuilt.image.get());
+  uint16_t length = 0;
+  if (locked.ok() && locked.View(rebuilt.size).U16Big(4, &length)) r->exif_size = length + 2u;
+  locked.Unlock();
+  r->size = rebuilt.size;
+  *out = std::move(rebuilt.image);
+  return XIF_OK;
 }
 
-// The new image of a TIFF file: a new head, then the strips of IFD0.
+// The new image of a TIFF file: a new head (with IFD0's free area), then
+// the strips of IFD0.
 ResultCode RewriteTiff(const ByteView& image, OwnedBlock* out, Rewritten* r) {
   auto parse = std::make_unique<TiffSnapshot>();
   ClearForTiffParse(parse->Scan, parse->Record);
+  ScopedRelease release(parse->Record);
   ResultCode result = ReadTiffData(image, static_cast<uint32_t>(image.size()), parse->Scan, parse->Record);
-  TiffRecord& tiff = parse->Record;
-  MemBlock strips = 0, head = 0, rebuilt = 0;
-  uint32_t strips_size = 0;
-  if (result == XIF_OK) result = GatherTiffStrips(image, tiff, &strips, &strips_size);
-  OwnedBlock strips_owned(strips);
-  if (result == XIF_OK) {
-    result = BuildExifBlock(&head, &r->exif_size, kExifTiffHeadMode, parse->Scan, tiff, tiff.ThumbnailBlock,
-                            tiff.ThumbnailSize);
-  }
-  OwnedBlock head_owned(head);
-  ReleaseRecord(tiff);
-  if (result == XIF_OK) result = ReplaceTiffHead(strips, strips_size, head, r->exif_size, &rebuilt, &r->size);
-  out->Reset(rebuilt);
-  return result;
+  EditResult rebuilt;
+  if (result == XIF_OK) result = RebuildTiff(image, *parse, rebuilt);
+  if (result != XIF_OK) return result;
+  // The strips follow the head: the serialiser placed the first one there.
+  const IfdRecord& ifd0 = parse->Record.Ifd0;
+  r->exif_size = ifd0.StripCount != 0 ? ifd0.StripOffsets[0] : rebuilt.size;
+  r->size = rebuilt.size;
+  *out = std::move(rebuilt.image);
+  return XIF_OK;
 }
 
 // The rewrite as an edit of the image in memory: on success the block and
