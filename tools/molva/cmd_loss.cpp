@@ -58,8 +58,8 @@ int RunLoss(Context& context, Args& args) {
     } else if (report.empty()) {
       std::fprintf(context.out, "%s: the %s edit loses nothing\n", file.c_str(), EditName(kind));
     } else {
-      std::fprintf(context.out, "%s: the %s edit would lose %zu item%s:\n", file.c_str(), EditName(kind),
-                   report.items.size(), report.items.size() == 1 ? "" : "s");
+      std::fprintf(context.out, "%s: the %s edit would lose %u item%s:\n", file.c_str(), EditName(kind),
+                   static_cast<unsigned>(report.items.size()), report.items.size() == 1 ? "" : "s");
       PrintLossItems(context, report);
     }
   }
