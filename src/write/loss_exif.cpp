@@ -632,6 +632,13 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
              ifd0.JPEGInterchangeFormatLength,
              "the stream it locates is not carried; the offset is written as it stands and points elsewhere");
   }
+  if (!d.whole_file && HasBit(scan.Ifd0Tags, ifd_tag::kStripOffsets) && ifd0.StripCount != 0) {
+    // The serialiser places IFD0's strips behind the head, where a TIFF file
+    // has them; in an APP1 segment nothing is there.
+    sink.Add(LossKind::kBroken, LossPlace::kIfd0, 273, "StripOffsets", d.base + record.Ifd0Offset, ifd0.StripCount,
+             Count(ifd0.StripCount, "strip", "strips") +
+                 ": their data is not carried, and the offsets written point behind the segment");
+  }
   const NewHead head = LayOutNewHead(d, scan, record, edit);
   CheckFreeArea(d, ifd0, scan.Ifd0Tags, scan, head, edit, sink);
 

@@ -144,5 +144,36 @@ TEST(EditGuard, CameraFilesEditWithoutAPrompt) {
   EXPECT_TRUE(Has(out, "new TIFF head")) << out;
 }
 
+TEST(EditGuard, DateAndMemoEdits) {
+  test::TempDir dir;
+  const std::vector<uint8_t> bytes = ForeignJpeg();
+  const std::string file = dir.Write("A.JPG", bytes);
+  const std::string set = " --set '2003-01-05 09:05:03'";
+  int status = -1;
+  std::string out = Molva("date " + file + set, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "the date edit would lose")) << out;
+  EXPECT_EQ(test::ReadFile(file), bytes);
+  out = Molva("--json date " + file + set + " --dry-run", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "\"dry_run\":true")) << out;
+  EXPECT_EQ(test::ReadFile(file), bytes);
+  out = Molva("date " + file + set + " --force", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "date set to 2003-01-05 09:05:03")) << out;
+
+  // A camera file takes the date without a word; a memo longer than its
+  // room is the edit's own loss.
+  const std::string camera = dir.Write("KIMG0001.JPG", CameraJpeg().Build());
+  out = Molva("date " + camera + set, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_FALSE(Has(out, "would lose")) << out;
+  const std::vector<uint8_t> dated = test::ReadFile(camera);
+  out = Molva("memo " + camera + " --set " + std::string(300, 'm'), &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "cut: new value UserComment: the new text takes 300 bytes; the first 256 are written")) << out;
+  EXPECT_EQ(test::ReadFile(camera), dated);
+}
+
 }  // namespace
 }  // namespace molva

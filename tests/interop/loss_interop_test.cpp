@@ -119,25 +119,44 @@ std::vector<std::string> CorpusFiles() {
           "tiff_Arbitro.tiff", "tiff_Tless0.tiff"};
 }
 
-TEST(LossInterop, TheReportNamesWhatExiftoolSeesVanish) {
-  if (!test::HaveProgram("exiftool")) GTEST_SKIP() << "exiftool is not installed";
-  if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
-  test::TempDir dir;
-  for (const std::string& name : CorpusFiles()) {
-    SCOPED_TRACE(name);
+// A forced edit through the tool, and the tag it sets on purpose.
+struct Edit {
+  EditKind kind;
+  const char* arguments;  // behind "molva COMMAND FILE"
+  const char* command;
+  const char* group;
+  int tag;
+};
+
+constexpr Edit kEdits[] = {
+    {EditKind::kRewrite, "", "rewrite", "", -1},
+    {EditKind::kDate, "--set '2003-01-05 09:05:03'", "date", "ExifIFD", 0x9003},
+    {EditKind::kMemo, "--set 'interop memo' --code ascii", "memo", "ExifIFD", 0x9286},
+};
+
+// Runs the edit on a copy of the corpus file and compares what exiftool
+// reads before and after with the report of the edit.
+void CompareForcedEdit(const test::TempDir& dir, const std::string& name, const Edit& edit) {
+  {
     const std::vector<uint8_t> bytes = test::ReadFile(test::CorpusFile(name));
     const std::string copy = dir.Write(name, bytes);
     const ByteView image(bytes.data(), bytes.size());
     LossReport report;
-    ASSERT_EQ(ReportLoss(image, PlanEdit(EditKind::kRewrite, DetectContainer(image)), &report), XIF_OK);
+    ASSERT_EQ(ReportLoss(image, PlanEdit(edit.kind, DetectContainer(image)), &report), XIF_OK);
     std::string lines;
     for (const LossItem& item : report.items) lines += "  " + DescribeLoss(item) + "\n";
 
     const std::vector<Tag> before = Exiftool(copy);
     int status = -1;
-    const std::string out =
-        test::RunCommand(std::string(MOLVA_CLI) + " rewrite " + Quote(copy) + " " + Quote(copy) + " --force 2>&1", &status);
-    ASSERT_EQ(status, 0) << out;
+    const std::string target = edit.kind == EditKind::kRewrite ? Quote(copy) : edit.arguments;
+    const std::string out = test::RunCommand(
+        std::string(MOLVA_CLI) + " " + edit.command + " " + Quote(copy) + " " + target + " --force 2>&1", &status);
+    if (status != 0) {
+      // The edit refuses the file (a TIFF file of another format type for
+      // the date): it is left as it was, and nothing was lost.
+      EXPECT_EQ(test::ReadFile(copy), bytes) << out;
+      return;
+    }
     const std::vector<Tag> after = Exiftool(copy);
     const std::set<Tag> after_set(after.begin(), after.end());
     std::set<std::pair<std::string, int>> after_ids;
@@ -149,7 +168,7 @@ TEST(LossInterop, TheReportNamesWhatExiftoolSeesVanish) {
 
     // Every tag that vanished or changed is in the report.
     for (const Tag& t : before) {
-      if (after_set.count(t) != 0 || Recomputed(t)) continue;
+      if (after_set.count(t) != 0 || Recomputed(t) || (t.group == edit.group && t.id == edit.tag)) continue;
       EXPECT_TRUE(Reported(report, t)) << "[" << t.group << "] " << t.name << " (" << t.id << ") = " << t.value
                                        << " vanished or changed, but the report says:\n"
                                        << lines;
@@ -176,6 +195,18 @@ TEST(LossInterop, TheReportNamesWhatExiftoolSeesVanish) {
           }
         }
       }
+    }
+  }
+}
+
+TEST(LossInterop, TheReportNamesWhatExiftoolSeesVanish) {
+  if (!test::HaveProgram("exiftool")) GTEST_SKIP() << "exiftool is not installed";
+  if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
+  test::TempDir dir;
+  for (const Edit& edit : kEdits) {
+    for (const std::string& name : CorpusFiles()) {
+      SCOPED_TRACE(name + ", " + edit.command);
+      CompareForcedEdit(dir, name, edit);
     }
   }
 }

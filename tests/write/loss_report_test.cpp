@@ -252,6 +252,12 @@ TEST(LossReport, ThumbnailsTravelAsOneBlock) {
   EXPECT_EQ(report.items[0].size, 192u);
   EXPECT_EQ(report.items[0].kept, 96u);
 
+  // Strips in IFD0 of an APP1 segment are placed where a TIFF file has them.
+  CameraJpeg strips0;
+  strips0.extra = [](TiffBuilder& t) { t.Strips({Repeat(0x40, 24)}); };
+  ExpectOnly(Report(strips0.Build(), EditKind::kRewrite),
+             {LossKind::kBroken, LossPlace::kIfd0, 273, "their data is not carried"});
+
   // A JPEG interchange stream in IFD0 is not carried at all.
   CameraTiff old_jpeg;
   old_jpeg.extra = [](TiffBuilder& t) { t.JpegThumbnail(test::MinimalJpeg()); };
