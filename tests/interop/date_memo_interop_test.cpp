@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "items/item_edit.h"
 #include "molva.h"
 #include "support/exiftool.h"
 #include "support/media_builders.h"
+#include "support/plain_rewrite.h"
 #include "support/test_support.h"
 
 namespace molva {
@@ -60,18 +60,9 @@ void ExpectKeptValues(const test::ExiftoolValues& before, const test::ExiftoolVa
 // maker note longer than the 1280 bytes the record keeps, for one).
 void ExpectNoNewWarnings(const std::string& original, const std::string& edited) {
   std::vector<std::string> before = test::ExiftoolWarnings(original);
-  // The plain rewrite through the library's edit of the Exif data (the
-  // tool's rewrite would drop a maker note that the record cuts).
+  // The plain rewrite through the library's edit of the Exif data.
   const std::string rewritten = edited + ".rewritten.jpg";
-  test::WriteFile(rewritten, test::ReadFile(original));
-  ASSERT_EQ(EditImageFile(rewritten.c_str(),
-                          [](MemBlock* block, uint32_t* size) {
-                            return EditImageMem(block, size, [](const ByteView& image, MemBlock handle,
-                                                                uint32_t image_size, EditResult& out) {
-                              return EditJpegExif(image, handle, image_size, [](TiffScanState&, TiffRecord&) {}, out);
-                            });
-                          }),
-            XIF_OK);
+  ASSERT_EQ(test::PlainRewriteJpeg(original, rewritten), XIF_OK);
   for (const std::string& warning : test::ExiftoolWarnings(rewritten)) before.push_back(warning);
   for (const std::string& warning : test::ExiftoolWarnings(edited)) {
     EXPECT_NE(std::count(before.begin(), before.end(), warning), 0) << "new: " << warning;

@@ -132,6 +132,8 @@ constexpr Edit kEdits[] = {
     {EditKind::kRewrite, "", "rewrite", "", -1},
     {EditKind::kDate, "--set '2003-01-05 09:05:03'", "date", "ExifIFD", 0x9003},
     {EditKind::kMemo, "--set 'interop memo' --code ascii", "memo", "ExifIFD", 0x9286},
+    {EditKind::kKMeta, "--set --names a,b --text interop", "kmeta", "", -1},
+    {EditKind::kKMetaLong, "--set --names a,b --text interop --long", "kmeta", "", -1},
 };
 
 // Runs the edit on a copy of the corpus file and compares what exiftool
