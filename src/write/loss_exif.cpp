@@ -531,6 +531,13 @@ void CheckFreeAreaNotes(const TiffData& d, const std::vector<FreeItem>& items, c
   }
 }
 
+// Whether an "mnrt" or "ucmt" item's data lies wholly inside the area, as
+// the KMETA writer needs to carry it.
+bool WholeItem(const TiffData& d, const FreeItem& item) {
+  uint32_t size = 0;
+  return item.bytes.U32(4, d.order, &size) && item.bytes.Contains(kmeta_layout::kItemHeader, size);
+}
+
 void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tags, const TiffScanState& scan,
                    const NewHead& head, const IntendedEdit& edit, Sink& sink) {
   if (!HasBit(tags, ifd_tag::kFreeOffsets)) return;
@@ -538,12 +545,15 @@ void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tag
   const ByteView area = d.tiff.From(start).First(ifd0.FreeByteCounts);
   if (!HoldsData(area)) return;
   const std::vector<FreeItem> items = FreeAreaItems(d, start, ifd0.FreeByteCounts);
-  if (!(d.whole_file && edit.tiff_free_area)) {
-    // The edits carry the area's bytes into the room the new head reserves
-    // for it: FreeByteCounts above 1, the whole area inside the data (and,
-    // in a JPEG file, one Exif APP1 segment to take it from).
-    const bool carried = HasBit(tags, ifd_tag::kFreeByteCounts) && ifd0.FreeByteCounts > 1 &&
-                         d.tiff.Contains(start, ifd0.FreeByteCounts) && d.single_exif;
+  FreeAreaFate fate = edit.free_area;
+  if (fate == FreeAreaFate::kKMetaRebuilt && !d.whole_file) fate = FreeAreaFate::kZeroed;
+
+  if (fate != FreeAreaFate::kKMetaRebuilt) {
+    // The Exif edits carry the area's bytes into the room the new head
+    // reserves for it: FreeByteCounts above 1, the whole area inside the
+    // data (and, in a JPEG file, one Exif APP1 segment to take it from).
+    const bool carried = fate == FreeAreaFate::kCarried && HasBit(tags, ifd_tag::kFreeByteCounts) &&
+                         ifd0.FreeByteCounts > 1 && d.tiff.Contains(start, ifd0.FreeByteCounts) && d.single_exif;
     if (carried) {
       if (!head.known || head.free_area_offset != start) {
         CheckFreeAreaNotes(d, items, "the free area moves from offset " + std::to_string(start) +
@@ -562,11 +572,27 @@ void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tag
                  (held.empty() ? "" : "; it holds " + held));
     return;
   }
-  // The free area of a TIFF file rebuilt from the KMETA run: the KMETA and
-  // KINFO segments are written again, nothing else, at new places.
+
+  // The free area of a TIFF file rebuilt by the KMETA edit: the KMETA and
+  // KINFO segments written again from the KMETA run, then the "mnrt" and
+  // "ucmt" items carried, all at new places. Other segments are passed
+  // over; the first item of another kind, or one whose data runs beyond
+  // the area, ends what is carried.
   bool first_kmeta = true;
+  bool ended = false;
+  std::vector<FreeItem> moved;
   for (const FreeItem& item : items) {
     const uint64_t at = d.base + item.offset;
+    const bool whole = (item.kind != FreeItemKind::kMakerNote && item.kind != FreeItemKind::kUserComment) ||
+                       WholeItem(d, item);
+    if (!ended && (item.kind == FreeItemKind::kUnread || !whole)) ended = true;
+    if (ended) {
+      if (HoldsData(item.bytes)) {
+        sink.Add(LossKind::kDropped, LossPlace::kFreeArea, 0, FreeItemName(item.kind), at, item.bytes.size(),
+                 Count(item.bytes.size(), "byte", "bytes") + ": the rebuilt free area ends before them");
+      }
+      continue;
+    }
     switch (item.kind) {
       case FreeItemKind::kKMeta:
         // The first segment is written again from the record; continuation
@@ -577,25 +603,21 @@ void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tag
       case FreeItemKind::kKInfo:
         CheckKInfoRebuild(item.bytes.From(kmeta_layout::kIdentifierEnd), d.order, at + kmeta_layout::kIdentifierEnd,
                           sink);
+        moved.push_back(item);
         break;
       case FreeItemKind::kOtherSegment:
         if (IsLeadingSegment(item.bytes)) break;
-        [[fallthrough]];
-      case FreeItemKind::kMakerNote:
-      case FreeItemKind::kUserComment:
-      case FreeItemKind::kUnread:
-        if (item.kind == FreeItemKind::kUnread && !HoldsData(item.bytes)) break;
         sink.Add(LossKind::kDropped, LossPlace::kFreeArea, 0, FreeItemName(item.kind), at, item.bytes.size(),
-                 Count(item.bytes.size(), "byte", "bytes") +
-                     ": the free area is written again from the KMETA segments alone");
+                 Count(item.bytes.size(), "byte", "bytes") + ": the rebuilt free area holds no such segment");
+        break;
+      case FreeItemKind::kMakerNote:
+        moved.push_back(item);
+        break;
+      default:
         break;
     }
   }
-  std::vector<FreeItem> kinfo;
-  for (const FreeItem& item : items) {
-    if (item.kind == FreeItemKind::kKInfo) kinfo.push_back(item);
-  }
-  CheckFreeAreaNotes(d, kinfo, "the KINFO segment is written again at another place", sink);
+  CheckFreeAreaNotes(d, moved, "the rebuilt free area puts it at another place", sink);
   const uint32_t options = scan.Ifd0Tags[ifd_tag::kFreeAreaKMetaOptionsWord];
   CheckKMetaContinuations(options, ifd0.FreeArea.KMeta.Area, d.base + start, sink);
 }

@@ -145,7 +145,7 @@ void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segm
       break;
     }
   }
-  if (mpf == nullptr || segments.empty()) return;
+  if (mpf == nullptr || segments.empty() || edit.mpf_offsets_refreshed) return;
   const ByteView bytes = SegmentBytes(image, *mpf);
   const uint32_t images = loss::DependentImages(bytes);
   if (images == 0) return;
@@ -544,9 +544,10 @@ IntendedEdit PlanEdit(EditKind kind, Container container) {
     case EditKind::kKMeta:
     case EditKind::kKMetaLong:
       e.new_kmeta_content = true;
+      e.mpf_offsets_refreshed = true;
+      e.free_area = tiff ? FreeAreaFate::kKMetaRebuilt : FreeAreaFate::kZeroed;
       if (tiff) {
         e.rebuild = Rebuild::kTiffHead;
-        e.tiff_free_area = true;
         SetBit(e.ifd0_tags, ifd_tag::kFreeOffsets);
         SetBit(e.ifd0_tags, ifd_tag::kFreeByteCounts);
       } else if (jpeg) {

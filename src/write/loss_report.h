@@ -64,13 +64,24 @@ struct RiffTarget {
   uint32_t needed;
 };
 
+// What an edit's rebuild of the head does with the free area that IFD0
+// names.
+enum class FreeAreaFate : uint8_t {
+  kCarried,        // its bytes go into the room the new head reserves (the Exif edits)
+  kZeroed,         // the room is left zero (the KMETA edit of a JPEG file)
+  kKMetaRebuilt,   // TIFF: written again from the KMETA run, with its "mnrt" and "ucmt" items
+};
+
 struct IntendedEdit {
   Rebuild rebuild = Rebuild::kNone;
   uint32_t new_segments = 0;    // new_segment bits (write/splice.h): MPF and KMETA rebuilt
   bool clip_image = false;      // a clip image goes behind the image (what followed it goes)
   bool clip_tags = false;       // the maker note is rebuilt with the clip-image tags
-  bool tiff_free_area = false;  // TIFF: the free area is rebuilt from the KMETA segments
+  FreeAreaFate free_area = FreeAreaFate::kCarried;
   bool new_kmeta_content = false;  // the KMETA segments are written with new content
+  // The edit sets the offset of the dependent image in the MP entries anew
+  // for the new layout (the KMETA edits), so it does not break.
+  bool mpf_offsets_refreshed = false;
   // Presence bits the edit sets (tags it adds when the file has none),
   // which move what the new head holds behind them.
   uint32_t ifd0_tags[9] = {};

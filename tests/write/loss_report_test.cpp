@@ -307,16 +307,21 @@ TEST(LossReport, FreeAreas) {
   ExpectOnly(Report(with_note, EditKind::kDate),
              {LossKind::kBroken, LossPlace::kFreeArea, 0, "the free area moves from offset"});
 
-  // The KMETA edit of a TIFF file rebuilds the free area from the KMETA
-  // segments: the KMETA segment survives, the user comment item does not.
+  // The KMETA edit of a TIFF file writes the free area again: the KMETA
+  // segment from the record, the user comment item carried, another APP5
+  // segment not.
   const std::vector<uint8_t> tiff = TiffWithFreeArea([&](uint32_t) {
     return Bytes()
         .Append(test::TiffLeadingSegment())
         .Append(test::KMetaSegment().Directory(0).Entry(1, Bytes()).End().Build())
-        .Append(comment);
+        .Append(comment)
+        .Append(test::App5Segment(std::string("OTHER\0", 6), Bytes().Str("data")));
   });
   ExpectOnly(Report(tiff, EditKind::kKMeta),
-             {LossKind::kDropped, LossPlace::kFreeArea, 0, "written again from the KMETA segments alone"});
+             {LossKind::kDropped, LossPlace::kFreeArea, 0, "the rebuilt free area holds no such segment"});
+  // The KMETA edit of a JPEG file leaves the APP1's free area zero.
+  ExpectOnly(Report(jpeg.Build(), EditKind::kKMeta),
+             {LossKind::kDropped, LossPlace::kFreeArea, 0, "the new head does not carry"});
 }
 
 // ---------------------------------------------------------------------------
