@@ -62,7 +62,7 @@ void ExpectNoNewWarnings(const std::string& original, const std::string& edited)
   std::vector<std::string> before = test::ExiftoolWarnings(original);
   // The plain rewrite through the library's edit of the Exif data.
   const std::string rewritten = edited + ".rewritten.jpg";
-  ASSERT_EQ(test::PlainRewriteJpeg(original, rewritten), XIF_OK);
+  ASSERT_EQ(test::PlainRewrite(original, rewritten), XIF_OK);
   for (const std::string& warning : test::ExiftoolWarnings(rewritten)) before.push_back(warning);
   for (const std::string& warning : test::ExiftoolWarnings(edited)) {
     EXPECT_NE(std::count(before.begin(), before.end(), warning), 0) << "new: " << warning;

@@ -82,7 +82,7 @@ TEST(KMetaInterop, RewrittenFilesStayReadable) {
     // tags the record does not keep, which exiftool may warn about; the
     // KMETA writer must add nothing to that.
     const std::string baseline = dir.File("rewritten-" + name);
-    ASSERT_EQ(test::PlainRewriteJpeg(original, baseline), XIF_OK) << name;
+    ASSERT_EQ(test::PlainRewrite(original, baseline), XIF_OK) << name;
     for (bool ex : {false, true}) {
       SCOPED_TRACE(name + (ex ? " EX" : " plain"));
       std::vector<uint8_t> edited = bytes;
