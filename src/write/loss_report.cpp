@@ -112,32 +112,11 @@ bool App1Tiff(const ByteView& segment, uint64_t offset, TiffData* d) {
 bool IsMpf(const ByteView& segment) { return segment.Equals(4, "MPF", 4); }
 bool IsKMeta(const ByteView& segment) { return segment.Equals(4, "KMETA", 6); }
 
-// The size of the KMETA segments the edit writes for the file's KMETA run
-// as it stands: the file parsed again with its continuation segments
-// collected, and the segments built. False when they cannot be made.
-bool RebuiltKMetaSize(const ByteView& image, uint32_t* size) {
-  *size = 0;
-  OwnedBlock collect;
-  if (!collect.Allocate(static_cast<uint32_t>(image.size()))) return false;
-  auto parse = std::make_unique<JpegParse>();
-  parse->Scan.KMetaOptions = kmeta_option::kCollect;
-  parse->Record.KMeta.Area.KMetaCollectBlock = collect.get();
-  ClearForJpegParse(parse->Scan, parse->Record);
-  ResultCode result = ScanJpeg(image, parse->Scan, parse->Record);
-  ScopedRelease release(parse->Record);
-  if (result != XIF_OK) return false;
-  MemBlock built = 0;
-  result = BuildKMetaSegments(&built, size, XIF_KIND_JPEG, parse->Scan.KMetaOptions, parse->Scan.KInfoFlags,
-                              parse->Record.KMeta);
-  OwnedBlock owned(built);
-  return result == XIF_OK;
-}
-
 // The images behind the main image are found by offsets counted from the
 // MP header of the MPF segment; they stay right only while the distance
 // from that header to the scan stays the same.
-void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segments, const JpegParse& parse,
-                     const IntendedEdit& edit, Sink& sink) {
+void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segments, const IntendedEdit& edit,
+                     Sink& sink) {
   const HeadSegment* mpf = nullptr;
   for (const HeadSegment& s : segments) {
     if (s.marker == 0xFFE2 && IsMpf(SegmentBytes(image, s))) {
@@ -146,51 +125,28 @@ void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segm
     }
   }
   if (mpf == nullptr || segments.empty() || edit.mpf_offsets_refreshed) return;
-  const ByteView bytes = SegmentBytes(image, *mpf);
-  const uint32_t images = loss::DependentImages(bytes);
+  const uint32_t images = loss::DependentImages(SegmentBytes(image, *mpf));
   if (images == 0) return;
-  constexpr uint32_t kMpHeaderAt = 8;  // FF E2, length, "MPF" and a zero byte
-  const uint64_t old_distance = segments.back().offset - (uint64_t{mpf->offset} + kMpHeaderAt);
-
-  uint64_t behind = 0;  // the kept and carried segments behind the MP header in the new head
-  bool kmeta_in_between = false;
-  for (const HeadSegment& s : segments) {
-    if (s.action == HeadAction::kKept) behind += s.size;
-    if (s.action == HeadAction::kCarried && (mpf->action != HeadAction::kCarried || s.offset > mpf->offset)) {
-      behind += s.size;
-    }
-  }
-  uint64_t new_distance = 0;
-  bool known = true;
-  if (mpf->action == HeadAction::kCarried) {
-    new_distance = mpf->size - kMpHeaderAt + behind;
-  } else {
-    MpfRecord copy = parse.Record.Mpf;
-    uint32_t header_bits = parse.Scan.MpfHeaderBits;
-    MemBlock built = 0;
-    uint32_t app2 = 0;
-    known = BuildMpfSegment(&built, &app2, kMpfApp2Mode, header_bits, parse.Scan.MpfTags, copy) == XIF_OK;
-    OwnedBlock owned(built);
-    uint32_t kmeta = 0;
-    if (known && (edit.new_segments & new_segment::kKMeta) != 0 &&
-        (parse.Scan.KMetaOptions & kmeta_option::kFirstSegmentRead) != 0) {
-      kmeta_in_between = true;
-      known = !edit.new_kmeta_content && RebuiltKMetaSize(image, &kmeta);
-    }
-    new_distance = uint64_t{app2} - kMpHeaderAt + kmeta + behind;
-  }
-  if (known && new_distance == old_distance) return;
   std::string detail = std::to_string(images) +
                        (images == 1 ? " image behind the main image is" : " images behind the main image are") +
-                       " found at offsets counted from the MP header, which are not recomputed; ";
-  if (known) {
+                       " found at offsets counted from the MP header, which the edit does not set anew; ";
+  if (mpf->action == HeadAction::kCarried) {
+    // The carried segment lies behind the new segments; what follows it up
+    // to the scan are the carried segments behind it and the kept ones.
+    constexpr uint32_t kMpHeaderAt = 8;  // FF E2, length, "MPF" and a zero byte
+    const uint64_t old_distance = segments.back().offset - (uint64_t{mpf->offset} + kMpHeaderAt);
+    uint64_t new_distance = mpf->size - kMpHeaderAt;
+    for (const HeadSegment& s : segments) {
+      if (s.action == HeadAction::kKept || (s.action == HeadAction::kCarried && s.offset > mpf->offset)) {
+        new_distance += s.size;
+      }
+    }
+    if (new_distance == old_distance) return;
     const int64_t delta = static_cast<int64_t>(new_distance) - static_cast<int64_t>(old_distance);
     detail += "the rewrite moves the header " + loss::Count(delta < 0 ? -delta : delta, "byte", "bytes") + " " +
               (delta < 0 ? "closer to them" : "away from them");
   } else {
-    detail += kmeta_in_between ? "the rebuilt KMETA segments lie between, and they stay right only while "
-                                 "those are as long as the old ones"
-                               : "the new head's size cannot be told";
+    detail += "the MPF segment is written again, and its distance to them is not kept";
   }
   sink.Add(LossKind::kBroken, LossPlace::kMpf, 0, "MPF segment", mpf->offset, mpf->size, detail);
 }
@@ -297,7 +253,7 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
       kmeta_seen = true;
     }
   }
-  CheckMpfOffsets(image, segments, *parse, edit, sink);
+  CheckMpfOffsets(image, segments, edit, sink);
   if (edit.clip_image) CheckTrailer(image, *parse, tiff_base, true, sink);
   return XIF_OK;
 }
@@ -480,6 +436,8 @@ ResultCode ReportRiff(const ByteView& image, const IntendedEdit& edit, Sink& sin
       // is written with eight zero code bytes, as documented.
       if (!edit.new_text_known || edit.new_text_code == XIF_MEMO_UNICODE) continue;
       target.needed = 8 + std::min(edit.new_text_bytes, kRiffCommentTextRoom);
+    } else if (edit.new_text_known) {
+      target.needed = edit.new_text_bytes;  // a related file's name
     }
     uint32_t size = 0;
     if (!FindRiffItem(image, target, &size) || size >= target.needed) continue;
@@ -539,6 +497,7 @@ IntendedEdit PlanEdit(EditKind kind, Container container) {
         e.new_segments = (jpeg ? new_segment::kMpf : 0) | new_segment::kKMeta;
         e.clip_image = true;
         e.clip_tags = true;
+        e.mpf_offsets_refreshed = true;
       }
       break;
     case EditKind::kKMeta:
@@ -584,7 +543,7 @@ ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossRepor
   report->maker_note_cut = false;
   Sink sink(report);
   const Container container = DetectContainer(image);
-  if (edit.new_text_known && edit.new_text_bytes > kTextRoom &&
+  if (edit.new_text_known && edit.new_text_bytes > kTextRoom && HasBit(edit.exif_tags, exif_tag::kUserComment) &&
       (edit.rebuild == Rebuild::kJpegHead || edit.rebuild == Rebuild::kTiffHead)) {
     sink.Add(LossKind::kCut, LossPlace::kNewValue, 37510, "UserComment", 0, edit.new_text_bytes, kTextRoom, false,
              "the new text takes " + loss::Count(edit.new_text_bytes, "byte", "bytes") + "; the first " +

@@ -80,7 +80,8 @@ struct IntendedEdit {
   FreeAreaFate free_area = FreeAreaFate::kCarried;
   bool new_kmeta_content = false;  // the KMETA segments are written with new content
   // The edit sets the offset of the dependent image in the MP entries anew
-  // for the new layout (the KMETA edits), so it does not break.
+  // for the new layout (the clip-image and KMETA edits), so it does not
+  // break.
   bool mpf_offsets_refreshed = false;
   // Presence bits the edit sets (tags it adds when the file has none),
   // which move what the new head holds behind them.
@@ -89,8 +90,9 @@ struct IntendedEdit {
   // The items an in-place RIFF edit writes.
   RiffTarget riff[2] = {};
   uint32_t riff_count = 0;
-  // A memo edit's new text, when known: its bytes and character code
-  // (MolvaMemoCode); new_text_known false leaves both unchecked.
+  // The new text of a memo edit (its bytes and MolvaMemoCode) or of a
+  // related-file edit (the name's bytes), when known; new_text_known false
+  // leaves them unchecked.
   bool new_text_known = false;
   uint32_t new_text_bytes = 0;
   uint16_t new_text_code = 0;

@@ -610,7 +610,7 @@ TEST(LossReport, EveryTruncatedPrefixGivesAResult) {
     ReportLoss(ByteView(tiff.data(), n), PlanEdit(EditKind::kKMeta, Container::kTiff), &report);
   }
   const LossReport whole = Report(file, EditKind::kClip);
-  EXPECT_GE(whole.items.size(), 7u) << Lines(whole);
+  EXPECT_GE(whole.items.size(), 6u) << Lines(whole);
   EXPECT_EQ(platform::MemLiveBlocks(), live) << "the report left memory blocks behind";
 }
 

@@ -58,8 +58,8 @@ struct EditRequest {
   std::string new_value;  // the new value as the command shows it
   MemoryEdit edit;
   std::string out;  // where the new image goes; empty: the file itself
-  // A memo edit's new text (its bytes and MolvaMemoCode), for the checks of
-  // the report.
+  // The new text of a memo edit (its bytes and MolvaMemoCode) or the name
+  // of a related-file edit, for the checks of the report.
   bool new_text_known = false;
   uint32_t new_text_bytes = 0;
   uint16_t new_text_code = XIF_MEMO_NONE;
