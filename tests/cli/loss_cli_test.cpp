@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/camera_files.h"
+#include "support/foreign_files.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 
@@ -173,6 +174,39 @@ TEST(EditGuard, DateAndMemoEdits) {
   EXPECT_EQ(status, 1) << out;
   EXPECT_TRUE(Has(out, "cut: new value UserComment: the new text takes 300 bytes; the first 256 are written")) << out;
   EXPECT_EQ(test::ReadFile(camera), dated);
+}
+
+TEST(EditGuard, EveryEditingCommandRefusesAndLeavesTheFile) {
+  test::TempDir dir;
+  CameraJpeg camera;
+  camera.extra = [](TiffBuilder& t) { t.Ascii(315, "A. Painter"); };
+  // Artist is never written, the trailer makes way for a clip image and is
+  // cut by the format 3 conversion.
+  const std::vector<uint8_t> bytes =
+      test::JpegWithSegments(camera.Tiff(), {}, test::Bytes().Str("other program's trailer"));
+  const std::string clip = dir.Write("CLIP.BIN", {1, 2, 3, 4});
+  const std::string out = dir.File("OUT.JPG");
+  const std::vector<std::string> commands = {
+      "date FILE --set '2003-01-05 09:05:03'", "memo FILE --set text", "rotate FILE --set 6",
+      "related FILE --set KIMG0001.WAV",       "clip FILE --store " + clip, "kmeta FILE --set --names a --text b",
+      "modify FILE " + out,                    "rewrite FILE FILE",
+  };
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command);
+    const std::string file = dir.Write("A.JPG", bytes);
+    std::string args = command;
+    for (size_t at; (at = args.find("FILE")) != std::string::npos;) args.replace(at, 4, file);
+    int status = -1;
+    std::string text = Molva(args, &status);
+    EXPECT_EQ(status, 1) << text;
+    EXPECT_TRUE(Has(text, "would lose")) << text;
+    EXPECT_TRUE(Has(text, "--force")) << text;
+    EXPECT_EQ(test::ReadFile(file), bytes);
+    text = Molva(args + " --dry-run", &status);
+    EXPECT_TRUE(Has(text, "dry run")) << text;
+    EXPECT_EQ(test::ReadFile(file), bytes);
+    EXPECT_FALSE(test::FileExists(out));
+  }
 }
 
 }  // namespace
