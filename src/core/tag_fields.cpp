@@ -20,7 +20,9 @@ T Read(const void* record, size_t offset) {
   return value;
 }
 
-const uint8_t* Bytes(const void* record, size_t offset) { return static_cast<const uint8_t*>(record) + offset; }
+const uint8_t* Bytes(const void* record, size_t offset) {
+  return static_cast<const uint8_t*>(record) + offset;
+}
 
 }  // namespace
 
@@ -171,7 +173,6 @@ bool FieldHasValue(const FieldInfo& f, const void* record) {
   // arrays for every IFD).
   return size != 0 && (bytes[0] != 0 || std::memcmp(bytes, bytes + 1, size - 1) != 0);
 }
-
 
 namespace {
 
@@ -381,32 +382,38 @@ constexpr TagNameEntry kImageAndExifNames[] = {
 };
 
 constexpr const char* kGpsNames[] = {
-    "GPSVersionID",       "GPSLatitudeRef",     "GPSLatitude",         "GPSLongitudeRef",
-    "GPSLongitude",       "GPSAltitudeRef",     "GPSAltitude",         "GPSTimeStamp",
-    "GPSSatellites",      "GPSStatus",          "GPSMeasureMode",      "GPSDOP",
-    "GPSSpeedRef",        "GPSSpeed",           "GPSTrackRef",         "GPSTrack",
-    "GPSImgDirectionRef", "GPSImgDirection",    "GPSMapDatum",         "GPSDestLatitudeRef",
-    "GPSDestLatitude",    "GPSDestLongitudeRef", "GPSDestLongitude",   "GPSDestBearingRef",
-    "GPSDestBearing",     "GPSDestDistanceRef", "GPSDestDistance",     "GPSProcessingMethod",
-    "GPSAreaInformation", "GPSDateStamp",       "GPSDifferential",     "GPSHPositioningError",
+    "GPSVersionID",       "GPSLatitudeRef",
+    "GPSLatitude",        "GPSLongitudeRef",
+    "GPSLongitude",       "GPSAltitudeRef",
+    "GPSAltitude",        "GPSTimeStamp",
+    "GPSSatellites",      "GPSStatus",
+    "GPSMeasureMode",     "GPSDOP",
+    "GPSSpeedRef",        "GPSSpeed",
+    "GPSTrackRef",        "GPSTrack",
+    "GPSImgDirectionRef", "GPSImgDirection",
+    "GPSMapDatum",        "GPSDestLatitudeRef",
+    "GPSDestLatitude",    "GPSDestLongitudeRef",
+    "GPSDestLongitude",   "GPSDestBearingRef",
+    "GPSDestBearing",     "GPSDestDistanceRef",
+    "GPSDestDistance",    "GPSProcessingMethod",
+    "GPSAreaInformation", "GPSDateStamp",
+    "GPSDifferential",    "GPSHPositioningError",
 };
 
 constexpr TagNameEntry kInteropNames[] = {
-    {0x0001, "InteroperabilityIndex"},
-    {0x0002, "InteroperabilityVersion"},
-    {0x1000, "RelatedImageFileFormat"},
-    {0x1001, "RelatedImageWidth"},
+    {0x0001, "InteroperabilityIndex"},  {0x0002, "InteroperabilityVersion"},
+    {0x1000, "RelatedImageFileFormat"}, {0x1001, "RelatedImageWidth"},
     {0x1002, "RelatedImageLength"},
 };
 
 // The MP Index IFD and the MP Attribute IFD of the multi-picture format.
 constexpr TagNameEntry kMpfNames[] = {
-    {0xB000, "MPFVersion"},       {0xB001, "NumberOfImages"},    {0xB002, "MPEntry"},
-    {0xB003, "ImageUIDList"},     {0xB004, "TotalFrames"},       {0xB101, "MPIndividualNum"},
-    {0xB201, "PanOrientation"},   {0xB202, "PanOverlapH"},       {0xB203, "PanOverlapV"},
-    {0xB204, "BaseViewpointNum"}, {0xB205, "ConvergenceAngle"},  {0xB206, "BaselineLength"},
-    {0xB207, "VerticalDivergence"}, {0xB208, "AxisDistanceX"},   {0xB209, "AxisDistanceY"},
-    {0xB20A, "AxisDistanceZ"},    {0xB20B, "YawAngle"},          {0xB20C, "PitchAngle"},
+    {0xB000, "MPFVersion"},         {0xB001, "NumberOfImages"},   {0xB002, "MPEntry"},
+    {0xB003, "ImageUIDList"},       {0xB004, "TotalFrames"},      {0xB101, "MPIndividualNum"},
+    {0xB201, "PanOrientation"},     {0xB202, "PanOverlapH"},      {0xB203, "PanOverlapV"},
+    {0xB204, "BaseViewpointNum"},   {0xB205, "ConvergenceAngle"}, {0xB206, "BaselineLength"},
+    {0xB207, "VerticalDivergence"}, {0xB208, "AxisDistanceX"},    {0xB209, "AxisDistanceY"},
+    {0xB20A, "AxisDistanceZ"},      {0xB20B, "YawAngle"},         {0xB20C, "PitchAngle"},
     {0xB20D, "RollAngle"},
 };
 

@@ -55,8 +55,9 @@ uint64_t ValueBytes(uint16_t type, uint32_t count) {
 }
 
 std::string TypeName(uint16_t type) {
-  static const char* const kNames[] = {nullptr, "BYTE",  "ASCII",  "SHORT",     "LONG",  "RATIONAL", "SBYTE",
-                                       "UNDEFINED", "SSHORT", "SLONG", "SRATIONAL", "FLOAT", "DOUBLE", "IFD"};
+  static const char* const kNames[] = {nullptr,     "BYTE",  "ASCII",     "SHORT",  "LONG",
+                                       "RATIONAL",  "SBYTE", "UNDEFINED", "SSHORT", "SLONG",
+                                       "SRATIONAL", "FLOAT", "DOUBLE",    "IFD"};
   if (type < std::size(kNames) && kNames[type] != nullptr) return kNames[type];
   return "type " + std::to_string(type);
 }
@@ -240,12 +241,14 @@ class IfdCheck {
       return;
     }
     if (f == nullptr) {
-      sink_.Add(LossKind::kDropped, place, e.tag, name, at, bytes, shape + ": the library does not keep this tag");
+      sink_.Add(LossKind::kDropped, place, e.tag, name, at, bytes,
+                shape + ": the library does not keep this tag");
       return;
     }
     if (!HasBit(tags, f->bit)) {
-      sink_.Add(LossKind::kDropped, place, e.tag, name, at, bytes,
-                shape + ": met " + std::to_string(times) + " times, so it reads as absent and is not written");
+      sink_.Add(
+          LossKind::kDropped, place, e.tag, name, at, bytes,
+          shape + ": met " + std::to_string(times) + " times, so it reads as absent and is not written");
       return;
     }
     if (times > 1) {
@@ -260,7 +263,8 @@ class IfdCheck {
                const std::string& why) {
     sink_.Add(LossKind::kDropped, place, tag, name, at, bytes, why);
   }
-  void CutValues(LossPlace place, uint16_t tag, const char* name, uint64_t at, uint32_t count, uint32_t kept) {
+  void CutValues(LossPlace place, uint16_t tag, const char* name, uint64_t at, uint32_t count,
+                 uint32_t kept) {
     sink_.Add(LossKind::kCut, place, tag, name, at, count, kept, true,
               std::to_string(count) + " values, " + std::to_string(kept) + " written");
   }
@@ -337,9 +341,11 @@ class IfdCheck {
     const std::string shape = EntryShape(e.type, e.count);
     if (kind == IfdKind::kExif && e.tag == 40964) {  // RelatedSoundFile
       if (e.count != 13) {
-        NotKept(place, e.tag, name, at, data.bytes, shape + ": only 13-byte names are kept; 13 zero bytes are written");
+        NotKept(place, e.tag, name, at, data.bytes,
+                shape + ": only 13-byte names are kept; 13 zero bytes are written");
       } else if (!data.inside) {
-        NotKept(place, e.tag, name, at, data.bytes, shape + ": its value lies outside the data and is written as zeros");
+        NotKept(place, e.tag, name, at, data.bytes,
+                shape + ": its value lies outside the data and is written as zeros");
       }
       return;
     }
@@ -353,7 +359,8 @@ class IfdCheck {
       return;
     }
     uint32_t room = TextRoom(kind, e.tag);
-    if (f.kind == FieldKind::kBytes) room = static_cast<uint32_t>(f.size);  // GPSProcessingMethod, GPSAreaInformation
+    if (f.kind == FieldKind::kBytes)
+      room = static_cast<uint32_t>(f.size);  // GPSProcessingMethod, GPSAreaInformation
     ByteView value = data.view;
     if (kind == IfdKind::kExif) {
       // DateTimeOriginal and DateTimeDigitized are read at the offset
@@ -364,7 +371,8 @@ class IfdCheck {
       }
     }
     if (!data.inside) {
-      NotKept(place, e.tag, name, at, data.bytes, shape + ": its value lies outside the data and is written as zeros");
+      NotKept(place, e.tag, name, at, data.bytes,
+              shape + ": its value lies outside the data and is written as zeros");
       return;
     }
     const size_t meaningful = e.type == 2 ? MeaningfulText(value) : MeaningfulBytes(value);
@@ -387,7 +395,8 @@ uint16_t IfdEntryCountAt(const TiffData& d, uint32_t offset) {
 uint64_t IfdBytes(uint16_t count) { return 2 + uint64_t{12} * count + 4; }
 
 // IFDs behind IFD1 (or behind the Exif, GPS or interoperability IFD).
-void CheckChain(const TiffData& d, uint32_t next, const std::string& behind, uint32_t first_number, Sink& sink) {
+void CheckChain(const TiffData& d, uint32_t next, const std::string& behind, uint32_t first_number,
+                Sink& sink) {
   std::set<uint32_t> visited;
   for (uint32_t n = 0; n < kMaxChainIfds && next != 0 && visited.insert(next).second; ++n) {
     const uint16_t count = IfdEntryCountAt(d, next);
@@ -402,7 +411,8 @@ void CheckChain(const TiffData& d, uint32_t next, const std::string& behind, uin
 // A whole IFD that the rewrite does not write.
 void DropIfd(const TiffData& d, LossPlace place, const char* name, uint32_t offset, const IfdEntries& ifd,
              const std::string& why, Sink& sink) {
-  sink.Add(LossKind::kDropped, place, 0, name, d.base + offset, IfdBytes(static_cast<uint16_t>(ifd.entries.size())),
+  sink.Add(LossKind::kDropped, place, 0, name, d.base + offset,
+           IfdBytes(static_cast<uint16_t>(ifd.entries.size())),
            Count(ifd.entries.size(), "entry", "entries") + ": " + why);
 }
 
@@ -410,7 +420,7 @@ void DropIfd(const TiffData& d, LossPlace place, const char* name, uint32_t offs
 enum class FreeItemKind { kMakerNote, kUserComment, kKMeta, kKInfo, kOtherSegment, kUnread };
 struct FreeItem {
   FreeItemKind kind;
-  size_t offset;  // in the TIFF data
+  size_t offset;   // in the TIFF data
   ByteView bytes;  // the whole item
 };
 
@@ -435,7 +445,7 @@ std::vector<FreeItem> FreeAreaItems(const TiffData& d, uint32_t start, uint32_t 
       if (!area.Equals(p, kApp5Marker, 2) || !area.U16Big(p + 2, &segment_length)) break;
       kind = area.Equals(p + 4, kKMetaId, sizeof kKMetaId)   ? FreeItemKind::kKMeta
              : area.Equals(p + 4, kKInfoId, sizeof kKInfoId) ? FreeItemKind::kKInfo
-                                                              : FreeItemKind::kOtherSegment;
+                                                             : FreeItemKind::kOtherSegment;
       end = std::min(area.size(), p + 2 + segment_length);
     }
     items.push_back(FreeItem{kind, p, area.From(p).First(std::max(end, p + 1) - p)});
@@ -502,7 +512,8 @@ NewHead LayOutNewHead(const TiffData& d, const TiffScanState& scan, const TiffRe
   for (uint32_t i = 0; exif.Written && i < exif.EntryCount && i < kMaxLayoutEntries; ++i) {
     if (exif.Entries[i].Tag != 37500) continue;
     head.has_note = true;
-    head.note_offset = exif.Entries[i].ValueOffset != 0 ? exif.Entries[i].ValueOffset : exif.Offset + 2 + 12 * i + 8;
+    head.note_offset =
+        exif.Entries[i].ValueOffset != 0 ? exif.Entries[i].ValueOffset : exif.Offset + 2 + 12 * i + 8;
   }
   return head;
 }
@@ -510,7 +521,8 @@ NewHead LayOutNewHead(const TiffData& d, const TiffScanState& scan, const TiffRe
 // A maker note kept in the free area (an "mnrt" item, or the "mnrt" chunk
 // of a KINFO segment) finds its values at offsets from the TIFF header, as
 // the maker note of the Exif IFD does: moved with the area, it breaks.
-void CheckFreeAreaNotes(const TiffData& d, const std::vector<FreeItem>& items, const std::string& why, Sink& sink) {
+void CheckFreeAreaNotes(const TiffData& d, const std::vector<FreeItem>& items, const std::string& why,
+                        Sink& sink) {
   using namespace kmeta_layout;
   for (const FreeItem& item : items) {
     size_t at = item.offset;
@@ -525,9 +537,10 @@ void CheckFreeAreaNotes(const TiffData& d, const std::vector<FreeItem>& items, c
     if (!chunks.Equals(0, kMakerNoteItem, 4) || !chunks.U32(4, d.order, &size)) continue;
     const ByteView note = chunks.From(kItemHeader).First(size);
     if (!MakerNoteBreaksWhenMoved(d, note, static_cast<uint32_t>(at + kItemHeader))) continue;
-    sink.Add(LossKind::kBroken, LossPlace::kFreeArea, 0, "maker note (\"mnrt\")", d.base + at + kItemHeader, size,
-             Count(size, "byte", "bytes") + ": its values are found at offsets counted from the TIFF header, and " +
-                 why);
+    sink.Add(LossKind::kBroken, LossPlace::kFreeArea, 0, "maker note (\"mnrt\")", d.base + at + kItemHeader,
+             size,
+             Count(size, "byte", "bytes") +
+                 ": its values are found at offsets counted from the TIFF header, and " + why);
   }
 }
 
@@ -553,11 +566,13 @@ void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tag
     // reserves for it: FreeByteCounts above 1, the whole area inside the
     // data (and, in a JPEG file, one Exif APP1 segment to take it from).
     const bool carried = fate == FreeAreaFate::kCarried && HasBit(tags, ifd_tag::kFreeByteCounts) &&
-                         ifd0.FreeByteCounts > 1 && d.tiff.Contains(start, ifd0.FreeByteCounts) && d.single_exif;
+                         ifd0.FreeByteCounts > 1 && d.tiff.Contains(start, ifd0.FreeByteCounts) &&
+                         d.single_exif;
     if (carried) {
       if (!head.known || head.free_area_offset != start) {
-        CheckFreeAreaNotes(d, items, "the free area moves from offset " + std::to_string(start) +
-                                         (head.known ? " to " + std::to_string(head.free_area_offset) : ""),
+        CheckFreeAreaNotes(d, items,
+                           "the free area moves from offset " + std::to_string(start) +
+                               (head.known ? " to " + std::to_string(head.free_area_offset) : ""),
                            sink);
       }
       return;
@@ -601,8 +616,8 @@ void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tag
         first_kmeta = false;
         break;
       case FreeItemKind::kKInfo:
-        CheckKInfoRebuild(item.bytes.From(kmeta_layout::kIdentifierEnd), d.order, at + kmeta_layout::kIdentifierEnd,
-                          sink);
+        CheckKInfoRebuild(item.bytes.From(kmeta_layout::kIdentifierEnd), d.order,
+                          at + kmeta_layout::kIdentifierEnd, sink);
         moved.push_back(item);
         break;
       case FreeItemKind::kOtherSegment:
@@ -635,8 +650,9 @@ void CheckThumbnail(const TiffData& d, const IfdRecord& ifd1, uint32_t ifd1_offs
              std::to_string(ifd1.StripCount) + " strips: only the first is carried, as the thumbnail");
   }
   if (ifd1.JPEGInterchangeFormatLength != 0 && ifd1.JPEGInterchangeFormat != ifd1.StripOffsets[0]) {
-    sink.Add(LossKind::kDropped, LossPlace::kIfd1, 513, "JPEGInterchangeFormat", d.base + ifd1.JPEGInterchangeFormat,
-             ifd1.JPEGInterchangeFormatLength, "the JPEG thumbnail is replaced by the first strip");
+    sink.Add(LossKind::kDropped, LossPlace::kIfd1, 513, "JPEGInterchangeFormat",
+             d.base + ifd1.JPEGInterchangeFormat, ifd1.JPEGInterchangeFormatLength,
+             "the JPEG thumbnail is replaced by the first strip");
   }
 }
 
@@ -650,14 +666,15 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
   const IfdEntries ifd0_entries = ReadEntries(d, record.Ifd0Offset);
   check.Entries(ifd0_entries, IfdKind::kImage, false, scan.Ifd0Tags);
   if (HasBit(scan.Ifd0Tags, ifd_tag::kJPEGInterchangeFormat) && ifd0.JPEGInterchangeFormatLength != 0) {
-    sink.Add(LossKind::kBroken, LossPlace::kIfd0, 513, "JPEGInterchangeFormat", d.base + ifd0.JPEGInterchangeFormat,
-             ifd0.JPEGInterchangeFormatLength,
+    sink.Add(LossKind::kBroken, LossPlace::kIfd0, 513, "JPEGInterchangeFormat",
+             d.base + ifd0.JPEGInterchangeFormat, ifd0.JPEGInterchangeFormatLength,
              "the stream it locates is not carried; the offset is written as it stands and points elsewhere");
   }
   if (!d.whole_file && HasBit(scan.Ifd0Tags, ifd_tag::kStripOffsets) && ifd0.StripCount != 0) {
     // The serialiser places IFD0's strips behind the head, where a TIFF file
     // has them; in an APP1 segment nothing is there.
-    sink.Add(LossKind::kBroken, LossPlace::kIfd0, 273, "StripOffsets", d.base + record.Ifd0Offset, ifd0.StripCount,
+    sink.Add(LossKind::kBroken, LossPlace::kIfd0, 273, "StripOffsets", d.base + record.Ifd0Offset,
+             ifd0.StripCount,
              Count(ifd0.StripCount, "strip", "strips") +
                  ": their data is not carried, and the offsets written point behind the segment");
   }
@@ -679,8 +696,8 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
         if (e.tag == 37500) note = &e;
       }
       if (note != nullptr && HasBit(scan.ExifTags, exif_tag::kMakerNote)) {
-        CheckMakerNote(d, scan, record.ExifIfd, note->count, head.note_offset, head.known && head.has_note, edit,
-                       sink);
+        CheckMakerNote(d, scan, record.ExifIfd, note->count, head.note_offset, head.known && head.has_note,
+                       edit, sink);
       }
     }
     const uint32_t interop_at = record.ExifIfd.InteroperabilityIfdPointer;

@@ -143,7 +143,8 @@ class OwnNoteCheck {
   std::string Shape(const NoteEntry& e) const { return EntryShape(e.type, e.count); }
 
   void Drop(LossPlace place, const NoteEntry& e, uint64_t at, const std::string& why) {
-    sink_.Add(LossKind::kDropped, place, e.tag, nullptr, at, ValueBytes(e.type, e.count), Shape(e) + ": " + why);
+    sink_.Add(LossKind::kDropped, place, e.tag, nullptr, at, ValueBytes(e.type, e.count),
+              Shape(e) + ": " + why);
   }
   void CutValues(LossPlace place, const NoteEntry& e, uint64_t at, uint32_t kept) {
     sink_.Add(LossKind::kCut, place, e.tag, nullptr, at, e.count, kept, true,
@@ -257,7 +258,8 @@ void CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
   const uint32_t old_offset = exif.MakerNoteOffset;
   const uint64_t at = d.base + old_offset;
   if (count > kMakerNoteRoom) {
-    sink.Add(LossKind::kCut, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count, kMakerNoteRoom, false,
+    sink.Add(LossKind::kCut, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count, kMakerNoteRoom,
+             false,
              Count(count, "byte", "bytes") + ", of which the record holds " + std::to_string(kMakerNoteRoom) +
                  ": a cut maker note's inner offsets point at nothing");
     sink.report().maker_note_cut = true;

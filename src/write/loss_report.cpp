@@ -15,11 +15,9 @@
 #include "core/records.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
-#include "maker/kmeta.h"
 #include "maker/maker_note.h"
 #include "media/riff_chunks.h"
 #include "media/riff_items.h"
-#include "write/exif_writer.h"
 #include "write/loss_walk.h"
 #include "write/splice.h"
 
@@ -30,6 +28,7 @@ using loss::Sink;
 using loss::TiffData;
 
 void Target(IntendedEdit& edit, const char* list, const char* id, uint32_t needed) {
+  if (edit.riff_count >= std::size(edit.riff)) return;
   RiffTarget& t = edit.riff[edit.riff_count++];
   std::memcpy(t.list, list, 5);
   std::memcpy(t.id, id, 5);
@@ -44,7 +43,8 @@ std::string MarkerName(uint16_t marker) {
   char text[16];
   if (marker >= 0xFFE0 && marker <= 0xFFEF) {
     std::snprintf(text, sizeof text, "APP%u", marker - 0xFFE0u);
-  } else if (marker >= 0xFFC0 && marker <= 0xFFCF && marker != 0xFFC4 && marker != 0xFFC8 && marker != 0xFFCC) {
+  } else if (marker >= 0xFFC0 && marker <= 0xFFCF && marker != 0xFFC4 && marker != 0xFFC8 &&
+             marker != 0xFFCC) {
     std::snprintf(text, sizeof text, "SOF%u", marker - 0xFFC0u);
   } else if (marker >= 0xFFD0 && marker <= 0xFFD7) {
     std::snprintf(text, sizeof text, "RST%u", marker - 0xFFD0u);
@@ -98,12 +98,11 @@ ByteView SegmentBytes(const ByteView& image, const HeadSegment& s) {
 }
 
 // The TIFF data of an Exif APP1 segment, as the scanner hands it to the IFD
-// reader: behind "Exif" and two zero bytes, the length field as the limit.
+// reader: behind "Exif" and two zero bytes.
 bool App1Tiff(const ByteView& segment, uint64_t offset, TiffData* d) {
   const ByteView payload = segment.From(4);
   const size_t prefix = ExifPrefixSize(payload);
   d->tiff = payload.From(prefix);
-  d->limit = static_cast<uint32_t>(segment.size() - 2);
   d->base = offset + 4 + prefix;
   d->whole_file = false;
   return TiffByteOrderOf(d->tiff, &d->order);
@@ -115,8 +114,8 @@ bool IsKMeta(const ByteView& segment) { return segment.Equals(4, "KMETA", 6); }
 // The images behind the main image are found by offsets counted from the
 // MP header of the MPF segment; they stay right only while the distance
 // from that header to the scan stays the same.
-void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segments, const IntendedEdit& edit,
-                     Sink& sink) {
+void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segments,
+                     const IntendedEdit& edit, Sink& sink) {
   const HeadSegment* mpf = nullptr;
   for (const HeadSegment& s : segments) {
     if (s.marker == 0xFFE2 && IsMpf(SegmentBytes(image, s))) {
@@ -127,9 +126,10 @@ void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segm
   if (mpf == nullptr || segments.empty() || edit.mpf_offsets_refreshed) return;
   const uint32_t images = loss::DependentImages(SegmentBytes(image, *mpf));
   if (images == 0) return;
-  std::string detail = std::to_string(images) +
-                       (images == 1 ? " image behind the main image is" : " images behind the main image are") +
-                       " found at offsets counted from the MP header, which the edit does not set anew; ";
+  std::string detail =
+      std::to_string(images) +
+      (images == 1 ? " image behind the main image is" : " images behind the main image are") +
+      " found at offsets counted from the MP header, which the edit does not set anew; ";
   if (mpf->action == HeadAction::kCarried) {
     // The carried segment lies behind the new segments; what follows it up
     // to the scan are the carried segments behind it and the kept ones.
@@ -143,8 +143,8 @@ void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segm
     }
     if (new_distance == old_distance) return;
     const int64_t delta = static_cast<int64_t>(new_distance) - static_cast<int64_t>(old_distance);
-    detail += "the rewrite moves the header " + loss::Count(delta < 0 ? -delta : delta, "byte", "bytes") + " " +
-              (delta < 0 ? "closer to them" : "away from them");
+    detail += "the rewrite moves the header " + loss::Count(delta < 0 ? -delta : delta, "byte", "bytes") +
+              " " + (delta < 0 ? "closer to them" : "away from them");
   } else {
     detail += "the MPF segment is written again, and its distance to them is not kept";
   }
@@ -194,10 +194,11 @@ void CheckTrailer(const ByteView& image, const JpegParse& parse, uint64_t tiff_b
     count(start, image.size());
   }
   if (lost == 0) return;
-  sink.Add(LossKind::kDropped, LossPlace::kTrailer, 0, "bytes behind the image", start, lost,
-           loss::Count(lost, "byte", "bytes") + " of data behind the main image" +
-               (clip ? " (not the multi-picture image nor the old clip image): they make way for the clip image"
-                     : " (multi-picture images, a clip image or other data): the image is cut behind its end"));
+  sink.Add(
+      LossKind::kDropped, LossPlace::kTrailer, 0, "bytes behind the image", start, lost,
+      loss::Count(lost, "byte", "bytes") + " of data behind the main image" +
+          (clip ? " (not the multi-picture image nor the old clip image): they make way for the clip image"
+                : " (multi-picture images, a clip image or other data): the image is cut behind its end"));
 }
 
 ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
@@ -223,8 +224,9 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
   for (const HeadSegment& s : segments) {
     const ByteView bytes = SegmentBytes(image, s);
     if (s.action == HeadAction::kDropped) {
-      sink.Add(LossKind::kDropped, LossPlace::kSegment, s.marker, SegmentName(bytes, s.marker).c_str(), s.offset,
-               s.size, loss::Count(s.size, "byte", "bytes") + ": the rebuilt head holds no segment of this kind");
+      sink.Add(LossKind::kDropped, LossPlace::kSegment, s.marker, SegmentName(bytes, s.marker).c_str(),
+               s.offset, s.size,
+               loss::Count(s.size, "byte", "bytes") + ": the rebuilt head holds no segment of this kind");
       continue;
     }
     if (s.action != HeadAction::kReplaced) continue;
@@ -235,8 +237,9 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
         d.single_exif = single_exif;
         loss::CheckTiffData(d, parse->Scan.Tiff, parse->Record.Tiff, edit, sink);
       } else {
-        sink.Add(LossKind::kDropped, LossPlace::kSegment, s.marker, SegmentName(bytes, s.marker).c_str(), s.offset,
-                 s.size, loss::Count(s.size, "byte", "bytes") + ": one Exif APP1 segment is written");
+        sink.Add(LossKind::kDropped, LossPlace::kSegment, s.marker, SegmentName(bytes, s.marker).c_str(),
+                 s.offset, s.size,
+                 loss::Count(s.size, "byte", "bytes") + ": one Exif APP1 segment is written");
       }
       exif_seen = true;
     } else if (s.marker == 0xFFE2) {
@@ -272,7 +275,6 @@ ResultCode ReportTiff(const ByteView& image, const IntendedEdit& edit, Sink& sin
   TiffData d;
   d.tiff = image;
   TiffByteOrderOf(image, &d.order);
-  d.limit = size;
   d.base = 0;
   d.whole_file = true;
   loss::CheckTiffData(d, parse->Scan, parse->Record, edit, sink);
@@ -291,7 +293,7 @@ bool AtomIs(const ByteView& image, size_t at, const char* type) { return image.E
 // The KEST atom that the KEST rebuild rewrites: the first one met after a
 // "udta" atom was entered, in the containers that the rebuild enters.
 bool FindKestIn(const ByteView& image, size_t begin, size_t end, int depth, bool* in_user_data, size_t* kest,
-              uint32_t* kest_size) {
+                uint32_t* kest_size) {
   static const char* const kContainers[] = {"trak", "edts", "mdia", "minf", "dinf", "stbl", "udta"};
   size_t at = begin;
   while (end - at >= kAtomHeader) {
@@ -307,13 +309,13 @@ bool FindKestIn(const ByteView& image, size_t begin, size_t end, int depth, bool
                                        [&](const char* type) { return AtomIs(image, at, type); });
     if (container && depth < kMaxAtomDepth) {
       if (AtomIs(image, at, "udta")) *in_user_data = true;
-      if (FindKestIn(image, at + kAtomHeader, at + size, depth + 1, in_user_data, kest, kest_size)) return true;
+      if (FindKestIn(image, at + kAtomHeader, at + size, depth + 1, in_user_data, kest, kest_size))
+        return true;
     }
     at += size;
   }
   return false;
 }
-
 
 }  // namespace
 
@@ -335,7 +337,8 @@ bool FindKest(const ByteView& image, size_t* kest, uint32_t* kest_size, size_t* 
     if (size < kAtomHeader || size > image.size() - at) break;
     if (!found && AtomIs(image, at, "moov") && size32 == size) {
       bool in_user_data = false;
-      found = FindKestIn(image, at + kAtomHeader, at + static_cast<size_t>(size), 1, &in_user_data, kest, kest_size);
+      found = FindKestIn(image, at + kAtomHeader, at + static_cast<size_t>(size), 1, &in_user_data, kest,
+                         kest_size);
     }
     at += static_cast<size_t>(size);
   }
@@ -391,10 +394,11 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
       }
       kmeta_seen = true;
     } else {
-      sink.Add(LossKind::kDropped, LossPlace::kSegment, marker, SegmentName(segment, marker).c_str(), base + p,
-               segment.size(),
-               loss::Count(segment.size(), "byte", "bytes") + " of the KEST atom: the new payload holds the Exif APP1 and "
-                                                "KMETA segments only");
+      sink.Add(LossKind::kDropped, LossPlace::kSegment, marker, SegmentName(segment, marker).c_str(),
+               base + p, segment.size(),
+               loss::Count(segment.size(), "byte", "bytes") +
+                   " of the KEST atom: the new payload holds the Exif APP1 and "
+                   "KMETA segments only");
     }
     p += size_t{length} + 2;
   }
@@ -413,7 +417,8 @@ bool FindRiffItem(const ByteView& image, const RiffTarget& target, uint32_t* siz
     if (chunk.Is("data")) return kStopWalk;
     uint8_t type[4];
     ByteView body;
-    if (!chunk.Is("LIST") || ReadListHead(chunk, type, &body) != ListHead::kOk || !IdEquals(type, target.list)) {
+    if (!chunk.Is("LIST") || ReadListHead(chunk, type, &body) != ListHead::kOk ||
+        !IdEquals(type, target.list)) {
       return XIF_OK;
     }
     ForEachRiffChunk(body, 0, [&](const RiffChunk& item) -> ResultCode {
@@ -543,9 +548,11 @@ ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossRepor
   report->maker_note_cut = false;
   Sink sink(report);
   const Container container = DetectContainer(image);
-  if (edit.new_text_known && edit.new_text_bytes > kTextRoom && HasBit(edit.exif_tags, exif_tag::kUserComment) &&
+  if (edit.new_text_known && edit.new_text_bytes > kTextRoom &&
+      HasBit(edit.exif_tags, exif_tag::kUserComment) &&
       (edit.rebuild == Rebuild::kJpegHead || edit.rebuild == Rebuild::kTiffHead)) {
-    sink.Add(LossKind::kCut, LossPlace::kNewValue, 37510, "UserComment", 0, edit.new_text_bytes, kTextRoom, false,
+    sink.Add(LossKind::kCut, LossPlace::kNewValue, 37510, "UserComment", 0, edit.new_text_bytes, kTextRoom,
+             false,
              "the new text takes " + loss::Count(edit.new_text_bytes, "byte", "bytes") + "; the first " +
                  std::to_string(kTextRoom) + " are written");
   }
@@ -617,7 +624,8 @@ const char* LossPlaceName(LossPlace place) {
 std::string DescribeLoss(const LossItem& item) {
   std::string text = std::string(LossKindName(item.kind)) + ": " + LossPlaceName(item.place);
   const bool tagged = item.place != LossPlace::kSegment && item.place != LossPlace::kTrailer &&
-                      item.place != LossPlace::kFreeArea && item.place != LossPlace::kNewValue && item.tag != 0;
+                      item.place != LossPlace::kFreeArea && item.place != LossPlace::kNewValue &&
+                      item.tag != 0;
   if (tagged) text += " tag " + loss::Hex16(item.tag);
   if (!item.name.empty()) text += " " + item.name;
   if (item.offset != 0) text += " (at offset " + std::to_string(item.offset) + ")";

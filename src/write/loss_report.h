@@ -67,16 +67,16 @@ struct RiffTarget {
 // What an edit's rebuild of the head does with the free area that IFD0
 // names.
 enum class FreeAreaFate : uint8_t {
-  kCarried,        // its bytes go into the room the new head reserves (the Exif edits)
-  kZeroed,         // the room is left zero (the KMETA edit of a JPEG file)
-  kKMetaRebuilt,   // TIFF: written again from the KMETA run, with its "mnrt" and "ucmt" items
+  kCarried,       // its bytes go into the room the new head reserves (the Exif edits)
+  kZeroed,        // the room is left zero (the KMETA edit of a JPEG file)
+  kKMetaRebuilt,  // TIFF: written again from the KMETA run, with its "mnrt" and "ucmt" items
 };
 
 struct IntendedEdit {
   Rebuild rebuild = Rebuild::kNone;
-  uint32_t new_segments = 0;    // new_segment bits (write/splice.h): MPF and KMETA rebuilt
-  bool clip_image = false;      // a clip image goes behind the image (what followed it goes)
-  bool clip_tags = false;       // the maker note is rebuilt with the clip-image tags
+  uint32_t new_segments = 0;  // new_segment bits (write/splice.h): MPF and KMETA rebuilt
+  bool clip_image = false;    // a clip image goes behind the image (what followed it goes)
+  bool clip_tags = false;     // the maker note is rebuilt with the clip-image tags
   FreeAreaFate free_area = FreeAreaFate::kCarried;
   bool new_kmeta_content = false;  // the KMETA segments are written with new content
   // The edit sets the offset of the dependent image in the MP entries anew

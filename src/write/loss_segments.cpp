@@ -54,8 +54,8 @@ void CheckMpfRebuild(const ByteView& segment, uint64_t offset, Sink& sink) {
   for (const IfdEntry& e : entries) {
     if (std::find(seen.begin(), seen.end(), e.tag) != seen.end()) continue;
     seen.push_back(e.tag);
-    const uint32_t times =
-        static_cast<uint32_t>(std::count_if(entries.begin(), entries.end(), [&](const IfdEntry& o) { return o.tag == e.tag; }));
+    const uint32_t times = static_cast<uint32_t>(
+        std::count_if(entries.begin(), entries.end(), [&](const IfdEntry& o) { return o.tag == e.tag; }));
     const char* name = TagName(IfdKind::kMpf, e.tag);
     const uint64_t at = base + e.field - 8;
     const std::string shape = EntryShape(e.type, e.count);
@@ -67,12 +67,13 @@ void CheckMpfRebuild(const ByteView& segment, uint64_t offset, Sink& sink) {
                shape + ": met " + std::to_string(times) + " times, so it reads as absent and is not written");
     } else if (e.tag == kMpEntry && e.count > kKeptMpEntryBytes) {
       sink.Add(LossKind::kCut, LossPlace::kMpf, e.tag, name, at, e.count / kMpEntryBytes, kMaxMpEntries, true,
-               std::to_string(e.count / kMpEntryBytes) + " MP entries, the first " + std::to_string(kMaxMpEntries) +
-                   " written (NumberOfImages with them)");
+               std::to_string(e.count / kMpEntryBytes) + " MP entries, the first " +
+                   std::to_string(kMaxMpEntries) + " written (NumberOfImages with them)");
     }
   }
   uint16_t count = 0;
-  if (next != 0 && tiff.U16(next, order, &count) && count != 0 && tiff.Contains(size_t{next} + 2, size_t{12} * count)) {
+  if (next != 0 && tiff.U16(next, order, &count) && count != 0 &&
+      tiff.Contains(size_t{next} + 2, size_t{12} * count)) {
     sink.Add(LossKind::kDropped, LossPlace::kMpf, 0, "MP Attribute IFD", base + next, 2 + 12u * count + 4,
              Count(count, "entry", "entries") + ": no MP Attribute IFD is written");
   }
@@ -89,7 +90,8 @@ uint32_t DependentImages(const ByteView& segment) {
     images = 0;
     for (uint32_t i = 0; i < e.count / kMpEntryBytes; ++i) {
       uint32_t image_offset = 0;
-      if (tiff.U32(size_t{e.value} + i * kMpEntryBytes + 8, order, &image_offset) && image_offset != 0) ++images;
+      if (tiff.U32(size_t{e.value} + i * kMpEntryBytes + 8, order, &image_offset) && image_offset != 0)
+        ++images;
     }
   });
   return images;
@@ -105,7 +107,8 @@ void CheckKMetaRebuild(const ByteView& segment, uint64_t offset, Sink& sink) {
   const uint64_t body_at = offset + kIdentifierEnd;
   if (data_offset > kHeaderSize && HoldsData(body.From(kHeaderSize).First(data_offset - kHeaderSize))) {
     sink.Add(LossKind::kDropped, LossPlace::kKMeta, 0, "KMETA header", body_at + kHeaderSize,
-             data_offset - kHeaderSize, "bytes between the segment header and the directory are written as zeros");
+             data_offset - kHeaderSize,
+             "bytes between the segment header and the directory are written as zeros");
   }
   // The directory: count, character set, then tagged entries up to the end
   // tag; each entry moves the walk forward by at least two bytes.
@@ -119,9 +122,11 @@ void CheckKMetaRebuild(const ByteView& segment, uint64_t offset, Sink& sink) {
     if (tag == kTagEnd) break;
     if (!cursor.ReadU16(&length)) return;
     const uint32_t data = length > 2 ? length - 2u : 0;
-    if (tag != kTagNames && tag != kTagText && tag != kTagWords && tag != kTagRelations && tag != kTagLongText) {
-      sink.Add(LossKind::kDropped, LossPlace::kKMeta, tag, "KMETA directory entry", body_at + tag_at, data,
-               Count(data, "byte", "bytes") + ": the rebuilt first segment holds entries 1, 2, 3, 16 and 18 only");
+    if (tag != kTagNames && tag != kTagText && tag != kTagWords && tag != kTagRelations &&
+        tag != kTagLongText) {
+      sink.Add(
+          LossKind::kDropped, LossPlace::kKMeta, tag, "KMETA directory entry", body_at + tag_at, data,
+          Count(data, "byte", "bytes") + ": the rebuilt first segment holds entries 1, 2, 3, 16 and 18 only");
     }
     if (!cursor.Seek(tag_at + 2 + length)) return;
   }
@@ -180,9 +185,10 @@ void CheckKInfoRebuild(const ByteView& body, ByteOrder order, uint64_t offset, S
                std::to_string(maker_notes.size()) + " maker-note chunks: " +
                    (none ? "an even number reads as none" : "only the last is written"));
     } else if (c.size > kKInfoChunkRoom) {
-      sink.Add(LossKind::kCut, LossPlace::kKMeta, 0, "KINFO maker note (\"mnrt\")", offset + c.at, c.size,
-               kKInfoChunkRoom, false,
-               Count(c.size, "byte", "bytes") + ", of which the record holds " + std::to_string(kKInfoChunkRoom));
+      sink.Add(
+          LossKind::kCut, LossPlace::kKMeta, 0, "KINFO maker note (\"mnrt\")", offset + c.at, c.size,
+          kKInfoChunkRoom, false,
+          Count(c.size, "byte", "bytes") + ", of which the record holds " + std::to_string(kKInfoChunkRoom));
     }
   }
 }

@@ -34,11 +34,10 @@ class Sink {
 // TIFF-structured data: the TIFF data of an Exif APP1 segment or a whole
 // TIFF file, and where its header lies in the file image.
 struct TiffData {
-  ByteView tiff;       // from the TIFF header to the end of the data
+  ByteView tiff;  // from the TIFF header to the end of the data
   ByteOrder order;
-  uint32_t limit;      // the reader's offset limit (APP1 length field, or file size)
-  uint64_t base;       // offset of the TIFF header in the file image
-  bool whole_file;     // a TIFF file (its head is rebuilt in TIFF mode)
+  uint64_t base;            // offset of the TIFF header in the file image
+  bool whole_file;          // a TIFF file (its head is rebuilt in TIFF mode)
   bool single_exif = true;  // the only Exif APP1 of its JPEG file (the edits carry its free area)
 };
 
@@ -71,8 +70,9 @@ void CheckTiffData(const TiffData& data, const TiffScanState& scan, const TiffRe
 // count `count`), whose new offset from the TIFF header is new_offset
 // (new_offset_known false when the layout of the new head could not be
 // made).
-void CheckMakerNote(const TiffData& data, const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t count,
-                    uint32_t new_offset, bool new_offset_known, const IntendedEdit& edit, Sink& sink);
+void CheckMakerNote(const TiffData& data, const TiffScanState& scan, const ExifIfdRecord& exif,
+                    uint32_t count, uint32_t new_offset, bool new_offset_known, const IntendedEdit& edit,
+                    Sink& sink);
 
 // Whether a maker note (the cameras' own or another maker's) that lies
 // note_offset bytes behind the TIFF header finds values at offsets counted

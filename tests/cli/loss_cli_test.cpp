@@ -45,7 +45,9 @@ TEST(LossCli, ListsWhatAnEditWouldLose) {
   out = Molva("--json loss " + file, &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_TRUE(Has(out, "\"edit\":\"rewrite\"")) << out;
-  EXPECT_TRUE(Has(out, "\"kind\":\"dropped\",\"place\":\"Exif IFD\",\"tag\":42016,\"name\":\"ImageUniqueID\"")) << out;
+  EXPECT_TRUE(
+      Has(out, "\"kind\":\"dropped\",\"place\":\"Exif IFD\",\"tag\":42016,\"name\":\"ImageUniqueID\""))
+      << out;
 
   const std::string camera = dir.Write("B.JPG", CameraJpeg().Build());
   out = Molva("loss " + camera + " --edit kmeta-long", &status);
@@ -121,7 +123,8 @@ TEST(EditGuard, ForceDropsAMakerNoteRatherThanCutIt) {
 
   out = Molva("rewrite " + file + " " + file + " --force", &status);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_TRUE(Has(out, "the maker note is longer than the 1280 bytes the library keeps: dropped rather than written cut"))
+  EXPECT_TRUE(Has(
+      out, "the maker note is longer than the 1280 bytes the library keeps: dropped rather than written cut"))
       << out;
   out = Molva("tags " + file, &status);
   EXPECT_EQ(status, 0) << out;
@@ -172,7 +175,8 @@ TEST(EditGuard, DateAndMemoEdits) {
   const std::vector<uint8_t> dated = test::ReadFile(camera);
   out = Molva("memo " + camera + " --set " + std::string(300, 'm'), &status);
   EXPECT_EQ(status, 1) << out;
-  EXPECT_TRUE(Has(out, "cut: new value UserComment: the new text takes 300 bytes; the first 256 are written")) << out;
+  EXPECT_TRUE(Has(out, "cut: new value UserComment: the new text takes 300 bytes; the first 256 are written"))
+      << out;
   EXPECT_EQ(test::ReadFile(camera), dated);
 }
 
@@ -187,9 +191,14 @@ TEST(EditGuard, EveryEditingCommandRefusesAndLeavesTheFile) {
   const std::string clip = dir.Write("CLIP.BIN", {1, 2, 3, 4});
   const std::string out = dir.File("OUT.JPG");
   const std::vector<std::string> commands = {
-      "date FILE --set '2003-01-05 09:05:03'", "memo FILE --set text", "rotate FILE --set 6",
-      "related FILE --set KIMG0001.WAV",       "clip FILE --store " + clip, "kmeta FILE --set --names a --text b",
-      "modify FILE " + out,                    "rewrite FILE FILE",
+      "date FILE --set '2003-01-05 09:05:03'",
+      "memo FILE --set text",
+      "rotate FILE --set 6",
+      "related FILE --set KIMG0001.WAV",
+      "clip FILE --store " + clip,
+      "kmeta FILE --set --names a --text b",
+      "modify FILE " + out,
+      "rewrite FILE FILE",
   };
   for (const std::string& command : commands) {
     SCOPED_TRACE(command);

@@ -114,8 +114,8 @@ bool Reported(const LossReport& report, const Tag& tag) {
 }
 
 std::vector<std::string> CorpusFiles() {
-  return {"Canon_40D.jpg",   "Fujifilm_FinePix_E500.jpg", "Nikon_D70.jpg",       "Olympus_C8080WZ.jpg",
-          "Pentax_K10D.jpg", "gps_DSCN0010.jpg",          "xmp_BlueSquare.jpg",  "xmp_no_exif.jpg",
+  return {"Canon_40D.jpg",     "Fujifilm_FinePix_E500.jpg", "Nikon_D70.jpg",      "Olympus_C8080WZ.jpg",
+          "Pentax_K10D.jpg",   "gps_DSCN0010.jpg",          "xmp_BlueSquare.jpg", "xmp_no_exif.jpg",
           "tiff_Arbitro.tiff", "tiff_Tless0.tiff"};
 }
 
@@ -152,7 +152,8 @@ void CompareForcedEdit(const test::TempDir& dir, const std::string& name, const 
     int status = -1;
     const std::string target = edit.kind == EditKind::kRewrite ? Quote(copy) : edit.arguments;
     const std::string out = test::RunCommand(
-        std::string(MOLVA_CLI) + " " + edit.command + " " + Quote(copy) + " " + target + " --force 2>&1", &status);
+        std::string(MOLVA_CLI) + " " + edit.command + " " + Quote(copy) + " " + target + " --force 2>&1",
+        &status);
     if (status != 0) {
       // The edit refuses the file (a TIFF file of another format type for
       // the date): it is left as it was, and nothing was lost.
@@ -171,8 +172,8 @@ void CompareForcedEdit(const test::TempDir& dir, const std::string& name, const 
     // Every tag that vanished or changed is in the report.
     for (const Tag& t : before) {
       if (after_set.count(t) != 0 || Recomputed(t) || (t.group == edit.group && t.id == edit.tag)) continue;
-      EXPECT_TRUE(Reported(report, t)) << "[" << t.group << "] " << t.name << " (" << t.id << ") = " << t.value
-                                       << " vanished or changed, but the report says:\n"
+      EXPECT_TRUE(Reported(report, t)) << "[" << t.group << "] " << t.name << " (" << t.id
+                                       << ") = " << t.value << " vanished or changed, but the report says:\n"
                                        << lines;
     }
     // Nothing the report drops or cuts survived as it was.
@@ -182,7 +183,8 @@ void CompareForcedEdit(const test::TempDir& dir, const std::string& name, const 
         const bool same_tag = IfdPlace(t.group, &place) && place == item.place && t.id == item.tag;
         if (!same_tag) continue;
         if (item.kind == LossKind::kDropped) {
-          EXPECT_EQ(after_ids.count({t.group, t.id}), 0u) << DescribeLoss(item) << ", yet exiftool still reads it";
+          EXPECT_EQ(after_ids.count({t.group, t.id}), 0u)
+              << DescribeLoss(item) << ", yet exiftool still reads it";
         } else if (item.kind == LossKind::kCut) {
           EXPECT_EQ(after_set.count(t), 0u) << DescribeLoss(item) << ", yet exiftool reads the same value";
         }

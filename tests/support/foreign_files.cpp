@@ -74,8 +74,8 @@ Bytes Segment(uint16_t marker, const Bytes& payload) {
   return Bytes().U16BE(marker).U16BE(static_cast<uint16_t>(payload.size() + 2)).Append(payload);
 }
 
-std::vector<uint8_t> JpegWithSegments(const std::vector<uint8_t>& exif_tiff, const std::vector<Bytes>& segments,
-                                      const Bytes& behind_eoi) {
+std::vector<uint8_t> JpegWithSegments(const std::vector<uint8_t>& exif_tiff,
+                                      const std::vector<Bytes>& segments, const Bytes& behind_eoi) {
   JpegBuilder j;
   j.Soi();
   if (!exif_tiff.empty()) j.App1(exif_tiff);

@@ -46,8 +46,8 @@ Bytes ForeignMakerNote(uint32_t note_offset, ByteOrder order, NoteOffsets offset
 // A JPEG stream: SOI, the Exif APP1 of the TIFF data (none when empty), the
 // segments given (each a whole segment from its marker), the standard
 // tables, a 16 x 16 frame, the scan and EOI, then the bytes behind EOI.
-std::vector<uint8_t> JpegWithSegments(const std::vector<uint8_t>& exif_tiff, const std::vector<Bytes>& segments,
-                                      const Bytes& behind_eoi = Bytes());
+std::vector<uint8_t> JpegWithSegments(const std::vector<uint8_t>& exif_tiff,
+                                      const std::vector<Bytes>& segments, const Bytes& behind_eoi = Bytes());
 // A whole marker segment: the marker, a length field, the payload.
 Bytes Segment(uint16_t marker, const Bytes& payload);
 

@@ -35,10 +35,9 @@ using test::kBig;
 using test::kLittle;
 using test::TiffBuilder;
 
-constexpr EditKind kAllEdits[] = {EditKind::kRewrite,   EditKind::kDate,         EditKind::kMemo,
-                                  EditKind::kRotate,    EditKind::kRelated,      EditKind::kClip,
-                                  EditKind::kKMeta,     EditKind::kKMetaLong,    EditKind::kSegmentOrder,
-                                  EditKind::kModify};
+constexpr EditKind kAllEdits[] = {
+    EditKind::kRewrite, EditKind::kDate,  EditKind::kMemo,      EditKind::kRotate,       EditKind::kRelated,
+    EditKind::kClip,    EditKind::kKMeta, EditKind::kKMetaLong, EditKind::kSegmentOrder, EditKind::kModify};
 
 LossReport Report(const std::vector<uint8_t>& file, EditKind kind, ResultCode expected = XIF_OK) {
   LossReport report;
@@ -121,7 +120,7 @@ struct TagCase {
   TagCase(const char* n, std::function<void(TiffBuilder&)> x, std::function<void(CameraJpeg&)> s, Expected e)
       : name(n), extra(x), setup(s), expected(e) {}
   const char* name;
-  std::function<void(TiffBuilder&)> extra;     // entries added to the camera JPEG
+  std::function<void(TiffBuilder&)> extra;      // entries added to the camera JPEG
   std::function<void(CameraJpeg&)> setup = {};  // and its settings changed
   Expected expected;
 };
@@ -133,26 +132,36 @@ TEST(LossReport, TagsTheSerialiserDoesNotWriteAsTheFileHoldsThem) {
   using K = LossKind;
   using P = LossPlace;
   const TagCase cases[] = {
-      {"IFD0 tag the reader does not keep", [](TiffBuilder& t) { t.Ascii(0x013C, "host"); },
+      {"IFD0 tag the reader does not keep",
+       [](TiffBuilder& t) { t.Ascii(0x013C, "host"); },
        {K::kDropped, P::kIfd0, 0x013C, "does not keep"}},
-      {"Exif tag the reader does not keep", [](TiffBuilder& t) { t.Exif().Ascii(0xA420, "0123456789abcdef"); },
+      {"Exif tag the reader does not keep",
+       [](TiffBuilder& t) { t.Exif().Ascii(0xA420, "0123456789abcdef"); },
        {K::kDropped, P::kExif, 0xA420, "does not keep"}},
-      {"GPS tag beyond 30", [](TiffBuilder& t) { t.Gps().Rational(31, 5, 1); },
+      {"GPS tag beyond 30",
+       [](TiffBuilder& t) { t.Gps().Rational(31, 5, 1); },
        {K::kDropped, P::kGps, 31, "does not keep"}},
-      {"interoperability tag other than 1 and 2", [](TiffBuilder& t) { t.Interop().Long(0x1001, 640); },
+      {"interoperability tag other than 1 and 2",
+       [](TiffBuilder& t) { t.Interop().Long(0x1001, 640); },
        {K::kDropped, P::kInterop, 0x1001, "does not keep"}},
-      {"Artist, read but never written", [](TiffBuilder& t) { t.Ascii(315, "A. Painter"); },
+      {"Artist, read but never written",
+       [](TiffBuilder& t) { t.Ascii(315, "A. Painter"); },
        {K::kDropped, P::kIfd0, 315, "never written"}},
-      {"a kept tag met twice reads as absent", [](TiffBuilder& t) { t.Exif().Short(37383, 2).Short(37383, 5); },
+      {"a kept tag met twice reads as absent",
+       [](TiffBuilder& t) { t.Exif().Short(37383, 2).Short(37383, 5); },
        {K::kDropped, P::kExif, 37383, "met 2 times, so it reads as absent"}},
       {"a kept tag met three times keeps the last",
        [](TiffBuilder& t) { t.Exif().Short(37384, 1).Short(37384, 2).Short(37384, 3); },
        {K::kDropped, P::kExif, 37384, "only the last"}},
-      {"Model beyond 15 bytes", [](TiffBuilder&) {}, [](CameraJpeg& j) { j.model = "QX-3 with a long name"; },
+      {"Model beyond 15 bytes",
+       [](TiffBuilder&) {},
+       [](CameraJpeg& j) { j.model = "QX-3 with a long name"; },
        {K::kCut, P::kIfd0, 272, "the first 15 written"}},
-      {"ImageDescription beyond 256 bytes", [](TiffBuilder& t) { t.Ascii(270, Text(300)); },
+      {"ImageDescription beyond 256 bytes",
+       [](TiffBuilder& t) { t.Ascii(270, Text(300)); },
        {K::kCut, P::kIfd0, 270, "300 bytes of text, the first 256"}},
-      {"DateTime beyond 19 bytes", [](TiffBuilder& t) { t.Ascii(306, "2004:03:07 09:05:02.125"); },
+      {"DateTime beyond 19 bytes",
+       [](TiffBuilder& t) { t.Ascii(306, "2004:03:07 09:05:02.125"); },
        {K::kCut, P::kIfd0, 306, "the first 19"}},
       {"UserComment text beyond 256 bytes",
        [](TiffBuilder& t) {
@@ -162,26 +171,44 @@ TEST(LossReport, TagsTheSerialiserDoesNotWriteAsTheFileHoldsThem) {
        },
        [](CameraJpeg& j) { j.user_comment = false; },
        {K::kCut, P::kExif, 37510, "300 bytes of text, the first 256"}},
-      {"ISO values beyond 256", [](TiffBuilder& t) { t.Exif().Shorts(34855, std::vector<uint16_t>(300, 100)); },
+      {"ISO values beyond 256",
+       [](TiffBuilder& t) { t.Exif().Shorts(34855, std::vector<uint16_t>(300, 100)); },
        {K::kCut, P::kExif, 34855, "300 values, 256 written"}},
-      {"BitsPerSample with four values", [](TiffBuilder& t) { t.Shorts(258, {8, 8, 8, 8}); },
+      {"BitsPerSample with four values",
+       [](TiffBuilder& t) {
+         t.Shorts(258, {8, 8, 8, 8});
+       },
        {K::kCut, P::kIfd0, 258, "4 values, 3 written"}},
-      {"a single-valued tag with two values", [](TiffBuilder& t) { t.Exif().Shorts(41495, {2, 3}); },
+      {"a single-valued tag with two values",
+       [](TiffBuilder& t) {
+         t.Exif().Shorts(41495, {2, 3});
+       },
        {K::kCut, P::kExif, 41495, "2 values, 1 written"}},
-      {"a single value out of line", [](TiffBuilder& t) { t.Exif().Shorts(41495, {2, 3, 4}); },
+      {"a single value out of line",
+       [](TiffBuilder& t) {
+         t.Exif().Shorts(41495, {2, 3, 4});
+       },
        {K::kDropped, P::kExif, 41495, "only a value in the entry itself"}},
-      {"rationals beyond the field's values", [](TiffBuilder& t) { t.Rationals(318, {{1, 2}, {3, 4}, {5, 6}}); },
+      {"rationals beyond the field's values",
+       [](TiffBuilder& t) {
+         t.Rationals(318, {{1, 2}, {3, 4}, {5, 6}});
+       },
        {K::kCut, P::kIfd0, 318, "3 values, 2 written"}},
-      {"a rational outside the data", [](TiffBuilder& t) { t.Exif().RawEntry(33434, 5, 1, 0xFFFFFF00); },
+      {"a rational outside the data",
+       [](TiffBuilder& t) { t.Exif().RawEntry(33434, 5, 1, 0xFFFFFF00); },
        {K::kDropped, P::kExif, 33434, "outside the data"}},
-      {"RelatedSoundFile of other than 13 bytes", [](TiffBuilder& t) { t.Exif().Ascii(40964, "KIMG01.WAV"); },
+      {"RelatedSoundFile of other than 13 bytes",
+       [](TiffBuilder& t) { t.Exif().Ascii(40964, "KIMG01.WAV"); },
        [](CameraJpeg& j) { j.related_sound_file = false; },
        {K::kDropped, P::kExif, 40964, "only 13-byte names"}},
-      {"GPSSatellites beyond 31 bytes", [](TiffBuilder& t) { t.Gps().Ascii(8, Text(40)); },
+      {"GPSSatellites beyond 31 bytes",
+       [](TiffBuilder& t) { t.Gps().Ascii(8, Text(40)); },
        {K::kCut, P::kGps, 8, "the first 31"}},
-      {"GPSMapDatum beyond 9 bytes", [](TiffBuilder& t) { t.Gps().Ascii(18, "WGS-84 (G1762)"); },
+      {"GPSMapDatum beyond 9 bytes",
+       [](TiffBuilder& t) { t.Gps().Ascii(18, "WGS-84 (G1762)"); },
        {K::kCut, P::kGps, 18, "the first 9"}},
-      {"a GPS reference beyond its field", [](TiffBuilder& t) { t.Gps().Ascii(1, "North"); },
+      {"a GPS reference beyond its field",
+       [](TiffBuilder& t) { t.Gps().Ascii(1, "North"); },
        {K::kDropped, P::kGps, 1, "only bytes in the entry itself"}},
   };
   for (const TagCase& c : cases) {
@@ -285,7 +312,9 @@ TEST(LossReport, FreeAreas) {
   // The edits carry the free area into the room the new head reserves.
   EXPECT_TRUE(Report(TiffWithFreeArea([&](uint32_t) { return comment; }), EditKind::kDate).empty());
   CameraJpeg jpeg;
-  jpeg.extra = [&](TiffBuilder& t) { t.FreeArea(FreeItem(false, "ucmt", Bytes().Zeros(8).Str("memo")).data()); };
+  jpeg.extra = [&](TiffBuilder& t) {
+    t.FreeArea(FreeItem(false, "ucmt", Bytes().Zeros(8).Str("memo")).data());
+  };
   EXPECT_TRUE(Report(jpeg.Build(), EditKind::kRotate).empty());
 
   // A free area of one byte gets no room; nor one that runs beyond the data.
@@ -349,15 +378,17 @@ TEST(LossReport, ForeignMakerNotesBreakOnlyWhenTheirOffsetsCountFromTheTiffHeade
         camera, [&](uint32_t at) { return test::ForeignMakerNote(at, row.order, row.offsets); });
     const LossReport report = Report(file, EditKind::kDate);
     if (row.broken) {
-      ExpectOnly(report, {LossKind::kBroken, LossPlace::kMakerNote, 37500, "offsets counted from the TIFF header"});
+      ExpectOnly(report,
+                 {LossKind::kBroken, LossPlace::kMakerNote, 37500, "offsets counted from the TIFF header"});
       EXPECT_NE(report.items[0].detail.find("\"ACME\""), std::string::npos) << Lines(report);
     } else {
       EXPECT_TRUE(report.empty()) << Lines(report);
     }
   }
   // A TIFF-relative note that the TIFF rewrite moves breaks as well.
-  const std::vector<uint8_t> tiff = test::TiffWithMakerNote(
-      CameraTiff(), [](uint32_t at) { return test::ForeignMakerNote(at, kLittle, NoteOffsets::kFromTiffHeader); });
+  const std::vector<uint8_t> tiff = test::TiffWithMakerNote(CameraTiff(), [](uint32_t at) {
+    return test::ForeignMakerNote(at, kLittle, NoteOffsets::kFromTiffHeader);
+  });
   ExpectOnly(Report(tiff, EditKind::kRotate),
              {LossKind::kBroken, LossPlace::kMakerNote, 37500, "offsets counted from the TIFF header"});
 }
@@ -366,7 +397,8 @@ TEST(LossReport, AMakerNoteBeyondTheRoomIsCut) {
   CameraJpeg jpeg;
   jpeg.maker_note = "Ll2;Ld2:" + Text(1500 - 8);
   const LossReport report = Report(jpeg.Build(), EditKind::kMemo);
-  ExpectOnly(report, {LossKind::kCut, LossPlace::kMakerNote, 37500, "1500 bytes, of which the record holds 1280"});
+  ExpectOnly(report,
+             {LossKind::kCut, LossPlace::kMakerNote, 37500, "1500 bytes, of which the record holds 1280"});
   EXPECT_TRUE(report.maker_note_cut);
   EXPECT_EQ(report.items[0].kept, 1280u);
 }
@@ -387,12 +419,14 @@ TEST(LossReport, OwnMakerNoteTagsTheBuilderDoesNotWriteBack) {
     std::function<void(TaggedBlock&)> entries;
     Expected expected;
   } rows[] = {
-      {"an unknown tag", [](TaggedBlock& n) { n.Long(3, 7).Long(0x0100, 1); },
+      {"an unknown tag",
+       [](TaggedBlock& n) { n.Long(3, 7).Long(0x0100, 1); },
        {LossKind::kDropped, LossPlace::kMakerNote, 0x0100, "does not write this tag back"}},
       {"tag 2 beyond 8 bytes",
        [](TaggedBlock& n) { n.Data(2, 2, Bytes().Str("ABCDEFGHIJK").U8(0)); },
        {LossKind::kCut, LossPlace::kMakerNote, 2, "the first 8 bytes"}},
-      {"tag 4 with a second value", [](TaggedBlock& n) { n.Shorts(4, 1, 9); },
+      {"tag 4 with a second value",
+       [](TaggedBlock& n) { n.Shorts(4, 1, 9); },
        {LossKind::kCut, LossPlace::kMakerNote, 4, "1 value written"}},
       {"camera-information tag 3",
        [](TaggedBlock& n) { n.Nested(0x2001, TaggedBlock::CameraInfo().Long(2, 5).Long(3, 9)); },
@@ -441,10 +475,11 @@ TEST(LossReport, SegmentsTheSpliceDrops) {
                     EditKind::kRewrite),
              {LossKind::kDropped, LossPlace::kSegment, 0xFFCC, "no segment of this kind"});
   // Segments the splice carries lose nothing: XMP, ICC, Photoshop, comments.
-  const LossReport carried = Report(test::JpegWithSegments(tiff, {test::Segment(0xFFE1, Bytes().Cstr(test::kXmpNamespace).Str("<x/>")),
-                                                                  test::Segment(0xFFED, Bytes().Cstr("Photoshop 3.0")),
-                                                                  test::Segment(0xFFFE, Bytes().Str("comment"))}),
-                                    EditKind::kDate);
+  const LossReport carried = Report(
+      test::JpegWithSegments(tiff, {test::Segment(0xFFE1, Bytes().Cstr(test::kXmpNamespace).Str("<x/>")),
+                                    test::Segment(0xFFED, Bytes().Cstr("Photoshop 3.0")),
+                                    test::Segment(0xFFFE, Bytes().Str("comment"))}),
+      EditKind::kDate);
   EXPECT_TRUE(carried.empty()) << Lines(carried);
 }
 
@@ -469,9 +504,11 @@ TEST(LossReport, TheRebuiltMpfSegment) {
     Bytes mpf;
     Expected expected;
   } rows[] = {
-      {"an MP index tag not written", MpfSegment([](TiffBuilder& t) { t.Long(45060, 3); }),
+      {"an MP index tag not written",
+       MpfSegment([](TiffBuilder& t) { t.Long(45060, 3); }),
        {LossKind::kDropped, LossPlace::kMpf, 45060, "MPFVersion, NumberOfImages and MPEntry only"}},
-      {"more MP entries than the two kept", MpfSegment({}, 3),
+      {"more MP entries than the two kept",
+       MpfSegment({}, 3),
        {LossKind::kCut, LossPlace::kMpf, 45058, "3 MP entries, the first 2"}},
   };
   for (const Row& row : rows) {
@@ -498,7 +535,8 @@ TEST(LossReport, ImagesBehindTheMainImageAreFoundFromTheMpHeader) {
   ASSERT_EQ(report.items.size(), 2u) << Lines(report);
   EXPECT_EQ(report.items[1].kind, LossKind::kBroken);
   EXPECT_EQ(report.items[1].place, LossPlace::kMpf);
-  EXPECT_NE(report.items[1].detail.find("moves the header 6 bytes closer"), std::string::npos) << Lines(report);
+  EXPECT_NE(report.items[1].detail.find("moves the header 6 bytes closer"), std::string::npos)
+      << Lines(report);
 }
 
 TEST(LossReport, BytesBehindTheImage) {
@@ -507,8 +545,10 @@ TEST(LossReport, BytesBehindTheImage) {
   const std::vector<uint8_t> with_data = test::JpegWithSegments(tiff, {}, data);
   // The clip edit puts its clip image where they were; the format 3
   // conversion cuts the image behind its end; the date edit keeps them.
-  ExpectOnly(Report(with_data, EditKind::kClip), {LossKind::kDropped, LossPlace::kTrailer, 0, "make way for the clip"});
-  ExpectOnly(Report(with_data, EditKind::kModify), {LossKind::kDropped, LossPlace::kTrailer, 0, "cut behind its end"});
+  ExpectOnly(Report(with_data, EditKind::kClip),
+             {LossKind::kDropped, LossPlace::kTrailer, 0, "make way for the clip"});
+  ExpectOnly(Report(with_data, EditKind::kModify),
+             {LossKind::kDropped, LossPlace::kTrailer, 0, "cut behind its end"});
   EXPECT_TRUE(Report(with_data, EditKind::kDate).empty());
   // Padding is no data.
   EXPECT_TRUE(Report(test::JpegWithSegments(tiff, {}, Bytes().Fill(1000, 0x1A)), EditKind::kModify).empty());
@@ -516,11 +556,17 @@ TEST(LossReport, BytesBehindTheImage) {
 
 TEST(LossReport, KMetaSegmentsRebuiltFromTheRecord) {
   const std::vector<uint8_t> tiff = CameraJpeg().Tiff();
-  const Bytes first = test::KMetaSegment().Directory(1).Entry(1, Bytes().Cstr("A")).Entry(7, Bytes().Str("xyz")).End().Build();
+  const Bytes first = test::KMetaSegment()
+                          .Directory(1)
+                          .Entry(1, Bytes().Cstr("A"))
+                          .Entry(7, Bytes().Str("xyz"))
+                          .End()
+                          .Build();
   ExpectOnly(Report(test::JpegWithSegments(tiff, {first}), EditKind::kKMeta),
              {LossKind::kDropped, LossPlace::kKMeta, 7, "entries 1, 2, 3, 16 and 18 only"});
   // Continuation segments that no relation refers to are not carried.
-  const Bytes plain = test::KMetaSegment().Directory(1).Entry(1, Bytes().Cstr("A")).Relations({{0, 0}}).End().Build();
+  const Bytes plain =
+      test::KMetaSegment().Directory(1).Entry(1, Bytes().Cstr("A")).Relations({{0, 0}}).End().Build();
   const Bytes continuation = test::KMetaSegment().Header(1).Chunk(Bytes().Str("chunk")).Build();
   ExpectOnly(Report(test::JpegWithSegments(tiff, {plain, continuation}), EditKind::kClip),
              {LossKind::kDropped, LossPlace::kKMeta, 0, "no relation refers to relation data"});
@@ -533,7 +579,8 @@ TEST(LossReport, KMetaSegmentsRebuiltFromTheRecord) {
 // ---------------------------------------------------------------------------
 
 TEST(LossReport, TheKestPayloadKeepsTheExifAndKMetaSegmentsOnly) {
-  const Bytes payload = Of(test::JpegBuilder().App1(CameraJpeg().Tiff()).Raw(test::Segment(0xFFFE, Bytes().Str("note"))));
+  const Bytes payload =
+      Of(test::JpegBuilder().App1(CameraJpeg().Tiff()).Raw(test::Segment(0xFFFE, Bytes().Str("note"))));
   Bytes movie = test::qt::CameraMovie(payload);
   movie.Str("trailing");
   const LossReport report = Report(movie.data(), EditKind::kClip);
@@ -547,9 +594,10 @@ TEST(LossReport, NewValuesCutToTheirRoom) {
   using test::riff::List;
   // A WAVE file whose ICRD item is shorter than the new date.
   const Bytes wave = test::riff::File(
-      "WAVE", test::Join({test::riff::WaveFmt(test::riff::kMuLaw8k),
-                          List("INFO", test::riff::TextItems({{"ICRD", "2004"}})),
-                          List("exif", test::riff::TextItems({{"etim", "09:05:02"}})), test::riff::WaveData(8)}));
+      "WAVE",
+      test::Join({test::riff::WaveFmt(test::riff::kMuLaw8k),
+                  List("INFO", test::riff::TextItems({{"ICRD", "2004"}})),
+                  List("exif", test::riff::TextItems({{"etim", "09:05:02"}})), test::riff::WaveData(8)}));
   ExpectOnly(Report(wave.data(), EditKind::kDate),
              {LossKind::kCut, LossPlace::kNewValue, 0, "keeps its size of 5"});
 
@@ -589,8 +637,9 @@ std::vector<uint8_t> RichFile() {
   };
   jpeg.maker_note = std::string(1400, 'n');
   const std::vector<uint8_t> tiff = jpeg.Tiff();
-  return test::JpegWithSegments(tiff, {MpfSegment([](TiffBuilder& t) { t.Long(45060, 1); }),
-                                       test::KMetaSegment().Directory(0).Entry(9, Bytes().Str("x")).End().Build()},
+  return test::JpegWithSegments(tiff,
+                                {MpfSegment([](TiffBuilder& t) { t.Long(45060, 1); }),
+                                 test::KMetaSegment().Directory(0).Entry(9, Bytes().Str("x")).End().Build()},
                                 Bytes().Str("tail"));
 }
 
@@ -616,7 +665,8 @@ TEST(LossReport, EveryTruncatedPrefixGivesAResult) {
 
 TEST(LossReport, TheParseFailureIsTheResult) {
   // A DQT table of 16-bit precision makes the scan fail, as the edit would.
-  std::vector<uint8_t> file = test::JpegWithSegments(CameraJpeg().Tiff(), {test::Segment(0xFFDB, Bytes().U8(0x10).Zeros(128))});
+  std::vector<uint8_t> file =
+      test::JpegWithSegments(CameraJpeg().Tiff(), {test::Segment(0xFFDB, Bytes().U8(0x10).Zeros(128))});
   Report(file, EditKind::kDate, XIF_ERR_FORMAT);
   // A container the edit does not write gives an empty report.
   EXPECT_TRUE(Report(test::riff::CameraWave().data(), EditKind::kRotate).empty());
@@ -633,7 +683,8 @@ TEST_F(DropMakerNoteTest, EveryContainerThatHoldsOne) {
   jpeg.maker_note = std::string(1500, 'm');
   CameraTiff tiff;
   tiff.maker_note = std::string(1500, 'm');
-  const Bytes kest = Of(test::JpegBuilder().App1(jpeg.Tiff()).Raw(test::KMetaSegment().Directory(0).End().Build()));
+  const Bytes kest =
+      Of(test::JpegBuilder().App1(jpeg.Tiff()).Raw(test::KMetaSegment().Directory(0).End().Build()));
   const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
       {"JPEG", jpeg.Build()}, {"TIFF", tiff.Build()}, {"movie", test::qt::CameraMovie(kest).data()}};
   for (const auto& [name, file] : files) {

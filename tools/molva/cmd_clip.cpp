@@ -46,7 +46,8 @@ int RunClip(Context& context, Args& args) {
   std::vector<std::string> files;
   if (!args.Finish(&files)) return kExitUsage;
   if (files.size() != 1 || (extract && store) || ((options.force || options.dry_run) && !store)) {
-    std::fprintf(context.err, "usage: molva clip FILE [--extract OUT | --store IN [--force] [--dry-run]] [--json]\n");
+    std::fprintf(context.err,
+                 "usage: molva clip FILE [--extract OUT | --store IN [--force] [--dry-run]] [--json]\n");
     return kExitUsage;
   }
   const std::string& file = files[0];
@@ -61,7 +62,8 @@ int RunClip(Context& context, Args& args) {
     r.action = "stored";
     r.length = static_cast<uint32_t>(clip.size());
     // Through the guard, with the memory form of the setter.
-    const EditRequest request(EditKind::kClip, "a clip image of " + std::to_string(r.length) + " bytes from " + in,
+    const EditRequest request(EditKind::kClip,
+                              "a clip image of " + std::to_string(r.length) + " bytes from " + in,
                               [&](MemBlock* block, uint32_t* size) {
                                 uint32_t length = r.length;
                                 return PutXIFClipImageMem(block, size, &length, clip.data());

@@ -76,9 +76,10 @@ int RunDate(Context& context, Args& args) {
     if (set || del) {
       // Through the guard: the memory forms of the setters, on the image it
       // loaded.
-      const EditRequest request(set ? EditKind::kDate : EditKind::kDeleteDate, set ? DateText(date) : "no date",
-                                [&](MemBlock* block, uint32_t* size) {
-                                  return set ? PutXIFDateTimeMem(block, size, &date) : DelDateTimeMem(block, size);
+      const EditRequest request(set ? EditKind::kDate : EditKind::kDeleteDate,
+                                set ? DateText(date) : "no date", [&](MemBlock* block, uint32_t* size) {
+                                  return set ? PutXIFDateTimeMem(block, size, &date)
+                                             : DelDateTimeMem(block, size);
                                 });
       edit = GuardedEdit(context, options, file, request);
       result = edit.result;
@@ -112,7 +113,8 @@ int RunDate(Context& context, Args& args) {
       json.EndObject();
     } else if (set || del) {
       // The guard has told of a refusal, a dry run or a failure.
-      if (edit.Done() && set) std::fprintf(context.out, "%s: date set to %s\n", file.c_str(), DateText(date).c_str());
+      if (edit.Done() && set)
+        std::fprintf(context.out, "%s: date set to %s\n", file.c_str(), DateText(date).c_str());
       if (edit.Done() && del) std::fprintf(context.out, "%s: date deleted\n", file.c_str());
     } else if (result == XIF_OK) {
       if (set) {
@@ -134,7 +136,8 @@ int RunDate(Context& context, Args& args) {
   return all_ok ? kExitOk : kExitFailed;
 }
 
-const Register kDate{{"date", "FILE... [--set \"YYYY-MM-DD hh:mm:ss\" | --delete] [--force] [--dry-run] [--json]",
+const Register kDate{{"date",
+                      "FILE... [--set \"YYYY-MM-DD hh:mm:ss\" | --delete] [--force] [--dry-run] [--json]",
                       "show, set or delete the recording date of files",
                       "Reading shows the date of each file: Exif DateTimeOriginal of JPEG and TIFF\n"
                       "files (IFD0 DateTime for RGB TIFF), ICRD and etim of WAVE files, the IDIT\n"

@@ -399,7 +399,8 @@ struct SetRequest {
   bool long_text = false;
 };
 
-int SetRoot(Context& context, const EditOptions& options, const std::string& file, const SetRequest& request) {
+int SetRoot(Context& context, const EditOptions& options, const std::string& file,
+            const SetRequest& request) {
   // The count and, unless given, the character set stay the file's.
   const Root current = ReadRoot(file);
   uint16_t count = current.result == XIF_OK ? current.count : 0;
@@ -428,15 +429,14 @@ int SetRoot(Context& context, const EditOptions& options, const std::string& fil
   uint16_t names_length = static_cast<uint16_t>(names.size());
   uint16_t text_length = static_cast<uint16_t>(text.size());
   // Through the guard, with the memory forms of the writers.
-  const EditRequest edit(request.long_text ? EditKind::kKMetaLong : EditKind::kKMeta,
-                         "names \"" + request.names + "\", text \"" + request.text + "\"",
-                         [&](MemBlock* block, uint32_t* size) {
-                           return request.long_text
-                                      ? PutXIFKMetaRootMemEX(block, size, &count, &charset, &names_length,
-                                                             names.data(), &text_length, text.data())
-                                      : PutXIFKMetaRootMem(block, size, &count, &charset, &names_length,
-                                                           names.data(), &text_length, text.data());
-                         });
+  const EditRequest edit(
+      request.long_text ? EditKind::kKMetaLong : EditKind::kKMeta,
+      "names \"" + request.names + "\", text \"" + request.text + "\"", [&](MemBlock* block, uint32_t* size) {
+        return request.long_text ? PutXIFKMetaRootMemEX(block, size, &count, &charset, &names_length,
+                                                        names.data(), &text_length, text.data())
+                                 : PutXIFKMetaRootMem(block, size, &count, &charset, &names_length,
+                                                      names.data(), &text_length, text.data());
+      });
   const EditOutcome outcome = GuardedEdit(context, options, file, edit);
   const ResultCode result = outcome.result;
   const Root written = outcome.Done() ? ReadRoot(file) : Root{};

@@ -71,7 +71,9 @@ int RunLoss(Context& context, Args& args) {
 }
 
 const Register kLoss{
-    {"loss", "FILE... [--edit rewrite|date|date-delete|memo|rotate|related|clip|kmeta|kmeta-long|segorder|modify] [--json]",
+    {"loss",
+     "FILE... [--edit rewrite|date|date-delete|memo|rotate|related|clip|kmeta|kmeta-long|segorder|modify] "
+     "[--json]",
      "show what an edit would drop, cut or break in a file",
      "Every Exif edit rebuilds the file's Exif head from what the library keeps, so\n"
      "whatever it does not keep disappears: tags it does not read, IFDs other than\n"

@@ -154,12 +154,12 @@ int RunMemo(Context& context, Args& args) {
     if (set) {
       // Through the guard, with the memory form of the setter (code 0 is
       // what PutXIFMemoMem writes).
-      EditRequest request(EditKind::kMemo, "\"" + value + "\" (code " + CodeName(code) + ")",
-                          [&](MemBlock* block, uint32_t* size) {
-                            return PutXIFMemoMem0(block, size, code, text.c_str());
-                          });
+      EditRequest request(
+          EditKind::kMemo, "\"" + value + "\" (code " + CodeName(code) + ")",
+          [&](MemBlock* block, uint32_t* size) { return PutXIFMemoMem0(block, size, code, text.c_str()); });
       request.new_text_known = true;
-      request.new_text_bytes = static_cast<uint32_t>(code == XIF_MEMO_UNICODE ? text.size() - 2 : text.size());
+      request.new_text_bytes =
+          static_cast<uint32_t>(code == XIF_MEMO_UNICODE ? text.size() - 2 : text.size());
       request.new_text_code = code;
       edit = GuardedEdit(context, options, file, request);
       result = edit.result;
@@ -209,7 +209,8 @@ int RunMemo(Context& context, Args& args) {
   return all_ok ? kExitOk : kExitFailed;
 }
 
-const Register kMemo{{"memo", "FILE... [--set TEXT [--code ascii|jis|unicode|none]] [--force] [--dry-run] [--json]",
+const Register kMemo{{"memo",
+                      "FILE... [--set TEXT [--code ascii|jis|unicode|none]] [--force] [--dry-run] [--json]",
                       "show or set the memo of files",
                       "Reading shows the character code and the text of each file's user comment:\n"
                       "Exif UserComment of JPEG and TIFF files (the free-area memo of RGB TIFF\n"

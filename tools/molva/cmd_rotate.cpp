@@ -56,8 +56,9 @@ int RunRotate(Context& context, Args& args) {
     EditOutcome edit;
     if (set) {
       // Through the guard, with the memory form of the setter.
-      const EditRequest request(EditKind::kRotate, std::to_string(wanted) + " (" + OrientationMeaning(wanted) + ")",
-                                [&](MemBlock* block, uint32_t* size) { return PutXIFRotationMem(block, size, wanted); });
+      const EditRequest request(
+          EditKind::kRotate, std::to_string(wanted) + " (" + OrientationMeaning(wanted) + ")",
+          [&](MemBlock* block, uint32_t* size) { return PutXIFRotationMem(block, size, wanted); });
       edit = GuardedEdit(context, options, file, request);
       result = edit.result;
       all_ok = all_ok && edit.ExitStatus() == kExitOk;

@@ -17,11 +17,17 @@ struct EditNameEntry {
 };
 
 constexpr EditNameEntry kEditNames[] = {
-    {EditKind::kRewrite, "rewrite"},       {EditKind::kDate, "date"},       {EditKind::kDeleteDate, "date-delete"},
+    {EditKind::kRewrite, "rewrite"},
+    {EditKind::kDate, "date"},
+    {EditKind::kDeleteDate, "date-delete"},
     {EditKind::kMemo, "memo"},
-    {EditKind::kRotate, "rotate"},         {EditKind::kRelated, "related"}, {EditKind::kClip, "clip"},
-    {EditKind::kKMeta, "kmeta"},           {EditKind::kKMetaLong, "kmeta-long"},
-    {EditKind::kSegmentOrder, "segorder"}, {EditKind::kModify, "modify"},
+    {EditKind::kRotate, "rotate"},
+    {EditKind::kRelated, "related"},
+    {EditKind::kClip, "clip"},
+    {EditKind::kKMeta, "kmeta"},
+    {EditKind::kKMetaLong, "kmeta-long"},
+    {EditKind::kSegmentOrder, "segorder"},
+    {EditKind::kModify, "modify"},
 };
 
 // The edit in memory, keeping the image owned whatever the edit does: on
@@ -118,8 +124,8 @@ EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std:
       plan.new_text_code = request.new_text_code;
       o.result = ReportLoss(bytes, plan, &o.report);
       if (o.result != XIF_OK && text) {
-        std::fprintf(context.out, "%s: cannot tell what the %s edit would lose: %s\n", file.c_str(), edit_name,
-                     DescribeResult(o.result).c_str());
+        std::fprintf(context.out, "%s: cannot tell what the %s edit would lose: %s\n", file.c_str(),
+                     edit_name, DescribeResult(o.result).c_str());
       }
     }
   }
@@ -162,7 +168,8 @@ EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std:
     if (text) {
       std::fprintf(context.out, "%s: the maker note is longer than the %u bytes the library keeps: %s\n",
                    target.c_str(), kMakerNoteRoom,
-                   options.dry_run ? "it would be dropped rather than written cut" : "dropped rather than written cut");
+                   options.dry_run ? "it would be dropped rather than written cut"
+                                   : "dropped rather than written cut");
     }
   }
 
@@ -172,7 +179,8 @@ EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std:
     if (text) {
       if (!losses) std::fprintf(context.out, "%s: the %s edit loses nothing\n", file.c_str(), edit_name);
       if (o.result == XIF_OK) {
-        std::fprintf(context.out, "%s: dry run: the new value would be %s, the new image %u bytes; nothing written\n",
+        std::fprintf(context.out,
+                     "%s: dry run: the new value would be %s, the new image %u bytes; nothing written\n",
                      target.c_str(), request.new_value.c_str(), o.size);
       } else {
         std::fprintf(context.out, "%s: dry run: the edit would fail: %s\n", file.c_str(),
