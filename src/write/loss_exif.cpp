@@ -5,10 +5,11 @@
 // The walk reads the IFDs with the reader's own entry walker (WalkIfd) and
 // asks the parse's presence bits whether a tag is written; what the
 // serialiser writes of a kept tag (how many values, how many text bytes)
-// is the rule table of CheckCapacity. Chains of IFDs are followed with a
+// is the rule table of IfdCheck::Capacity. Chains of IFDs are followed with a
 // visited set and a bound, so no offset found in the data can loop.
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -107,8 +108,6 @@ std::string Hex16(uint16_t value) {
 
 namespace {
 
-using namespace std::string_literals;
-
 constexpr uint32_t kMaxChainIfds = 32;  // IFDs followed behind IFD1
 constexpr uint16_t kMaxForeignIfdEntries = 1000;
 
@@ -139,8 +138,8 @@ EntryData Locate(const TiffData& d, const IfdEntry& e) {
   out.bytes = ValueBytes(e.type, e.count);
   out.in_field = out.bytes <= 4;
   out.position = out.in_field ? e.field : e.value;
-  out.inside = d.tiff.Contains(out.position, out.bytes);
-  out.view = d.tiff.From(out.position).First(out.bytes);
+  out.inside = Inside(d.tiff, out.position, out.bytes);
+  out.view = Part(d.tiff, out.position, out.bytes);
   return out;
 }
 
@@ -213,20 +212,25 @@ class IfdCheck {
   IfdCheck(const TiffData& d, Sink& sink) : d_(d), sink_(sink) {}
 
   // Checks every entry of an IFD against the presence bits of the parse.
+  // A tag met more than once is checked once, in the place of its first
+  // entry, with its last entry (whose value the record keeps).
   void Entries(const IfdEntries& ifd, IfdKind kind, bool ifd1, const uint32_t* tags) {
     const LossPlace place = PlaceOf(kind, ifd1);
-    std::set<uint16_t> done;
-    for (const IfdEntry& first : ifd.entries) {
-      if (!done.insert(first.tag).second) continue;
+    struct Seen {
       uint32_t times = 0;
-      const IfdEntry* last = &first;
-      for (const IfdEntry& e : ifd.entries) {
-        if (e.tag != first.tag) continue;
-        ++times;
-        last = &e;
-      }
-      if (IsStructural(kind, first.tag)) continue;
-      Entry(*last, times, kind, place, tags);
+      size_t last = 0;
+    };
+    std::map<uint16_t, Seen> seen;
+    for (size_t i = 0; i < ifd.entries.size(); ++i) {
+      Seen& s = seen[ifd.entries[i].tag];
+      ++s.times;
+      s.last = i;
+    }
+    for (const IfdEntry& e : ifd.entries) {
+      auto it = seen.find(e.tag);
+      if (it == seen.end()) continue;  // checked at its first entry
+      if (!IsStructural(kind, e.tag)) Entry(ifd.entries[it->second.last], it->second.times, kind, place, tags);
+      seen.erase(it);
     }
   }
 
@@ -430,7 +434,10 @@ std::vector<FreeItem> FreeAreaItems(const TiffData& d, uint32_t start, uint32_t 
   if (start >= d.tiff.size()) return items;
   const ByteView area = d.tiff.First(start + std::min<size_t>(length, d.tiff.size() - start));
   size_t p = start;
-  while (p < area.size()) {
+  // A bound on the items listed (free areas hold a few): the rest of an
+  // area of many tiny items is taken as one.
+  constexpr size_t kMaxItems = 4096;
+  while (p < area.size() && items.size() < kMaxItems) {
     uint32_t size = 0;
     FreeItemKind kind;
     size_t end = area.size();

@@ -225,8 +225,8 @@ bool CountsFromTiffHeader(const TiffData& d, const ByteView& note, uint32_t note
         plausible = type >= 1 && type <= 13;
         const uint64_t bytes = ValueBytes(type, n);
         if (!plausible || bytes <= 4) continue;
-        if (value >= note_offset && note.Contains(value - note_offset, bytes)) ++from_header;
-        if (note.Contains(value, bytes)) ++from_note;
+        if (value >= note_offset && Inside(note, value - note_offset, bytes)) ++from_header;
+        if (Inside(note, value, bytes)) ++from_note;
       }
       if (!plausible) continue;
       return from_header > 0 && from_header >= from_note;

@@ -507,7 +507,6 @@ IntendedEdit PlanEdit(EditKind kind, Container container) {
       break;
     case EditKind::kKMeta:
     case EditKind::kKMetaLong:
-      e.new_kmeta_content = true;
       e.mpf_offsets_refreshed = true;
       e.free_area = tiff ? FreeAreaFate::kKMetaRebuilt : FreeAreaFate::kZeroed;
       if (tiff) {

@@ -78,7 +78,6 @@ struct IntendedEdit {
   bool clip_image = false;    // a clip image goes behind the image (what followed it goes)
   bool clip_tags = false;     // the maker note is rebuilt with the clip-image tags
   FreeAreaFate free_area = FreeAreaFate::kCarried;
-  bool new_kmeta_content = false;  // the KMETA segments are written with new content
   // The edit sets the offset of the dependent image in the MP entries anew
   // for the new layout (the clip-image and KMETA edits), so it does not
   // break.

@@ -4,6 +4,7 @@
 // (loss_segments.cpp). Internal to the report.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -40,6 +41,16 @@ struct TiffData {
   bool whole_file;          // a TIFF file (its head is rebuilt in TIFF mode)
   bool single_exif = true;  // the only Exif APP1 of its JPEG file (the edits carry its free area)
 };
+
+// Whether [offset, offset + count) lies inside the view, for counts that
+// may not fit a size_t (32-bit builds).
+inline bool Inside(const ByteView& view, size_t offset, uint64_t count) {
+  return count <= SIZE_MAX && view.Contains(offset, static_cast<size_t>(count));
+}
+// The bytes [offset, offset + count) as far as they lie inside the view.
+inline ByteView Part(const ByteView& view, size_t offset, uint64_t count) {
+  return view.From(offset).First(static_cast<size_t>(std::min<uint64_t>(count, SIZE_MAX)));
+}
 
 // The bytes an entry's values take: count x the size of its type.
 uint64_t ValueBytes(uint16_t type, uint32_t count);

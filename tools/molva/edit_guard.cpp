@@ -99,7 +99,7 @@ void JsonEditOutcome(Json& json, const EditOutcome& outcome) {
   json.Key("refused").Bool(outcome.refused);
   json.Key("dry_run").Bool(outcome.dry_run);
   json.Key("maker_note_dropped").Bool(outcome.maker_note_dropped);
-  json.Key("size").Unsigned(outcome.result == XIF_OK ? outcome.size : 0);
+  json.Key("size").Unsigned(outcome.result == XIF_OK && !outcome.refused ? outcome.size : 0);
   json.Key("loss");
   JsonLossItems(json, outcome.report);
 }
