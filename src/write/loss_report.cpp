@@ -317,10 +317,9 @@ bool FindKestIn(const ByteView& image, size_t begin, size_t end, int depth, bool
   return false;
 }
 
-}  // namespace
-
-namespace loss {
-
+// The KEST atom that the KEST rebuild of a QuickTime image rewrites (its
+// offset and stated size) and the end of the last whole top-level atom;
+// false when the movie holds no such atom.
 bool FindKest(const ByteView& image, size_t* kest, uint32_t* kest_size, size_t* atoms_end) {
   size_t at = 0;
   bool found = false;
@@ -346,15 +345,11 @@ bool FindKest(const ByteView& image, size_t* kest, uint32_t* kest_size, size_t* 
   return found;
 }
 
-}  // namespace loss
-
-namespace {
-
 ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
   size_t kest = 0;
   uint32_t kest_size = 0;
   size_t at = 0;
-  const bool found = loss::FindKest(image, &kest, &kest_size, &at);
+  const bool found = FindKest(image, &kest, &kest_size, &at);
   if (!found) return XIF_OK;  // the KEST rebuild refuses the movie: nothing is written
   if (at < image.size() && loss::HoldsData(image.From(at))) {
     sink.Add(LossKind::kDropped, LossPlace::kTrailer, 0, "bytes behind the last atom", at, image.size() - at,

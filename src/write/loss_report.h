@@ -156,16 +156,6 @@ struct LossReport {
 // made. The report holds what was found before a failure.
 ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossReport* report);
 
-// Writes the image again without its maker note, the way the edits write
-// it (JPEG: a new APP1 spliced into the head; TIFF: a new head before the
-// strips; QuickTime: a new KEST payload of the new APP1 and the KMETA
-// segments carried over), for a caller that accepted the losses of an edit
-// and would rather have no maker note than a cut one. On success *block
-// and *size name the new image and the old block is freed; on failure both
-// are unchanged. 37 for another container or an image the rebuild
-// refuses; the parse's failures; 21, 16.
-ResultCode DropMakerNote(MemBlock* block, uint32_t* size);
-
 // "dropped", "cut", "broken".
 const char* LossKindName(LossKind kind);
 // "IFD0", "Exif IFD", "maker note", ...

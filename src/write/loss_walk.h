@@ -113,9 +113,4 @@ void CheckKMetaContinuations(uint32_t kmeta_options, const KMetaArea& area, uint
 // chunks and maker-note data beyond the kept 1280 bytes.
 void CheckKInfoRebuild(const ByteView& body, ByteOrder order, uint64_t offset, Sink& sink);
 
-// The KEST atom that the KEST rebuild of a QuickTime image rewrites (its
-// offset and stated size) and the end of the last whole top-level atom;
-// false when the movie holds no such atom.
-bool FindKest(const ByteView& image, size_t* kest, uint32_t* kest_size, size_t* atoms_end);
-
 }  // namespace molva::loss

@@ -1,7 +1,6 @@
 // Tests of the loss report: for each kind of loss a camera file of the line
 // (which loses nothing) with one foreign thing added, and the one item it
-// gives; camera files and their edits with an empty report; the maker
-// note dropped rather than cut.
+// gives; camera files and their edits with an empty report.
 #include "write/loss_report.h"
 
 #include <gtest/gtest.h>
@@ -670,61 +669,6 @@ TEST(LossReport, TheParseFailureIsTheResult) {
   Report(file, EditKind::kDate, XIF_ERR_FORMAT);
   // A container the edit does not write gives an empty report.
   EXPECT_TRUE(Report(test::riff::CameraWave().data(), EditKind::kRotate).empty());
-}
-
-// ---------------------------------------------------------------------------
-// The maker note dropped rather than written cut
-// ---------------------------------------------------------------------------
-
-class DropMakerNoteTest : public test::NoLeakTest {};
-
-TEST_F(DropMakerNoteTest, EveryContainerThatHoldsOne) {
-  CameraJpeg jpeg;
-  jpeg.maker_note = std::string(1500, 'm');
-  CameraTiff tiff;
-  tiff.maker_note = std::string(1500, 'm');
-  const Bytes kest =
-      Of(test::JpegBuilder().App1(jpeg.Tiff()).Raw(test::KMetaSegment().Directory(0).End().Build()));
-  const std::vector<std::pair<const char*, std::vector<uint8_t>>> files = {
-      {"JPEG", jpeg.Build()}, {"TIFF", tiff.Build()}, {"movie", test::qt::CameraMovie(kest).data()}};
-  for (const auto& [name, file] : files) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(Report(file, EditKind::kClip).maker_note_cut || Report(file, EditKind::kDate).maker_note_cut);
-    MemBlock block = test::MakeBlock(file);
-    uint32_t size = static_cast<uint32_t>(file.size());
-    ASSERT_EQ(DropMakerNote(&block, &size), XIF_OK);
-    const std::vector<uint8_t> rebuilt = test::BlockBytes(block, size);
-    platform::MemFree(block);
-    for (EditKind kind : {EditKind::kDate, EditKind::kClip}) {
-      const LossReport after = Report(rebuilt, kind);
-      EXPECT_TRUE(after.empty()) << Lines(after);
-    }
-  }
-}
-
-TEST_F(DropMakerNoteTest, AFailureLeavesTheImage) {
-  const std::vector<uint8_t> wave = test::riff::CameraWave().data();
-  MemBlock block = test::MakeBlock(wave);
-  uint32_t size = static_cast<uint32_t>(wave.size());
-  EXPECT_EQ(DropMakerNote(&block, &size), XIF_ERR_FORMAT);
-  EXPECT_EQ(test::BlockBytes(block, size), wave);
-  platform::MemFree(block);
-
-  CameraJpeg jpeg;
-  jpeg.maker_note = std::string(1500, 'm');
-  const std::vector<uint8_t> file = jpeg.Build();
-  for (uint32_t nth = 1; nth <= 4; ++nth) {
-    block = test::MakeBlock(file);
-    size = static_cast<uint32_t>(file.size());
-    platform::inject::FailAt(platform::inject::Point::kAlloc, nth);
-    const ResultCode result = DropMakerNote(&block, &size);
-    platform::inject::Reset();
-    if (result != XIF_OK) {
-      EXPECT_EQ(result, XIF_ERR_MEMORY) << nth;
-      EXPECT_EQ(test::BlockBytes(block, size), file) << nth;
-    }
-    platform::MemFree(block);
-  }
 }
 
 }  // namespace

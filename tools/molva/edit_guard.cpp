@@ -7,6 +7,7 @@
 #include "core/container.h"
 #include "core/loader.h"
 #include "core/records.h"
+#include "items/drop_maker_note.h"
 
 namespace molva::cli {
 namespace {
