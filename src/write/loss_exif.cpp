@@ -690,6 +690,7 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
 
   // The Exif IFD, the maker note and the interoperability IFD.
   const bool exif_written = HasBit(scan.Ifd0Tags, ifd_tag::kExifIfdPointer);
+  bool clip_fits = false;
   if (ifd0.ExifIfdPointer != 0) {
     const IfdEntries exif = ReadEntries(d, ifd0.ExifIfdPointer);
     if (!exif_written) {
@@ -703,8 +704,8 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
         if (e.tag == 37500) note = &e;
       }
       if (note != nullptr && HasBit(scan.ExifTags, exif_tag::kMakerNote)) {
-        CheckMakerNote(d, scan, record.ExifIfd, note->count, head.note_offset, head.known && head.has_note,
-                       edit, sink);
+        clip_fits = CheckMakerNote(d, scan, record.ExifIfd, note->count, head.note_offset,
+                                   head.known && head.has_note, edit, sink);
       }
     }
     const uint32_t interop_at = record.ExifIfd.InteroperabilityIfdPointer;
@@ -750,6 +751,16 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
     }
     CheckChain(d, ifd1.next, "IFD1", 2, sink);
   }
+  if (edit.clip_image && !clip_fits) {
+    ClipImageLost("the maker note, when there is one, is not the cameras' own or has no room for the "
+                  "clip-image tags",
+                  sink);
+  }
+}
+
+void ClipImageLost(const std::string& why, Sink& sink) {
+  sink.Add(LossKind::kDropped, LossPlace::kNewValue, 37500, "clip image", 0, 0,
+           "the clip image would be stored, but no maker note would tell where: " + why);
 }
 
 }  // namespace molva::loss

@@ -253,7 +253,7 @@ bool MakerNoteBreaksWhenMoved(const TiffData& data, const ByteView& note, uint32
   return CountsFromTiffHeader(data, note, note_offset);
 }
 
-void CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t count,
+bool CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t count,
                     uint32_t new_offset, bool new_offset_known, const IntendedEdit& edit, Sink& sink) {
   const uint32_t old_offset = exif.MakerNoteOffset;
   const uint64_t at = d.base + old_offset;
@@ -263,13 +263,13 @@ void CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
              Count(count, "byte", "bytes") + ", of which the record holds " + std::to_string(kMakerNoteRoom) +
                  ": a cut maker note's inner offsets point at nothing");
     sink.report().maker_note_cut = true;
-    return;
+    return false;
   }
   ByteView note;
   if (!d.tiff.Sub(old_offset, count, &note) || exif.MakerNoteLength != count) {
     sink.Add(LossKind::kDropped, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count,
              Count(count, "byte", "bytes") + " that lie outside the data: written empty");
-    return;
+    return false;
   }
   const bool moved = !new_offset_known || new_offset != old_offset;
   const std::string moves = new_offset_known ? "moves from offset " + std::to_string(old_offset) + " to " +
@@ -287,7 +287,7 @@ void CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
                    "rewrite " +
                    moves);
     }
-    return;
+    return false;
   }
 
   // The cameras' own maker note: rebuilt for its new place by the builder,
@@ -316,14 +316,10 @@ void CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
                    "header, and the rewrite " +
                    moves);
     }
-    if (edit.clip_image) {
-      sink.Add(LossKind::kDropped, LossPlace::kNewValue, kMakerNoteTag, "clip image", at, 0,
-               "the maker note cannot take the clip-image tags: the clip image is stored but cannot be found "
-               "again");
-    }
-    return;
+    return false;
   }
   OwnNoteCheck(d, at, sink).Note(note);
+  return edit.clip_tags;
 }
 
 }  // namespace molva::loss

@@ -52,6 +52,10 @@ inline ByteView Part(const ByteView& view, size_t offset, uint64_t count) {
   return view.From(offset).First(static_cast<size_t>(std::min<uint64_t>(count, SIZE_MAX)));
 }
 
+// The new clip image that no maker note will locate (none, another
+// maker's, one without room for the tags): why.
+void ClipImageLost(const std::string& why, Sink& sink);
+
 // The bytes an entry's values take: count x the size of its type.
 uint64_t ValueBytes(uint16_t type, uint32_t count);
 // "ASCII", "SHORT", ... or "type N".
@@ -73,15 +77,17 @@ std::string Hex16(uint16_t value);
 // Walks the IFDs of the TIFF data against the parse that read them
 // (scan and record: the parse of the same data) and adds what the rebuild
 // of the head drops, cuts or breaks: tags, IFDs, the free area, the
-// thumbnail's other strips, the maker note.
+// thumbnail's other strips, the maker note. For a clip-image edit, adds
+// the new clip image when the maker note cannot take its tags.
 void CheckTiffData(const TiffData& data, const TiffScanState& scan, const TiffRecord& record,
                    const IntendedEdit& edit, Sink& sink);
 
 // The maker note of the parse (the Exif IFD's MakerNote entry read with
 // count `count`), whose new offset from the TIFF header is new_offset
 // (new_offset_known false when the layout of the new head could not be
-// made).
-void CheckMakerNote(const TiffData& data, const TiffScanState& scan, const ExifIfdRecord& exif,
+// made). True when the edit rebuilds it with the clip-image tags, so that
+// a clip image stored behind the image can be found again.
+bool CheckMakerNote(const TiffData& data, const TiffScanState& scan, const ExifIfdRecord& exif,
                     uint32_t count, uint32_t new_offset, bool new_offset_known, const IntendedEdit& edit,
                     Sink& sink);
 

@@ -64,7 +64,9 @@ TEST_F(DropMakerNoteTest, EveryContainerThatHoldsOne) {
       const std::string memo = "free-area memo";
       EXPECT_NE(std::search(rebuilt.begin(), rebuilt.end(), memo.begin(), memo.end()), rebuilt.end());
     }
-    for (EditKind kind : {EditKind::kDate, EditKind::kClip}) {
+    // (A clip image would now find no maker note to locate it; the report
+    // of that edit says so.)
+    for (EditKind kind : {EditKind::kDate, EditKind::kRewrite}) {
       const LossReport after = Report(rebuilt, kind);
       EXPECT_TRUE(after.empty()) << (after.empty() ? "" : DescribeLoss(after.items[0]));
     }

@@ -3,6 +3,7 @@
 #include "support/foreign_files.h"
 
 #include <string>
+#include <utility>
 
 #include "support/jpeg_builder.h"
 #include "support/parse_support.h"
@@ -14,7 +15,7 @@ std::string AsString(const Bytes& bytes) { return std::string(bytes.data().begin
 
 }  // namespace
 
-std::vector<uint8_t> JpegWithMakerNote(CameraJpeg jpeg, const std::function<Bytes(uint32_t)>& note) {
+CameraJpeg WithMakerNote(CameraJpeg jpeg, const std::function<Bytes(uint32_t)>& note) {
   // Laid out once with a note of the same size to learn where it lies.
   jpeg.maker_note = AsString(note(0));
   uint32_t offset = 0;
@@ -23,7 +24,11 @@ std::vector<uint8_t> JpegWithMakerNote(CameraJpeg jpeg, const std::function<Byte
     offset = parse.tiff().ExifIfd.MakerNoteOffset;
   }
   jpeg.maker_note = AsString(note(offset));
-  return jpeg.Build();
+  return jpeg;
+}
+
+std::vector<uint8_t> JpegWithMakerNote(CameraJpeg jpeg, const std::function<Bytes(uint32_t)>& note) {
+  return WithMakerNote(std::move(jpeg), note).Build();
 }
 
 std::vector<uint8_t> TiffWithMakerNote(CameraTiff tiff, const std::function<Bytes(uint32_t)>& note) {

@@ -25,6 +25,8 @@ namespace molva::test {
 // behind the TIFF header; the size of the note must not depend on the
 // offset.
 std::vector<uint8_t> JpegWithMakerNote(CameraJpeg jpeg, const std::function<Bytes(uint32_t)>& note);
+// The camera JPEG settings with that maker note (for its Tiff() as well).
+CameraJpeg WithMakerNote(CameraJpeg jpeg, const std::function<Bytes(uint32_t)>& note);
 // The same for a camera TIFF.
 std::vector<uint8_t> TiffWithMakerNote(CameraTiff tiff, const std::function<Bytes(uint32_t)>& note);
 

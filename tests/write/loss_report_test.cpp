@@ -34,9 +34,12 @@ using test::kBig;
 using test::kLittle;
 using test::TiffBuilder;
 
-constexpr EditKind kAllEdits[] = {
-    EditKind::kRewrite, EditKind::kDate,  EditKind::kMemo,      EditKind::kRotate,       EditKind::kRelated,
-    EditKind::kClip,    EditKind::kKMeta, EditKind::kKMetaLong, EditKind::kSegmentOrder, EditKind::kModify};
+// Every edit but the clip image's, which needs the cameras' own maker note
+// with room for its tags (ClipImagesNeedTheCamerasMakerNote).
+constexpr EditKind kEdits[] = {EditKind::kRewrite, EditKind::kDate,  EditKind::kDeleteDate,
+                               EditKind::kMemo,    EditKind::kRotate, EditKind::kRelated,
+                               EditKind::kKMeta,   EditKind::kKMetaLong, EditKind::kSegmentOrder,
+                               EditKind::kModify};
 
 LossReport Report(const std::vector<uint8_t>& file, EditKind kind, ResultCode expected = XIF_OK) {
   LossReport report;
@@ -101,12 +104,39 @@ TEST(LossReport, CameraFilesLoseNothing) {
       {"camera movie", test::qt::CameraMovie(Of(test::JpegBuilder().App1(CameraJpeg().Tiff()))).data()},
   };
   for (const auto& [name, file] : files) {
-    for (EditKind kind : kAllEdits) {
+    for (EditKind kind : kEdits) {
       SCOPED_TRACE(std::string(name) + ", edit " + std::to_string(static_cast<int>(kind)));
       const LossReport report = Report(file, kind);
       EXPECT_TRUE(report.empty()) << Lines(report);
       EXPECT_FALSE(report.maker_note_cut);
     }
+  }
+}
+
+// The cameras' maker note with room behind its values for two more
+// entries, as the clip-image edit needs it.
+Bytes RoomyNote(uint32_t at) {
+  return test::TaggedBlock::MakerNote().Long(3, 1234).Data(5, 7, Bytes().Str("SN0123456789ABCD")).Build(at).Zeros(32);
+}
+
+// The TIFF data of a camera JPEG with such a maker note: nothing in it is
+// lost by any edit, the clip image's included.
+std::vector<uint8_t> CameraTiffData() { return test::WithMakerNote(CameraJpeg(), RoomyNote).Tiff(); }
+
+TEST(LossReport, ClipImagesNeedTheCamerasMakerNote) {
+  // With the cameras' own maker note the clip image can be found again.
+  const std::vector<uint8_t> roomy = test::JpegWithMakerNote(CameraJpeg(), RoomyNote);
+  EXPECT_TRUE(Report(roomy, EditKind::kClip).empty()) << Lines(Report(roomy, EditKind::kClip));
+  // Without room, with a maker note of the text kind, or without Exif data
+  // it cannot: the clip image itself is what the edit loses.
+  const std::vector<uint8_t> tight = test::JpegWithMakerNote(CameraJpeg(), [](uint32_t at) {
+    return test::TaggedBlock::MakerNote().Long(3, 1234).Build(at);
+  });
+  CameraJpeg no_exif;
+  no_exif.exif = false;
+  for (const std::vector<uint8_t>& file : {tight, CameraJpeg().Build(), no_exif.Build()}) {
+    ExpectOnly(Report(file, EditKind::kClip),
+               {LossKind::kDropped, LossPlace::kNewValue, 37500, "no maker note would tell where"});
   }
 }
 
@@ -460,7 +490,7 @@ TEST(LossReport, OwnMakerNoteThatCannotBeRebuiltBreaksWhenMoved) {
   const LossReport clip = Report(file, EditKind::kClip);
   ASSERT_EQ(clip.items.size(), 2u) << Lines(clip);
   EXPECT_EQ(clip.items[1].place, LossPlace::kNewValue);
-  EXPECT_NE(clip.items[1].detail.find("cannot be found again"), std::string::npos);
+  EXPECT_NE(clip.items[1].detail.find("no maker note would tell where"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------
@@ -468,7 +498,7 @@ TEST(LossReport, OwnMakerNoteThatCannotBeRebuiltBreaksWhenMoved) {
 // ---------------------------------------------------------------------------
 
 TEST(LossReport, SegmentsTheSpliceDrops) {
-  const std::vector<uint8_t> tiff = CameraJpeg().Tiff();
+  const std::vector<uint8_t> tiff = CameraTiffData();
   // A marker the rebuilt head has no place for.
   ExpectOnly(Report(test::JpegWithSegments(tiff, {test::Segment(0xFFCC, Bytes().U8(0).U8(0x11))}),
                     EditKind::kRewrite),
@@ -497,7 +527,7 @@ Bytes MpfSegment(const std::function<void(TiffBuilder&)>& extra = {}, uint32_t e
 }
 
 TEST(LossReport, TheRebuiltMpfSegment) {
-  const std::vector<uint8_t> tiff = CameraJpeg().Tiff();
+  const std::vector<uint8_t> tiff = CameraTiffData();
   struct Row {
     const char* name;
     Bytes mpf;
@@ -525,7 +555,7 @@ TEST(LossReport, TheRebuiltMpfSegment) {
 }
 
 TEST(LossReport, ImagesBehindTheMainImageAreFoundFromTheMpHeader) {
-  const std::vector<uint8_t> tiff = CameraJpeg().Tiff();
+  const std::vector<uint8_t> tiff = CameraTiffData();
   // A segment between the MP header and the scan that the rebuild drops
   // moves the header closer to the dependent image.
   const std::vector<uint8_t> file =
@@ -539,7 +569,7 @@ TEST(LossReport, ImagesBehindTheMainImageAreFoundFromTheMpHeader) {
 }
 
 TEST(LossReport, BytesBehindTheImage) {
-  const std::vector<uint8_t> tiff = CameraJpeg().Tiff();
+  const std::vector<uint8_t> tiff = CameraTiffData();
   const Bytes data = Bytes().Str("other program's trailer");
   const std::vector<uint8_t> with_data = test::JpegWithSegments(tiff, {}, data);
   // The clip edit puts its clip image where they were; the format 3
@@ -554,7 +584,7 @@ TEST(LossReport, BytesBehindTheImage) {
 }
 
 TEST(LossReport, KMetaSegmentsRebuiltFromTheRecord) {
-  const std::vector<uint8_t> tiff = CameraJpeg().Tiff();
+  const std::vector<uint8_t> tiff = CameraTiffData();
   const Bytes first = test::KMetaSegment()
                           .Directory(1)
                           .Entry(1, Bytes().Cstr("A"))
@@ -579,7 +609,7 @@ TEST(LossReport, KMetaSegmentsRebuiltFromTheRecord) {
 
 TEST(LossReport, TheKestPayloadKeepsTheExifAndKMetaSegmentsOnly) {
   const Bytes payload =
-      Of(test::JpegBuilder().App1(CameraJpeg().Tiff()).Raw(test::Segment(0xFFFE, Bytes().Str("note"))));
+      Of(test::JpegBuilder().App1(CameraTiffData()).Raw(test::Segment(0xFFFE, Bytes().Str("note"))));
   Bytes movie = test::qt::CameraMovie(payload);
   movie.Str("trailing");
   const LossReport report = Report(movie.data(), EditKind::kClip);
