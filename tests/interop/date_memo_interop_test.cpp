@@ -14,6 +14,7 @@
 #include "molva.h"
 #include "support/exiftool.h"
 #include "support/media_builders.h"
+#include "support/plain_rewrite.h"
 #include "support/test_support.h"
 
 namespace molva {
@@ -59,10 +60,9 @@ void ExpectKeptValues(const test::ExiftoolValues& before, const test::ExiftoolVa
 // maker note longer than the 1280 bytes the record keeps, for one).
 void ExpectNoNewWarnings(const std::string& original, const std::string& edited) {
   std::vector<std::string> before = test::ExiftoolWarnings(original);
+  // The plain rewrite through the library's edit of the Exif data.
   const std::string rewritten = edited + ".rewritten.jpg";
-  int status = -1;
-  test::RunCommand(std::string(MOLVA_CLI) + " rewrite '" + original + "' '" + rewritten + "'", &status);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(test::PlainRewrite(original, rewritten), XIF_OK);
   for (const std::string& warning : test::ExiftoolWarnings(rewritten)) before.push_back(warning);
   for (const std::string& warning : test::ExiftoolWarnings(edited)) {
     EXPECT_NE(std::count(before.begin(), before.end(), warning), 0) << "new: " << warning;

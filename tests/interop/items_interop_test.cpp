@@ -20,6 +20,7 @@
 #include "molva.h"
 #include "support/camera_files.h"
 #include "support/exiftool.h"
+#include "support/plain_rewrite.h"
 #include "support/test_support.h"
 
 namespace molva {
@@ -72,9 +73,7 @@ void ExpectOnlyTheseChanges(const std::string& name, const std::string& before_f
   // file gives as well (another maker's note whose offsets no longer hold).
   std::vector<std::string> known = test::ExiftoolWarnings(before_file);
   const std::string rewritten = after_file + ".rewritten";
-  int status = -1;
-  test::RunCommand(std::string(MOLVA_CLI) + " rewrite '" + before_file + "' '" + rewritten + "'", &status);
-  ASSERT_EQ(status, 0);
+  ASSERT_EQ(test::PlainRewrite(before_file, rewritten), XIF_OK);
   for (const std::string& warning : test::ExiftoolWarnings(rewritten)) known.push_back(warning);
   for (const std::string& warning : test::ExiftoolWarnings(after_file)) {
     EXPECT_NE(std::count(known.begin(), known.end(), warning), 0) << "new: " << warning;

@@ -16,6 +16,7 @@
 #include "support/kmeta_builder.h"
 #include "support/kmeta_files.h"
 #include "support/media_builders.h"
+#include "support/plain_rewrite.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 
@@ -81,9 +82,7 @@ TEST(KMetaInterop, RewrittenFilesStayReadable) {
     // tags the record does not keep, which exiftool may warn about; the
     // KMETA writer must add nothing to that.
     const std::string baseline = dir.File("rewritten-" + name);
-    int status = -1;
-    test::RunCommand(std::string(MOLVA_CLI) + " rewrite " + Quote(original) + " " + Quote(baseline), &status);
-    ASSERT_EQ(status, 0) << name;
+    ASSERT_EQ(test::PlainRewrite(original, baseline), XIF_OK) << name;
     for (bool ex : {false, true}) {
       SCOPED_TRACE(name + (ex ? " EX" : " plain"));
       std::vector<uint8_t> edited = bytes;

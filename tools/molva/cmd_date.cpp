@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "cli.h"
+#include "edit_guard.h"
 #include "molva.h"
 
 namespace molva::cli {
 namespace {
 
-constexpr char kUsage[] = "molva date FILE... [--set \"YYYY-MM-DD hh:mm:ss\" | --delete] [--json]";
+constexpr char kUsage[] =
+    "molva date FILE... [--set \"YYYY-MM-DD hh:mm:ss\" | --delete] [--force] [--dry-run] [--json]";
 
 std::string DateText(const DateTimeDesc& d) {
   char text[64];
@@ -48,6 +50,7 @@ bool ParseDate(const std::string& text, DateTimeDesc* date) {
 }
 
 int RunDate(Context& context, Args& args) {
+  const EditOptions options = TakeEditOptions(args);
   bool set = false;
   const std::string value = args.Value("set", &set);
   const bool del = args.Flag("delete");
@@ -67,25 +70,37 @@ int RunDate(Context& context, Args& args) {
   Json json(context.out);
   if (context.json) json.BeginArray();
   for (const std::string& file : files) {
-    ResultCode result;
+    ResultCode result = XIF_OK;
     DateTimeDesc read{};
-    if (set) {
-      result = PutXIFDateTimeFile(file.c_str(), &date);
-    } else if (del) {
-      result = DelDateTimeFile(file.c_str());
+    EditOutcome edit;
+    if (set || del) {
+      // Through the guard: the memory forms of the setters, on the image it
+      // loaded.
+      const EditRequest request(set ? EditKind::kDate : EditKind::kDeleteDate,
+                                set ? DateText(date) : "no date", [&](MemBlock* block, uint32_t* size) {
+                                  return set ? PutXIFDateTimeMem(block, size, &date)
+                                             : DelDateTimeMem(block, size);
+                                });
+      edit = GuardedEdit(context, options, file, request);
+      result = edit.result;
+      all_ok = all_ok && edit.ExitStatus() == kExitOk;
     } else {
       result = GetXIFDateTimeFile(file.c_str(), &read);
+      all_ok = all_ok && result == XIF_OK;
     }
-    all_ok = all_ok && result == XIF_OK;
     // Without a date in a sound or movie file the reader gives 34 with
     // the file's last-write time.
     const bool shown = !set && !del && !IsZero(read);
     if (context.json) {
       json.BeginObject();
       json.Key("file").String(file);
-      json.Key("result").Result(result);
+      if (set || del) {
+        JsonEditOutcome(json, edit);
+      } else {
+        json.Key("result").Result(result);
+      }
       if (set) json.Key("set").String(DateText(date));
-      if (del) json.Key("deleted").Bool(result == XIF_OK);
+      if (del) json.Key("deleted").Bool(edit.Done());
       if (!set && !del) {
         json.Key("date");
         if (shown) {
@@ -96,6 +111,11 @@ int RunDate(Context& context, Args& args) {
         json.Key("from_file_time").Bool(shown && result != XIF_OK);
       }
       json.EndObject();
+    } else if (set || del) {
+      // The guard has told of a refusal, a dry run or a failure.
+      if (edit.Done() && set)
+        std::fprintf(context.out, "%s: date set to %s\n", file.c_str(), DateText(date).c_str());
+      if (edit.Done() && del) std::fprintf(context.out, "%s: date deleted\n", file.c_str());
     } else if (result == XIF_OK) {
       if (set) {
         std::fprintf(context.out, "%s: date set to %s\n", file.c_str(), DateText(date).c_str());
@@ -116,7 +136,8 @@ int RunDate(Context& context, Args& args) {
   return all_ok ? kExitOk : kExitFailed;
 }
 
-const Register kDate{{"date", "FILE... [--set \"YYYY-MM-DD hh:mm:ss\" | --delete] [--json]",
+const Register kDate{{"date",
+                      "FILE... [--set \"YYYY-MM-DD hh:mm:ss\" | --delete] [--force] [--dry-run] [--json]",
                       "show, set or delete the recording date of files",
                       "Reading shows the date of each file: Exif DateTimeOriginal of JPEG and TIFF\n"
                       "files (IFD0 DateTime for RGB TIFF), ICRD and etim of WAVE files, the IDIT\n"
@@ -127,6 +148,9 @@ const Register kDate{{"date", "FILE... [--set \"YYYY-MM-DD hh:mm:ss\" | --delete
                       "               chunk gets one; a format type 8 WAVE file gets room for it)\n"
                       "  --delete     remove the IDIT chunk that --set added to a format type 8\n"
                       "               AVI file\n"
+                      "  --force      accept what the edit would lose (see molva loss): without it\n"
+                      "               a file that would lose data is listed and left as it was\n"
+                      "  --dry-run    show what the edit would lose and write, and write nothing\n"
                       "Each file is handled on its own; a failed edit leaves the file as it was.",
                       &RunDate}};
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "edit_guard.h"
 #include "molva.h"
 
 namespace molva::cli {
@@ -398,7 +399,8 @@ struct SetRequest {
   bool long_text = false;
 };
 
-int SetRoot(Context& context, const std::string& file, const SetRequest& request) {
+int SetRoot(Context& context, const EditOptions& options, const std::string& file,
+            const SetRequest& request) {
   // The count and, unless given, the character set stay the file's.
   const Root current = ReadRoot(file);
   uint16_t count = current.result == XIF_OK ? current.count : 0;
@@ -426,30 +428,38 @@ int SetRoot(Context& context, const std::string& file, const SetRequest& request
   }
   uint16_t names_length = static_cast<uint16_t>(names.size());
   uint16_t text_length = static_cast<uint16_t>(text.size());
-  const ResultCode result = request.long_text
-                                ? PutXIFKMetaRootFileEX(file.c_str(), &count, &charset, &names_length,
+  // Through the guard, with the memory forms of the writers.
+  const EditRequest edit(
+      request.long_text ? EditKind::kKMetaLong : EditKind::kKMeta,
+      "names \"" + request.names + "\", text \"" + request.text + "\"", [&](MemBlock* block, uint32_t* size) {
+        return request.long_text ? PutXIFKMetaRootMemEX(block, size, &count, &charset, &names_length,
                                                         names.data(), &text_length, text.data())
-                                : PutXIFKMetaRootFile(file.c_str(), &count, &charset, &names_length,
+                                 : PutXIFKMetaRootMem(block, size, &count, &charset, &names_length,
                                                       names.data(), &text_length, text.data());
-  const Root written = result == XIF_OK ? ReadRoot(file) : Root{};
+      });
+  const EditOutcome outcome = GuardedEdit(context, options, file, edit);
+  const ResultCode result = outcome.result;
+  const Root written = outcome.Done() ? ReadRoot(file) : Root{};
   if (context.json) {
     Json json(context.out);
     json.BeginObject();
     json.Key("file").String(file);
     json.Key("written").Result(result);
     json.Key("form").String(request.long_text ? "EX" : "plain");
-    if (result == XIF_OK) {
+    if (outcome.Done()) {
       json.Key("root").BeginObject();
       PutRootJson(json, written);
       json.EndObject();
     }
+    JsonEditOutcome(json, outcome);
     json.EndObject();
     json.Finish();
-  } else {
+  } else if (outcome.Done()) {
+    // The guard has told of a refusal, a dry run or a failure.
     PrintResult(context, file, result);
-    if (result == XIF_OK) PrintRootText(context, file, written);
+    PrintRootText(context, file, written);
   }
-  return result == XIF_OK ? kExitOk : kExitFailed;
+  return outcome.ExitStatus();
 }
 
 // --- One chunk of a relation ----------------------------------------------------
@@ -491,10 +501,12 @@ int Extract(Context& context, const std::string& file, uint16_t relation, uint16
 
 constexpr const char* kUsage =
     "FILE [--json]\n"
-    "       molva kmeta FILE --set --names A,B --text T [--charset NAME] [--long] [--json]\n"
+    "       molva kmeta FILE --set --names A,B --text T [--charset NAME] [--long] [--force] [--dry-run]\n"
+    "                   [--json]\n"
     "       molva kmeta FILE --relation R --chunk C --extract OUT [--json]";
 
 int RunKMeta(Context& context, Args& args) {
+  const EditOptions options = TakeEditOptions(args);
   SetRequest set;
   const bool setting = args.Flag("set");
   bool has_names = false, has_text = false;
@@ -523,7 +535,11 @@ int RunKMeta(Context& context, Args& args) {
     return kExitUsage;
   }
   const std::string& file = positional[0];
-  if (setting) return SetRoot(context, file, set);
+  if ((options.force || options.dry_run) && !setting) {
+    std::fprintf(context.err, "usage: molva kmeta %s\n", kUsage);
+    return kExitUsage;
+  }
+  if (setting) return SetRoot(context, options, file, set);
   if (extracting) return Extract(context, file, relation, chunk, output);
   return ShowRoot(context, file);
 }
@@ -543,6 +559,9 @@ const Register kKMeta{{"kmeta", kUsage,
                        "  --long         write the text into the long-text entry (the EX writer,\n"
                        "                 which also handles QuickTime files and rebuilds the MPF\n"
                        "                 segment and the clip-image reference)\n"
+                       "  --force        accept what the edit would lose (see molva loss): without it\n"
+                       "                 a file that would lose data is listed and left as it was\n"
+                       "  --dry-run      show what the edit would lose and write, and write nothing\n"
                        "  --relation R   with --chunk C and --extract OUT: write chunk C of\n"
                        "                 relation R (both from 1) into the file OUT",
                        &RunKMeta}};

@@ -5,12 +5,14 @@
 #include <vector>
 
 #include "cli.h"
+#include "edit_guard.h"
 #include "molva.h"
 
 namespace molva::cli {
 namespace {
 
-constexpr char kUsage[] = "molva memo FILE... [--set TEXT [--code ascii|jis|unicode|none]] [--json]";
+constexpr char kUsage[] =
+    "molva memo FILE... [--set TEXT [--code ascii|jis|unicode|none]] [--force] [--dry-run] [--json]";
 constexpr size_t kTextBuffer = 257;
 
 const char* CodeName(uint16_t code) {
@@ -119,6 +121,7 @@ bool Utf8ToUtf16(const std::string& text, std::string* out) {
 }
 
 int RunMemo(Context& context, Args& args) {
+  const EditOptions options = TakeEditOptions(args);
   bool set = false, coded = false;
   const std::string value = args.Value("set", &set);
   const std::string code_name = args.Value("code", &coded);
@@ -144,27 +147,41 @@ int RunMemo(Context& context, Args& args) {
   Json json(context.out);
   if (context.json) json.BeginArray();
   for (const std::string& file : files) {
-    ResultCode result;
+    ResultCode result = XIF_OK;
     uint16_t read_code = 0;
     char read[kTextBuffer] = {};
+    EditOutcome edit;
     if (set) {
-      result = coded ? PutXIFMemoFile0(file.c_str(), code, text.c_str())
-                     : PutXIFMemoFile(file.c_str(), text.c_str());
+      // Through the guard, with the memory form of the setter (code 0 is
+      // what PutXIFMemoMem writes).
+      EditRequest request(
+          EditKind::kMemo, "\"" + value + "\" (code " + CodeName(code) + ")",
+          [&](MemBlock* block, uint32_t* size) { return PutXIFMemoMem0(block, size, code, text.c_str()); });
+      request.new_text_known = true;
+      request.new_text_bytes =
+          static_cast<uint32_t>(code == XIF_MEMO_UNICODE ? text.size() - 2 : text.size());
+      request.new_text_code = code;
+      edit = GuardedEdit(context, options, file, request);
+      result = edit.result;
+      all_ok = all_ok && edit.ExitStatus() == kExitOk;
     } else {
       result = GetXIFMemoFile(file.c_str(), &read_code, read);
+      all_ok = all_ok && result == XIF_OK;
     }
-    all_ok = all_ok && result == XIF_OK;
     const bool unicode = read_code == XIF_MEMO_UNICODE;
     size_t length = 0;
     while (length < kTextBuffer && read[length] != 0) ++length;
     if (context.json) {
       json.BeginObject();
       json.Key("file").String(file);
-      json.Key("result").Result(result);
       if (set) {
+        JsonEditOutcome(json, edit);
         json.Key("set").String(value);
         json.Key("code").String(CodeName(code));
-      } else if (result == XIF_OK) {
+      } else {
+        json.Key("result").Result(result);
+      }
+      if (!set && result == XIF_OK) {
         json.Key("code").String(CodeName(read_code));
         json.Key("text");
         if (unicode) {
@@ -175,10 +192,11 @@ int RunMemo(Context& context, Args& args) {
         }
       }
       json.EndObject();
+    } else if (set) {
+      // The guard has told of a refusal, a dry run or a failure.
+      if (edit.Done()) std::fprintf(context.out, "%s: memo set (code %s)\n", file.c_str(), CodeName(code));
     } else if (result != XIF_OK) {
       PrintResult(context, file, result);
-    } else if (set) {
-      std::fprintf(context.out, "%s: memo set (code %s)\n", file.c_str(), CodeName(code));
     } else {
       const std::string shown = unicode ? Utf16ToUtf8(read, kTextBuffer - 1) : EscapeBytes(read, length);
       std::fprintf(context.out, "%s: [%s] \"%s\"\n", file.c_str(), CodeName(read_code), shown.c_str());
@@ -191,7 +209,8 @@ int RunMemo(Context& context, Args& args) {
   return all_ok ? kExitOk : kExitFailed;
 }
 
-const Register kMemo{{"memo", "FILE... [--set TEXT [--code ascii|jis|unicode|none]] [--json]",
+const Register kMemo{{"memo",
+                      "FILE... [--set TEXT [--code ascii|jis|unicode|none]] [--force] [--dry-run] [--json]",
                       "show or set the memo of files",
                       "Reading shows the character code and the text of each file's user comment:\n"
                       "Exif UserComment of JPEG and TIFF files (the free-area memo of RGB TIFF\n"
@@ -204,6 +223,9 @@ const Register kMemo{{"memo", "FILE... [--set TEXT [--code ascii|jis|unicode|non
                       "  --code C     the character code written: ascii, jis, unicode (TEXT is\n"
                       "               then converted from UTF-8 to 16-bit units) or none (the\n"
                       "               default: eight zero code bytes)\n"
+                      "  --force      accept what the edit would lose (see molva loss): without it\n"
+                      "               a file that would lose data is listed and left as it was\n"
+                      "  --dry-run    show what the edit would lose and write, and write nothing\n"
                       "Each file is handled on its own; a failed edit leaves the file as it was.",
                       &RunMemo}};
 

@@ -1,6 +1,7 @@
 // cmd_rewrite.cpp - "molva rewrite": a JPEG or TIFF file parsed and written
 // again the way every edit writes it (the Exif data serialised anew, big-
-// endian, and spliced back), without changing a value.
+// endian, and spliced back, through the edits' own rebuild), without
+// changing a value.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -13,9 +14,9 @@
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/scanner.h"
+#include "edit_guard.h"
+#include "items/item_edit.h"
 #include "molva.h"
-#include "write/exif_writer.h"
-#include "write/splice.h"
 
 namespace molva::cli {
 namespace {
@@ -27,115 +28,113 @@ struct Rewritten {
   uint32_t size = 0;       // the new image
 };
 
-// The new image of a JPEG file: a new APP1 behind SOI, the other segments
-// as ReplaceJpegHead keeps them.
+// The new image of a JPEG file as every Exif edit writes it: a new APP1
+// behind SOI (IFD0's free area carried into it), the other segments as
+// ReplaceJpegHead keeps them.
 ResultCode RewriteJpeg(const ByteView& image, MemBlock block, uint32_t size, OwnedBlock* out, Rewritten* r) {
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
+  ScopedRelease release(parse->Record);
   ResultCode result = ScanJpeg(image, parse->Scan, parse->Record);
-  TiffRecord& tiff = parse->Record.Tiff;
-  MemBlock app1 = 0;
-  if (result == XIF_OK) {
-    result = BuildExifBlock(&app1, &r->exif_size, kExifApp1Mode, parse->Scan.Tiff, tiff, tiff.ThumbnailBlock,
-                            tiff.ThumbnailSize);
-  }
-  OwnedBlock app1_owned(app1);
-  ReleaseRecord(parse->Record);
-  MemBlock rebuilt = 0;
-  if (result == XIF_OK) result = ReplaceJpegHead(block, size, app1, r->exif_size, 0, &rebuilt, &r->size);
-  out->Reset(rebuilt);
-  return result;
+  EditResult rebuilt;
+  if (result == XIF_OK) result = RebuildJpeg(image, block, size, *parse, rebuilt);
+  if (result != XIF_OK) return result;
+  // The new APP1 stands right behind SOI.
+  LockedBlock locked(rebuilt.image.get());
+  uint16_t length = 0;
+  if (locked.ok() && locked.View(rebuilt.size).U16Big(4, &length)) r->exif_size = length + 2u;
+  locked.Unlock();
+  r->size = rebuilt.size;
+  *out = std::move(rebuilt.image);
+  return XIF_OK;
 }
 
-// The new image of a TIFF file: a new head, then the strips of IFD0.
+// The new image of a TIFF file: a new head (with IFD0's free area), then
+// the strips of IFD0.
 ResultCode RewriteTiff(const ByteView& image, OwnedBlock* out, Rewritten* r) {
   auto parse = std::make_unique<TiffSnapshot>();
   ClearForTiffParse(parse->Scan, parse->Record);
+  ScopedRelease release(parse->Record);
   ResultCode result = ReadTiffData(image, static_cast<uint32_t>(image.size()), parse->Scan, parse->Record);
-  TiffRecord& tiff = parse->Record;
-  MemBlock strips = 0, head = 0, rebuilt = 0;
-  uint32_t strips_size = 0;
-  if (result == XIF_OK) result = GatherTiffStrips(image, tiff, &strips, &strips_size);
-  OwnedBlock strips_owned(strips);
-  if (result == XIF_OK) {
-    result = BuildExifBlock(&head, &r->exif_size, kExifTiffHeadMode, parse->Scan, tiff, tiff.ThumbnailBlock,
-                            tiff.ThumbnailSize);
-  }
-  OwnedBlock head_owned(head);
-  ReleaseRecord(tiff);
-  if (result == XIF_OK) result = ReplaceTiffHead(strips, strips_size, head, r->exif_size, &rebuilt, &r->size);
-  out->Reset(rebuilt);
-  return result;
+  EditResult rebuilt;
+  if (result == XIF_OK) result = RebuildTiff(image, *parse, rebuilt);
+  if (result != XIF_OK) return result;
+  // The strips follow the head: the serialiser placed the first one there.
+  const IfdRecord& ifd0 = parse->Record.Ifd0;
+  r->exif_size = ifd0.StripCount != 0 ? ifd0.StripOffsets[0] : rebuilt.size;
+  r->size = rebuilt.size;
+  *out = std::move(rebuilt.image);
+  return XIF_OK;
 }
 
-Rewritten Rewrite(const std::string& from, const std::string& to) {
-  Rewritten r;
-  MemBlock block = 0;
-  uint32_t size = 0;
-  r.result = LoadWholeFile(from.c_str(), &block, &size);
-  OwnedBlock owned(block);
+// The rewrite as an edit of the image in memory: on success the block and
+// size name the new image.
+ResultCode RewriteImage(MemBlock* block, uint32_t* size, Rewritten* r) {
   OwnedBlock out;
-  if (r.result == XIF_OK) {
-    LockedBlock locked;
-    r.result = LockImage(block, size, &locked);
-    if (r.result == XIF_OK) {
-      const ByteView image = locked.View(size);
-      switch (DetectContainer(image)) {
-        case Container::kJpeg:
-          r.kind = "jpeg";
-          r.result = RewriteJpeg(image, block, size, &out, &r);
-          break;
-        case Container::kTiff:
-          r.kind = "tiff";
-          r.result = RewriteTiff(image, &out, &r);
-          break;
-        default:
-          r.result = XIF_ERR_FORMAT;
-          break;
-      }
+  LockedBlock locked;
+  r->result = LockImage(*block, *size, &locked);
+  if (r->result == XIF_OK) {
+    const ByteView image = locked.View(*size);
+    switch (DetectContainer(image)) {
+      case Container::kJpeg:
+        r->kind = "jpeg";
+        r->result = RewriteJpeg(image, *block, *size, &out, r);
+        break;
+      case Container::kTiff:
+        r->kind = "tiff";
+        r->result = RewriteTiff(image, &out, r);
+        break;
+      default:
+        r->result = XIF_ERR_FORMAT;
+        break;
     }
   }
-  if (r.result == XIF_OK) r.result = ReplaceFileFromBlock(out.get(), to.c_str(), r.size);
-  return r;
+  locked.Unlock();
+  if (r->result == XIF_OK) ReplaceCallerBlock(block, size, out, r->size);
+  return r->result;
 }
 
 int RunRewrite(Context& context, Args& args) {
+  const EditOptions options = TakeEditOptions(args);
   std::vector<std::string> positional;
   if (!args.Finish(&positional)) return kExitUsage;
   if (positional.size() != 2) {
-    std::fprintf(context.err, "usage: molva rewrite FILE OUT [--json]\n");
+    std::fprintf(context.err, "usage: molva rewrite FILE OUT [--force] [--dry-run] [--json]\n");
     return kExitUsage;
   }
-  const Rewritten r = Rewrite(positional[0], positional[1]);
+  Rewritten r;
+  EditRequest request{EditKind::kRewrite, "the file as it stands",
+                      [&](MemBlock* block, uint32_t* size) { return RewriteImage(block, size, &r); }};
+  request.out = positional[1];
+  const EditOutcome outcome = GuardedEdit(context, options, positional[0], request);
   if (context.json) {
     Json json(context.out);
     json.BeginObject();
     json.Key("file").String(positional[0]);
     json.Key("out").String(positional[1]);
     json.Key("kind").String(r.kind);
-    json.Key("result").Result(r.result);
-    json.Key("exif_size").Unsigned(r.result == XIF_OK ? r.exif_size : 0);
-    json.Key("size").Unsigned(r.result == XIF_OK ? r.size : 0);
+    JsonEditOutcome(json, outcome);
+    json.Key("exif_size").Unsigned(outcome.result == XIF_OK ? r.exif_size : 0);
     json.EndObject();
     json.Finish();
-  } else if (r.result != XIF_OK) {
-    PrintResult(context, positional[0], r.result);
-  } else {
+  } else if (outcome.Done()) {
     std::fprintf(context.out, "%s -> %s: %u bytes, with a %s of %u bytes\n", positional[0].c_str(),
-                 positional[1].c_str(), r.size, r.kind[0] == 'j' ? "new APP1 segment" : "new TIFF head",
+                 positional[1].c_str(), outcome.size, r.kind[0] == 'j' ? "new APP1 segment" : "new TIFF head",
                  r.exif_size);
   }
-  return r.result == XIF_OK ? kExitOk : kExitFailed;
+  return outcome.ExitStatus();
 }
 
-const Register kRewrite{{"rewrite", "FILE OUT [--json]",
+const Register kRewrite{{"rewrite", "FILE OUT [--force] [--dry-run] [--json]",
                          "write a JPEG or TIFF file again as every Exif edit writes it",
                          "The file is parsed and written to OUT the way an edit writes it (through a\n"
                          "temporary file that replaces OUT only when complete; OUT may be FILE itself),\n"
                          "without changing a value: the Exif data is serialised anew, big-endian, the\n"
                          "JPEG head rebuilt (see molva head) or the TIFF strips gathered behind the new\n"
                          "head, and the image padded with 0x1A bytes to a multiple of 1024. Tags the\n"
-                         "library does not keep are not written.",
+                         "library does not keep are not written: when the file holds any (see molva\n"
+                         "loss), the command lists them and writes nothing unless --force accepts the\n"
+                         "losses; --dry-run shows them and what would be written, and writes nothing.",
                          &RunRewrite}};
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli.h"
+#include "edit_guard.h"
 #include "format_arg.h"
 #include "molva.h"
 
@@ -36,13 +37,14 @@ const char* OrientationMeaning(uint16_t orientation) {
 }
 
 int RunRotate(Context& context, Args& args) {
+  const EditOptions options = TakeEditOptions(args);
   bool set = false;
   const std::string value = args.Value("set", &set);
   std::vector<std::string> files;
   if (!args.Finish(&files)) return kExitUsage;
   uint16_t wanted = 0;
   if (files.empty() || (set && (!ParseFormatType(value, &wanted) || wanted < 1 || wanted > 8))) {
-    std::fprintf(context.err, "usage: molva rotate FILE... [--set 1..8] [--json]\n");
+    std::fprintf(context.err, "usage: molva rotate FILE... [--set 1..8] [--force] [--dry-run] [--json]\n");
     return kExitUsage;
   }
   bool all_ok = true;
@@ -50,18 +52,35 @@ int RunRotate(Context& context, Args& args) {
   if (context.json) json.BeginArray();
   for (const std::string& file : files) {
     uint16_t orientation = wanted;
-    const ResultCode result =
-        set ? PutXIFRotationFile(file.c_str(), wanted) : GetXIFRotationFile(file.c_str(), &orientation);
-    all_ok = all_ok && result == XIF_OK;
+    ResultCode result = XIF_OK;
+    EditOutcome edit;
+    if (set) {
+      // Through the guard, with the memory form of the setter.
+      const EditRequest request(
+          EditKind::kRotate, std::to_string(wanted) + " (" + OrientationMeaning(wanted) + ")",
+          [&](MemBlock* block, uint32_t* size) { return PutXIFRotationMem(block, size, wanted); });
+      edit = GuardedEdit(context, options, file, request);
+      result = edit.result;
+      all_ok = all_ok && edit.ExitStatus() == kExitOk;
+    } else {
+      result = GetXIFRotationFile(file.c_str(), &orientation);
+      all_ok = all_ok && result == XIF_OK;
+    }
     if (context.json) {
       json.BeginObject();
       json.Key("file").String(file);
-      json.Key("result").Result(result);
-      if (result == XIF_OK) {
+      if (set) {
+        JsonEditOutcome(json, edit);
+      } else {
+        json.Key("result").Result(result);
+      }
+      if (result == XIF_OK && (!set || edit.Done())) {
         json.Key("orientation").Unsigned(orientation);
         json.Key("meaning").String(OrientationMeaning(orientation));
       }
       json.EndObject();
+    } else if (set && !edit.Done()) {
+      // The guard has told of a refusal, a dry run or a failure.
     } else if (result != XIF_OK) {
       PrintResult(context, file, result);
     } else {
@@ -76,12 +95,16 @@ int RunRotate(Context& context, Args& args) {
   return all_ok ? kExitOk : kExitFailed;
 }
 
-const Register kRotate{{"rotate", "FILE... [--set 1..8] [--json]", "show or set the orientation of pictures",
+const Register kRotate{{"rotate", "FILE... [--set 1..8] [--force] [--dry-run] [--json]",
+                        "show or set the orientation of pictures",
                         "The Orientation tag of IFD0 (1 upright to 8, as Exif counts them) of JPEG and\n"
                         "TIFF files and of the picture of combined files.\n"
                         "  --set N      write N into every file (JPEG files with Exif data, TIFF files\n"
                         "               of format type 4), adding the tag where it is missing; a\n"
-                        "               file is written back only when the edit succeeds",
+                        "               file is written back only when the edit succeeds\n"
+                        "  --force      accept what the edit would lose (see molva loss): without it\n"
+                        "               a file that would lose data is listed and left as it was\n"
+                        "  --dry-run    show what the edit would lose and write, and write nothing",
                         &RunRotate}};
 
 }  // namespace

@@ -1,0 +1,325 @@
+// loss_maker_note.cpp - the maker note in the loss report (see
+// loss_walk.h): a maker note longer than the record's room is cut; the
+// cameras' own maker note is rebuilt by the maker-note builder, which
+// writes back only the tags it knows; a maker note that is written as it
+// stands but moves is broken when its values are found at offsets counted
+// from the TIFF header.
+#include <algorithm>
+
+#include "core/tag_bits.h"
+#include "maker/maker_note.h"
+#include "write/loss_walk.h"
+
+namespace molva::loss {
+namespace {
+
+constexpr uint16_t kMakerNoteTag = 37500;
+constexpr size_t kNoteCountAt = 8;         // behind the signature and two zero bytes
+constexpr size_t kCameraInfoCountAt = 20;  // behind the header text
+constexpr size_t kEntrySize = 12;
+constexpr uint16_t kMaxNoteEntries = 512;  // more than any maker note holds
+
+// One entry of a big-endian IFD-like block (the cameras' maker note and
+// its camera-information block).
+struct NoteEntry {
+  uint16_t tag = 0;
+  uint16_t type = 0;
+  uint32_t count = 0;
+  uint32_t value = 0;
+  size_t at = 0;  // of the entry, in the block
+};
+
+template <class Visit>
+void ForEachNoteEntry(const ByteView& block, size_t count_at, Visit&& visit) {
+  uint16_t count = 0;
+  if (!block.U16Big(count_at, &count)) return;
+  size_t p = count_at + 2;
+  for (uint32_t i = 0; i < count && block.Contains(p, kEntrySize); ++i, p += kEntrySize) {
+    NoteEntry e;
+    block.U16Big(p, &e.tag);
+    block.U16Big(p + 2, &e.type);
+    block.U32Big(p + 4, &e.count);
+    block.U32Big(p + 8, &e.value);
+    e.at = p;
+    visit(static_cast<const NoteEntry&>(e));
+  }
+}
+
+// The data of an entry of the cameras' format: in the value field when the
+// count is 4 or less, else at the TIFF-header offset of the value field.
+ByteView NoteData(const TiffData& d, const ByteView& block, const NoteEntry& e) {
+  ByteView data;
+  if (e.count <= 4) {
+    block.Sub(e.at + 8, std::min<uint32_t>(e.count, 4), &data);
+  } else {
+    data = d.tiff.From(e.value).First(e.count);
+  }
+  return data;
+}
+
+class OwnNoteCheck {
+ public:
+  OwnNoteCheck(const TiffData& d, uint64_t note_at, Sink& sink) : d_(d), note_at_(note_at), sink_(sink) {}
+
+  void Note(const ByteView& note) {
+    ForEachNoteEntry(note, kNoteCountAt, [&](const NoteEntry& e) {
+      const uint64_t at = note_at_ + e.at;
+      switch (e.tag) {
+        case 1:
+          Field(LossPlace::kMakerNote, e, at, 4);
+          break;
+        case 3:
+        case 0x1002:
+        case 0x1003:
+        case 0x1004:
+        case 0x1005:
+          Number(LossPlace::kMakerNote, e, at);
+          break;
+        case 4:
+          Tag4(note, e, at);
+          break;
+        case 2:
+          Bytes(LossPlace::kMakerNote, note, e, at, 8);
+          break;
+        case 5:
+        case 6:
+          Bytes(LossPlace::kMakerNote, note, e, at, 16);
+          break;
+        case 0x1001:
+          Bytes(LossPlace::kMakerNote, note, e, at, 6);
+          break;
+        case 0x2001:
+          CameraInfo(NoteData(d_, note, e), at);
+          break;
+        default:
+          Drop(LossPlace::kMakerNote, e, at, "the maker-note builder does not write this tag back");
+          break;
+      }
+    });
+  }
+
+ private:
+  void CameraInfo(const ByteView& block, uint64_t entry_at) {
+    const size_t block_offset = block.OffsetIn(d_.tiff);
+    const uint64_t block_at = block_offset != kNotFound ? d_.base + block_offset : entry_at;
+    ForEachNoteEntry(block, kCameraInfoCountAt, [&](const NoteEntry& e) {
+      const uint64_t at = block_at + e.at;
+      switch (e.tag) {
+        case 1:
+        case 6:
+        case 9:
+        case 13:
+        case 15:
+        case 17:
+          Field(LossPlace::kCameraInfo, e, at, 4);
+          break;
+        case 2:
+        case 7:
+        case 8:
+        case 14:
+          Number(LossPlace::kCameraInfo, e, at);
+          break;
+        case 4:
+        case 5:
+          Bytes(LossPlace::kCameraInfo, block, e, at, 20);
+          break;
+        case 16:
+          Bytes(LossPlace::kCameraInfo, block, e, at, 64);
+          break;
+        case 10:
+        case 11:
+          if (e.count > 1) CutValues(LossPlace::kCameraInfo, e, at, 1);
+          break;
+        case 12:
+          if (e.count > 2) CutValues(LossPlace::kCameraInfo, e, at, 2);
+          break;
+        default:
+          Drop(LossPlace::kCameraInfo, e, at, "the camera-information builder does not write this tag back");
+          break;
+      }
+    });
+  }
+
+  std::string Shape(const NoteEntry& e) const { return EntryShape(e.type, e.count); }
+
+  void Drop(LossPlace place, const NoteEntry& e, uint64_t at, const std::string& why) {
+    sink_.Add(LossKind::kDropped, place, e.tag, nullptr, at, ValueBytes(e.type, e.count),
+              Shape(e) + ": " + why);
+  }
+  void CutValues(LossPlace place, const NoteEntry& e, uint64_t at, uint32_t kept) {
+    sink_.Add(LossKind::kCut, place, e.tag, nullptr, at, e.count, kept, true,
+              Shape(e) + ": " + std::to_string(kept) + (kept == 1 ? " value" : " values") + " written");
+  }
+  // Bytes kept from the value field as they stand.
+  void Field(LossPlace place, const NoteEntry& e, uint64_t at, uint32_t room) {
+    if (ValueBytes(e.type, e.count) > room) Drop(place, e, at, "only bytes in the entry itself are read");
+  }
+  // One 32-bit value from the value field.
+  void Number(LossPlace place, const NoteEntry& e, uint64_t at) {
+    if (ValueBytes(e.type, e.count) > 4) {
+      Drop(place, e, at, "only a value in the entry itself is read");
+    } else if (e.count > 1) {
+      CutValues(place, e, at, 1);
+    }
+  }
+  // Kept as its first 16-bit value, written as two with 0 as the second.
+  void Tag4(const ByteView& note, const NoteEntry& e, uint64_t at) {
+    if (ValueBytes(e.type, e.count) > 4) {
+      Drop(LossPlace::kMakerNote, e, at, "only values in the entry itself are read");
+      return;
+    }
+    uint16_t second = 0;
+    note.U16Big(e.at + 10, &second);
+    if (e.count >= 2 && second != 0) CutValues(LossPlace::kMakerNote, e, at, 1);
+  }
+  // A byte field of the record: min(count, room) bytes.
+  void Bytes(LossPlace place, const ByteView& block, const NoteEntry& e, uint64_t at, uint32_t room) {
+    const size_t meaningful = MeaningfulBytes(NoteData(d_, block, e));
+    if (meaningful > room) {
+      sink_.Add(LossKind::kCut, place, e.tag, nullptr, at, meaningful, room, false,
+                Shape(e) + ": the first " + Count(room, "byte", "bytes") + " written");
+    }
+  }
+
+  const TiffData& d_;
+  uint64_t note_at_;
+  Sink& sink_;
+};
+
+// Whether a maker note of the cameras' format holds values at offsets.
+bool OwnNoteHasOffsets(const ByteView& note) {
+  bool any = false;
+  ForEachNoteEntry(note, kNoteCountAt, [&](const NoteEntry& e) { any = any || e.count > 4; });
+  return any;
+}
+
+// Whether a maker note of another maker finds its values at offsets
+// counted from the TIFF header. Maker notes are IFDs behind a header of a
+// few bytes; one that holds its own TIFF header near its start counts from
+// there and moves safely. Otherwise the first plausible IFD is taken, and
+// its out-of-line values are located both ways: they count from the TIFF
+// header when at least as many of them land inside the note that way as
+// counted from the note's own start (a tie is taken as TIFF-relative, so
+// that a doubtful note is reported rather than broken in silence).
+bool CountsFromTiffHeader(const TiffData& d, const ByteView& note, uint32_t note_offset) {
+  for (size_t p = 0; p <= 16; p += 2) {
+    if (note.Equals(p, "II*\0", 4) || note.Equals(p, "MM\0*", 4)) return false;
+  }
+  const ByteOrder other = d.order == ByteOrder::kBig ? ByteOrder::kLittle : ByteOrder::kBig;
+  for (size_t start : {0, 6, 8, 10, 12, 14, 16, 18}) {
+    for (ByteOrder order : {d.order, other}) {
+      uint16_t count = 0;
+      if (!note.U16(start, order, &count) || count == 0 || count > kMaxNoteEntries) continue;
+      if (!note.Contains(start + 2, kEntrySize * count)) continue;
+      bool plausible = true;
+      uint32_t from_header = 0;
+      uint32_t from_note = 0;
+      for (uint32_t i = 0; i < count && plausible; ++i) {
+        const size_t at = start + 2 + kEntrySize * i;
+        uint16_t type = 0;
+        uint32_t n = 0;
+        uint32_t value = 0;
+        note.U16(at + 2, order, &type);
+        note.U32(at + 4, order, &n);
+        note.U32(at + 8, order, &value);
+        plausible = type >= 1 && type <= 13;
+        const uint64_t bytes = ValueBytes(type, n);
+        if (!plausible || bytes <= 4) continue;
+        if (value >= note_offset && Inside(note, value - note_offset, bytes)) ++from_header;
+        if (Inside(note, value, bytes)) ++from_note;
+      }
+      if (!plausible) continue;
+      return from_header > 0 && from_header >= from_note;
+    }
+  }
+  return false;
+}
+
+std::string Signature(const ByteView& note) {
+  std::string text;
+  for (size_t i = 0; i < 8 && i < note.size(); ++i) {
+    uint8_t c = 0;
+    note.U8(i, &c);
+    if (c < 0x20 || c > 0x7E) break;
+    text += static_cast<char>(c);
+  }
+  return text;
+}
+
+}  // namespace
+
+bool MakerNoteBreaksWhenMoved(const TiffData& data, const ByteView& note, uint32_t note_offset) {
+  if (note.Equals(0, "Kesto", 5) || note.Equals(0, "Knote", 5)) return OwnNoteHasOffsets(note);
+  return CountsFromTiffHeader(data, note, note_offset);
+}
+
+bool CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t count,
+                    uint32_t new_offset, bool new_offset_known, const IntendedEdit& edit, Sink& sink) {
+  const uint32_t old_offset = exif.MakerNoteOffset;
+  const uint64_t at = d.base + old_offset;
+  if (count > kMakerNoteRoom) {
+    sink.Add(LossKind::kCut, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count, kMakerNoteRoom,
+             false,
+             Count(count, "byte", "bytes") + ", of which the record holds " + std::to_string(kMakerNoteRoom) +
+                 ": a cut maker note's inner offsets point at nothing");
+    sink.report().maker_note_cut = true;
+    return false;
+  }
+  ByteView note;
+  if (!d.tiff.Sub(old_offset, count, &note) || exif.MakerNoteLength != count) {
+    sink.Add(LossKind::kDropped, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count,
+             Count(count, "byte", "bytes") + " that lie outside the data: written empty");
+    return false;
+  }
+  const bool moved = !new_offset_known || new_offset != old_offset;
+  const std::string moves = new_offset_known ? "moves from offset " + std::to_string(old_offset) + " to " +
+                                                   std::to_string(new_offset) + " of the TIFF data"
+                                             : "moves";
+  const std::string size = Count(count, "byte", "bytes");
+
+  const bool own = note.Equals(0, "Kesto", 5) || note.Equals(0, "Knote", 5);
+  if (!own) {
+    if (moved && CountsFromTiffHeader(d, note, old_offset)) {
+      const std::string signature = Signature(note);
+      sink.Add(LossKind::kBroken, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count,
+               size + (signature.empty() ? "" : " (\"" + signature + "\")") +
+                   " of another maker: its values are found at offsets counted from the TIFF header, and the "
+                   "rewrite " +
+                   moves);
+    }
+    return false;
+  }
+
+  // The cameras' own maker note: rebuilt for its new place by the builder,
+  // or written as it stands when the builder refuses it.
+  MakerNoteFlags flags;
+  MakerNoteRecord parsed;
+  const ByteView recorded(exif.MakerNote, exif.MakerNoteLength);
+  ResultCode result = ReadMakerNote(recorded, old_offset, flags, parsed);
+  std::string refused = "a value it names lies outside it";
+  if (result == XIF_OK) {
+    ExifIfdRecord rebuilt = exif;
+    uint32_t tags[2] = {scan.ExifTags[0] | edit.exif_tags[0], scan.ExifTags[1] | edit.exif_tags[1]};
+    if (edit.clip_tags) {
+      SetBit(tags, exif_tag::kClipImageTags);
+      rebuilt.ClipImageOffset = 1;  // any value but 0 makes the builder write the tag
+      rebuilt.ClipImageLength = edit.clip_image ? 1 : 0;
+    }
+    result = BuildMakerNote(rebuilt, new_offset_known ? new_offset : old_offset, tags);
+    refused = "rebuilt it would not fit its " + size;
+  }
+  if (result != XIF_OK) {
+    if (moved && OwnNoteHasOffsets(note)) {
+      sink.Add(LossKind::kBroken, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count,
+               size + ": it cannot be rebuilt for its new place (" + refused +
+                   "), so it is written as it stands; its values are found at offsets counted from the TIFF "
+                   "header, and the rewrite " +
+                   moves);
+    }
+    return false;
+  }
+  OwnNoteCheck(d, at, sink).Note(note);
+  return edit.clip_tags;
+}
+
+}  // namespace molva::loss

@@ -1,0 +1,632 @@
+// loss_report.cpp - the loss report by container (see loss_report.h): the
+// plans of the edits, the JPEG head and what the splice keeps of it, TIFF
+// files, the KEST atom of QuickTime movies, RIFF items written in place,
+// the bytes behind an image, and the text of the items.
+#include "write/loss_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "core/blocks.h"
+#include "core/identify.h"
+#include "core/ifd_reader.h"
+#include "core/records.h"
+#include "core/scanner.h"
+#include "core/tag_bits.h"
+#include "maker/maker_note.h"
+#include "media/riff_chunks.h"
+#include "media/riff_items.h"
+#include "write/loss_walk.h"
+#include "write/splice.h"
+
+namespace molva {
+namespace {
+
+using loss::Sink;
+using loss::TiffData;
+
+void Target(IntendedEdit& edit, const char* list, const char* id, uint32_t needed) {
+  if (edit.riff_count >= std::size(edit.riff)) return;
+  RiffTarget& t = edit.riff[edit.riff_count++];
+  std::memcpy(t.list, list, 5);
+  std::memcpy(t.id, id, 5);
+  t.needed = needed;
+}
+
+// ---------------------------------------------------------------------------
+// JPEG heads
+// ---------------------------------------------------------------------------
+
+std::string MarkerName(uint16_t marker) {
+  char text[16];
+  if (marker >= 0xFFE0 && marker <= 0xFFEF) {
+    std::snprintf(text, sizeof text, "APP%u", marker - 0xFFE0u);
+  } else if (marker >= 0xFFC0 && marker <= 0xFFCF && marker != 0xFFC4 && marker != 0xFFC8 &&
+             marker != 0xFFCC) {
+    std::snprintf(text, sizeof text, "SOF%u", marker - 0xFFC0u);
+  } else if (marker >= 0xFFD0 && marker <= 0xFFD7) {
+    std::snprintf(text, sizeof text, "RST%u", marker - 0xFFD0u);
+  } else {
+    switch (marker) {
+      case 0xFFC4:
+        return "DHT";
+      case 0xFFCC:
+        return "DAC";
+      case 0xFFD9:
+        return "EOI";
+      case 0xFFDB:
+        return "DQT";
+      case 0xFFDC:
+        return "DNL";
+      case 0xFFDD:
+        return "DRI";
+      case 0xFFDE:
+        return "DHP";
+      case 0xFFDF:
+        return "EXP";
+      case 0xFFFE:
+        return "COM";
+      default:
+        std::snprintf(text, sizeof text, "marker %04X", marker);
+        break;
+    }
+  }
+  return text;
+}
+
+// "APP13 \"Photoshop 3.0\"": the marker's name, with the identifier of an
+// APPn payload (its printable bytes up to the first zero, at most 16).
+std::string SegmentName(const ByteView& segment, uint16_t marker) {
+  std::string name = MarkerName(marker);
+  if (marker < 0xFFE0 || marker > 0xFFEF) return name;
+  std::string id;
+  for (size_t i = 4; i < 20 && i < segment.size(); ++i) {
+    uint8_t c = 0;
+    segment.U8(i, &c);
+    if (c < 0x20 || c > 0x7E) break;
+    id += static_cast<char>(c);
+  }
+  return id.empty() ? name : name + " \"" + id + "\"";
+}
+
+ByteView SegmentBytes(const ByteView& image, const HeadSegment& s) {
+  ByteView bytes;
+  image.Sub(s.offset, s.size, &bytes);
+  return bytes;
+}
+
+// The TIFF data of an Exif APP1 segment, as the scanner hands it to the IFD
+// reader: behind "Exif" and two zero bytes.
+bool App1Tiff(const ByteView& segment, uint64_t offset, TiffData* d) {
+  const ByteView payload = segment.From(4);
+  const size_t prefix = ExifPrefixSize(payload);
+  d->tiff = payload.From(prefix);
+  d->base = offset + 4 + prefix;
+  d->whole_file = false;
+  return TiffByteOrderOf(d->tiff, &d->order);
+}
+
+bool IsMpf(const ByteView& segment) { return segment.Equals(4, "MPF", 4); }
+bool IsKMeta(const ByteView& segment) { return segment.Equals(4, "KMETA", 6); }
+
+// The images behind the main image are found by offsets counted from the
+// MP header of the MPF segment; they stay right only while the distance
+// from that header to the scan stays the same.
+void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segments,
+                     const IntendedEdit& edit, Sink& sink) {
+  const HeadSegment* mpf = nullptr;
+  for (const HeadSegment& s : segments) {
+    if (s.marker == 0xFFE2 && IsMpf(SegmentBytes(image, s))) {
+      mpf = &s;
+      break;
+    }
+  }
+  if (mpf == nullptr || segments.empty() || edit.mpf_offsets_refreshed) return;
+  const uint32_t images = loss::DependentImages(SegmentBytes(image, *mpf));
+  if (images == 0) return;
+  std::string detail =
+      std::to_string(images) +
+      (images == 1 ? " image behind the main image is" : " images behind the main image are") +
+      " found at offsets counted from the MP header, which the edit does not set anew; ";
+  if (mpf->action == HeadAction::kCarried) {
+    // The carried segment lies behind the new segments; what follows it up
+    // to the scan are the carried segments behind it and the kept ones.
+    constexpr uint32_t kMpHeaderAt = 8;  // FF E2, length, "MPF" and a zero byte
+    const uint64_t old_distance = segments.back().offset - (uint64_t{mpf->offset} + kMpHeaderAt);
+    uint64_t new_distance = mpf->size - kMpHeaderAt;
+    for (const HeadSegment& s : segments) {
+      if (s.action == HeadAction::kKept || (s.action == HeadAction::kCarried && s.offset > mpf->offset)) {
+        new_distance += s.size;
+      }
+    }
+    if (new_distance == old_distance) return;
+    const int64_t delta = static_cast<int64_t>(new_distance) - static_cast<int64_t>(old_distance);
+    detail += "the rewrite moves the header " + loss::Count(delta < 0 ? -delta : delta, "byte", "bytes") +
+              " " + (delta < 0 ? "closer to them" : "away from them");
+  } else {
+    detail += "the MPF segment is written again, and its distance to them is not kept";
+  }
+  sink.Add(LossKind::kBroken, LossPlace::kMpf, 0, "MPF segment", mpf->offset, mpf->size, detail);
+}
+
+// The bytes behind the main image that an edit drops: for a clip image all
+// but the dependent image and the old clip image, for the format 3
+// conversion all of them. Padding (zero and 0x1A bytes) is not data.
+void CheckTrailer(const ByteView& image, const JpegParse& parse, uint64_t tiff_base, bool clip, Sink& sink) {
+  const ScanState& scan = parse.Scan;
+  const ImageRecord& record = parse.Record;
+  if (scan.Jpeg.EoiSeen == 0) return;
+  uint64_t start = uint64_t{record.ScanPosition} + record.ScanDataLength;
+  uint64_t clip_start = 0;
+  uint64_t clip_size = 0;
+  if (clip) {
+    if ((scan.MpfTags & mpf_tag::kMPEntry) != 0) {
+      const ByteOrder order =
+          (scan.MpfHeaderBits & header_bit::kLittleEndian) ? ByteOrder::kLittle : ByteOrder::kBig;
+      uint16_t number = 0;
+      ByteView(record.Mpf.MPEntry[0], 16).U16(12, order, &number);
+      if (number > kMaxMpEntries) return;  // the clip-image splice refuses the file
+      uint32_t dependent = 0;
+      if (number != 0) ByteView(record.Mpf.MPEntry[number - 1], 16).U32(4, order, &dependent);
+      start += dependent;
+    }
+    MakerNoteFlags flags;
+    MakerNoteRecord note;
+    const ExifIfdRecord& exif = record.Tiff.ExifIfd;
+    if (ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note) ==
+            XIF_OK &&
+        (flags.MakerNote & maker_note_bit::kClipImageOffset) != 0) {
+      clip_start = tiff_base + note.ClipImageOffset;
+      clip_size = note.ClipImageLength;
+    }
+  }
+  if (start >= image.size()) return;
+  uint64_t lost = 0;
+  auto count = [&](uint64_t from, uint64_t to) {
+    if (to > from && loss::HoldsData(image.From(from).First(to - from))) lost += to - from;
+  };
+  if (clip_size != 0 && clip_start >= start && clip_start < image.size()) {
+    count(start, clip_start);
+    count(std::min<uint64_t>(clip_start + clip_size, image.size()), image.size());
+  } else {
+    count(start, image.size());
+  }
+  if (lost == 0) return;
+  sink.Add(
+      LossKind::kDropped, LossPlace::kTrailer, 0, "bytes behind the image", start, lost,
+      loss::Count(lost, "byte", "bytes") + " of data behind the main image" +
+          (clip ? " (not the multi-picture image nor the old clip image): they make way for the clip image"
+                : " (multi-picture images, a clip image or other data): the image is cut behind its end"));
+}
+
+ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+  auto parse = std::make_unique<JpegParse>();
+  ClearForJpegParse(parse->Scan, parse->Record);
+  ResultCode result = ScanJpeg(image, parse->Scan, parse->Record);
+  ScopedRelease release(parse->Record);
+  if (result != XIF_OK) return result;
+
+  if (edit.rebuild == Rebuild::kJpegTrim) {
+    CheckTrailer(image, *parse, 0, false, sink);
+    return XIF_OK;
+  }
+  std::vector<HeadSegment> segments;
+  result = ListHeadSegments(image, edit.new_segments, &segments);
+  if (result != XIF_OK) return result;
+
+  bool exif_seen = false, mpf_seen = false, kmeta_seen = false;
+  uint64_t tiff_base = 0;
+  const bool single_exif = std::count_if(segments.begin(), segments.end(), [](const HeadSegment& s) {
+                             return s.marker == 0xFFE1 && s.action == HeadAction::kReplaced;
+                           }) == 1;
+  for (const HeadSegment& s : segments) {
+    const ByteView bytes = SegmentBytes(image, s);
+    if (s.action == HeadAction::kDropped) {
+      sink.Add(LossKind::kDropped, LossPlace::kSegment, s.marker, SegmentName(bytes, s.marker).c_str(),
+               s.offset, s.size,
+               loss::Count(s.size, "byte", "bytes") + ": the rebuilt head holds no segment of this kind");
+      continue;
+    }
+    if (s.action != HeadAction::kReplaced) continue;
+    if (s.marker == 0xFFE1) {
+      TiffData d;
+      if (!exif_seen && App1Tiff(bytes, s.offset, &d)) {
+        tiff_base = d.base;
+        d.single_exif = single_exif;
+        loss::CheckTiffData(d, parse->Scan.Tiff, parse->Record.Tiff, edit, sink);
+      } else {
+        sink.Add(LossKind::kDropped, LossPlace::kSegment, s.marker, SegmentName(bytes, s.marker).c_str(),
+                 s.offset, s.size,
+                 loss::Count(s.size, "byte", "bytes") + ": one Exif APP1 segment is written");
+      }
+      exif_seen = true;
+    } else if (s.marker == 0xFFE2) {
+      if (!mpf_seen) {
+        loss::CheckMpfRebuild(bytes, s.offset, sink);
+      } else {
+        sink.Add(LossKind::kDropped, LossPlace::kSegment, s.marker, "APP2 \"MPF\"", s.offset, s.size,
+                 loss::Count(s.size, "byte", "bytes") + ": one MPF segment is written");
+      }
+      mpf_seen = true;
+    } else if (s.marker == 0xFFE5 && !kmeta_seen) {
+      loss::CheckKMetaRebuild(bytes, s.offset, sink);
+      loss::CheckKMetaContinuations(parse->Scan.KMetaOptions, parse->Record.KMeta.Area, s.offset, sink);
+      kmeta_seen = true;
+    }
+  }
+  CheckMpfOffsets(image, segments, edit, sink);
+  if (edit.clip_image) {
+    if (!exif_seen) loss::ClipImageLost("the file has no Exif data, so the new APP1 holds no maker note", sink);
+    CheckTrailer(image, *parse, tiff_base, true, sink);
+  }
+  return XIF_OK;
+}
+
+// ---------------------------------------------------------------------------
+// TIFF files
+// ---------------------------------------------------------------------------
+
+ResultCode ReportTiff(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+  auto parse = std::make_unique<TiffSnapshot>();
+  ClearForTiffParse(parse->Scan, parse->Record);
+  const uint32_t size = static_cast<uint32_t>(std::min<size_t>(image.size(), UINT32_MAX));
+  ResultCode result = ReadTiffData(image, size, parse->Scan, parse->Record);
+  ScopedRelease release(parse->Record);
+  if (result != XIF_OK) return result;
+  TiffData d;
+  d.tiff = image;
+  TiffByteOrderOf(image, &d.order);
+  d.base = 0;
+  d.whole_file = true;
+  loss::CheckTiffData(d, parse->Scan, parse->Record, edit, sink);
+  return XIF_OK;
+}
+
+// ---------------------------------------------------------------------------
+// QuickTime movies
+// ---------------------------------------------------------------------------
+
+constexpr uint32_t kAtomHeader = 8;
+constexpr int kMaxAtomDepth = 16;
+
+bool AtomIs(const ByteView& image, size_t at, const char* type) { return image.Equals(at + 4, type, 4); }
+
+// The KEST atom that the KEST rebuild rewrites: the first one met after a
+// "udta" atom was entered, in the containers that the rebuild enters.
+bool FindKestIn(const ByteView& image, size_t begin, size_t end, int depth, bool* in_user_data, size_t* kest,
+                uint32_t* kest_size) {
+  static const char* const kContainers[] = {"trak", "edts", "mdia", "minf", "dinf", "stbl", "udta"};
+  size_t at = begin;
+  while (end - at >= kAtomHeader) {
+    uint32_t size = 0;
+    image.U32Big(at, &size);
+    if (size < kAtomHeader || size > end - at) return false;
+    if (AtomIs(image, at, "KEST") && *in_user_data) {
+      *kest = at;
+      *kest_size = size;
+      return true;
+    }
+    const bool container = std::any_of(std::begin(kContainers), std::end(kContainers),
+                                       [&](const char* type) { return AtomIs(image, at, type); });
+    if (container && depth < kMaxAtomDepth) {
+      if (AtomIs(image, at, "udta")) *in_user_data = true;
+      if (FindKestIn(image, at + kAtomHeader, at + size, depth + 1, in_user_data, kest, kest_size))
+        return true;
+    }
+    at += size;
+  }
+  return false;
+}
+
+// The KEST atom that the KEST rebuild of a QuickTime image rewrites (its
+// offset and stated size) and the end of the last whole top-level atom;
+// false when the movie holds no such atom.
+bool FindKest(const ByteView& image, size_t* kest, uint32_t* kest_size, size_t* atoms_end) {
+  size_t at = 0;
+  bool found = false;
+  while (image.size() - at >= kAtomHeader) {
+    uint32_t size32 = 0;
+    image.U32Big(at, &size32);
+    uint64_t size = size32;
+    if (size32 == 0) size = image.size() - at;
+    if (size32 == 1) {
+      uint32_t high = 0, low = 0;
+      if (!image.U32Big(at + 8, &high) || !image.U32Big(at + 12, &low)) break;
+      size = (uint64_t{high} << 32) | low;
+    }
+    if (size < kAtomHeader || size > image.size() - at) break;
+    if (!found && AtomIs(image, at, "moov") && size32 == size) {
+      bool in_user_data = false;
+      found = FindKestIn(image, at + kAtomHeader, at + static_cast<size_t>(size), 1, &in_user_data, kest,
+                         kest_size);
+    }
+    at += static_cast<size_t>(size);
+  }
+  *atoms_end = at;
+  return found;
+}
+
+ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+  size_t kest = 0;
+  uint32_t kest_size = 0;
+  size_t at = 0;
+  const bool found = FindKest(image, &kest, &kest_size, &at);
+  if (!found) return XIF_OK;  // the KEST rebuild refuses the movie: nothing is written
+  if (at < image.size() && loss::HoldsData(image.From(at))) {
+    sink.Add(LossKind::kDropped, LossPlace::kTrailer, 0, "bytes behind the last atom", at, image.size() - at,
+             loss::Count(image.size() - at, "byte", "bytes") + " that form no atom");
+  }
+
+  ByteView payload;
+  image.Sub(kest + kAtomHeader, kest_size - kAtomHeader, &payload);
+  auto parse = std::make_unique<JpegParse>();
+  ClearForJpegParse(parse->Scan, parse->Record);
+  ResultCode result = ScanJpeg(payload, parse->Scan, parse->Record);
+  ScopedRelease release(parse->Record);
+  if (result != XIF_OK) return result;
+
+  // The first ScanPosition bytes of the payload are replaced by the new
+  // APP1 and KMETA segments.
+  const uint64_t base = kest + kAtomHeader;
+  size_t p = 0;
+  bool exif_seen = false, kmeta_seen = false;
+  while (p < parse->Record.ScanPosition) {
+    uint16_t marker = 0, length = 0;
+    if (!payload.U16Big(p, &marker) || !payload.U16Big(p + 2, &length) || length < 2 ||
+        !payload.Contains(p + 2, length)) {
+      break;
+    }
+    ByteView segment;
+    payload.Sub(p, size_t{length} + 2, &segment);
+    const bool xmp = segment.Equals(4, "http://ns.adobe.com/xap/", 24);
+    TiffData d;
+    if (marker == 0xFFE1 && !xmp && !exif_seen && App1Tiff(segment, base + p, &d)) {
+      loss::CheckTiffData(d, parse->Scan.Tiff, parse->Record.Tiff, edit, sink);
+      exif_seen = true;
+    } else if (marker == 0xFFE5 && IsKMeta(segment)) {
+      if (!kmeta_seen) {
+        loss::CheckKMetaRebuild(segment, base + p, sink);
+        loss::CheckKMetaContinuations(parse->Scan.KMetaOptions, parse->Record.KMeta.Area, base + p, sink);
+      }
+      kmeta_seen = true;
+    } else {
+      sink.Add(LossKind::kDropped, LossPlace::kSegment, marker, SegmentName(segment, marker).c_str(),
+               base + p, segment.size(),
+               loss::Count(segment.size(), "byte", "bytes") +
+                   " of the KEST atom: the new payload holds the Exif APP1 and "
+                   "KMETA segments only");
+    }
+    p += size_t{length} + 2;
+  }
+  return XIF_OK;
+}
+
+// ---------------------------------------------------------------------------
+// RIFF items written in place
+// ---------------------------------------------------------------------------
+
+// The size of the first item `id` of a top-level LIST of the type (WAVE:
+// up to the "data" chunk); false when there is none.
+bool FindRiffItem(const ByteView& image, const RiffTarget& target, uint32_t* size) {
+  bool found = false;
+  ForEachRiffChunk(image, 12, [&](const RiffChunk& chunk) -> ResultCode {
+    if (chunk.Is("data")) return kStopWalk;
+    uint8_t type[4];
+    ByteView body;
+    if (!chunk.Is("LIST") || ReadListHead(chunk, type, &body) != ListHead::kOk ||
+        !IdEquals(type, target.list)) {
+      return XIF_OK;
+    }
+    ForEachRiffChunk(body, 0, [&](const RiffChunk& item) -> ResultCode {
+      if (!item.Is(target.id)) return XIF_OK;
+      *size = item.Size;
+      found = true;
+      return kStopWalk;
+    });
+    return found ? kStopWalk : ResultCode{XIF_OK};
+  });
+  return found;
+}
+
+ResultCode ReportRiff(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+  for (uint32_t i = 0; i < edit.riff_count && i < std::size(edit.riff); ++i) {
+    RiffTarget target = edit.riff[i];
+    const bool comment = std::strcmp(target.id, "eucm") == 0;
+    if (comment) {
+      // The setter refuses a memo of 16-bit units in a WAVE file; any other
+      // is written with eight zero code bytes, as documented.
+      if (!edit.new_text_known || edit.new_text_code == XIF_MEMO_UNICODE) continue;
+      target.needed = 8 + std::min(edit.new_text_bytes, kRiffCommentTextRoom);
+    } else if (edit.new_text_known) {
+      target.needed = edit.new_text_bytes;  // a related file's name
+    }
+    uint32_t size = 0;
+    if (!FindRiffItem(image, target, &size) || size >= target.needed) continue;
+    sink.Add(LossKind::kCut, LossPlace::kNewValue, 0, target.id, 0, target.needed, size, false,
+             "the new value takes " + loss::Count(target.needed, "byte", "bytes") + "; the \"" + target.id +
+                 "\" item keeps its size of " + std::to_string(size));
+  }
+  return XIF_OK;
+}
+
+}  // namespace
+
+IntendedEdit PlanEdit(EditKind kind, Container container) {
+  IntendedEdit e;
+  const bool jpeg = container == Container::kJpeg;
+  const bool tiff = container == Container::kTiff;
+  const Rebuild head = jpeg ? Rebuild::kJpegHead : tiff ? Rebuild::kTiffHead : Rebuild::kNone;
+  switch (kind) {
+    case EditKind::kRewrite:
+      e.rebuild = head;
+      break;
+    case EditKind::kDate:
+      e.rebuild = head;
+      SetBit(e.exif_tags, exif_tag::kDateTimeOriginal);
+      if (container == Container::kWave) {
+        e.rebuild = Rebuild::kRiffInPlace;
+        Target(e, "INFO", "ICRD", 10);  // "YYYY-MM-DD"
+        Target(e, "exif", "etim", 8);   // "hh:mm:ss"
+      } else if (container == Container::kAvi) {
+        e.rebuild = Rebuild::kRiffInPlace;
+        Target(e, "hdrl", "IDIT", 19);  // "YYYY:MM:DD hh:mm:ss"
+      }
+      break;
+    case EditKind::kMemo:
+      e.rebuild = head;
+      SetBit(e.exif_tags, exif_tag::kUserComment);
+      if (container == Container::kWave) {
+        e.rebuild = Rebuild::kRiffInPlace;
+        Target(e, "exif", "eucm", 8);
+      }
+      break;
+    case EditKind::kRotate:
+      e.rebuild = head;
+      SetBit(e.ifd0_tags, ifd_tag::kOrientation);
+      break;
+    case EditKind::kRelated:
+      e.rebuild = head;
+      SetBit(e.exif_tags, exif_tag::kRelatedSoundFile);
+      if (container == Container::kWave) {
+        e.rebuild = Rebuild::kRiffInPlace;
+        Target(e, "exif", "erel", 12);  // "KIMG0001.JPG"
+      }
+      break;
+    case EditKind::kClip:
+      if (jpeg || container == Container::kQuickTime) {
+        e.rebuild = jpeg ? Rebuild::kJpegHead : Rebuild::kQuickTimeKest;
+        e.new_segments = (jpeg ? new_segment::kMpf : 0) | new_segment::kKMeta;
+        e.clip_image = true;
+        e.clip_tags = true;
+        e.mpf_offsets_refreshed = true;
+      }
+      break;
+    case EditKind::kKMeta:
+    case EditKind::kKMetaLong:
+      e.mpf_offsets_refreshed = true;
+      e.free_area = tiff ? FreeAreaFate::kKMetaRebuilt : FreeAreaFate::kZeroed;
+      if (tiff) {
+        e.rebuild = Rebuild::kTiffHead;
+        SetBit(e.ifd0_tags, ifd_tag::kFreeOffsets);
+        SetBit(e.ifd0_tags, ifd_tag::kFreeByteCounts);
+      } else if (jpeg) {
+        e.rebuild = Rebuild::kJpegHead;
+        e.new_segments = new_segment::kKMeta;
+        if (kind == EditKind::kKMetaLong) {
+          e.new_segments |= new_segment::kMpf;
+          e.clip_tags = true;
+        }
+      } else if (container == Container::kQuickTime && kind == EditKind::kKMetaLong) {
+        e.rebuild = Rebuild::kQuickTimeKest;
+        e.new_segments = new_segment::kKMeta;
+        e.clip_tags = true;
+      }
+      break;
+    case EditKind::kDeleteDate:
+      break;  // only the chunk the date edit inserted goes
+    case EditKind::kSegmentOrder:
+      if (jpeg) e.rebuild = Rebuild::kReorder;
+      break;
+    case EditKind::kModify:
+      if (jpeg) e.rebuild = Rebuild::kJpegTrim;
+      break;
+  }
+  if (e.rebuild == Rebuild::kNone || e.rebuild == Rebuild::kRiffInPlace) {
+    std::memset(e.ifd0_tags, 0, sizeof e.ifd0_tags);
+    std::memset(e.exif_tags, 0, sizeof e.exif_tags);
+  }
+  return e;
+}
+
+ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossReport* report) {
+  report->items.clear();
+  report->maker_note_cut = false;
+  Sink sink(report);
+  const Container container = DetectContainer(image);
+  if (edit.new_text_known && edit.new_text_bytes > kTextRoom &&
+      HasBit(edit.exif_tags, exif_tag::kUserComment) &&
+      (edit.rebuild == Rebuild::kJpegHead || edit.rebuild == Rebuild::kTiffHead)) {
+    sink.Add(LossKind::kCut, LossPlace::kNewValue, 37510, "UserComment", 0, edit.new_text_bytes, kTextRoom,
+             false,
+             "the new text takes " + loss::Count(edit.new_text_bytes, "byte", "bytes") + "; the first " +
+                 std::to_string(kTextRoom) + " are written");
+  }
+  switch (edit.rebuild) {
+    case Rebuild::kNone:
+    case Rebuild::kReorder:
+      return XIF_OK;
+    case Rebuild::kJpegHead:
+    case Rebuild::kJpegTrim:
+      return container == Container::kJpeg ? ReportJpeg(image, edit, sink) : ResultCode{XIF_OK};
+    case Rebuild::kTiffHead:
+      return container == Container::kTiff ? ReportTiff(image, edit, sink) : ResultCode{XIF_OK};
+    case Rebuild::kRiffInPlace:
+      return ReportRiff(image, edit, sink);
+    case Rebuild::kQuickTimeKest:
+      return container == Container::kQuickTime ? ReportQuickTime(image, edit, sink) : ResultCode{XIF_OK};
+  }
+  return XIF_OK;
+}
+
+const char* LossKindName(LossKind kind) {
+  switch (kind) {
+    case LossKind::kDropped:
+      return "dropped";
+    case LossKind::kCut:
+      return "cut";
+    case LossKind::kBroken:
+      return "broken";
+  }
+  return "";
+}
+
+const char* LossPlaceName(LossPlace place) {
+  switch (place) {
+    case LossPlace::kIfd0:
+      return "IFD0";
+    case LossPlace::kExif:
+      return "Exif IFD";
+    case LossPlace::kGps:
+      return "GPS IFD";
+    case LossPlace::kInterop:
+      return "Interoperability IFD";
+    case LossPlace::kIfd1:
+      return "IFD1";
+    case LossPlace::kIfdChain:
+      return "IFD chain";
+    case LossPlace::kMakerNote:
+      return "maker note";
+    case LossPlace::kCameraInfo:
+      return "camera information";
+    case LossPlace::kMpf:
+      return "MPF";
+    case LossPlace::kKMeta:
+      return "KMETA";
+    case LossPlace::kFreeArea:
+      return "free area";
+    case LossPlace::kSegment:
+      return "segment";
+    case LossPlace::kTrailer:
+      return "trailer";
+    case LossPlace::kTiffData:
+      return "TIFF data";
+    case LossPlace::kNewValue:
+      return "new value";
+  }
+  return "";
+}
+
+std::string DescribeLoss(const LossItem& item) {
+  std::string text = std::string(LossKindName(item.kind)) + ": " + LossPlaceName(item.place);
+  const bool tagged = item.place != LossPlace::kSegment && item.place != LossPlace::kTrailer &&
+                      item.place != LossPlace::kFreeArea && item.place != LossPlace::kNewValue &&
+                      item.tag != 0;
+  if (tagged) text += " tag " + loss::Hex16(item.tag);
+  if (!item.name.empty()) text += " " + item.name;
+  if (item.offset != 0) text += " (at offset " + std::to_string(item.offset) + ")";
+  return text + ": " + item.detail;
+}
+
+}  // namespace molva

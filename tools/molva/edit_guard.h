@@ -1,0 +1,107 @@
+// edit_guard.h - the guard of every editing command: no edit drops or cuts
+// a user's data without having shown exactly what and having been told
+// yes.
+//
+// The library's writers rebuild the Exif head from the parse records, and
+// what the records do not hold disappears (write/loss_report.h). Before a
+// command touches a file it hands the edit to GuardedEdit, which loads the
+// file, computes the loss report of the edit, and
+//  - when the report is empty (files of the camera line), makes the edit
+//    and writes the file back;
+//  - when it is not, prints the report, says how to accept it (--force),
+//    and leaves the file as it was (the command exits with status 1);
+//  - with --force, makes the edit anyway; a maker note that the record
+//    would cut is dropped instead of written cut, and the command says so;
+//  - with --dry-run, prints the report, the new value and what the edit
+//    would give, and writes nothing.
+// The edit itself is a function over the file image in memory: the
+// export's memory form, or the library's internal functions with its
+// contract.
+//
+//   EditOptions options = TakeEditOptions(args);   // before args.Finish
+//   ...
+//   EditRequest request{EditKind::kDate, "2004:03:07 09:05:02",
+//                       [&](MemBlock* b, uint32_t* s) { return PutXIFDateTimeMem(b, s, &date); }};
+//   EditOutcome outcome = GuardedEdit(context, options, file, request);
+//   if (!outcome.Done()) return ...;  // refused, dry run, or failed: the guard has said why
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "cli.h"
+#include "molva.h"
+#include "write/loss_report.h"
+
+namespace molva::cli {
+
+struct EditOptions {
+  bool force = false;    // --force: accept the losses the report lists
+  bool dry_run = false;  // --dry-run: show the report and the new value, write nothing
+};
+
+// Takes --force and --dry-run out of the arguments (call it before Finish).
+EditOptions TakeEditOptions(Args& args);
+
+// The edit of a file image in memory, with the contract of an editing
+// memory form: on success *block and *size name the new image (the old
+// block freed); on failure both are left as they were.
+using MemoryEdit = std::function<ResultCode(MemBlock* block, uint32_t* size)>;
+
+struct EditRequest {
+  EditRequest(EditKind edit_kind, std::string value, MemoryEdit memory_edit)
+      : kind(edit_kind), new_value(std::move(value)), edit(std::move(memory_edit)) {}
+
+  EditKind kind;
+  std::string new_value;  // the new value as the command shows it
+  MemoryEdit edit;
+  std::string out;  // where the new image goes; empty: the file itself
+  // The new text of a memo edit (its bytes and MolvaMemoCode) or the name
+  // of a related-file edit, for the checks of the report.
+  bool new_text_known = false;
+  uint32_t new_text_bytes = 0;
+  uint16_t new_text_code = XIF_MEMO_NONE;
+};
+
+struct EditOutcome {
+  ResultCode result = XIF_OK;  // loading, the report's parse, the edit or the write
+  bool refused = false;        // the report was not empty and --force not given
+  bool dry_run = false;        // nothing was written on purpose
+  bool maker_note_dropped = false;
+  uint32_t size = 0;  // of the new image (also for a dry run)
+  LossReport report;
+
+  // True when the new image was written.
+  bool Done() const { return result == XIF_OK && !refused && !dry_run; }
+  // The exit status for this file: 1 when refused or failed.
+  int ExitStatus() const { return result != XIF_OK || refused ? kExitFailed : kExitOk; }
+};
+
+// Guards and makes one edit of one file (see the top of this file). In
+// text mode it prints the report, the refusal, the dry run and a dropped
+// maker note itself, and failures with PrintResult; the command prints its
+// own line for a done edit. In JSON mode it prints nothing: the command
+// adds JsonEditOutcome to its object.
+EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std::string& file,
+                        const EditRequest& request);
+
+// The members "result", "refused", "dry_run", "maker_note_dropped",
+// "size" and "loss" (JsonLossItems) of an outcome, inside an open object.
+void JsonEditOutcome(Json& json, const EditOutcome& outcome);
+
+// The name of an edit in the tool's words ("date", "kmeta-long", ...), and
+// the edit of a name; false for an unknown name.
+const char* EditName(EditKind kind);
+bool ParseEditName(const std::string& name, EditKind* kind);
+// "date|memo|..." for usage lines.
+std::string EditNames();
+
+// One line per item, indented: "  dropped: Exif IFD tag 0xA420 ...".
+void PrintLossItems(Context& context, const LossReport& report);
+// The items as a JSON array of objects (kind, place, tag, name, offset,
+// size, kept, unit, detail, text).
+void JsonLossItems(Json& json, const LossReport& report);
+
+}  // namespace molva::cli
