@@ -8,6 +8,7 @@
 #include "core/tag_bits.h"
 #include "maker/kmeta_layout.h"
 #include "maker/maker_note.h"
+#include "write/dependent_image.h"
 #include "write/exif_writer.h"
 #include "write/splice.h"
 
@@ -207,9 +208,15 @@ ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, Jp
       if (app1_size != first_size) return XIF_ERR_FORMAT;  // the clip offset would not hold
     }
   }
+  // The carried MPF segment locates the dependent image from its own place:
+  // when the segments between it and the scan change size, its offset is
+  // set anew so that the image behind the main one is still found.
+  DependentImageRef dependent;
+  const bool has_dependent = FindDependentImage(image, &dependent);
   MemBlock rebuilt = 0;
   r = ReplaceJpegHead(handle, size, app1.get(), app1_size, 0, &rebuilt, &out.size);
   out.image.Reset(rebuilt);
+  if (r == XIF_OK && has_dependent) RefreshDependentImageOffset(dependent, out.image.get(), out.size);
   return r;
 }
 

@@ -18,6 +18,7 @@
 #include "maker/maker_note.h"
 #include "media/riff_chunks.h"
 #include "media/riff_items.h"
+#include "write/dependent_image.h"
 #include "write/loss_walk.h"
 #include "write/splice.h"
 
@@ -123,9 +124,16 @@ void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segm
       break;
     }
   }
-  if (mpf == nullptr || segments.empty() || edit.mpf_offsets_refreshed) return;
+  if (mpf == nullptr || segments.empty()) return;
   const uint32_t images = loss::DependentImages(SegmentBytes(image, *mpf));
   if (images == 0) return;
+  // The refresh keeps one dependent image that lies right behind the main
+  // image; any other layout keeps its old offsets.
+  DependentImageRef dependent;
+  if (edit.mpf_offsets_refreshed && images == 1 && FindDependentImage(image, &dependent) &&
+      dependent.stated == dependent.behind_eoi) {
+    return;
+  }
   std::string detail =
       std::to_string(images) +
       (images == 1 ? " image behind the main image is" : " images behind the main image are") +
@@ -537,6 +545,8 @@ IntendedEdit PlanEdit(EditKind kind, Container container) {
     std::memset(e.ifd0_tags, 0, sizeof e.ifd0_tags);
     std::memset(e.exif_tags, 0, sizeof e.exif_tags);
   }
+  // Every rebuild of a JPEG head sets the dependent image's offset anew.
+  if (e.rebuild == Rebuild::kJpegHead) e.mpf_offsets_refreshed = true;
   return e;
 }
 

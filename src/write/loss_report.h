@@ -79,8 +79,8 @@ struct IntendedEdit {
   bool clip_tags = false;     // the maker note is rebuilt with the clip-image tags
   FreeAreaFate free_area = FreeAreaFate::kCarried;
   // The edit sets the offset of the dependent image in the MP entries anew
-  // for the new layout (the clip-image and KMETA edits), so it does not
-  // break.
+  // for the new layout (every rebuild of a JPEG head does), so one
+  // dependent image right behind the main image stays found.
   bool mpf_offsets_refreshed = false;
   // Presence bits the edit sets (tags it adds when the file has none),
   // which move what the new head holds behind them.

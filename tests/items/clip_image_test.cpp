@@ -41,7 +41,9 @@ std::vector<uint8_t> InsertBehindApp1(std::vector<uint8_t> jpeg, const std::vect
 // A multi-picture file: an MPF APP2 whose first entry names entry
 // `dependent_entry` as its dependent image, and a dependent image of
 // `dependent` bytes behind EOI.
-std::vector<uint8_t> MultiPictureFile(const std::vector<uint8_t>& dependent, uint16_t dependent_entry = 2) {
+// `behind_mpf`: segments between the MPF APP2 and the rest of the head.
+std::vector<uint8_t> MultiPictureFile(const std::vector<uint8_t>& dependent, uint16_t dependent_entry = 2,
+                                      const std::vector<uint8_t>& behind_mpf = {}) {
   // clang-format off
   const Bytes entries = Bytes()
       .U32BE(0x20030000).U32BE(0).U32BE(0).U16BE(dependent_entry).U16BE(0)
@@ -53,7 +55,8 @@ std::vector<uint8_t> MultiPictureFile(const std::vector<uint8_t>& dependent, uin
                                        .Long(45057, 2)
                                        .Undefined(45058, entries)
                                        .Build();
-  std::vector<uint8_t> file = InsertBehindApp1(CameraFile(), test::JpegBuilder().Mpf(mpf).Build());
+  std::vector<uint8_t> file =
+      InsertBehindApp1(CameraFile(), test::JpegBuilder().Mpf(mpf).Raw(behind_mpf).Build());
   // The second entry locates the dependent image right behind EOI, counted
   // from the MP header.
   const size_t mp_header = test::FindBytes(file, test::Text(std::string("MPF\0", 4))) + 4;
@@ -149,6 +152,21 @@ TEST_F(ClipImage, TheClipSurvivesOtherEdits) {
   std::vector<uint8_t> read;
   ASSERT_EQ(ReadClip(image, &read), XIF_OK);
   EXPECT_EQ(read, clip);
+}
+
+// A plain Exif edit carries the MPF segment; when a segment that the
+// rebuild drops lay between it and the scan, the dependent image's offset
+// is set anew, so that it is still found right behind the main image.
+TEST_F(ClipImage, AnExifEditKeepsTheDependentImageFound) {
+  const std::vector<uint8_t> dependent = DependentImage();
+  // A DNL segment (FF DC) in the head: the rebuild drops it.
+  const std::vector<uint8_t> dropped = Bytes().U16BE(0xFFDC).U16BE(4).U16BE(480).data();
+  CallerImage image(MultiPictureFile(dependent, 2, dropped));
+  const DateTimeDesc date{2004, 3, 7, 9, 5, 2, 0};
+  ASSERT_EQ(PutXIFDateTimeMem(image.block(), image.size(), &date), XIF_OK);
+  const std::vector<uint8_t> bytes = image.Bytes();
+  EXPECT_EQ(test::FindBytes(bytes, dropped), std::string::npos);
+  ExpectMpfFindsTheDependentImage(bytes, dependent);
 }
 
 TEST_F(ClipImage, InAMultiPictureFileTheClipFollowsTheDependentImage) {
