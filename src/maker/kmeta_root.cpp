@@ -7,6 +7,7 @@
 #include "core/container.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "items/item_edit.h"
 #include "maker/kmeta.h"
 #include "maker/kmeta_access.h"
 #include "maker/kmeta_layout.h"
@@ -320,8 +321,10 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   ScanState& scan = parse.jpeg_scan();
   ImageRecord& record = parse.jpeg_record();
   const bool ex = form == KMetaForm::kEx;
+  // A free area that the old IFD0 names goes into the new APP1 as it was.
+  const CarriedFreeArea free_area = JpegFreeArea(parse.image(), scan.Tiff, record.Tiff);
   Built app1, app2, kmeta, joined;
-  ResultCode result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
+  ResultCode result = BuildExifHead(kExifApp1Mode, free_area, scan.Tiff, record.Tiff, &app1.block, &app1.size);
   if (result != XIF_OK) return result;
   if (ex) {
     MemBlock block = 0;
@@ -350,7 +353,7 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   if (set_clip) {
     SetClipReference(scan.Tiff, record.Tiff, clip_offset);
     const uint32_t first_size = app1.size;
-    result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
+    result = BuildExifHead(kExifApp1Mode, free_area, scan.Tiff, record.Tiff, &app1.block, &app1.size);
     if (result != XIF_OK) return result;
     // The maker-note builder keeps the note's byte count, so the offset
     // computed from the first build holds.

@@ -514,7 +514,7 @@ IntendedEdit PlanEdit(EditKind kind, Container container) {
     case EditKind::kKMeta:
     case EditKind::kKMetaLong:
       e.mpf_offsets_refreshed = true;
-      e.free_area = tiff ? FreeAreaFate::kKMetaRebuilt : FreeAreaFate::kZeroed;
+      e.free_area = tiff ? FreeAreaFate::kKMetaRebuilt : FreeAreaFate::kCarried;
       if (tiff) {
         e.rebuild = Rebuild::kTiffHead;
         SetBit(e.ifd0_tags, ifd_tag::kFreeOffsets);

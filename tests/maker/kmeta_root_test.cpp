@@ -358,6 +358,29 @@ TEST_F(KMetaRoot, ACamerasDataOffsetIsKept) {
   ExpectRoot(GetRoot(jpeg, false), 1, XIF_CHARSET_ASCII, "n", "t", {{1, 1}});
 }
 
+// A free area that the APP1's IFD0 names (here a user-comment item) goes
+// into the rewritten APP1 as it was, in both forms.
+TEST_F(KMetaRoot, TheApp1FreeAreaIsCarried) {
+  for (bool ex : {false, true}) {
+    SCOPED_TRACE(ex ? "EX" : "plain");
+    test::TiffBuilder t(test::kBig);
+    t.Ifd0().Ascii(271, "KESTO      ").Ascii(272, "QX-7");
+    t.FreeArea(test::FreeItem(false, "ucmt", Bytes().Str("ASCII").Zeros(3).Str("memo")).data());
+    t.Exif().Undefined(36864, {'0', '2', '2', '0'});
+    std::vector<uint8_t> jpeg = test::KMetaJpeg(Bytes(), t.Build());
+    {
+      test::ScannedJpeg before(jpeg);
+      ASSERT_EQ(before.result(), XIF_OK);
+      ASSERT_STREQ(before.tiff().Ifd0.FreeArea.UserComment, "memo");
+    }
+    ASSERT_EQ(PutRoot(&jpeg, ex, RootWrite{1, XIF_CHARSET_ASCII, "n", "t"}), XIF_OK);
+    test::ScannedJpeg scanned(jpeg);
+    ASSERT_EQ(scanned.result(), XIF_OK);
+    EXPECT_STREQ(scanned.tiff().Ifd0.FreeArea.UserComment, "memo");
+    ExpectRoot(GetRoot(jpeg, ex), 1, XIF_CHARSET_ASCII, "n", "t", {{0, 0}});
+  }
+}
+
 // A word table must hold one word per entry: it follows the new count,
 // words read kept, new ones zero.
 TEST_F(KMetaRoot, TheWordTableFollowsTheCount) {

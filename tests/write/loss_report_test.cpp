@@ -377,9 +377,8 @@ TEST(LossReport, FreeAreas) {
   });
   ExpectOnly(Report(tiff, EditKind::kKMeta),
              {LossKind::kDropped, LossPlace::kFreeArea, 0, "the rebuilt free area holds no such segment"});
-  // The KMETA edit of a JPEG file leaves the APP1's free area zero.
-  ExpectOnly(Report(jpeg.Build(), EditKind::kKMeta),
-             {LossKind::kDropped, LossPlace::kFreeArea, 0, "the new head does not carry"});
+  // The KMETA edit of a JPEG file carries the APP1's free area too.
+  EXPECT_TRUE(Report(jpeg.Build(), EditKind::kKMeta).empty());
 }
 
 // ---------------------------------------------------------------------------
