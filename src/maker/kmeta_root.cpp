@@ -512,8 +512,9 @@ ResultCode WriteKMetaRoot(MemBlock* block, uint32_t* size, KMetaForm form, const
   OldImage old;
   result = ReadOldImage(parse, form, &old);
   if (result != XIF_OK) return result;
-  locked.Unlock();
 
+  // The old image stays locked while the new one is built: the JPEG
+  // rebuild reads its free area and head from it.
   SetRoot(form, parse.kind(), in, parse.place());
   OwnedBlock rebuilt;
   uint32_t rebuilt_size = 0;
@@ -529,6 +530,7 @@ ResultCode WriteKMetaRoot(MemBlock* block, uint32_t* size, KMetaForm form, const
       break;
   }
   if (result != XIF_OK) return result;
+  locked.Unlock();
   ReplaceCallerBlock(block, size, rebuilt, rebuilt_size);
   return XIF_OK;
 }
