@@ -7,6 +7,7 @@
 #include "core/container.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "items/clip_reference.h"
 #include "items/item_edit.h"
 #include "maker/kmeta.h"
 #include "maker/kmeta_access.h"
@@ -23,8 +24,6 @@ namespace {
 namespace opt = kmeta_option;
 using namespace kmeta_layout;
 
-constexpr uint32_t kApp1Head = 10;     // FF E1, length, "Exif" and two zero bytes
-constexpr uint32_t kMpEntrySize = 16;  // attribute, size, offset (u32), two entry numbers (u16)
 constexpr uint16_t kKMetaVersion = 0x0100;
 
 // The options a rewritten first segment carries: header, count, character
@@ -144,30 +143,6 @@ ResultCode Join(const Built& first, uint32_t first_size, const Built& second, Bu
 // The clip-image reference of a rewritten file.
 // ---------------------------------------------------------------------------
 
-// The clip image's offset from the TIFF header of a rewritten image: the
-// distance from that header to the first byte behind the main image and
-// its multi-picture dependent image. scan_start: where the scan data
-// starts, from the TIFF header (the APP1 less its 10 head bytes, the APP2
-// and KMETA bytes, the old segments kept and the SOS segment, or in a
-// QuickTime KEST atom the segments copied); dependent: the dependent
-// image's size; scan: the scan data through EOI. 37 when the sum leaves 32
-// bits.
-ResultCode ClipImageOffsetOf(uint64_t scan_start, uint64_t dependent, uint64_t scan, uint32_t* offset) {
-  const uint64_t sum = scan_start + dependent + scan;
-  if (sum > 0xFFFFFFFFu) return XIF_ERR_FORMAT;
-  *offset = static_cast<uint32_t>(sum);
-  return XIF_OK;
-}
-
-// The byte count of the second MP entry (big-endian in the area once the
-// MPF segment was built), when the file has an MPF segment.
-uint32_t DependentImageSize(const ScanState& scan, const MpfRecord& mpf) {
-  if (scan.Jpeg.MpfSeen != 1) return 0;
-  uint32_t size = 0;
-  ByteView(mpf.MPEntry[1], kMpEntrySize).U32Big(4, &size);
-  return size;
-}
-
 // Sets the clip-image reference for BuildExifBlock: the maker-note builder
 // writes the offset into tag 0x1004 and keeps tag 0x1005 (a length of 0).
 void SetClipReference(TiffScanState& scan, TiffRecord& record, uint32_t offset) {
@@ -269,7 +244,7 @@ bool OldScanFromTiff(const ByteView& image, uint64_t* offset) {
   for (const HeadSegment& s : head) {
     if (s.marker != 0xFFE1 || s.action != HeadAction::kReplaced) continue;
     // "Exif" and two zero bytes, or bare TIFF data, behind the length.
-    const uint64_t tiff_at = s.offset + (image.Equals(s.offset + 4, "Exif", 4) ? kApp1Head : 4u);
+    const uint64_t tiff_at = s.offset + (image.Equals(s.offset + 4, "Exif", 4) ? kApp1TiffHeaderStart : 4u);
     const uint64_t scan_at = uint64_t{head.back().offset} + head.back().size;
     if (scan_at < tiff_at) return false;
     *offset = scan_at - tiff_at;
@@ -335,17 +310,17 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
   if (result != XIF_OK) return result;
 
-  const uint64_t new_scan_from_tiff =
-      uint64_t{app1.size} - kApp1Head + app2.size + kmeta.size + old.kept_head;
   bool set_clip = false;
   uint32_t clip_offset = 0;
   if (ex) {
-    result = ClipImageOffsetOf(new_scan_from_tiff, DependentImageSize(scan, record.Mpf),
-                               record.ScanDataLength, &clip_offset);
+    result = JpegClipImageOffset(parse.image(), ReplacedBy(form), app1.size, app2.size, kmeta.size, scan,
+                                 record, &clip_offset);
     if (result != XIF_OK) return result;
     set_clip = true;
   } else if (old.has_scan_from_tiff && OldClipOffset(scan.Tiff, record.Tiff.ExifIfd, &clip_offset) &&
              clip_offset >= old.scan_from_tiff) {
+    const uint64_t new_scan_from_tiff =
+        uint64_t{app1.size} - kApp1TiffHeaderStart + app2.size + kmeta.size + old.kept_head;
     const uint64_t moved = clip_offset - old.scan_from_tiff + new_scan_from_tiff;
     set_clip = moved != clip_offset && moved <= 0xFFFFFFFFu;
     clip_offset = static_cast<uint32_t>(moved);
@@ -384,8 +359,7 @@ ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedB
   result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
   if (result != XIF_OK) return result;
   uint32_t clip_offset = 0;
-  result = ClipImageOffsetOf(uint64_t{app1.size} - kApp1Head + kmeta.size + record.CopiedSegmentBytes, 0,
-                             record.ScanDataLength, &clip_offset);
+  result = KeptQuickTimeClipImageOffset(app1.size, kmeta.size, record, &clip_offset);
   if (result != XIF_OK) return result;
   SetClipReference(scan.Tiff, record.Tiff, clip_offset);
   const uint32_t first_size = app1.size;
