@@ -102,24 +102,6 @@ void ConvertFreeAreaItems(MutableByteView area, ByteOrder from) {
   }
 }
 
-// Where a clip image behind the old image's scan data is found: the offset
-// and length that the cameras' maker note gives (from the old TIFF
-// header); false when the note names none.
-bool OldClipImage(const ExifIfdRecord& exif, uint32_t* offset, uint32_t* length) {
-  if (exif.MakerNoteLength == 0) return false;
-  MakerNoteFlags flags;
-  MakerNoteRecord note;
-  if (ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note) !=
-      XIF_OK) {
-    return false;
-  }
-  constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
-  if ((flags.MakerNote & kBoth) != kBoth || note.ClipImageLength == 0) return false;
-  *offset = note.ClipImageOffset;
-  *length = note.ClipImageLength;
-  return true;
-}
-
 // The offset of the first scan-data byte from the start of the image.
 bool ScanDataStart(const ByteView& image, uint64_t* start) {
   std::vector<HeadSegment> segments;
@@ -183,7 +165,7 @@ ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, Jp
   const ByteView old_tiff = OldExifTiffData(image);
   const CarriedFreeArea free_area = JpegFreeArea(image, scan, record);
   uint32_t clip_offset = 0, clip_length = 0;
-  const bool clip = !old_tiff.empty() && OldClipImage(record.ExifIfd, &clip_offset, &clip_length);
+  const bool clip = !old_tiff.empty() && MakerNoteClipImage(record.ExifIfd, &clip_offset, &clip_length);
   OwnedBlock app1;
   uint32_t app1_size = 0;
   ResultCode r = BuildExifHead(kExifApp1Mode, free_area, scan, record, &app1, &app1_size);

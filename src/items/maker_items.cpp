@@ -70,7 +70,7 @@ ResultCode GetMakerNoteMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
       if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_ERR_NO_EXIF) return result;
       if (!HasBit(r->jpeg.Scan.Tiff.ExifTags, exif_tag::kMakerNote)) return XIF_ERR_NO_ITEM;
       const ExifIfdRecord& exif = r->jpeg.Record.Tiff.ExifIfd;
-      return HandOut(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, out, out_size,
+      return HandOut(MakerNoteBytes(exif), exif.MakerNoteOffset, out, out_size,
                      out_offset);
     }
     case Container::kTiff: {
@@ -116,7 +116,7 @@ ResultCode GetSerialNumberMem(MemBlock block, uint32_t size, uint8_t* serial) {
   const ExifIfdRecord& exif = r->jpeg.Record.Tiff.ExifIfd;
   MakerNoteFlags flags;
   auto note = std::make_unique<MakerNoteRecord>();
-  result = ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, *note);
+  result = ReadRecordMakerNote(exif, flags, *note);
   if (result != XIF_OK) return result;
   if ((flags.MakerNote & maker_note_bit::kSerialNumber) == 0) return XIF_ERR_NO_SERIAL;
   std::memcpy(serial, note->SerialNumber, kSerialNumberSize);

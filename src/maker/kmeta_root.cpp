@@ -223,17 +223,8 @@ uint32_t ReplacedBy(KMetaForm form) {
 // The clip-image offset of the maker note read, when the note names a clip
 // image (both tags, a length other than 0).
 bool OldClipOffset(const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t* offset) {
-  if (!HasBit(scan.ExifTags, exif_tag::kMakerNote)) return false;
-  MakerNoteFlags flags;
-  MakerNoteRecord note;
-  const ByteView bytes(exif.MakerNote, std::min<uint32_t>(exif.MakerNoteLength, sizeof exif.MakerNote));
-  constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
-  if (ReadMakerNote(bytes, exif.MakerNoteOffset, flags, note) != XIF_OK ||
-      (flags.MakerNote & kBoth) != kBoth || note.ClipImageLength == 0) {
-    return false;
-  }
-  *offset = note.ClipImageOffset;
-  return true;
+  uint32_t length = 0;
+  return HasBit(scan.ExifTags, exif_tag::kMakerNote) && MakerNoteClipImage(exif, offset, &length);
 }
 
 // The old image's scan data start, counted from the TIFF header of its Exif

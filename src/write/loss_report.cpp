@@ -183,8 +183,7 @@ void CheckTrailer(const ByteView& image, const JpegParse& parse, uint64_t tiff_b
     MakerNoteFlags flags;
     MakerNoteRecord note;
     const ExifIfdRecord& exif = record.Tiff.ExifIfd;
-    if (ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note) ==
-            XIF_OK &&
+    if (ReadRecordMakerNote(exif, flags, note) == XIF_OK &&
         (flags.MakerNote & maker_note_bit::kClipImageOffset) != 0) {
       clip_start = tiff_base + note.ClipImageOffset;
       clip_size = note.ClipImageLength;
