@@ -6,6 +6,7 @@
 
 #include "core/ifd_reader.h"
 #include "core/tag_bits.h"
+#include "maker/free_area_walk.h"
 #include "maker/kmeta_layout.h"
 #include "maker/maker_note.h"
 #include "write/dependent_image.h"
@@ -55,51 +56,25 @@ ByteOrder ReadByteOrder(const TiffScanState& scan) {
   return (scan.TiffHeaderBits & header_bit::kLittleEndian) != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
 }
 
-// The position behind a free-area item whose data starts at data_start.
-size_t NextItem(size_t data_start, uint32_t size, size_t end) {
-  if (data_start > end || size > end - data_start) return end;
-  return data_start + size + (size & 1u);
-}
-
-// Rewrites the 32-bit size of the item at `at` from the old byte order
-// into the new head's (big-endian); false when it does not lie inside.
-bool ConvertItemSize(MutableByteView area, size_t at, ByteOrder from, uint32_t* size) {
-  return area.view().U32(at + 4, from, size) && area.PutU32(at + 4, ByteOrder::kBig, *size);
-}
-
 // The free-area items whose sizes are written in the TIFF byte order (the
 // "mnrt" and "ucmt" items, and the chunks of a KINFO segment), rewritten for
-// a big-endian head, walked as the free-area reader walks them. The APP5
-// segments themselves (big-endian lengths, KMETA's own byte order) stay as
-// they are.
+// a big-endian head, walked as the free-area reader walks them (each size
+// is read before it is rewritten). The APP5 segments themselves (big-endian
+// lengths, KMETA's own byte order) stay as they are.
 void ConvertFreeAreaItems(MutableByteView area, ByteOrder from) {
   using namespace kmeta_layout;
-  const ByteView view = area.view();
-  const size_t end = view.size();
-  size_t p = 0;
-  while (p < end) {
-    uint32_t size = 0;
-    if (view.Equals(p, kMakerNoteItem, 4) || view.Equals(p, kUserCommentItem, 4)) {
-      if (!ConvertItemSize(area, p, from, &size)) return;
-      p = NextItem(p + kItemHeader, size, end);
-      continue;
+  WalkFreeAreaItems(area.view(), 0, from, [&](const FreeItemView& item) {
+    if (item.IsItem()) {
+      area.PutU32(item.offset + 4, ByteOrder::kBig, item.size);
+    } else if (item.bytes.Equals(4, kKInfoId, sizeof kKInfoId) && item.bytes.size() >= kIdentifierEnd) {
+      const size_t body_at = item.offset + kIdentifierEnd;
+      WalkKInfoChunks(item.bytes.From(kIdentifierEnd), from, [&](const FreeItemView& chunk) {
+        area.PutU32(body_at + chunk.offset + 4, ByteOrder::kBig, chunk.size);
+        return true;
+      });
     }
-    uint16_t length = 0;
-    if (!view.Equals(p, kApp5Marker, 2) || !view.U16Big(p + 2, &length)) return;
-    MutableByteView segment;
-    if (!area.Sub(p, std::min<size_t>(size_t{2} + length, end - p), &segment)) return;
-    if (segment.view().Equals(4, kKInfoId, sizeof kKInfoId) && segment.size() >= kIdentifierEnd) {
-      MutableByteView body;
-      segment.Sub(kIdentifierEnd, segment.size() - kIdentifierEnd, &body);
-      for (size_t q = 0; q < body.size();) {
-        const bool known =
-            body.view().Equals(q, kMakerNoteItem, 4) || body.view().Equals(q, kUserCommentItem, 4);
-        if (!known || !ConvertItemSize(body, q, from, &size)) break;
-        q = NextItem(q + kItemHeader, size, body.size());
-      }
-    }
-    p += size_t{2} + length;
-  }
+    return true;
+  });
 }
 
 // The offset of the first scan-data byte from the start of the image.

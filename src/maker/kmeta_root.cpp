@@ -9,6 +9,7 @@
 #include "core/tag_bits.h"
 #include "items/clip_reference.h"
 #include "items/item_edit.h"
+#include "maker/free_area_walk.h"
 #include "maker/kmeta.h"
 #include "maker/kmeta_access.h"
 #include "maker/kmeta_layout.h"
@@ -155,25 +156,14 @@ void SetClipReference(TiffScanState& scan, TiffRecord& record, uint32_t offset) 
 // The free-area items of a TIFF file kept behind the rebuilt KMETA bytes.
 // ---------------------------------------------------------------------------
 
-// Walks the items of the old free area as the free-area walk does and
-// calls keep(id_at, size, data) for each "mnrt" and "ucmt" item whose data
-// lies wholly inside the area.
+// Calls keep(item) for each "mnrt" and "ucmt" item of the old free area
+// whose data lies wholly inside it.
 template <class Keep>
 void WalkKeptItems(const ByteView& area, ByteOrder order, Keep&& keep) {
-  size_t p = 0;
-  while (p < area.size()) {
-    uint32_t size = 0;
-    if (area.Equals(p, kMakerNoteItem, 4) || area.Equals(p, kUserCommentItem, 4)) {
-      ByteView data;
-      if (!area.U32(p + 4, order, &size) || !area.Sub(p + kItemHeader, size, &data)) return;
-      keep(p, size, data);
-      p += kItemHeader + size + (size & 1u);
-    } else {
-      uint16_t length = 0;
-      if (!area.Equals(p, kApp5Marker, 2) || !area.U16Big(p + 2, &length)) return;
-      p += 2u + length;
-    }
-  }
+  WalkFreeAreaItems(area, 0, order, [&](const FreeItemView& item) {
+    if (item.IsWhole()) keep(item);
+    return true;
+  });
 }
 
 // The kept items in a new block, their sizes big-endian (the byte order of
@@ -189,21 +179,18 @@ ResultCode KeptFreeAreaItems(const ByteView& tiff, const TiffScanState& scan, co
     return XIF_OK;
   }
   uint64_t total = 0;
-  WalkKeptItems(area, order,
-                [&](size_t, uint32_t size, const ByteView&) { total += kItemHeader + size + (size & 1u); });
+  WalkKeptItems(area, order, [&](const FreeItemView& item) { total += kItemHeader + item.size + (item.size & 1u); });
   if (total == 0) return XIF_OK;
   if (total > 0xFFFFFFFFu) return XIF_ERR_FORMAT;
   if (!out->block.Allocate(static_cast<uint32_t>(total))) return XIF_ERR_MEMORY;
   LockedBlock locked(out->block.get());
   if (!locked.ok()) return XIF_ERR_MEMORY;
   ByteWriter w(locked.Bytes(), ByteOrder::kBig);
-  WalkKeptItems(area, order, [&](size_t id_at, uint32_t size, const ByteView& data) {
-    ByteView id;
-    area.Sub(id_at, 4, &id);
-    w.View(id);
-    w.U32(size);
-    w.View(data);
-    w.Fill(size & 1u, 0);
+  WalkKeptItems(area, order, [&](const FreeItemView& item) {
+    w.View(item.bytes.First(4));  // the id
+    w.U32(item.size);
+    w.View(item.data);
+    w.Fill(item.size & 1u, 0);
   });
   if (!w.ok() || w.position() != total) return XIF_ERR_FORMAT;
   out->size = static_cast<uint32_t>(total);
