@@ -129,14 +129,8 @@ ResultCode HandleChunk(const RiffChunk& chunk, WaveFlags& flags, WaveRecord& rec
   } else if (chunk.Is("LIST")) {
     uint8_t type[4];
     ByteView body;
-    switch (ReadListHead(chunk, type, &body)) {
-      case ListHead::kNoType:
-        return XIF_ERR_FORMAT;
-      case ListHead::kCut:
-        return kStopWalk;
-      case ListHead::kOk:
-        break;
-    }
+    const ResultCode head = ReadListHeadOrStop(chunk, type, &body);
+    if (head != XIF_OK) return head;
     if (IdEquals(type, "INFO")) {
       WalkInfoItems(body, flags.InfoItems, record.Info);
       flags.InfoFlip ^= 1u;
