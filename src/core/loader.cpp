@@ -8,6 +8,7 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
+#include "core/open_file.h"
 #include "core/paths.h"
 #include "platform/platform.h"
 
@@ -20,37 +21,6 @@ using platform::kInvalidFile;
 // Bytes of a file that the selective loader reads first (and all it loads
 // of a WAVE file).
 constexpr uint32_t kSelectiveBytes = 7000;
-
-// Closes the file when it goes out of scope.
-class OpenFile {
- public:
-  explicit OpenFile(FileHandle file) : file_(file) {}
-  ~OpenFile() { platform::FileClose(file_); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  bool ok() const { return file_ != kInvalidFile; }
-  FileHandle get() const { return file_; }
-
- private:
-  FileHandle file_;
-};
-
-// Moves the file position forward. The system call takes a signed 32-bit
-// distance, so longer distances are moved in steps of 0x7FFFFFFF.
-bool SkipForward(FileHandle file, uint64_t distance) {
-  while (distance != 0) {
-    uint32_t step = distance > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<uint32_t>(distance);
-    if (!platform::FileSeek(file, static_cast<int32_t>(step), platform::SeekFrom::kCurrent, nullptr)) {
-      return false;
-    }
-    distance -= step;
-  }
-  return true;
-}
-
-bool SeekTo(FileHandle file, uint64_t position) {
-  return platform::FileSeek(file, 0, platform::SeekFrom::kBegin, nullptr) && SkipForward(file, position);
-}
 
 // Reads exactly count bytes from the current file position into the block.
 bool ReadExactly(FileHandle file, LockedBlock& block, uint64_t offset, uint64_t count) {
@@ -134,7 +104,7 @@ bool LoadAviSelectively(FileHandle file, LockedBlock& block, uint32_t file_size)
   uint64_t position = 12;
   bool movi_read = false;
   while (position < file_size) {
-    if (!SeekTo(file, position) || !ReadExactly(file, block, position, 8)) return false;
+    if (!SeekFromStart(file, position) || !ReadExactly(file, block, position, 8)) return false;
     uint8_t header[8];
     block.View().Copy(static_cast<size_t>(position), 8, header);
     uint32_t length = header[4] | (uint32_t{header[5]} << 8) | (uint32_t{header[6]} << 16) |
@@ -160,7 +130,7 @@ bool LoadAviSelectively(FileHandle file, LockedBlock& block, uint32_t file_size)
           uint64_t end = body + length;
           uint64_t sub = body + 4;
           while (sub + 8 <= end) {
-            if (!SeekTo(file, sub) || !ReadExactly(file, block, sub, 8)) return false;
+            if (!SeekFromStart(file, sub) || !ReadExactly(file, block, sub, 8)) return false;
             uint8_t sub_header[8];
             block.View().Copy(static_cast<size_t>(sub), 8, sub_header);
             uint32_t sub_length = sub_header[4] | (uint32_t{sub_header[5]} << 8) |

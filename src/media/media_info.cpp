@@ -9,6 +9,7 @@
 #include "core/container.h"
 #include "core/identify.h"
 #include "core/loader.h"
+#include "core/open_file.h"
 #include "platform/platform.h"
 
 namespace molva {
@@ -96,11 +97,8 @@ ResultCode ReadWave(const ByteView& image, Identify identify, WavInfo* info) {
 
 bool LastWriteTime(const char* file_name, platform::LocalTime* time) {
   if (file_name == nullptr) return false;
-  platform::FileHandle file = platform::FileOpenRead(file_name);
-  if (file == platform::kInvalidFile) return false;
-  bool ok = platform::FileLastWriteTime(file, time);
-  platform::FileClose(file);
-  return ok;
+  const OpenFile file(platform::FileOpenRead(file_name));
+  return file.ok() && platform::FileLastWriteTime(file.get(), time);
 }
 
 ResultCode ReadWavInfo(MemBlock block, uint32_t size, WavInfo* info) {
