@@ -191,7 +191,7 @@ ResultCode Hand(OwnedBlock& block, uint32_t size, MemBlock* out_block, uint32_t*
 
 namespace {
 
-ResultCode Load(const char* name, bool skeleton, MemBlock* out_block, uint32_t* out_size) {
+ResultCode LoadAll(const char* name, bool skeleton, MemBlock* out_block, uint32_t* out_size) {
   *out_block = 0;
   *out_size = 0;
   FileHandle f = kInvalidFile;
@@ -224,11 +224,11 @@ ResultCode Load(const char* name, bool skeleton, MemBlock* out_block, uint32_t* 
 }  // namespace
 
 ResultCode LoadFile(const char* name, MemBlock* block, uint32_t* size) {
-  return Load(name, true, block, size);
+  return LoadAll(name, true, block, size);
 }
 
 ResultCode LoadWholeFile(const char* name, MemBlock* block, uint32_t* size) {
-  return Load(name, false, block, size);
+  return LoadAll(name, false, block, size);
 }
 
 ResultCode LoadSelective(const char* name, MemBlock* out_block, uint32_t* out_size, uint32_t* out_file_size) {
@@ -274,6 +274,27 @@ ResultCode LoadSelective(const char* name, MemBlock* out_block, uint32_t* out_si
   }
   *out_file_size = file_size;
   return Hand(block, stated, out_block, out_size);
+}
+
+ResultCode Load(const char* name, LoadMode mode, LoadedFile* file) {
+  file->block.Reset();
+  file->size = 0;
+  file->file_size = 0;
+  MemBlock block = 0;
+  ResultCode result = XIF_OK;
+  switch (mode) {
+    case LoadMode::kFile:
+      result = LoadFile(name, &block, &file->size);
+      break;
+    case LoadMode::kWhole:
+      result = LoadWholeFile(name, &block, &file->size);
+      break;
+    case LoadMode::kSelective:
+      result = LoadSelective(name, &block, &file->size, &file->file_size);
+      break;
+  }
+  file->block.Reset(block);
+  return result;
 }
 
 ResultCode CheckTruncation(const ByteView& image) {

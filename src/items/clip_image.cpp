@@ -193,7 +193,7 @@ ResultCode GetClipImageMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
 }
 
 ResultCode GetClipImageFile(const char* file_name, MemBlock* out, uint32_t* length) {
-  return QueryFile(file_name, QueryLoad::kWhole,
+  return QueryFile(file_name, LoadMode::kFile,
                    [&](MemBlock block, uint32_t size) { return GetClipImageMem(block, size, out, length); });
 }
 

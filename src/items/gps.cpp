@@ -98,7 +98,7 @@ ResultCode GetGpsMem(MemBlock block, uint32_t size, GpsDesc* desc) {
 }
 
 ResultCode GetGpsFile(const char* file_name, GpsDesc* desc) {
-  return QueryFile(file_name, QueryLoad::kWhole,
+  return QueryFile(file_name, LoadMode::kFile,
                    [&](MemBlock block, uint32_t size) { return GetGpsMem(block, size, desc); });
 }
 

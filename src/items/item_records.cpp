@@ -25,16 +25,12 @@ bool IsFormat4Wave(const WaveFlags& flags, const WaveRecord& record) {
   return ApplyWaveRules(XIF_FORMAT_4, flags, record, &warnings) == XIF_OK;
 }
 
-ResultCode QueryFile(const char* file_name, QueryLoad load,
+ResultCode QueryFile(const char* file_name, LoadMode mode,
                      const std::function<ResultCode(MemBlock, uint32_t)>& query) {
-  MemBlock block = 0;
-  uint32_t size = 0;
-  uint32_t file_size = 0;
-  ResultCode result = load == QueryLoad::kWhole ? LoadFile(file_name, &block, &size)
-                                                : LoadSelective(file_name, &block, &size, &file_size);
-  OwnedBlock owned(block);
+  LoadedFile file;
+  ResultCode result = Load(file_name, mode, &file);
   if (result != XIF_OK) return result;
-  return query(owned.get(), size);
+  return query(file.block.get(), file.size);
 }
 
 }  // namespace molva

@@ -9,6 +9,7 @@
 
 #include "core/bytes.h"
 #include "core/identify.h"
+#include "core/loader.h"
 #include "core/records.h"
 #include "media/movie.h"
 #include "media/wave.h"
@@ -83,15 +84,10 @@ bool IsFormat4Wave(const WaveFlags& flags, const WaveRecord& record);
 // header. 37 when the header is broken or the part does not lie inside.
 ResultCode CombinedPicture(const ByteView& file, ByteView* picture);
 
-// How the file form of a query loads its file.
-enum class QueryLoad {
-  kWhole,      // LoadFile: every byte (a QuickTime movie as its skeleton)
-  kSelective,  // LoadSelective: the parts the queries read
-};
-
-// The file form of a query: the file loaded, the memory form run on the
-// block, the block freed. The loader's and the memory form's results.
-ResultCode QueryFile(const char* file_name, QueryLoad load,
+// The file form of a query: the file loaded (LoadMode::kFile or
+// kSelective), the memory form run on the block, the block freed. The
+// loader's and the memory form's results.
+ResultCode QueryFile(const char* file_name, LoadMode mode,
                      const std::function<ResultCode(MemBlock, uint32_t)>& query);
 
 }  // namespace molva

@@ -86,7 +86,7 @@ ResultCode GetMakerNoteMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
 }
 
 ResultCode GetMakerNoteFile(const char* file_name, MemBlock* out, uint32_t* out_size, uint32_t* out_offset) {
-  return QueryFile(file_name, QueryLoad::kWhole, [&](MemBlock block, uint32_t size) {
+  return QueryFile(file_name, LoadMode::kFile, [&](MemBlock block, uint32_t size) {
     return GetMakerNoteMem(block, size, out, out_size, out_offset);
   });
 }
@@ -124,7 +124,7 @@ ResultCode GetSerialNumberMem(MemBlock block, uint32_t size, uint8_t* serial) {
 }
 
 ResultCode GetSerialNumberFile(const char* file_name, uint8_t* serial) {
-  return QueryFile(file_name, QueryLoad::kWhole,
+  return QueryFile(file_name, LoadMode::kFile,
                    [&](MemBlock block, uint32_t size) { return GetSerialNumberMem(block, size, serial); });
 }
 

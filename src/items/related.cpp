@@ -112,23 +112,21 @@ ResultCode GetRelatedMem(MemBlock block, uint32_t size, char* name) {
 
 ResultCode GetRelatedFile(const char* file_name, char* name) {
   FillSpaces(name);
-  MemBlock block = 0;
-  uint32_t size = 0;
-  ResultCode result = LoadFile(file_name, &block, &size);
-  OwnedBlock owned(block);
+  LoadedFile file;
+  ResultCode result = Load(file_name, LoadMode::kFile, &file);
   if (result != XIF_OK) return result;
   uint16_t format_type = 0;
   uint32_t warnings = 0;
   uint16_t file_kind = 0;
   {
     LockedBlock locked;
-    result = LockImage(owned.get(), size, &locked);
+    result = LockImage(file.block.get(), file.size, &locked);
     if (result != XIF_OK) return result;
-    result = IdentifyMemory(locked.View(size), &format_type, &warnings, &file_kind);
+    result = IdentifyMemory(locked.View(file.size), &format_type, &warnings, &file_kind);
   }
   if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
   if (format_type != XIF_FORMAT_7 && format_type != XIF_FORMAT_8)
-    return GetRelatedMem(owned.get(), size, name);
+    return GetRelatedMem(file.block.get(), file.size, name);
   switch (file_kind) {
     case XIF_KIND_JPEG:
     case XIF_KIND_TIFF:

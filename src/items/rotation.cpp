@@ -49,7 +49,7 @@ ResultCode GetRotationMem(MemBlock block, uint32_t size, uint16_t* orientation) 
 }
 
 ResultCode GetRotationFile(const char* file_name, uint16_t* orientation) {
-  return QueryFile(file_name, QueryLoad::kSelective,
+  return QueryFile(file_name, LoadMode::kSelective,
                    [&](MemBlock block, uint32_t size) { return GetRotationMem(block, size, orientation); });
 }
 

@@ -82,17 +82,15 @@ int RunHead(Context& context, Args& args) {
   Json json(context.out);
   if (context.json) json.BeginArray();
   for (const std::string& file : files) {
-    MemBlock block = 0;
-    uint32_t size = 0;
-    ResultCode result = LoadFile(file.c_str(), &block, &size);
-    OwnedBlock owned(block);
+    LoadedFile loaded;
+    ResultCode result = Load(file.c_str(), LoadMode::kFile, &loaded);
     std::vector<HeadSegment> segments;
     uint32_t kept = 0;
     LockedBlock locked;
     ByteView image;
-    if (result == XIF_OK) result = LockImage(block, size, &locked);
+    if (result == XIF_OK) result = LockImage(loaded.block.get(), loaded.size, &locked);
     if (result == XIF_OK) {
-      image = locked.View(size);
+      image = locked.View(loaded.size);
       result = ListHeadSegments(image, replaced, &segments);
       if (result == XIF_OK) result = KeptHeadSize(image, replaced, &kept);
     }

@@ -30,16 +30,14 @@ int RunLoss(Context& context, Args& args) {
   Json json(context.out);
   if (context.json) json.BeginArray();
   for (const std::string& file : files) {
-    MemBlock block = 0;
-    uint32_t size = 0;
-    ResultCode result = LoadWholeFile(file.c_str(), &block, &size);
-    OwnedBlock owned(block);
+    LoadedFile loaded;
+    ResultCode result = Load(file.c_str(), LoadMode::kWhole, &loaded);
     LossReport report;
     if (result == XIF_OK) {
       LockedBlock locked;
-      result = LockImage(block, size, &locked);
+      result = LockImage(loaded.block.get(), loaded.size, &locked);
       if (result == XIF_OK) {
-        const ByteView image = locked.View(size);
+        const ByteView image = locked.View(loaded.size);
         result = ReportLoss(image, PlanEdit(kind, DetectContainer(image)), &report);
       }
     }
