@@ -69,27 +69,14 @@ ResultCode GetGpsMem(MemBlock block, uint32_t size, GpsDesc* desc) {
   auto r = NewItemRecords();
   const TiffScanState* scan = nullptr;
   const TiffRecord* record = nullptr;
-  switch (DetectContainer(image)) {
-    case Container::kJpeg:
-      result = ParseJpeg(image, *r);
-      scan = &r->jpeg.Scan.Tiff;
-      record = &r->jpeg.Record.Tiff;
-      break;
-    case Container::kTiff:
-      result = ParseTiff(image, *r);
-      scan = &r->tiff.Scan;
-      record = &r->tiff.Record;
-      break;
-    case Container::kQuickTime: {
-      MovieImage movie;
-      result = movie.Open(image);
-      if (result == XIF_OK) result = ParseMovie(movie.skeleton(), *r);
-      scan = &r->movie.Scan.Tiff;
-      record = &r->jpeg.Record.Tiff;
-      break;
-    }
-    default:
-      return XIF_ERR_FORMAT;
+  if (DetectContainer(image) == Container::kQuickTime) {
+    MovieImage movie;
+    result = movie.Open(image);
+    if (result == XIF_OK) result = ParseMovie(movie.skeleton(), *r);
+    scan = &r->movie.Scan.Tiff;
+    record = &r->jpeg.Record.Tiff;
+  } else {
+    result = ParsePicture(image, *r, &scan, &record);  // 37 for anything but JPEG and TIFF
   }
   if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
   if (!HasBit(scan->Ifd0Tags, ifd_tag::kGPSInfoIfdPointer)) return XIF_ERR_NO_ITEM;

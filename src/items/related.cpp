@@ -75,25 +75,19 @@ ResultCode FindPartner(const char* file_name, bool partner_of_sound, char* name)
 ResultCode GetRelatedMem(MemBlock block, uint32_t size, char* name) {
   FillSpaces(name);
   LockedBlock locked;
-  ResultCode result = LockImage(block, size, &locked);
+  ByteView image;
+  ResultCode result = LockPicture(block, size, &locked, &image);
   if (result != XIF_OK) return result;
-  ByteView image = locked.View(size);
-  if (DetectContainer(image) == Container::kCombined) {
-    result = CombinedPicture(image, &image);
-    if (result != XIF_OK) return result;
-  }
   auto r = NewItemRecords();
-  const Container container = DetectContainer(image);
-  switch (container) {
+  switch (DetectContainer(image)) {
     case Container::kJpeg:
     case Container::kTiff: {
-      const bool jpeg = container == Container::kJpeg;
-      result = FoldParseResult(jpeg ? ParseJpeg(image, *r) : ParseTiff(image, *r));
+      const TiffScanState* scan = nullptr;
+      const TiffRecord* record = nullptr;
+      result = FoldParseResult(ParsePicture(image, *r, &scan, &record));
       if (result != XIF_OK) return result;
-      const TiffScanState& scan = jpeg ? r->jpeg.Scan.Tiff : r->tiff.Scan;
-      const TiffRecord& record = jpeg ? r->jpeg.Record.Tiff : r->tiff.Record;
-      if (!HasBit(scan.ExifTags, exif_tag::kRelatedSoundFile)) return XIF_ERR_NO_RELATED;
-      std::memcpy(name, record.ExifIfd.RelatedSoundFile, kRelatedNameSize);
+      if (!HasBit(scan->ExifTags, exif_tag::kRelatedSoundFile)) return XIF_ERR_NO_RELATED;
+      std::memcpy(name, record->ExifIfd.RelatedSoundFile, kRelatedNameSize);
       return XIF_OK;
     }
     case Container::kWave: {
