@@ -179,11 +179,8 @@ ResultCode GetClipImageMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
       return result;
     }
   } else {
-    MovieImage movie;
-    result = movie.Open(image);
-    if (result != XIF_OK) return result;
     RequestClipCopy(r->movie.Scan.Tiff, record, copy.get());
-    result = ParseMovie(movie.skeleton(), *r);
+    result = ParseMovieImage(image, *r);
     if (result != XIF_OK) return result;
     if (record.MakerNoteCopySize == 0) return XIF_ERR_NO_ITEM;
   }

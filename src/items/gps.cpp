@@ -7,7 +7,6 @@
 #include "core/container.h"
 #include "core/tag_bits.h"
 #include "items/item_records.h"
-#include "media/movie_image.h"
 
 namespace molva {
 
@@ -70,9 +69,7 @@ ResultCode GetGpsMem(MemBlock block, uint32_t size, GpsDesc* desc) {
   const TiffScanState* scan = nullptr;
   const TiffRecord* record = nullptr;
   if (DetectContainer(image) == Container::kQuickTime) {
-    MovieImage movie;
-    result = movie.Open(image);
-    if (result == XIF_OK) result = ParseMovie(movie.skeleton(), *r);
+    result = ParseMovieImage(image, *r);
     scan = &r->movie.Scan.Tiff;
     record = &r->jpeg.Record.Tiff;
   } else {

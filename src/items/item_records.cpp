@@ -6,6 +6,7 @@
 #include "core/container.h"
 #include "core/loader.h"
 #include "files/combined_header.h"
+#include "media/movie_image.h"
 
 namespace molva {
 
@@ -42,6 +43,13 @@ ResultCode ParseAvi(const ByteView& image, ItemRecords& r, uint16_t* format_type
   const ResultCode result = IdentifyAvi(image, &detected, &warnings, r.avi_flags, r.avi);
   if (format_type != nullptr) *format_type = detected;
   return result;
+}
+
+ResultCode ParseMovieImage(const ByteView& image, ItemRecords& r) {
+  MovieImage movie;
+  ResultCode result = movie.Open(image);
+  if (result != XIF_OK) return result;
+  return ParseMovie(movie.skeleton(), r);
 }
 
 ResultCode ParsePicture(const ByteView& image, ItemRecords& r, const TiffScanState** scan,

@@ -72,6 +72,9 @@ inline ResultCode ParseMovie(const ByteView& skeleton, ItemRecords& r) {
   uint16_t format_type = 0;
   return IdentifyMovie(skeleton, &format_type, &warnings, r.movie, r.jpeg.Record);
 }
+// The same for a QuickTime image in either form: its skeleton made by
+// MovieImage (16 when that fails), then ParseMovie.
+ResultCode ParseMovieImage(const ByteView& image, ItemRecords& r);
 
 // The fold of the orientation and related-file accessors: a warning (41)
 // counts as success; a JPEG without Exif (42) and a TIFF warning (44)

@@ -10,7 +10,6 @@
 #include "core/container.h"
 #include "core/tag_bits.h"
 #include "items/item_records.h"
-#include "media/movie_image.h"
 #include "maker/maker_note.h"
 
 namespace molva {
@@ -102,13 +101,10 @@ ResultCode GetSerialNumberMem(MemBlock block, uint32_t size, uint8_t* serial) {
       result = ParseJpeg(image, *r);
       if (result == XIF_WARN_JPEG || result == XIF_ERR_NO_EXIF) result = XIF_OK;
       break;
-    case Container::kQuickTime: {
-      MovieImage movie;
-      result = movie.Open(image);
-      if (result == XIF_OK) result = ParseMovie(movie.skeleton(), *r);
+    case Container::kQuickTime:
+      result = ParseMovieImage(image, *r);
       if (result == XIF_WARN_JPEG || result == XIF_WARN_QUICKTIME) result = XIF_OK;
       break;
-    }
     default:
       return XIF_ERR_FORMAT;
   }
