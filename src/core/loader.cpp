@@ -277,24 +277,18 @@ ResultCode LoadSelective(const char* name, MemBlock* out_block, uint32_t* out_si
 }
 
 ResultCode Load(const char* name, LoadMode mode, LoadedFile* file) {
-  file->block.Reset();
   file->size = 0;
   file->file_size = 0;
-  MemBlock block = 0;
-  ResultCode result = XIF_OK;
   switch (mode) {
     case LoadMode::kFile:
-      result = LoadFile(name, &block, &file->size);
-      break;
+      return LoadFile(name, file->block.Receive(), &file->size);
     case LoadMode::kWhole:
-      result = LoadWholeFile(name, &block, &file->size);
-      break;
+      return LoadWholeFile(name, file->block.Receive(), &file->size);
     case LoadMode::kSelective:
-      result = LoadSelective(name, &block, &file->size, &file->file_size);
-      break;
+      return LoadSelective(name, file->block.Receive(), &file->size, &file->file_size);
   }
-  file->block.Reset(block);
-  return result;
+  file->block.Reset();
+  return XIF_ERR_PARAM;
 }
 
 ResultCode CheckTruncation(const ByteView& image) {

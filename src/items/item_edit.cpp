@@ -89,11 +89,9 @@ bool ScanDataStart(const ByteView& image, uint64_t* start) {
 
 ResultCode BuildExifHead(uint32_t mode, const CarriedFreeArea& free_area, TiffScanState& scan,
                          TiffRecord& record, OwnedBlock* head, uint32_t* head_size) {
-  MemBlock block = 0;
   ExifLayout layout;
-  ResultCode r = BuildExifBlock(&block, head_size, mode, scan, record, record.ThumbnailBlock,
+  ResultCode r = BuildExifBlock(head->Receive(), head_size, mode, scan, record, record.ThumbnailBlock,
                                 record.ThumbnailSize, &layout);
-  head->Reset(block);
   const ByteView& old_area = free_area.bytes;
   if (r != XIF_OK || old_area.empty()) return r;
   if (layout.FreeAreaSize != old_area.size()) return XIF_OK;
@@ -170,28 +168,22 @@ ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, Jp
   // set anew so that the image behind the main one is still found.
   DependentImageRef dependent;
   const bool has_dependent = FindDependentImage(image, &dependent);
-  MemBlock rebuilt = 0;
-  r = ReplaceJpegHead(handle, size, app1.get(), app1_size, 0, &rebuilt, &out.size);
-  out.image.Reset(rebuilt);
+  r = ReplaceJpegHead(handle, size, app1.get(), app1_size, 0, out.image.Receive(), &out.size);
   if (r == XIF_OK && has_dependent) RefreshDependentImageOffset(dependent, out.image.get(), out.size);
   return r;
 }
 
 ResultCode RebuildTiff(const ByteView& image, TiffSnapshot& parse, EditResult& out) {
-  MemBlock strips_block = 0;
+  OwnedBlock strips;
   uint32_t strips_size = 0;
-  ResultCode r = GatherTiffStrips(image, parse.Record, &strips_block, &strips_size);
-  OwnedBlock strips(strips_block);
+  ResultCode r = GatherTiffStrips(image, parse.Record, strips.Receive(), &strips_size);
   if (r != XIF_OK) return r;
   const CarriedFreeArea free_area = TiffFreeArea(image, parse.Scan, parse.Record);
   OwnedBlock head;
   uint32_t head_size = 0;
   r = BuildExifHead(kExifTiffHeadMode, free_area, parse.Scan, parse.Record, &head, &head_size);
   if (r != XIF_OK) return r;
-  MemBlock rebuilt = 0;
-  r = ReplaceTiffHead(strips.get(), strips_size, head.get(), head_size, &rebuilt, &out.size);
-  out.image.Reset(rebuilt);
-  return r;
+  return ReplaceTiffHead(strips.get(), strips_size, head.get(), head_size, out.image.Receive(), &out.size);
 }
 
 }  // namespace molva

@@ -117,27 +117,18 @@ struct Built {
 
 ResultCode BuildExif(TiffScanState& scan, TiffRecord& record, uint32_t mode, Built* out,
                      ExifLayout* layout = nullptr) {
-  MemBlock block = 0;
-  ResultCode result = BuildExifBlock(&block, &out->size, mode, scan, record, record.ThumbnailBlock,
-                                     record.ThumbnailSize, layout);
-  out->block.Reset(block);
-  return result;
+  return BuildExifBlock(out->block.Receive(), &out->size, mode, scan, record, record.ThumbnailBlock,
+                        record.ThumbnailSize, layout);
 }
 
 ResultCode BuildKMeta(uint16_t file_kind, KMetaPlace place, Built* out) {
-  MemBlock block = 0;
-  ResultCode result =
-      BuildKMetaSegments(&block, &out->size, file_kind, *place.options, *place.kinfo_flags, *place.run);
-  out->block.Reset(block);
-  return result;
+  return BuildKMetaSegments(out->block.Receive(), &out->size, file_kind, *place.options, *place.kinfo_flags,
+                            *place.run);
 }
 
 ResultCode Join(const Built& first, uint32_t first_size, const Built& second, Built* out) {
-  MemBlock block = 0;
-  ResultCode result =
-      JoinBlocks(&block, &out->size, first.block.get(), first_size, second.block.get(), second.size);
-  out->block.Reset(block);
-  return result;
+  return JoinBlocks(out->block.Receive(), &out->size, first.block.get(), first_size, second.block.get(),
+                    second.size);
 }
 
 // ---------------------------------------------------------------------------
@@ -250,9 +241,8 @@ ResultCode ReadOldImage(KMetaParse& parse, KMetaForm form, OldImage* old) {
       old->has_scan_from_tiff = OldScanFromTiff(image, &old->scan_from_tiff);
       return KeptHeadSize(image, ReplacedBy(form), &old->kept_head);
     case KMetaKind::kTiff: {
-      MemBlock strips = 0;
-      ResultCode result = GatherTiffStrips(image, parse.tiff_record(), &strips, &old->strips.size);
-      old->strips.block.Reset(strips);
+      ResultCode result =
+          GatherTiffStrips(image, parse.tiff_record(), old->strips.block.Receive(), &old->strips.size);
       if (result != XIF_OK) return result;
       return KeptFreeAreaItems(image, parse.tiff_scan(), parse.tiff_record(), &old->free_items);
     }
@@ -280,9 +270,8 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   ResultCode result = BuildExifHead(kExifApp1Mode, free_area, scan.Tiff, record.Tiff, &app1.block, &app1.size);
   if (result != XIF_OK) return result;
   if (ex) {
-    MemBlock block = 0;
-    result = BuildMpfSegment(&block, &app2.size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags, record.Mpf);
-    app2.block.Reset(block);
+    result = BuildMpfSegment(app2.block.Receive(), &app2.size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags,
+                             record.Mpf);
     if (result != XIF_OK) return result;
   }
   result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
@@ -312,16 +301,11 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
     // computed from the first build holds.
     if (app1.size != first_size) return XIF_ERR_FORMAT;
   }
-  MemBlock block = 0;
-  result = JoinSegmentBlocks(&block, &joined.size, app1.block.get(), app1.size, app2.block.get(), app2.size,
-                             kmeta.block.get(), kmeta.size);
-  joined.block.Reset(block);
+  result = JoinSegmentBlocks(joined.block.Receive(), &joined.size, app1.block.get(), app1.size, app2.block.get(),
+                             app2.size, kmeta.block.get(), kmeta.size);
   if (result != XIF_OK) return result;
-
-  MemBlock rebuilt = 0;
-  result =
-      ReplaceJpegHead(image, size, joined.block.get(), joined.size, ReplacedBy(form), &rebuilt, out_size);
-  out->Reset(rebuilt);
+  result = ReplaceJpegHead(image, size, joined.block.get(), joined.size, ReplacedBy(form), out->Receive(),
+                           out_size);
   if (result != XIF_OK) return result;
   if (old.has_dependent) RefreshDependentImageOffset(old.dependent, out->get(), *out_size);
   return XIF_OK;
@@ -346,11 +330,8 @@ ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedB
   if (app1.size != first_size) return XIF_ERR_FORMAT;
   result = Join(app1, app1.size, kmeta, &joined);
   if (result != XIF_OK) return result;
-  MemBlock rebuilt = 0;
-  result = ReplaceQuickTimeExif(image, size, joined.block.get(), joined.size, ByteView(), record.ScanPosition,
-                                &rebuilt, out_size);
-  out->Reset(rebuilt);
-  return result;
+  return ReplaceQuickTimeExif(image, size, joined.block.get(), joined.size, ByteView(), record.ScanPosition,
+                              out->Receive(), out_size);
 }
 
 ResultCode RebuildTiff(KMetaParse& parse, const OldImage& old, OwnedBlock* out, uint32_t* out_size) {
@@ -376,11 +357,8 @@ ResultCode RebuildTiff(KMetaParse& parse, const OldImage& old, OwnedBlock* out, 
   result = Join(head, head.size - area.size, area, &joined);
   if (result != XIF_OK) return result;
 
-  MemBlock rebuilt = 0;
-  result = ReplaceTiffHead(old.strips.block.get(), old.strips.size, joined.block.get(), joined.size, &rebuilt,
-                           out_size);
-  out->Reset(rebuilt);
-  return result;
+  return ReplaceTiffHead(old.strips.block.get(), old.strips.size, joined.block.get(), joined.size,
+                         out->Receive(), out_size);
 }
 
 }  // namespace

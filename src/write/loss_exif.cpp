@@ -494,12 +494,11 @@ NewHead LayOutNewHead(const TiffData& d, const TiffScanState& scan, const TiffRe
   for (int i = 0; i < 9; ++i) copy->Scan.Ifd0Tags[i] |= edit.ifd0_tags[i];
   for (int i = 0; i < 2; ++i) copy->Scan.ExifTags[i] |= edit.exif_tags[i];
   auto layout = std::make_unique<ExifLayout>();
-  MemBlock block = 0;
+  OwnedBlock built;
   uint32_t size = 0;
   // The layout is filled before the block is made, also when that fails.
-  BuildExifBlock(&block, &size, d.whole_file ? kExifTiffHeadMode : kExifApp1Mode, copy->Scan, copy->Record,
-                 record.ThumbnailBlock, record.ThumbnailSize, layout.get());
-  OwnedBlock owned(block);
+  BuildExifBlock(built.Receive(), &size, d.whole_file ? kExifTiffHeadMode : kExifApp1Mode, copy->Scan,
+                 copy->Record, record.ThumbnailBlock, record.ThumbnailSize, layout.get());
   if (!layout->Ifds[kLayoutIfd0].Written) return head;
   head.known = true;
   head.free_area_offset = layout->FreeAreaOffset;
