@@ -66,10 +66,7 @@ int RunDate(Context& context, Args& args) {
     return kExitUsage;
   }
 
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     ResultCode result = XIF_OK;
     DateTimeDesc read{};
     EditOutcome edit;
@@ -83,10 +80,8 @@ int RunDate(Context& context, Args& args) {
                                 });
       edit = GuardedEdit(context, options, file, request);
       result = edit.result;
-      all_ok = all_ok && edit.ExitStatus() == kExitOk;
     } else {
       result = GetXIFDateTimeFile(file.c_str(), &read);
-      all_ok = all_ok && result == XIF_OK;
     }
     // Without a date in a sound or movie file the reader gives 34 with
     // the file's last-write time.
@@ -128,12 +123,8 @@ int RunDate(Context& context, Args& args) {
       PrintResult(context, file, result);
       if (shown) std::fprintf(context.out, "  file time: %s\n", DateText(read).c_str());
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
+    return (set || del) ? edit.ExitStatus() == kExitOk : result == XIF_OK;
+  });
 }
 
 const Register kDate{{"date",

@@ -256,23 +256,16 @@ int RunInfo(Context& context, Args& args) {
     std::fprintf(context.err, "usage: molva info FILE... [--memory] [--json]\n");
     return kExitUsage;
   }
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     Report r = Query(file, memory);
-    all_ok = all_ok && r.result == XIF_OK && r.ex_result == XIF_OK;
+    const bool ok = r.result == XIF_OK && r.ex_result == XIF_OK;
     if (context.json) {
       JsonReport(json, file, r);
     } else {
       PrintReport(context, file, r);
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
+    return ok;
+  });
 }
 
 const Register kInfo{{"info", "FILE... [--memory] [--json]",

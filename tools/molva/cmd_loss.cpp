@@ -26,10 +26,7 @@ int RunLoss(Context& context, Args& args) {
     std::fprintf(context.err, "usage: molva loss FILE... [--edit %s] [--json]\n", EditNames().c_str());
     return kExitUsage;
   }
-  int status = kExitOk;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     LoadedFile loaded;
     ResultCode result = Load(file.c_str(), LoadMode::kWhole, &loaded);
     LossReport report;
@@ -41,7 +38,6 @@ int RunLoss(Context& context, Args& args) {
         result = ReportLoss(image, PlanEdit(kind, DetectContainer(image)), &report);
       }
     }
-    if (result != XIF_OK) status = kExitFailed;
     if (context.json) {
       json.BeginObject();
       json.Key("file").String(file);
@@ -60,12 +56,8 @@ int RunLoss(Context& context, Args& args) {
                    static_cast<unsigned>(report.items.size()), report.items.size() == 1 ? "" : "s");
       PrintLossItems(context, report);
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return status;
+    return result == XIF_OK;
+  });
 }
 
 const Register kLoss{
