@@ -112,13 +112,7 @@ int RunDate(Context& context, Args& args) {
         std::fprintf(context.out, "%s: date set to %s\n", file.c_str(), DateText(date).c_str());
       if (edit.Done() && del) std::fprintf(context.out, "%s: date deleted\n", file.c_str());
     } else if (result == XIF_OK) {
-      if (set) {
-        std::fprintf(context.out, "%s: date set to %s\n", file.c_str(), DateText(date).c_str());
-      } else if (del) {
-        std::fprintf(context.out, "%s: date deleted\n", file.c_str());
-      } else {
-        std::fprintf(context.out, "%s: %s\n", file.c_str(), DateText(read).c_str());
-      }
+      std::fprintf(context.out, "%s: %s\n", file.c_str(), DateText(read).c_str());
     } else {
       PrintResult(context, file, result);
       if (shown) std::fprintf(context.out, "  file time: %s\n", DateText(read).c_str());
