@@ -5,12 +5,14 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli.h"
+#include "core/file_info.h"
+#include "core/loader.h"
 #include "describe.h"
+#include "exports/guard.h"
 #include "molva.h"
 
 namespace molva::cli {
@@ -101,25 +103,30 @@ struct Report {
   FileInfoEx ex{};
 };
 
+// The second set exists for JPEG and TIFF only.
+bool HasSecondSet(const Report& r) { return r.result == XIF_OK && r.info.FormatCode != 9; }
+
+// Both queries over one load of the file: with --memory the memory forms
+// over CreateMemFromFile's block; otherwise what the two file forms do
+// (the selective load, the real file size for a movie's size field), with
+// the load made once.
 Report Query(const std::string& file, bool memory) {
   Report r;
-  std::unique_ptr<FileBlock> loaded;
   if (memory) {
-    loaded = std::make_unique<FileBlock>(file);
-    if (loaded->result() != XIF_OK) {
-      r.result = loaded->result();
-      return r;
-    }
-    r.result = GetXIFMemInfo(loaded->block(), loaded->size(), &r.info);
-  } else {
-    r.result = GetXIFFileInfo(file.c_str(), &r.info);
+    FileBlock loaded(file);
+    r.result = loaded.result();
+    if (r.result == XIF_OK) r.result = GetXIFMemInfo(loaded.block(), loaded.size(), &r.info);
+    r.has_ex = HasSecondSet(r);
+    if (r.has_ex) r.ex_result = GetXIFMemInfoEx(loaded.block(), loaded.size(), &r.ex);
+    return r;
   }
-  // The second set exists for JPEG and TIFF only.
-  if (r.result == XIF_OK && r.info.FormatCode != 9) {
-    r.has_ex = true;
-    r.ex_result = memory ? GetXIFMemInfoEx(loaded->block(), loaded->size(), &r.ex)
-                         : GetXIFFileInfoEx(file.c_str(), &r.ex);
+  LoadedFile loaded;
+  r.result = Guard([&] { return Load(file.c_str(), LoadMode::kSelective, &loaded); });
+  if (r.result == XIF_OK) {
+    r.result = Guard([&] { return ReadFileInfo(loaded.block.get(), loaded.size, loaded.file_size, &r.info); });
   }
+  r.has_ex = HasSecondSet(r);
+  if (r.has_ex) r.ex_result = Guard([&] { return ReadFileInfoEx(loaded.block.get(), loaded.size, &r.ex); });
   return r;
 }
 
