@@ -9,7 +9,7 @@
 
 #include "cli.h"
 #include "describe.h"
-#include "format_arg.h"
+#include "number_args.h"
 #include "molva.h"
 
 namespace molva::cli {

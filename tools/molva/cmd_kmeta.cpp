@@ -12,6 +12,7 @@
 #include "describe.h"
 #include "edit_guard.h"
 #include "molva.h"
+#include "number_args.h"
 
 namespace molva::cli {
 namespace {
@@ -57,15 +58,6 @@ bool ParseCharset(const std::string& text, uint16_t* code) {
     }
   }
   return false;
-}
-
-bool ParseNumber(const std::string& text, uint16_t* value) {
-  if (text.empty() || text[0] == '-') return false;
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(text.c_str(), &end, 0);
-  if (*end != '\0' || v > 0xFFFF) return false;
-  *value = static_cast<uint16_t>(v);
-  return true;
 }
 
 // --- Text in the character sets the tool knows -----------------------------

@@ -6,7 +6,7 @@
 
 #include "cli.h"
 #include "edit_guard.h"
-#include "format_arg.h"
+#include "number_args.h"
 #include "molva.h"
 
 namespace molva::cli {
