@@ -72,22 +72,13 @@ std::string ExposureText(uint32_t micros) {
   return text;
 }
 
-std::string RationalText(uint32_t n, uint32_t d) {
+// "n/d (value)" of a rational or a signed rational; "n/0" without a value.
+std::string RationalText(int64_t n, int64_t d) {
   char text[64];
   if (d == 0) {
-    std::snprintf(text, sizeof text, "%" PRIu32 "/0", n);
+    std::snprintf(text, sizeof text, "%" PRId64 "/0", n);
   } else {
-    std::snprintf(text, sizeof text, "%" PRIu32 "/%" PRIu32 " (%g)", n, d, double(n) / d);
-  }
-  return text;
-}
-
-std::string SRationalText(int32_t n, int32_t d) {
-  char text[64];
-  if (d == 0) {
-    std::snprintf(text, sizeof text, "%" PRId32 "/0", n);
-  } else {
-    std::snprintf(text, sizeof text, "%" PRId32 "/%" PRId32 " (%g)", n, d, double(n) / d);
+    std::snprintf(text, sizeof text, "%" PRId64 "/%" PRId64 " (%g)", n, d, double(n) / double(d));
   }
   return text;
 }
@@ -168,7 +159,7 @@ void PrintReport(Context& context, const std::string& file, const Report& r) {
   std::fprintf(out, "  ExposureProgram: %s\n", OrAbsent(e.ExposureProgram).c_str());
   std::fprintf(out, "  ISOSpeedRatings: %u\n", e.ISOSpeedRatings);
   std::fprintf(out, "  ExposureBiasValue: %s\n",
-               SRationalText(e.ExposureBiasValue[0], e.ExposureBiasValue[1]).c_str());
+               RationalText(e.ExposureBiasValue[0], e.ExposureBiasValue[1]).c_str());
   std::fprintf(out, "  MeteringMode: %s\n", OrAbsent(e.MeteringMode).c_str());
   std::fprintf(out, "  LightSource: %s\n", OrAbsent(e.LightSource).c_str());
   std::fprintf(out, "  Flash: %s\n", OrAbsent(e.Flash).c_str());
