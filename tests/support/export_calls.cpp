@@ -1,0 +1,241 @@
+// export_calls.cpp - the table of exports behind adapters of one shape
+// (see export_calls.h). One row per export; an export that is not built
+// yet has no row.
+#include "support/export_calls.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace molva::test {
+namespace {
+
+// An output the export must overwrite (zero it at entry, or fill it).
+template <class T>
+void Poison(T& value) {
+  std::memset(static_cast<void*>(&value), 0xA5, sizeof value);
+}
+
+template <class T>
+void Put(CallOutcome& outcome, const T& value) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
+  outcome.outputs.insert(outcome.outputs.end(), bytes, bytes + sizeof value);
+}
+
+// Records a block handed out and frees it.
+void PutBlock(CallOutcome& outcome, MemBlock block, uint32_t size) {
+  Put(outcome, static_cast<uint8_t>(block != 0 ? 1 : 0));
+  Put(outcome, size);
+  if (block == 0) return;
+  const uint32_t readable = std::min(size, platform::MemSize(block));
+  if (const auto* bytes = static_cast<const uint8_t*>(platform::MemLock(block))) {
+    outcome.returned.assign(bytes, bytes + readable);
+    platform::MemUnlock(block);
+  }
+  platform::MemFree(block);
+}
+
+// Read-only memory forms.
+
+CallOutcome CheckMem(MemBlock* block, uint32_t* size, const CallArgs&) {
+  uint16_t warnings;
+  Poison(warnings);
+  CallOutcome o;
+  o.result = CheckXIFMem(*block, *size, &warnings);
+  Put(o, warnings);
+  return o;
+}
+
+CallOutcome CheckMemEx(MemBlock* block, uint32_t* size, const CallArgs&) {
+  uint16_t format_type, file_kind;
+  uint32_t warnings;
+  Poison(format_type);
+  Poison(file_kind);
+  Poison(warnings);
+  CallOutcome o;
+  o.result = CheckXIFMemEx(*block, *size, &format_type, &warnings, &file_kind);
+  Put(o, format_type);
+  Put(o, warnings);
+  Put(o, file_kind);
+  return o;
+}
+
+CallOutcome CheckLoadableMem(MemBlock* block, uint32_t* size, const CallArgs& args) {
+  uint16_t file_kind;
+  uint32_t warnings;
+  Poison(file_kind);
+  Poison(warnings);
+  CallOutcome o;
+  o.result = CheckXIFLoadableMem(*block, *size, args.format_type, &warnings, &file_kind);
+  Put(o, warnings);
+  Put(o, file_kind);
+  return o;
+}
+
+CallOutcome CheckDcf98Mem(MemBlock* block, uint32_t* size, const CallArgs&) {
+  uint16_t status;
+  uint32_t warnings, information[3];
+  Poison(status);
+  Poison(warnings);
+  Poison(information);
+  CallOutcome o;
+  o.result = CheckDCF98Mem(*block, *size, &status, &warnings, information);
+  Put(o, status);
+  Put(o, warnings);
+  Put(o, information);
+  return o;
+}
+
+template <class Info, ResultCode(MOLVA_CALL* Export)(MemBlock, uint32_t, Info*)>
+CallOutcome RecordMem(MemBlock* block, uint32_t* size, const CallArgs&) {
+  Info info;
+  Poison(info);
+  CallOutcome o;
+  o.result = Export(*block, *size, &info);
+  Put(o, info);
+  return o;
+}
+
+CallOutcome DistortionInfo(MemBlock* block, uint32_t* size, const CallArgs& args) {
+  uint32_t offset = args.offset;
+  ::DistortionInfo info;
+  Poison(info);
+  CallOutcome o;
+  o.result = GetXIFDistortionInfo(block, size, &offset, &info);
+  Put(o, info);
+  return o;
+}
+
+// Read-only file forms.
+
+CallOutcome CheckFile(const char* name, const CallArgs&) {
+  uint16_t warnings;
+  Poison(warnings);
+  CallOutcome o;
+  o.result = CheckXIFFile(name, &warnings);
+  Put(o, warnings);
+  return o;
+}
+
+CallOutcome CheckFileEx(const char* name, const CallArgs&) {
+  uint16_t format_type, file_kind;
+  uint32_t warnings;
+  Poison(format_type);
+  Poison(file_kind);
+  Poison(warnings);
+  CallOutcome o;
+  o.result = CheckXIFFileEx(name, &format_type, &warnings, &file_kind);
+  Put(o, format_type);
+  Put(o, warnings);
+  Put(o, file_kind);
+  return o;
+}
+
+CallOutcome CheckLoadableFile(const char* name, const CallArgs& args) {
+  uint16_t file_kind;
+  uint32_t warnings;
+  Poison(file_kind);
+  Poison(warnings);
+  CallOutcome o;
+  o.result = CheckXIFLoadableFile(name, args.format_type, &warnings, &file_kind);
+  Put(o, warnings);
+  Put(o, file_kind);
+  return o;
+}
+
+CallOutcome CheckDcf98File(const char* name, const CallArgs&) {
+  uint16_t status;
+  uint32_t warnings, information[3];
+  Poison(status);
+  Poison(warnings);
+  Poison(information);
+  CallOutcome o;
+  o.result = CheckDCF98File(name, &status, &warnings, information);
+  Put(o, status);
+  Put(o, warnings);
+  Put(o, information);
+  return o;
+}
+
+template <class Info, ResultCode(MOLVA_CALL* Export)(const char*, Info*)>
+CallOutcome RecordFile(const char* name, const CallArgs&) {
+  Info info;
+  Poison(info);
+  CallOutcome o;
+  o.result = Export(name, &info);
+  Put(o, info);
+  return o;
+}
+
+CallOutcome LoadFile(const char* name, const CallArgs&) {
+  MemBlock block;
+  uint32_t size;
+  Poison(block);
+  Poison(size);
+  CallOutcome o;
+  o.result = CreateMemFromFile(&block, name, &size);
+  PutBlock(o, block, size);
+  return o;
+}
+
+}  // namespace
+
+CallArgs CallArgs::FromBytes(const uint8_t* bytes, size_t size) {
+  uint8_t b[kFromBytes] = {};
+  if (bytes != nullptr) std::memcpy(b, bytes, std::min(size, kFromBytes));
+  static constexpr uint16_t kFormatTypes[] = {0, 3, 4, 5, 7, 8, 9, 10, 256, 1, 6, 0xFFFF};
+  static const char* const kTexts[] = {"", "memo", "KIMG0001.WAV", "KIMG0001.JPG", "\xFF\xFE\x81\x5C",
+                                       "a text longer than every field of the records it could land in, "
+                                       "repeated: a text longer than every field of the records it could "
+                                       "land in, repeated: a text longer than every field of the records "
+                                       "it could land in, repeated: a text longer than every field of the "
+                                       "records it could land in"};
+  CallArgs args;
+  args.format_type = kFormatTypes[b[0] % (sizeof kFormatTypes / sizeof kFormatTypes[0])];
+  args.offset = b[1] | (uint32_t{b[2]} << 8) | (uint32_t{b[3]} << 16) | (uint32_t{b[4]} << 24);
+  args.number = b[5] | (uint32_t{b[6]} << 8);
+  args.text = kTexts[b[7] % (sizeof kTexts / sizeof kTexts[0])];
+  return args;
+}
+
+bool CallOutcome::OutputsZero() const {
+  return std::all_of(outputs.begin(), outputs.end(), [](uint8_t b) { return b == 0; }) && returned.empty();
+}
+
+bool IsSuccessOrWarning(ResultCode result) {
+  return result == XIF_OK || result == XIF_WARN_JPEG || result == XIF_WARN_TIFF || result == XIF_WARN_AVI ||
+         result == XIF_WARN_QUICKTIME;
+}
+
+const std::vector<MemExport>& MemExports() {
+  static const std::vector<MemExport> table = {
+      {"CheckXIFMem", Form::kRead, true, &CheckMem, nullptr},
+      {"CheckXIFMemEx", Form::kRead, true, &CheckMemEx, nullptr},
+      {"CheckXIFLoadableMem", Form::kRead, true, &CheckLoadableMem, nullptr},
+      {"CheckDCF98Mem", Form::kRead, true, &CheckDcf98Mem, nullptr},
+      {"GetXIFMemInfo", Form::kRead, false, &RecordMem<FileInfo, GetXIFMemInfo>, nullptr},
+      {"GetXIFMemInfoEx", Form::kRead, false, &RecordMem<FileInfoEx, GetXIFMemInfoEx>, nullptr},
+      {"GetXIFWavMemInfo", Form::kRead, false, &RecordMem<WavInfo, GetXIFWavMemInfo>, nullptr},
+      {"GetAVIMemInfo", Form::kRead, false, &RecordMem<AviInfo, GetAVIMemInfo>, nullptr},
+      {"GetXIFDistortionInfo", Form::kRead, false, &DistortionInfo, nullptr},
+  };
+  return table;
+}
+
+const std::vector<FileExport>& FileExports() {
+  static const std::vector<FileExport> table = {
+      {"CheckXIFFile", false, true, &CheckFile},
+      {"CheckXIFFileEx", false, true, &CheckFileEx},
+      {"CheckXIFLoadableFile", false, true, &CheckLoadableFile},
+      {"CheckDCF98File", false, true, &CheckDcf98File},
+      {"GetXIFFileInfo", false, false, &RecordFile<FileInfo, GetXIFFileInfo>},
+      {"GetXIFFileInfoEx", false, false, &RecordFile<FileInfoEx, GetXIFFileInfoEx>},
+      {"GetXIFWavFileInfo", false, true, &RecordFile<WavInfo, GetXIFWavFileInfo>},
+      {"GetAVIFileInfo", false, true, &RecordFile<AviInfo, GetAVIFileInfo>},
+      {"CreateMemFromFile", false, false, &LoadFile},
+  };
+  return table;
+}
+
+}  // namespace molva::test
