@@ -184,7 +184,7 @@ CallOutcome LoadFile(const char* name, const CallArgs&) {
 CallArgs CallArgs::FromBytes(const uint8_t* bytes, size_t size) {
   uint8_t b[kFromBytes] = {};
   if (bytes != nullptr) std::memcpy(b, bytes, std::min(size, kFromBytes));
-  static constexpr uint16_t kFormatTypes[] = {0, 3, 4, 5, 7, 8, 9, 10, 256, 1, 6, 0xFFFF};
+  static constexpr uint16_t kFormatTypes[] = {7, 0, 3, 4, 5, 8, 9, 10, 256, 1, 6, 0xFFFF};
   static const char* const kTexts[] = {"", "memo", "KIMG0001.WAV", "KIMG0001.JPG", "\xFF\xFE\x81\x5C",
                                        "a text longer than every field of the records it could land in, "
                                        "repeated: a text longer than every field of the records it could "
