@@ -195,6 +195,29 @@ const std::string& WaveFileName() {
 
 }  // namespace
 
+std::string CheckMemCall(const MemExport& e, const std::vector<uint8_t>& image, const CallArgs& args) {
+  return e.form == Form::kRead ? CheckRead(e, image, args) : CheckEdit(e, image, args);
+}
+
+std::string CheckFileCall(const FileExport& e, const std::vector<uint8_t>& file, const CallArgs& args) {
+  TempDir dir;
+  const std::string name = dir.Write("KIMG0001.JPG", file);
+  const uint32_t live = platform::MemLiveBlocks();
+  const CallOutcome o = e.call(name.c_str(), args);
+  std::string fault;
+  if (!e.edits || o.result != XIF_OK) {
+    if (!FileExists(name) || ReadFile(name) != file) fault = "the file changed";
+  }
+  if (fault.empty() && dir.List() != std::vector<std::string>{"KIMG0001.JPG"}) {
+    fault = "files left beside the target";
+  }
+  if (fault.empty() && !IsSuccessOrWarning(o.result) && !e.reports_on_failure && !o.OutputsZero()) {
+    fault = "non-zero outputs after result " + std::to_string(o.result);
+  }
+  if (fault.empty() && platform::MemLiveBlocks() != live) fault = "memory blocks left behind";
+  return fault.empty() ? "" : Fault(e.name, fault);
+}
+
 std::vector<uint8_t> FuzzInput(uint8_t choice, const std::vector<uint8_t>& image) {
   std::vector<uint8_t> input(kHead, 0);
   input[0] = choice;

@@ -46,6 +46,18 @@ ResultCode Rewrite(const std::vector<uint8_t>& image, std::vector<uint8_t>* out)
 // give the same records.
 std::string CheckWaveFileInput(const uint8_t* data, size_t size);
 
+struct MemExport;
+struct FileExport;
+struct CallArgs;
+
+// One memory-form call with the checks of the read or the edit target.
+std::string CheckMemCall(const MemExport& e, const std::vector<uint8_t>& image, const CallArgs& args);
+// One file-form call on a copy of the file in a folder of its own: a
+// read-only form, or an edit that fails, leaves the file as it was; no
+// other file is left in the folder; a failure leaves the outputs zero
+// (unless the export reports with failures); nothing is left allocated.
+std::string CheckFileCall(const FileExport& e, const std::vector<uint8_t>& file, const CallArgs& args);
+
 // The names of the edits CheckEditInput chooses from, in order.
 std::vector<std::string> EditNames();
 
