@@ -16,6 +16,8 @@ void Reset() {
   for (auto& c : g_countdown) c.store(0);
 }
 
+uint32_t Pending(Point point) { return g_countdown[static_cast<int>(point)].load(); }
+
 bool ShouldFail(Point point) {
   auto& c = g_countdown[static_cast<int>(point)];
   uint32_t value = c.load(std::memory_order_relaxed);

@@ -11,6 +11,8 @@
 namespace molva::test {
 namespace {
 
+void (*g_after_export)() = nullptr;
+
 // An output the export must overwrite (zero it at entry, or fill it).
 template <class T>
 void Poison(T& value) {
@@ -43,6 +45,7 @@ CallOutcome CheckMem(MemBlock* block, uint32_t* size, const CallArgs&) {
   Poison(warnings);
   CallOutcome o;
   o.result = CheckXIFMem(*block, *size, &warnings);
+  AfterExport();
   Put(o, warnings);
   return o;
 }
@@ -55,6 +58,7 @@ CallOutcome CheckMemEx(MemBlock* block, uint32_t* size, const CallArgs&) {
   Poison(warnings);
   CallOutcome o;
   o.result = CheckXIFMemEx(*block, *size, &format_type, &warnings, &file_kind);
+  AfterExport();
   Put(o, format_type);
   Put(o, warnings);
   Put(o, file_kind);
@@ -68,6 +72,7 @@ CallOutcome CheckLoadableMem(MemBlock* block, uint32_t* size, const CallArgs& ar
   Poison(warnings);
   CallOutcome o;
   o.result = CheckXIFLoadableMem(*block, *size, args.format_type, &warnings, &file_kind);
+  AfterExport();
   Put(o, warnings);
   Put(o, file_kind);
   return o;
@@ -81,6 +86,7 @@ CallOutcome CheckDcf98Mem(MemBlock* block, uint32_t* size, const CallArgs&) {
   Poison(information);
   CallOutcome o;
   o.result = CheckDCF98Mem(*block, *size, &status, &warnings, information);
+  AfterExport();
   Put(o, status);
   Put(o, warnings);
   Put(o, information);
@@ -93,6 +99,7 @@ CallOutcome RecordMem(MemBlock* block, uint32_t* size, const CallArgs&) {
   Poison(info);
   CallOutcome o;
   o.result = Export(*block, *size, &info);
+  AfterExport();
   Put(o, info);
   return o;
 }
@@ -103,6 +110,7 @@ CallOutcome DistortionInfo(MemBlock* block, uint32_t* size, const CallArgs& args
   Poison(info);
   CallOutcome o;
   o.result = GetXIFDistortionInfo(block, size, &offset, &info);
+  AfterExport();
   Put(o, info);
   return o;
 }
@@ -114,6 +122,7 @@ CallOutcome CheckFile(const char* name, const CallArgs&) {
   Poison(warnings);
   CallOutcome o;
   o.result = CheckXIFFile(name, &warnings);
+  AfterExport();
   Put(o, warnings);
   return o;
 }
@@ -126,6 +135,7 @@ CallOutcome CheckFileEx(const char* name, const CallArgs&) {
   Poison(warnings);
   CallOutcome o;
   o.result = CheckXIFFileEx(name, &format_type, &warnings, &file_kind);
+  AfterExport();
   Put(o, format_type);
   Put(o, warnings);
   Put(o, file_kind);
@@ -139,6 +149,7 @@ CallOutcome CheckLoadableFile(const char* name, const CallArgs& args) {
   Poison(warnings);
   CallOutcome o;
   o.result = CheckXIFLoadableFile(name, args.format_type, &warnings, &file_kind);
+  AfterExport();
   Put(o, warnings);
   Put(o, file_kind);
   return o;
@@ -152,6 +163,7 @@ CallOutcome CheckDcf98File(const char* name, const CallArgs&) {
   Poison(information);
   CallOutcome o;
   o.result = CheckDCF98File(name, &status, &warnings, information);
+  AfterExport();
   Put(o, status);
   Put(o, warnings);
   Put(o, information);
@@ -164,6 +176,7 @@ CallOutcome RecordFile(const char* name, const CallArgs&) {
   Poison(info);
   CallOutcome o;
   o.result = Export(name, &info);
+  AfterExport();
   Put(o, info);
   return o;
 }
@@ -175,6 +188,7 @@ CallOutcome LoadFile(const char* name, const CallArgs&) {
   Poison(size);
   CallOutcome o;
   o.result = CreateMemFromFile(&block, name, &size);
+  AfterExport();
   PutBlock(o, block, size);
   return o;
 }
@@ -197,6 +211,12 @@ CallArgs CallArgs::FromBytes(const uint8_t* bytes, size_t size) {
   args.number = b[5] | (uint32_t{b[6]} << 8);
   args.text = kTexts[b[7] % (sizeof kTexts / sizeof kTexts[0])];
   return args;
+}
+
+void SetAfterExportHook(void (*hook)()) { g_after_export = hook; }
+
+void AfterExport() {
+  if (g_after_export != nullptr) g_after_export();
 }
 
 bool CallOutcome::OutputsZero() const {

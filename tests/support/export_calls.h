@@ -76,6 +76,13 @@ struct FileExport {
   CallOutcome (*call)(const char* file_name, const CallArgs& args);
 };
 
+// Called by every adapter right after its export returns, before it reads
+// the outputs (the failure-injection test disarms its failure there, so
+// that the adapter's own locks and allocations never fail). Not for tests
+// that run on several threads.
+void SetAfterExportHook(void (*hook)());
+void AfterExport();
+
 const std::vector<MemExport>& MemExports();
 const std::vector<FileExport>& FileExports();
 
