@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "platform/platform.h"
 
@@ -191,6 +192,100 @@ CallOutcome LoadFile(const char* name, const CallArgs&) {
   AfterExport();
   PutBlock(o, block, size);
   return o;
+}
+
+// Building blocks for the rows of the editing exports and of the readers
+// that take the block by pointer, so that each such export is one row:
+//
+//   {"PutXIFRotationMem", Form::kEdit, false, &Edit<PutXIFRotationMem, RotationOf>,
+//    &ReadsBack<GetXIFRotationMem, uint16_t, SameRotation>},
+//   {"GetXIFDateTimeMem", Form::kRead, false, &ReadThroughPointer<DateTimeDesc, GetXIFDateTimeMem>, nullptr},
+
+// The address of an output variable, or of an array's first element.
+template <class T>
+auto OutArg(T& value) {
+  if constexpr (std::is_array_v<T>) {
+    return &value[0];
+  } else {
+    return &value;
+  }
+}
+
+// A reader of one output that takes the caller's block by pointer.
+template <class Out, auto Export>
+CallOutcome ReadThroughPointer(MemBlock* block, uint32_t* size, const CallArgs&) {
+  Out out;
+  Poison(out);
+  CallOutcome o;
+  o.result = Export(block, size, OutArg(out));
+  AfterExport();
+  Put(o, out);
+  return o;
+}
+
+// Edit arguments drawn from CallArgs: each maker returns a holder whose
+// get() is the argument as the export takes it.
+struct NumberArg {
+  uint16_t value;
+  uint16_t get() const { return value; }
+};
+struct TextArg {
+  std::string text;
+  const char* get() const { return text.c_str(); }
+};
+struct DateArg {
+  DateTimeDesc date;
+  const DateTimeDesc* get() const { return &date; }
+};
+
+[[maybe_unused]] NumberArg RotationOf(const CallArgs& args) { return {static_cast<uint16_t>(1 + args.number % 8)}; }
+[[maybe_unused]] TextArg TextOf(const CallArgs& args) { return {args.text}; }
+[[maybe_unused]] DateArg DateOf(const CallArgs& args) {
+  DateTimeDesc d{};
+  d.Year = static_cast<uint16_t>(1997 + args.number % 103);
+  d.Month = static_cast<uint8_t>(1 + args.offset % 12);
+  d.Day = static_cast<uint8_t>(1 + (args.offset >> 4) % 28);
+  d.Hour = static_cast<uint8_t>((args.offset >> 8) % 24);
+  d.Minute = static_cast<uint8_t>((args.offset >> 16) % 60);
+  d.Second = static_cast<uint8_t>((args.offset >> 24) % 60);
+  return {d};
+}
+
+// An edit of one argument, and an edit of none.
+template <auto Export, auto Make>
+CallOutcome Edit(MemBlock* block, uint32_t* size, const CallArgs& args) {
+  const auto arg = Make(args);
+  CallOutcome o;
+  o.result = Export(block, size, arg.get());
+  AfterExport();
+  return o;
+}
+
+template <auto Export>
+CallOutcome EditPlain(MemBlock* block, uint32_t* size, const CallArgs&) {
+  CallOutcome o;
+  o.result = Export(block, size);
+  AfterExport();
+  return o;
+}
+
+// True when the getter succeeds on the edited image and Same accepts what
+// it reads for the edit's arguments.
+template <auto Getter, class Out, auto Same>
+bool ReadsBack(MemBlock block, uint32_t size, const CallArgs& args) {
+  Out out{};
+  MemBlock handle = block;
+  uint32_t stated = size;
+  return Getter(&handle, &stated, OutArg(out)) == XIF_OK && handle == block && stated == size && Same(out, args);
+}
+
+[[maybe_unused]] bool SameRotation(const uint16_t& read, const CallArgs& args) {
+  return read == RotationOf(args).value;
+}
+[[maybe_unused]] bool SameDate(const DateTimeDesc& read, const CallArgs& args) {
+  const DateTimeDesc want = DateOf(args).date;
+  return read.Year == want.Year && read.Month == want.Month && read.Day == want.Day && read.Hour == want.Hour &&
+         read.Minute == want.Minute && read.Second == want.Second;
 }
 
 }  // namespace
