@@ -40,6 +40,7 @@ bool g_hooked = false;
 bool g_fired = false;
 
 void DisarmAfterExport() {
+  if (g_point == Point::kCount) return;  // a call without an armed failure
   g_fired = inject::Pending(g_point) == 0;
   g_hooked = true;
   inject::Reset();
@@ -60,6 +61,7 @@ class FailureInjection : public testing::Test {
 template <class Setup, class Call, class Check>
 std::vector<std::string> InjectEverywhere(const std::string& what, Setup setup, Call call, Check check) {
   std::vector<std::string> faults;
+  g_point = Point::kCount;
   setup();
   const CallOutcome baseline = call();
   for (size_t p = 0; p < sizeof kPoints / sizeof kPoints[0]; ++p) {
@@ -72,6 +74,7 @@ std::vector<std::string> InjectEverywhere(const std::string& what, Setup setup, 
       const CallOutcome o = call();
       const bool fired = g_hooked ? g_fired : inject::Pending(kPoints[p]) == 0;
       inject::Reset();
+      g_point = Point::kCount;
       const std::string where = what + ", " + kPointNames[p] + " step " + std::to_string(nth) + ": ";
       std::string fault = check(o);
       if (fault.empty() && platform::MemLiveBlocks() != live) fault = "memory blocks left behind";
@@ -137,10 +140,10 @@ TEST_F(FailureInjection, FileForms) {
         } else if (!ZeroOrReported(o, e.reports_on_failure)) {
           fault = "non-zero outputs after a failure";
         }
-        test::WriteFile(name, s.bytes);  // the next run starts from the same file
         return fault;
       };
-      for (const std::string& f : InjectEverywhere(std::string(e.name) + " on " + s.name, [] {}, call, check)) {
+      auto restore = [&] { test::WriteFile(name, s.bytes); };
+      for (const std::string& f : InjectEverywhere(std::string(e.name) + " on " + s.name, restore, call, check)) {
         ADD_FAILURE() << f;
       }
     }

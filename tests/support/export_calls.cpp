@@ -230,7 +230,7 @@ struct NumberArg {
   uint16_t get() const { return value; }
 };
 struct TextArg {
-  std::string text;
+  std::string text;  // with two zero bytes behind it, so that it ends as a 16-bit text too
   const char* get() const { return text.c_str(); }
 };
 struct DateArg {
@@ -239,7 +239,9 @@ struct DateArg {
 };
 
 [[maybe_unused]] NumberArg RotationOf(const CallArgs& args) { return {static_cast<uint16_t>(1 + args.number % 8)}; }
-[[maybe_unused]] TextArg TextOf(const CallArgs& args) { return {args.text}; }
+[[maybe_unused]] TextArg TextOf(const CallArgs& args) { return {args.text + std::string(2, '\0')}; }
+// A memo code of 0 to 3 (none, ASCII, JIS, 16-bit).
+uint16_t MemoCodeOf(const CallArgs& args) { return static_cast<uint16_t>(args.number % 4); }
 [[maybe_unused]] DateArg DateOf(const CallArgs& args) {
   DateTimeDesc d{};
   d.Year = static_cast<uint16_t>(1997 + args.number % 103);
@@ -269,6 +271,24 @@ CallOutcome EditPlain(MemBlock* block, uint32_t* size, const CallArgs&) {
   return o;
 }
 
+// The file forms of the same edits.
+template <auto Export, auto Make>
+CallOutcome EditFile(const char* name, const CallArgs& args) {
+  const auto arg = Make(args);
+  CallOutcome o;
+  o.result = Export(name, arg.get());
+  AfterExport();
+  return o;
+}
+
+template <auto Export>
+CallOutcome EditFilePlain(const char* name, const CallArgs&) {
+  CallOutcome o;
+  o.result = Export(name);
+  AfterExport();
+  return o;
+}
+
 // True when the getter succeeds on the edited image and Same accepts what
 // it reads for the edit's arguments.
 template <auto Getter, class Out, auto Same>
@@ -282,10 +302,94 @@ bool ReadsBack(MemBlock block, uint32_t size, const CallArgs& args) {
 [[maybe_unused]] bool SameRotation(const uint16_t& read, const CallArgs& args) {
   return read == RotationOf(args).value;
 }
+// The date set, or (a RIFF form that keeps no date, where the setter
+// changes nothing) a zero date.
 [[maybe_unused]] bool SameDate(const DateTimeDesc& read, const CallArgs& args) {
   const DateTimeDesc want = DateOf(args).date;
-  return read.Year == want.Year && read.Month == want.Month && read.Day == want.Day && read.Hour == want.Hour &&
-         read.Minute == want.Minute && read.Second == want.Second;
+  const bool same = read.Year == want.Year && read.Month == want.Month && read.Day == want.Day &&
+                    read.Hour == want.Hour && read.Minute == want.Minute && read.Second == want.Second;
+  return same || (read.Year == 0 && read.Month == 0 && read.Day == 0);
+}
+
+// After DelDateTimeMem the file holds no date.
+bool NoDate(MemBlock block, uint32_t size, const CallArgs&) {
+  DateTimeDesc date{};
+  MemBlock handle = block;
+  uint32_t stated = size;
+  return GetXIFDateTimeMem(&handle, &stated, &date) == XIF_ERR_NO_ITEM;
+}
+
+// The memo reads back as a prefix of the text set (a WAVE comment item
+// cuts it to its size; at most 256 bytes are kept), with the code set or,
+// where the container keeps none (WAVE), code 0. A container that keeps no
+// memo at all (another RIFF form, where the setter changes nothing) reads
+// with 37.
+bool MemoReadsBack(MemBlock block, uint32_t size, uint16_t code, const std::string& text) {
+  uint16_t read_code = 0;
+  char read[257] = {};
+  MemBlock handle = block;
+  uint32_t stated = size;
+  const ResultCode r = GetXIFMemoMem(&handle, &stated, &read_code, read);
+  if (r == XIF_ERR_FORMAT) return true;
+  if (r != XIF_OK || handle != block || stated != size) return false;
+  if (read_code != code && read_code != 0) return false;
+  size_t n = 0;
+  if (read_code == XIF_MEMO_UNICODE) {
+    while (n + 1 < 256 && (read[n] != 0 || read[n + 1] != 0)) n += 2;
+  } else {
+    while (n < 256 && read[n] != 0) ++n;
+  }
+  return n <= text.size() && std::memcmp(read, text.data(), n) == 0;
+}
+
+bool MemoTextReadsBack(MemBlock block, uint32_t size, const CallArgs& args) {
+  return MemoReadsBack(block, size, XIF_MEMO_NONE, args.text);
+}
+
+bool MemoCodeAndTextReadBack(MemBlock block, uint32_t size, const CallArgs& args) {
+  return MemoReadsBack(block, size, MemoCodeOf(args), args.text);
+}
+
+CallOutcome MemoMem(MemBlock* block, uint32_t* size, const CallArgs&) {
+  uint16_t code;
+  char text[257];
+  Poison(code);
+  Poison(text);
+  CallOutcome o;
+  o.result = GetXIFMemoMem(block, size, &code, text);
+  AfterExport();
+  Put(o, code);
+  Put(o, text);
+  return o;
+}
+
+CallOutcome MemoFile(const char* name, const CallArgs&) {
+  uint16_t code;
+  char text[257];
+  Poison(code);
+  Poison(text);
+  CallOutcome o;
+  o.result = GetXIFMemoFile(name, &code, text);
+  AfterExport();
+  Put(o, code);
+  Put(o, text);
+  return o;
+}
+
+CallOutcome PutMemoMem0(MemBlock* block, uint32_t* size, const CallArgs& args) {
+  const TextArg text = TextOf(args);
+  CallOutcome o;
+  o.result = PutXIFMemoMem0(block, size, MemoCodeOf(args), text.get());
+  AfterExport();
+  return o;
+}
+
+CallOutcome PutMemoFile0(const char* name, const CallArgs& args) {
+  const TextArg text = TextOf(args);
+  CallOutcome o;
+  o.result = PutXIFMemoFile0(name, MemoCodeOf(args), text.get());
+  AfterExport();
+  return o;
 }
 
 }  // namespace
@@ -334,6 +438,13 @@ const std::vector<MemExport>& MemExports() {
       {"GetXIFWavMemInfo", Form::kRead, false, &RecordMem<WavInfo, GetXIFWavMemInfo>, nullptr},
       {"GetAVIMemInfo", Form::kRead, false, &RecordMem<AviInfo, GetAVIMemInfo>, nullptr},
       {"GetXIFDistortionInfo", Form::kRead, false, &DistortionInfo, nullptr},
+      {"GetXIFDateTimeMem", Form::kRead, false, &ReadThroughPointer<DateTimeDesc, GetXIFDateTimeMem>, nullptr},
+      {"GetXIFMemoMem", Form::kRead, false, &MemoMem, nullptr},
+      {"PutXIFDateTimeMem", Form::kEdit, false, &Edit<PutXIFDateTimeMem, DateOf>,
+       &ReadsBack<GetXIFDateTimeMem, DateTimeDesc, SameDate>},
+      {"DelDateTimeMem", Form::kEdit, false, &EditPlain<DelDateTimeMem>, &NoDate},
+      {"PutXIFMemoMem", Form::kEdit, false, &Edit<PutXIFMemoMem, TextOf>, &MemoTextReadsBack},
+      {"PutXIFMemoMem0", Form::kEdit, false, &PutMemoMem0, &MemoCodeAndTextReadBack},
   };
   return table;
 }
@@ -349,6 +460,12 @@ const std::vector<FileExport>& FileExports() {
       {"GetXIFWavFileInfo", false, true, &RecordFile<WavInfo, GetXIFWavFileInfo>},
       {"GetAVIFileInfo", false, true, &RecordFile<AviInfo, GetAVIFileInfo>},
       {"CreateMemFromFile", false, false, &LoadFile},
+      {"GetXIFDateTimeFile", false, true, &RecordFile<DateTimeDesc, GetXIFDateTimeFile>},
+      {"GetXIFMemoFile", false, false, &MemoFile},
+      {"PutXIFDateTimeFile", true, false, &EditFile<PutXIFDateTimeFile, DateOf>},
+      {"DelDateTimeFile", true, false, &EditFilePlain<DelDateTimeFile>},
+      {"PutXIFMemoFile", true, false, &EditFile<PutXIFMemoFile, TextOf>},
+      {"PutXIFMemoFile0", true, false, &PutMemoFile0},
   };
   return table;
 }

@@ -50,6 +50,18 @@ CallOutcome CallOnImage(const test::MemExport& e, const std::vector<uint8_t>& im
   return outcome;
 }
 
+// One file-form call; an edit's result file is part of the outcome, and
+// the file is put back as it was (bytes and time) for the next call.
+CallOutcome CallOnFile(const test::FileExport& e, const std::string& name, const std::vector<uint8_t>& bytes) {
+  CallOutcome outcome = e.call(name.c_str(), CallArgs());
+  if (e.edits) {
+    outcome.returned = test::ReadFile(name);
+    test::WriteFile(name, bytes);
+    SetSampleTime(name);
+  }
+  return outcome;
+}
+
 struct Expected {
   std::vector<std::vector<CallOutcome>> mem;   // [sample][export]
   std::vector<std::vector<CallOutcome>> file;  // [sample][export]
@@ -80,7 +92,7 @@ std::vector<std::string> Work(int thread, const Expected& expected, std::latch& 
               std::string(mem[e].name) + " on " + samples[s].name);
       }
       for (size_t e = 0; e < file.size(); ++e) {
-        check(file[e].call(names[s].c_str(), CallArgs()), expected.file[s][e],
+        check(CallOnFile(file[e], names[s], samples[s].bytes), expected.file[s][e],
               std::string(file[e].name) + " on " + samples[s].name);
       }
       // The write-back path on the thread's own file: the same bytes again.
@@ -107,7 +119,7 @@ TEST(ThreadSafety, EveryThreadGetsWhatOneThreadGets) {
       SetSampleTime(name);
       std::vector<CallOutcome> mem, file;
       for (const test::MemExport& e : test::MemExports()) mem.push_back(CallOnImage(e, s.image));
-      for (const test::FileExport& e : test::FileExports()) file.push_back(e.call(name.c_str(), CallArgs()));
+      for (const test::FileExport& e : test::FileExports()) file.push_back(CallOnFile(e, name, s.bytes));
       expected.mem.push_back(std::move(mem));
       expected.file.push_back(std::move(file));
     }
