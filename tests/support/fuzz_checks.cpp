@@ -100,7 +100,18 @@ std::string CheckEdit(const MemExport& e, const std::vector<uint8_t>& image, con
     } else if (e.read_back != nullptr && !e.read_back(handle, size, args)) {
       fault = "the edited image does not read back the value set";
     }
+    const std::vector<uint8_t> edited = BlockBytes(handle, size);
     platform::MemFree(handle);
+    // The edited image goes through every reader as any input does.
+    if (fault.empty()) {
+      for (const MemExport* reader : Rows(Form::kRead)) {
+        fault = CheckRead(*reader, edited, args);
+        if (!fault.empty()) {
+          fault = "the edited image: " + fault;
+          break;
+        }
+      }
+    }
   }
   if (!fault.empty()) return Fault(e.name, fault);
   if (platform::MemLiveBlocks() != live) return Fault(e.name, "memory blocks left behind");
