@@ -195,11 +195,13 @@ CallOutcome LoadFile(const char* name, const CallArgs&) {
 }
 
 // Building blocks for the rows of the editing exports and of the readers
-// that take the block by pointer, so that each such export is one row:
+// that take the block by pointer, so that each such export is one row, as
+// the rotation will be once it is built:
 //
+//   {"GetXIFRotationMem", Form::kRead, false, &ReadThroughPointer<uint16_t, GetXIFRotationMem>, nullptr},
 //   {"PutXIFRotationMem", Form::kEdit, false, &Edit<PutXIFRotationMem, RotationOf>,
 //    &ReadsBack<GetXIFRotationMem, uint16_t, SameRotation>},
-//   {"GetXIFDateTimeMem", Form::kRead, false, &ReadThroughPointer<DateTimeDesc, GetXIFDateTimeMem>, nullptr},
+//   {"PutXIFRotationFile", true, false, &EditFile<PutXIFRotationFile, RotationOf>},
 
 // The address of an output variable, or of an array's first element.
 template <class T>
@@ -239,10 +241,10 @@ struct DateArg {
 };
 
 [[maybe_unused]] NumberArg RotationOf(const CallArgs& args) { return {static_cast<uint16_t>(1 + args.number % 8)}; }
-[[maybe_unused]] TextArg TextOf(const CallArgs& args) { return {args.text + std::string(2, '\0')}; }
+TextArg TextOf(const CallArgs& args) { return {args.text + std::string(2, '\0')}; }
 // A memo code of 0 to 3 (none, ASCII, JIS, 16-bit).
 uint16_t MemoCodeOf(const CallArgs& args) { return static_cast<uint16_t>(args.number % 4); }
-[[maybe_unused]] DateArg DateOf(const CallArgs& args) {
+DateArg DateOf(const CallArgs& args) {
   DateTimeDesc d{};
   d.Year = static_cast<uint16_t>(1997 + args.number % 103);
   d.Month = static_cast<uint8_t>(1 + args.offset % 12);
@@ -304,7 +306,7 @@ bool ReadsBack(MemBlock block, uint32_t size, const CallArgs& args) {
 }
 // The date set, or (a RIFF form that keeps no date, where the setter
 // changes nothing) a zero date.
-[[maybe_unused]] bool SameDate(const DateTimeDesc& read, const CallArgs& args) {
+bool SameDate(const DateTimeDesc& read, const CallArgs& args) {
   const DateTimeDesc want = DateOf(args).date;
   const bool same = read.Year == want.Year && read.Month == want.Month && read.Day == want.Day &&
                     read.Hour == want.Hour && read.Minute == want.Minute && read.Second == want.Second;
