@@ -118,7 +118,8 @@ TEST_F(FailureInjection, MemoryForms) {
         if (!block_kept) return "the caller's block was replaced or changed";
         return ZeroOrReported(o, e.reports_on_failure) ? "" : "non-zero outputs after a failure";
       };
-      for (const std::string& f : InjectEverywhere(std::string(e.name) + " on " + s.name, setup, call, check)) {
+      for (const std::string& f :
+           InjectEverywhere(std::string(e.name) + " on " + s.name, setup, call, check)) {
         ADD_FAILURE() << f;
       }
     }
@@ -143,7 +144,8 @@ TEST_F(FailureInjection, FileForms) {
         return fault;
       };
       auto restore = [&] { test::WriteFile(name, s.bytes); };
-      for (const std::string& f : InjectEverywhere(std::string(e.name) + " on " + s.name, restore, call, check)) {
+      for (const std::string& f :
+           InjectEverywhere(std::string(e.name) + " on " + s.name, restore, call, check)) {
         ADD_FAILURE() << f;
       }
     }
@@ -172,7 +174,9 @@ TEST_F(FailureInjection, CreateFileFromMemKeepsTheOldFileOrWritesTheNewOne) {
     if (test::BlockBytes(block) != new_bytes) return "the block changed";
     return "";
   };
-  for (const std::string& f : InjectEverywhere("CreateFileFromMem", [] {}, call, check)) ADD_FAILURE() << f;
+  for (const std::string& f : InjectEverywhere(
+           "CreateFileFromMem", [] {}, call, check))
+    ADD_FAILURE() << f;
   platform::MemFree(block);
 }
 
@@ -192,9 +196,12 @@ TEST_F(FailureInjection, MemToFileAnswersEveryFailure) {
     return o;
   };
   auto check = [&](const CallOutcome&) -> std::string {
-    return dir.List() == std::vector<std::string>{"KIMG0001.JPG"} || dir.List().empty() ? "" : "files left behind";
+    return dir.List() == std::vector<std::string>{"KIMG0001.JPG"} || dir.List().empty() ? ""
+                                                                                        : "files left behind";
   };
-  for (const std::string& f : InjectEverywhere("MemToFile", [] {}, call, check)) ADD_FAILURE() << f;
+  for (const std::string& f : InjectEverywhere(
+           "MemToFile", [] {}, call, check))
+    ADD_FAILURE() << f;
   platform::MemFree(block);
 }
 

@@ -28,9 +28,10 @@ TEST(FuzzSeeds, WaveFileWalk) { ExpectAllBehave(test::WaveSeeds(), &test::CheckW
 
 TEST(FuzzSeeds, CorpusFilesThroughEveryExportAndEdit) {
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
-  for (const char* name : {"Canon_40D.jpg", "Fujifilm_FinePix_E500.jpg", "Nikon_D70.jpg", "Olympus_C8080WZ.jpg",
-                           "Pentax_K10D.jpg", "gps_DSCN0010.jpg", "xmp_BlueSquare.jpg", "xmp_no_exif.jpg",
-                           "invalid_image01551.jpg", "tiff_Arbitro.tiff", "tiff_Tless0.tiff"}) {
+  for (const char* name :
+       {"Canon_40D.jpg", "Fujifilm_FinePix_E500.jpg", "Nikon_D70.jpg", "Olympus_C8080WZ.jpg",
+        "Pentax_K10D.jpg", "gps_DSCN0010.jpg", "xmp_BlueSquare.jpg", "xmp_no_exif.jpg",
+        "invalid_image01551.jpg", "tiff_Arbitro.tiff", "tiff_Tless0.tiff"}) {
     const std::vector<uint8_t> file = test::ReadFile(test::CorpusFile(name));
     for (int choice = 0; choice < 32; ++choice) {
       const std::vector<uint8_t> input = test::FuzzInput(static_cast<uint8_t>(choice), file);

@@ -28,11 +28,11 @@ namespace {
 using test::Bytes;
 using test::CallArgs;
 using test::Ifd;
-using test::JpegBuilder;
 using test::Join;
-using test::KMetaSegment;
+using test::JpegBuilder;
 using test::kBig;
 using test::kLittle;
+using test::KMetaSegment;
 using test::TiffBuilder;
 namespace riff = test::riff;
 namespace qt = test::qt;
@@ -42,7 +42,16 @@ Bytes B(const std::vector<uint8_t>& v) { return Bytes().Append(v); }
 
 // A camera JPEG stream around the given Exif TIFF data.
 std::vector<uint8_t> JpegWith(const std::vector<uint8_t>& tiff) {
-  return JpegBuilder().Soi().App1(tiff).StandardDqt().Sof0(16, 16).StandardDht().Sos().GrayScan(16, 16).Eoi().Build();
+  return JpegBuilder()
+      .Soi()
+      .App1(tiff)
+      .StandardDqt()
+      .Sof0(16, 16)
+      .StandardDht()
+      .Sos()
+      .GrayScan(16, 16)
+      .Eoi()
+      .Build();
 }
 
 // A JPEG whose head holds the given segment bytes between SOI and the

@@ -240,7 +240,9 @@ struct DateArg {
   const DateTimeDesc* get() const { return &date; }
 };
 
-[[maybe_unused]] NumberArg RotationOf(const CallArgs& args) { return {static_cast<uint16_t>(1 + args.number % 8)}; }
+[[maybe_unused]] NumberArg RotationOf(const CallArgs& args) {
+  return {static_cast<uint16_t>(1 + args.number % 8)};
+}
 TextArg TextOf(const CallArgs& args) { return {args.text + std::string(2, '\0')}; }
 // A memo code of 0 to 3 (none, ASCII, JIS, 16-bit).
 uint16_t MemoCodeOf(const CallArgs& args) { return static_cast<uint16_t>(args.number % 4); }
@@ -298,7 +300,8 @@ bool ReadsBack(MemBlock block, uint32_t size, const CallArgs& args) {
   Out out{};
   MemBlock handle = block;
   uint32_t stated = size;
-  return Getter(&handle, &stated, OutArg(out)) == XIF_OK && handle == block && stated == size && Same(out, args);
+  return Getter(&handle, &stated, OutArg(out)) == XIF_OK && handle == block && stated == size &&
+         Same(out, args);
 }
 
 [[maybe_unused]] bool SameRotation(const uint16_t& read, const CallArgs& args) {
@@ -400,7 +403,11 @@ CallArgs CallArgs::FromBytes(const uint8_t* bytes, size_t size) {
   uint8_t b[kFromBytes] = {};
   if (bytes != nullptr) std::memcpy(b, bytes, std::min(size, kFromBytes));
   static constexpr uint16_t kFormatTypes[] = {7, 0, 3, 4, 5, 8, 9, 10, 256, 1, 6, 0xFFFF};
-  static const char* const kTexts[] = {"", "memo", "KIMG0001.WAV", "KIMG0001.JPG", "\xFF\xFE\x81\x5C",
+  static const char* const kTexts[] = {"",
+                                       "memo",
+                                       "KIMG0001.WAV",
+                                       "KIMG0001.JPG",
+                                       "\xFF\xFE\x81\x5C",
                                        "a text longer than every field of the records it could land in, "
                                        "repeated: a text longer than every field of the records it could "
                                        "land in, repeated: a text longer than every field of the records "
@@ -440,7 +447,8 @@ const std::vector<MemExport>& MemExports() {
       {"GetXIFWavMemInfo", Form::kRead, false, &RecordMem<WavInfo, GetXIFWavMemInfo>, nullptr},
       {"GetAVIMemInfo", Form::kRead, false, &RecordMem<AviInfo, GetAVIMemInfo>, nullptr},
       {"GetXIFDistortionInfo", Form::kRead, false, &DistortionInfo, nullptr},
-      {"GetXIFDateTimeMem", Form::kRead, false, &ReadThroughPointer<DateTimeDesc, GetXIFDateTimeMem>, nullptr},
+      {"GetXIFDateTimeMem", Form::kRead, false, &ReadThroughPointer<DateTimeDesc, GetXIFDateTimeMem>,
+       nullptr},
       {"GetXIFMemoMem", Form::kRead, false, &MemoMem, nullptr},
       {"PutXIFDateTimeMem", Form::kEdit, false, &Edit<PutXIFDateTimeMem, DateOf>,
        &ReadsBack<GetXIFDateTimeMem, DateTimeDesc, SameDate>},

@@ -158,7 +158,8 @@ ResultCode Rewrite(const std::vector<uint8_t>& image, std::vector<uint8_t>* out)
       }
       ReleaseRecord(tiff);
       locked.Unlock();
-      if (result == XIF_OK) result = ReplaceTiffHead(extra, extra_size, head, head_size, &rebuilt, &rebuilt_size);
+      if (result == XIF_OK)
+        result = ReplaceTiffHead(extra, extra_size, head, head_size, &rebuilt, &rebuilt_size);
       break;
     }
     default:
@@ -240,7 +241,8 @@ std::string CheckReadInput(const uint8_t* data, size_t size) {
   const std::vector<const MemExport*> rows = Rows(Form::kRead);
   if (size < kHead || rows.empty()) return "";
   const MemExport& e = *rows[data[0] % rows.size()];
-  return CheckRead(e, std::vector<uint8_t>(data + kHead, data + size), CallArgs::FromBytes(data + 1, size - 1));
+  return CheckRead(e, std::vector<uint8_t>(data + kHead, data + size),
+                   CallArgs::FromBytes(data + 1, size - 1));
 }
 
 std::vector<std::string> EditNames() {
@@ -265,7 +267,8 @@ std::string CheckWaveFileInput(const uint8_t* data, size_t size) {
   const uint32_t file_size = static_cast<uint32_t>(file.size());
   // The loader always loads the RIFF header and the first chunk header
   // when the file has them.
-  const uint32_t preload = std::min<uint32_t>(file_size, std::max<uint32_t>(data[0] | (uint32_t{data[1]} << 8), 20));
+  const uint32_t preload =
+      std::min<uint32_t>(file_size, std::max<uint32_t>(data[0] | (uint32_t{data[1]} << 8), 20));
   WriteFile(WaveFileName(), file);
   const uint32_t live = platform::MemLiveBlocks();
 
@@ -284,7 +287,8 @@ std::string CheckWaveFileInput(const uint8_t* data, size_t size) {
     if (!locked.ok()) return file.empty() ? "" : "the block cannot be locked";
     from_file = WalkWaveFile(WaveFileName().c_str(), locked, &loaded, file_walk->first, file_walk->second);
   }
-  const ResultCode in_memory = WalkWave(ByteView(file.data(), file.size()), memory_walk->first, memory_walk->second);
+  const ResultCode in_memory =
+      WalkWave(ByteView(file.data(), file.size()), memory_walk->first, memory_walk->second);
   const std::vector<uint8_t> after = BlockBytes(block.get(), file_size);
   block.Reset();
   if (loaded < preload || loaded > file_size) return "WalkWaveFile: the loaded size lies outside the file";
@@ -307,16 +311,18 @@ std::vector<Seed> ReadSeeds() {
   const std::vector<const MemExport*> rows = Rows(Form::kRead);
   for (size_t e = 0; e < rows.size(); ++e) {
     for (const SampleFile& s : SampleFiles()) {
-      seeds.push_back({std::string(rows[e]->name) + "-" + s.name, FuzzInput(static_cast<uint8_t>(e), s.image)});
+      seeds.push_back(
+          {std::string(rows[e]->name) + "-" + s.name, FuzzInput(static_cast<uint8_t>(e), s.image)});
     }
     // A maker note as GetXIFDistortionInfo gets it, 0x2A0 bytes behind the
     // TIFF header (the offset argument).
-    std::vector<uint8_t> note = FuzzInput(static_cast<uint8_t>(e),
-                                          TaggedBlock::MakerNote()
-                                              .Long(3, 1234)
-                                              .Nested(0x2001, TaggedBlock::CameraInfo().Rational(10, 1000, 3).Shorts(17, 3, 7))
-                                              .Build(0x2A0)
-                                              .data());
+    std::vector<uint8_t> note =
+        FuzzInput(static_cast<uint8_t>(e),
+                  TaggedBlock::MakerNote()
+                      .Long(3, 1234)
+                      .Nested(0x2001, TaggedBlock::CameraInfo().Rational(10, 1000, 3).Shorts(17, 3, 7))
+                      .Build(0x2A0)
+                      .data());
     note[2] = 0xA0;
     note[3] = 0x02;
     seeds.push_back({std::string(rows[e]->name) + "-makernote", note});
@@ -340,9 +346,9 @@ std::vector<Seed> WaveSeeds() {
   // The camera's WAVE file, and one whose lists lie behind a JUNK chunk;
   // loaded whole, and loaded up to the first chunk header only.
   const Bytes camera = riff::CameraWave();
-  const Bytes junk_first = riff::File(
-      "WAVE", Join({riff::WaveFmt(riff::kMuLaw8k), riff::Chunk("JUNK", Bytes().Zeros(300)), riff::CameraInfoList(),
-                    riff::CameraExifList(true), riff::WaveData(16)}));
+  const Bytes junk_first =
+      riff::File("WAVE", Join({riff::WaveFmt(riff::kMuLaw8k), riff::Chunk("JUNK", Bytes().Zeros(300)),
+                               riff::CameraInfoList(), riff::CameraExifList(true), riff::WaveData(16)}));
   for (const Bytes* file : {&camera, &junk_first}) {
     for (uint16_t preload : {uint16_t{7000}, uint16_t{20}}) {
       std::vector<uint8_t> input = {static_cast<uint8_t>(preload), static_cast<uint8_t>(preload >> 8)};

@@ -16,8 +16,12 @@ namespace {
 std::vector<uint8_t> JpegWithMakerSegments() {
   std::vector<uint8_t> entries(32);
   for (size_t i = 0; i < entries.size(); ++i) entries[i] = static_cast<uint8_t>(i);
-  const std::vector<uint8_t> mpf =
-      TiffBuilder(kBig).Ifd0().Undefined(45056, {'0', '1', '0', '0'}).Long(45057, 2).Undefined(45058, entries).Build();
+  const std::vector<uint8_t> mpf = TiffBuilder(kBig)
+                                       .Ifd0()
+                                       .Undefined(45056, {'0', '1', '0', '0'})
+                                       .Long(45057, 2)
+                                       .Undefined(45058, entries)
+                                       .Build();
   const Bytes first = KMetaSegment()
                           .Directory(1, "ASCII")
                           .Entry(1, Bytes().Cstr("root"))
@@ -44,7 +48,8 @@ std::vector<uint8_t> JpegWithMakerSegments() {
 std::vector<SampleFile> Make() {
   std::vector<SampleFile> files;
   auto add = [&](std::string name, SampleKind kind, std::vector<uint8_t> bytes) {
-    std::vector<uint8_t> image = kind == SampleKind::kQuickTime ? qt::Skeleton(Bytes().Append(bytes)).data() : bytes;
+    std::vector<uint8_t> image =
+        kind == SampleKind::kQuickTime ? qt::Skeleton(Bytes().Append(bytes)).data() : bytes;
     files.push_back(SampleFile{std::move(name), kind, std::move(bytes), std::move(image)});
   };
   CameraJpeg little;

@@ -52,7 +52,8 @@ CallOutcome CallOnImage(const test::MemExport& e, const std::vector<uint8_t>& im
 
 // One file-form call; an edit's result file is part of the outcome, and
 // the file is put back as it was (bytes and time) for the next call.
-CallOutcome CallOnFile(const test::FileExport& e, const std::string& name, const std::vector<uint8_t>& bytes) {
+CallOutcome CallOnFile(const test::FileExport& e, const std::string& name,
+                       const std::vector<uint8_t>& bytes) {
   CallOutcome outcome = e.call(name.c_str(), CallArgs());
   if (e.edits) {
     outcome.returned = test::ReadFile(name);
@@ -126,9 +127,9 @@ TEST(ThreadSafety, EveryThreadGetsWhatOneThreadGets) {
   }
   // Each sample must reach a parser that accepts it, not only refusals.
   for (size_t s = 0; s < samples.size(); ++s) {
-    EXPECT_TRUE(std::any_of(expected.mem[s].begin(), expected.mem[s].end(),
-                            [](const CallOutcome& o) { return test::IsSuccessOrWarning(o.result); }))
-        << samples[s].name;
+    EXPECT_TRUE(std::any_of(expected.mem[s].begin(), expected.mem[s].end(), [](const CallOutcome& o) {
+      return test::IsSuccessOrWarning(o.result);
+    })) << samples[s].name;
   }
 
   const uint32_t live = platform::MemLiveBlocks();
