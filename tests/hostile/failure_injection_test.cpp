@@ -129,7 +129,7 @@ TEST_F(FailureInjection, MemoryForms) {
 TEST_F(FailureInjection, FileForms) {
   for (const test::SampleFile& s : test::SampleFiles()) {
     test::TempDir dir;
-    const std::string name = dir.Write(s.name, s.bytes);
+    const std::string name = dir.File(s.name);
     for (const test::FileExport& e : test::FileExports()) {
       auto call = [&] { return e.call(name.c_str(), CallArgs()); };
       auto check = [&](const CallOutcome& o) -> std::string {
@@ -143,7 +143,7 @@ TEST_F(FailureInjection, FileForms) {
         }
         return fault;
       };
-      auto restore = [&] { test::WriteFile(name, s.bytes); };
+      auto restore = [&] { test::WriteSampleFile(name, s.bytes); };
       for (const std::string& f :
            InjectEverywhere(std::string(e.name) + " on " + s.name, restore, call, check)) {
         ADD_FAILURE() << f;

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <type_traits>
 
+#include "core/blocks.h"
 #include "platform/platform.h"
+#include "support/test_support.h"
 
 namespace molva::test {
 namespace {
@@ -24,6 +27,16 @@ template <class T>
 void Put(CallOutcome& outcome, const T& value) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(&value);
   outcome.outputs.insert(outcome.outputs.end(), bytes, bytes + sizeof value);
+}
+
+// The address of an output variable, or of an array's first element.
+template <class T>
+auto OutArg(T& value) {
+  if constexpr (std::is_array_v<T>) {
+    return &value[0];
+  } else {
+    return &value;
+  }
 }
 
 // Records a block handed out and frees it.
@@ -94,12 +107,12 @@ CallOutcome CheckDcf98Mem(MemBlock* block, uint32_t* size, const CallArgs&) {
   return o;
 }
 
-template <class Info, ResultCode(MOLVA_CALL* Export)(MemBlock, uint32_t, Info*)>
+template <class Info, auto Export>
 CallOutcome RecordMem(MemBlock* block, uint32_t* size, const CallArgs&) {
   Info info;
   Poison(info);
   CallOutcome o;
-  o.result = Export(*block, *size, &info);
+  o.result = Export(*block, *size, OutArg(info));
   AfterExport();
   Put(o, info);
   return o;
@@ -171,12 +184,12 @@ CallOutcome CheckDcf98File(const char* name, const CallArgs&) {
   return o;
 }
 
-template <class Info, ResultCode(MOLVA_CALL* Export)(const char*, Info*)>
+template <class Info, auto Export>
 CallOutcome RecordFile(const char* name, const CallArgs&) {
   Info info;
   Poison(info);
   CallOutcome o;
-  o.result = Export(name, &info);
+  o.result = Export(name, OutArg(info));
   AfterExport();
   Put(o, info);
   return o;
@@ -195,23 +208,8 @@ CallOutcome LoadFile(const char* name, const CallArgs&) {
 }
 
 // Building blocks for the rows of the editing exports and of the readers
-// that take the block by pointer, so that each such export is one row, as
-// the rotation will be once it is built:
-//
-//   {"GetXIFRotationMem", Form::kRead, false, &ReadThroughPointer<uint16_t, GetXIFRotationMem>, nullptr},
-//   {"PutXIFRotationMem", Form::kEdit, false, &Edit<PutXIFRotationMem, RotationOf>,
-//    &ReadsBack<GetXIFRotationMem, uint16_t, SameRotation>},
-//   {"PutXIFRotationFile", true, false, &EditFile<PutXIFRotationFile, RotationOf>},
-
-// The address of an output variable, or of an array's first element.
-template <class T>
-auto OutArg(T& value) {
-  if constexpr (std::is_array_v<T>) {
-    return &value[0];
-  } else {
-    return &value;
-  }
-}
+// that take the block by pointer, so that most exports are one row (see
+// the rotation's rows below).
 
 // A reader of one output that takes the caller's block by pointer.
 template <class Out, auto Export>
@@ -240,9 +238,7 @@ struct DateArg {
   const DateTimeDesc* get() const { return &date; }
 };
 
-[[maybe_unused]] NumberArg RotationOf(const CallArgs& args) {
-  return {static_cast<uint16_t>(1 + args.number % 8)};
-}
+NumberArg RotationOf(const CallArgs& args) { return {static_cast<uint16_t>(1 + args.number % 8)}; }
 TextArg TextOf(const CallArgs& args) { return {args.text + std::string(2, '\0')}; }
 // A memo code of 0 to 3 (none, ASCII, JIS, 16-bit).
 uint16_t MemoCodeOf(const CallArgs& args) { return static_cast<uint16_t>(args.number % 4); }
@@ -304,9 +300,7 @@ bool ReadsBack(MemBlock block, uint32_t size, const CallArgs& args) {
          Same(out, args);
 }
 
-[[maybe_unused]] bool SameRotation(const uint16_t& read, const CallArgs& args) {
-  return read == RotationOf(args).value;
-}
+bool SameRotation(const uint16_t& read, const CallArgs& args) { return read == RotationOf(args).value; }
 // The date set, or (a RIFF form that keeps no date, where the setter
 // changes nothing) a zero date.
 bool SameDate(const DateTimeDesc& read, const CallArgs& args) {
@@ -397,6 +391,293 @@ CallOutcome PutMemoFile0(const char* name, const CallArgs& args) {
   return o;
 }
 
+// The related file's name: 12 characters and a zero byte.
+TextArg RelatedNameOf(const CallArgs& args) {
+  static const char* const kNames[] = {"KIMG0001.WAV", "KIMG0002.JPG", "SND00001.WAV", "ABCDEFGHIJKL"};
+  return {kNames[args.number % 4]};
+}
+
+bool SameRelatedName(const char (&read)[13], const CallArgs& args) {
+  return std::memcmp(read, RelatedNameOf(args).text.c_str(), 13) == 0;
+}
+
+// The first `count` bytes of an output buffer that an export fills only as
+// far as a length it reports (the KMETA readers).
+void PutReported(CallOutcome& o, const char* bytes, size_t count, size_t room) {
+  const size_t n = std::min(count, room);
+  o.outputs.insert(o.outputs.end(), bytes, bytes + n);
+}
+
+// The KMETA root readers (plain and EX, memory and file forms): count,
+// character set, the names, the text and the relation entries, each as far
+// as the reported lengths go (the readers write no further).
+struct KMetaRoot {
+  uint16_t count, charset, names_length, text_length;
+  char names[2560];
+  char text[2600];
+  uint8_t relations[80];
+};
+
+CallOutcome RecordKMetaRoot(ResultCode result, const KMetaRoot& root) {
+  CallOutcome o;
+  o.result = result;
+  Put(o, root.count);
+  Put(o, root.charset);
+  Put(o, root.names_length);
+  Put(o, root.text_length);
+  PutReported(o, root.names, root.names_length, sizeof root.names);
+  PutReported(o, root.text, root.text_length, sizeof root.text);
+  PutReported(o, reinterpret_cast<const char*>(root.relations), size_t{root.count} * 4,
+              sizeof root.relations);
+  return o;
+}
+
+template <auto Export>
+CallOutcome KMetaRootMem(MemBlock* block, uint32_t* size, const CallArgs&) {
+  auto root = std::make_unique<KMetaRoot>();
+  Poison(*root);
+  const ResultCode r = Export(block, size, &root->count, &root->charset, &root->names_length, root->names,
+                              &root->text_length, root->text, root->relations);
+  AfterExport();
+  return RecordKMetaRoot(r, *root);
+}
+
+template <auto Export>
+CallOutcome KMetaRootFile(const char* name, const CallArgs&) {
+  auto root = std::make_unique<KMetaRoot>();
+  Poison(*root);
+  const ResultCode r = Export(name, &root->count, &root->charset, &root->names_length, root->names,
+                              &root->text_length, root->text, root->relations);
+  AfterExport();
+  return RecordKMetaRoot(r, *root);
+}
+
+// The root a KMETA edit writes: a few relations, a character set, a names
+// list of one name and a text, both from the argument text.
+struct KMetaRootArg {
+  uint16_t count, charset, names_length, text_length;
+  std::string names, text;
+};
+
+KMetaRootArg KMetaRootOf(const CallArgs& args) {
+  KMetaRootArg a;
+  a.count = static_cast<uint16_t>(args.number % 4);
+  a.charset = static_cast<uint16_t>(args.offset % 10);
+  a.names = args.text + std::string(1, '\0');
+  a.text = args.text;
+  a.names_length = static_cast<uint16_t>(a.names.size());
+  a.text_length = static_cast<uint16_t>(a.text.size());
+  return a;
+}
+
+template <auto Export>
+CallOutcome PutKMetaRootMem(MemBlock* block, uint32_t* size, const CallArgs& args) {
+  KMetaRootArg a = KMetaRootOf(args);
+  CallOutcome o;
+  o.result = Export(block, size, &a.count, &a.charset, &a.names_length, a.names.data(), &a.text_length,
+                    a.text.data());
+  AfterExport();
+  return o;
+}
+
+template <auto Export>
+CallOutcome PutKMetaRootFile(const char* name, const CallArgs& args) {
+  KMetaRootArg a = KMetaRootOf(args);
+  CallOutcome o;
+  o.result =
+      Export(name, &a.count, &a.charset, &a.names_length, a.names.data(), &a.text_length, a.text.data());
+  AfterExport();
+  return o;
+}
+
+// The root reads back as it was written, through the reader of the same
+// form: count, character set (as its code) and names; the text only where
+// the reader takes the entry the writer wrote (the EX form with a text:
+// the plain writer changes the text entry while the plain reader prefers
+// a long text the file already has, and the EX reader falls back to the
+// text entry when the long text written is empty).
+template <auto Getter, bool kCompareText>
+bool KMetaRootReadsBack(MemBlock block, uint32_t size, const CallArgs& args) {
+  const KMetaRootArg want = KMetaRootOf(args);
+  auto root = std::make_unique<KMetaRoot>();
+  std::memset(root.get(), 0, sizeof *root);
+  MemBlock handle = block;
+  uint32_t stated = size;
+  if (Getter(&handle, &stated, &root->count, &root->charset, &root->names_length, root->names,
+             &root->text_length, root->text, root->relations) != XIF_OK) {
+    return false;
+  }
+  const bool same_text = !kCompareText || want.text.empty() ||
+                         (root->text_length == want.text_length &&
+                          std::memcmp(root->text, want.text.data(), want.text_length) == 0);
+  return handle == block && stated == size && root->count == want.count && root->charset == want.charset &&
+         root->names_length == want.names_length &&
+         std::memcmp(root->names, want.names.data(), want.names_length) == 0 && same_text;
+}
+
+// A KMETA relation's chunk (relation and chunk 1 to 3).
+template <auto Export>
+CallOutcome KMetaRelationMem(MemBlock* block, uint32_t* size, const CallArgs& args) {
+  uint16_t relation = static_cast<uint16_t>(1 + args.number % 3);
+  uint16_t chunk = static_cast<uint16_t>(1 + (args.number >> 8) % 3);
+  MemBlock out;
+  uint32_t out_size;
+  Poison(out);
+  Poison(out_size);
+  CallOutcome o;
+  o.result = Export(block, size, &relation, &chunk, &out, &out_size);
+  AfterExport();
+  PutBlock(o, out, out_size);
+  return o;
+}
+
+template <auto Export>
+CallOutcome KMetaRelationFile(const char* name, const CallArgs& args) {
+  uint16_t relation = static_cast<uint16_t>(1 + args.number % 3);
+  uint16_t chunk = static_cast<uint16_t>(1 + (args.number >> 8) % 3);
+  MemBlock out;
+  uint32_t out_size;
+  Poison(out);
+  Poison(out_size);
+  CallOutcome o;
+  o.result = Export(name, &relation, &chunk, &out, &out_size);
+  AfterExport();
+  PutBlock(o, out, out_size);
+  return o;
+}
+
+CallOutcome PutKMetaRelationFile(const char* name, const CallArgs& args) {
+  uint16_t relation = static_cast<uint16_t>(1 + args.number % 3);
+  uint16_t chunk = 1;
+  MemBlock handle = 0;  // relation data is never written: no data is looked at
+  uint32_t data_size = 0;
+  CallOutcome o;
+  o.result = PutXIFKMetaRelationFile(name, &relation, &chunk, &handle, &data_size);
+  AfterExport();
+  return o;
+}
+
+// The maker note, the clip image and the serial number.
+CallOutcome MakerNoteMem(MemBlock* block, uint32_t* size, const CallArgs&) {
+  MemBlock out;
+  uint32_t out_size, out_offset;
+  Poison(out);
+  Poison(out_size);
+  Poison(out_offset);
+  CallOutcome o;
+  o.result = GetXIFMakerNoteMem(block, size, &out, &out_size, &out_offset);
+  AfterExport();
+  PutBlock(o, out, out_size);
+  Put(o, out_offset);
+  return o;
+}
+
+CallOutcome MakerNoteFile(const char* name, const CallArgs&) {
+  MemBlock out;
+  uint32_t out_size, out_offset;
+  Poison(out);
+  Poison(out_size);
+  Poison(out_offset);
+  CallOutcome o;
+  o.result = GetXIFMakerNoteFile(name, &out, &out_size, &out_offset);
+  AfterExport();
+  PutBlock(o, out, out_size);
+  Put(o, out_offset);
+  return o;
+}
+
+CallOutcome ClipImageMem(MemBlock* block, uint32_t* size, const CallArgs&) {
+  MemBlock out;
+  uint32_t length;
+  Poison(out);
+  Poison(length);
+  CallOutcome o;
+  o.result = GetXIFClipImageMem(block, size, &out, &length);
+  AfterExport();
+  PutBlock(o, out, length);
+  return o;
+}
+
+CallOutcome ClipImageFile(const char* name, const CallArgs&) {
+  MemBlock out;
+  uint32_t length;
+  Poison(out);
+  Poison(length);
+  CallOutcome o;
+  o.result = GetXIFClipImageFile(name, &out, &length);
+  AfterExport();
+  PutBlock(o, out, length);
+  return o;
+}
+
+// The clip a clip edit stores: the argument text's bytes, or a few bytes
+// when it is empty.
+std::vector<uint8_t> ClipOf(const CallArgs& args) {
+  const std::string bytes = args.text.empty() ? std::string("\xFF\xD8\xFF\xD9", 4) : args.text;
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
+}
+
+CallOutcome PutClipImageMem(MemBlock* block, uint32_t* size, const CallArgs& args) {
+  const std::vector<uint8_t> clip = ClipOf(args);
+  uint32_t length = static_cast<uint32_t>(clip.size());
+  CallOutcome o;
+  o.result = PutXIFClipImageMem(block, size, &length, clip.data());
+  AfterExport();
+  return o;
+}
+
+CallOutcome PutClipImageFile(const char* name, const CallArgs& args) {
+  const std::vector<uint8_t> clip = ClipOf(args);
+  uint32_t length = static_cast<uint32_t>(clip.size());
+  CallOutcome o;
+  o.result = PutXIFClipImageFile(name, &length, clip.data());
+  AfterExport();
+  return o;
+}
+
+// The clip reads back as stored, or is not found at all where the maker
+// note cannot hold its tags (another maker's note, no room in it). The
+// getter wants a parse result of 0 where the setter also takes 41 and 42:
+// such a file cannot be asked.
+bool ClipReadsBack(MemBlock block, uint32_t size, const CallArgs& args) {
+  MemBlock handle = block;
+  uint32_t stated = size;
+  MemBlock out = 0;
+  uint32_t length = 0;
+  const ResultCode r = GetXIFClipImageMem(&handle, &stated, &out, &length);
+  const std::vector<uint8_t> read = out != 0 ? BlockBytes(out, length) : std::vector<uint8_t>();
+  if (out != 0) platform::MemFree(out);
+  if (r == XIF_ERR_NO_ITEM || r == XIF_WARN_JPEG || r == XIF_ERR_NO_EXIF || (r == XIF_OK && length == 0)) {
+    return true;
+  }
+  return r == XIF_OK && read == ClipOf(args);
+}
+
+// The two whole-image transformations of JPEG images: the head in the
+// recommended order (in place of the caller's block, of the same size) and
+// format type 4 turned into 3 (a new block; the source stays).
+CallOutcome SegmentOrder(MemBlock* block, uint32_t* size, const CallArgs&) {
+  CallOutcome o;
+  o.result = ChangeSegOrder(block, *size);
+  AfterExport();
+  return o;
+}
+
+CallOutcome ModifyToFormat3(MemBlock* block, uint32_t* size, const CallArgs& args) {
+  uint16_t flag;
+  MemBlock out;
+  uint32_t out_size;
+  Poison(flag);
+  Poison(out);
+  Poison(out_size);
+  CallOutcome o;
+  o.result = ModifyXIFMem(args.number % 8 == 7 ? args.number : 48, *block, *size, &flag, &out, &out_size);
+  AfterExport();
+  Put(o, flag);
+  PutBlock(o, out, out_size);
+  return o;
+}
+
 }  // namespace
 
 CallArgs CallArgs::FromBytes(const uint8_t* bytes, size_t size) {
@@ -455,6 +736,29 @@ const std::vector<MemExport>& MemExports() {
       {"DelDateTimeMem", Form::kEdit, false, &EditPlain<DelDateTimeMem>, &NoDate},
       {"PutXIFMemoMem", Form::kEdit, false, &Edit<PutXIFMemoMem, TextOf>, &MemoTextReadsBack},
       {"PutXIFMemoMem0", Form::kEdit, false, &PutMemoMem0, &MemoCodeAndTextReadBack},
+      {"GetXIFRotationMem", Form::kRead, false, &ReadThroughPointer<uint16_t, GetXIFRotationMem>, nullptr},
+      {"PutXIFRotationMem", Form::kEdit, false, &Edit<PutXIFRotationMem, RotationOf>,
+       &ReadsBack<GetXIFRotationMem, uint16_t, SameRotation>},
+      // The related-file getters fill the name with spaces before anything else.
+      {"GetXIFRelMem", Form::kRead, true, &ReadThroughPointer<char[13], GetXIFRelMem>, nullptr},
+      {"PutXIFRelMem", Form::kEdit, false, &Edit<PutXIFRelMem, RelatedNameOf>,
+       &ReadsBack<GetXIFRelMem, char[13], SameRelatedName>},
+      {"GetXIFGpsMem", Form::kRead, false, &ReadThroughPointer<GpsDesc, GetXIFGpsMem>, nullptr},
+      {"GetXIFMakerNoteMem", Form::kRead, false, &MakerNoteMem, nullptr},
+      {"GetXIFCameraSerialNumMem", Form::kRead, false, &RecordMem<uint8_t[16], GetXIFCameraSerialNumMem>,
+       nullptr},
+      {"GetXIFClipImageMem", Form::kRead, false, &ClipImageMem, nullptr},
+      {"PutXIFClipImageMem", Form::kEdit, false, &PutClipImageMem, &ClipReadsBack},
+      {"GetXIFKMetaRootMem", Form::kRead, false, &KMetaRootMem<GetXIFKMetaRootMem>, nullptr},
+      {"GetXIFKMetaRootMemEX", Form::kRead, false, &KMetaRootMem<GetXIFKMetaRootMemEX>, nullptr},
+      {"PutXIFKMetaRootMem", Form::kEdit, false, &PutKMetaRootMem<PutXIFKMetaRootMem>,
+       &KMetaRootReadsBack<GetXIFKMetaRootMem, false>},
+      {"PutXIFKMetaRootMemEX", Form::kEdit, false, &PutKMetaRootMem<PutXIFKMetaRootMemEX>,
+       &KMetaRootReadsBack<GetXIFKMetaRootMemEX, true>},
+      {"GetXIFKMetaRelationMem", Form::kRead, false, &KMetaRelationMem<GetXIFKMetaRelationMem>, nullptr},
+      {"GetXIFKMetaRelationMemEX", Form::kRead, false, &KMetaRelationMem<GetXIFKMetaRelationMemEX>, nullptr},
+      {"ChangeSegOrder", Form::kEdit, false, &SegmentOrder, nullptr},
+      {"ModifyXIFMem", Form::kRead, false, &ModifyToFormat3, nullptr},
   };
   return table;
 }
@@ -476,6 +780,22 @@ const std::vector<FileExport>& FileExports() {
       {"DelDateTimeFile", true, false, &EditFilePlain<DelDateTimeFile>},
       {"PutXIFMemoFile", true, false, &EditFile<PutXIFMemoFile, TextOf>},
       {"PutXIFMemoFile0", true, false, &PutMemoFile0},
+      {"GetXIFRotationFile", false, false, &RecordFile<uint16_t, GetXIFRotationFile>},
+      {"PutXIFRotationFile", true, false, &EditFile<PutXIFRotationFile, RotationOf>},
+      {"GetXIFRelFile", false, true, &RecordFile<char[13], GetXIFRelFile>},
+      {"PutXIFRelFile", true, false, &EditFile<PutXIFRelFile, RelatedNameOf>},
+      {"GetXIFGpsFile", false, false, &RecordFile<GpsDesc, GetXIFGpsFile>},
+      {"GetXIFMakerNoteFile", false, false, &MakerNoteFile},
+      {"GetXIFCameraSerialNumFile", false, false, &RecordFile<uint8_t[16], GetXIFCameraSerialNumFile>},
+      {"GetXIFClipImageFile", false, false, &ClipImageFile},
+      {"PutXIFClipImageFile", true, false, &PutClipImageFile},
+      {"GetXIFKMetaRootFile", false, false, &KMetaRootFile<GetXIFKMetaRootFile>},
+      {"GetXIFKMetaRootFileEX", false, false, &KMetaRootFile<GetXIFKMetaRootFileEX>},
+      {"PutXIFKMetaRootFile", true, false, &PutKMetaRootFile<PutXIFKMetaRootFile>},
+      {"PutXIFKMetaRootFileEX", true, false, &PutKMetaRootFile<PutXIFKMetaRootFileEX>},
+      {"GetXIFKMetaRelationFile", false, false, &KMetaRelationFile<GetXIFKMetaRelationFile>},
+      {"GetXIFKMetaRelationFileEX", false, false, &KMetaRelationFile<GetXIFKMetaRelationFileEX>},
+      {"PutXIFKMetaRelationFile", true, false, &PutKMetaRelationFile},
   };
   return table;
 }

@@ -2,10 +2,14 @@
 // sample_files.h).
 #include "support/sample_files.h"
 
+#include <chrono>
+#include <filesystem>
+
 #include "support/camera_files.h"
 #include "support/jpeg_builder.h"
 #include "support/kmeta_builder.h"
 #include "support/media_builders.h"
+#include "support/test_support.h"
 #include "support/tiff_builder.h"
 
 namespace molva::test {
@@ -73,6 +77,12 @@ std::vector<SampleFile> Make() {
 }
 
 }  // namespace
+
+void WriteSampleFile(const std::string& name, const std::vector<uint8_t>& bytes) {
+  static const auto kTime = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+  WriteFile(name, bytes);
+  std::filesystem::last_write_time(name, kTime);
+}
 
 const std::vector<SampleFile>& SampleFiles() {
   static const std::vector<SampleFile> files = Make();

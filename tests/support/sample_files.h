@@ -26,4 +26,9 @@ struct SampleFile {
 // picture-and-sound file.
 const std::vector<SampleFile>& SampleFiles();
 
+// Writes a sample's bytes to the named file and gives it one fixed
+// last-write time, the same for every copy: the WAVE, AVI and date file
+// forms report the file's time when the file has no date of its own.
+void WriteSampleFile(const std::string& name, const std::vector<uint8_t>& bytes);
+
 }  // namespace molva::test

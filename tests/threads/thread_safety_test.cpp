@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <latch>
 #include <string>
 #include <thread>
@@ -28,13 +26,6 @@ using test::SampleFile;
 
 constexpr int kThreads = 4;
 constexpr int kRounds = 12;
-
-// The WAVE and AVI file forms report the file's time when the file has no
-// date: every copy of a sample gets the same one.
-void SetSampleTime(const std::string& name) {
-  static const auto kTime = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
-  std::filesystem::last_write_time(name, kTime);
-}
 
 // One memory-form call on a fresh block holding the image. An edit's new
 // block is freed here.
@@ -57,8 +48,7 @@ CallOutcome CallOnFile(const test::FileExport& e, const std::string& name,
   CallOutcome outcome = e.call(name.c_str(), CallArgs());
   if (e.edits) {
     outcome.returned = test::ReadFile(name);
-    test::WriteFile(name, bytes);
-    SetSampleTime(name);
+    test::WriteSampleFile(name, bytes);
   }
   return outcome;
 }
@@ -78,8 +68,8 @@ std::vector<std::string> Work(int thread, const Expected& expected, std::latch& 
   test::TempDir dir;
   std::vector<std::string> names;
   for (const SampleFile& s : samples) {
-    names.push_back(dir.Write(s.name, s.bytes));
-    SetSampleTime(names.back());
+    names.push_back(dir.File(s.name));
+    test::WriteSampleFile(names.back(), s.bytes);
   }
   std::vector<std::string> faults;
   auto check = [&](const CallOutcome& got, const CallOutcome& want, const std::string& what) {
@@ -101,7 +91,7 @@ std::vector<std::string> Work(int thread, const Expected& expected, std::latch& 
       const ResultCode written =
           CreateFileFromMem(block, names[s].c_str(), static_cast<uint32_t>(samples[s].bytes.size()));
       platform::MemFree(block);
-      SetSampleTime(names[s]);
+      test::WriteSampleFile(names[s], samples[s].bytes);  // the time, for the next round
       if (written != XIF_OK || test::ReadFile(names[s]) != samples[s].bytes) {
         faults.push_back("thread " + std::to_string(thread) + ": CreateFileFromMem on " + samples[s].name);
       }
@@ -116,8 +106,8 @@ TEST(ThreadSafety, EveryThreadGetsWhatOneThreadGets) {
   {
     test::TempDir dir;
     for (const SampleFile& s : samples) {
-      const std::string name = dir.Write(s.name, s.bytes);
-      SetSampleTime(name);
+      const std::string name = dir.File(s.name);
+      test::WriteSampleFile(name, s.bytes);
       std::vector<CallOutcome> mem, file;
       for (const test::MemExport& e : test::MemExports()) mem.push_back(CallOnImage(e, s.image));
       for (const test::FileExport& e : test::FileExports()) file.push_back(CallOnFile(e, name, s.bytes));
