@@ -395,5 +395,51 @@ TEST(HostileInput, RewriteReservesOnlyTheFreeAreaInsideTheFile) {
   EXPECT_LE(rewritten.size(), 2 * tiff.size() + 1024);
 }
 
+// A camera AVI without its IDIT chunk, whose sound stream list states
+// `sound_list_size` (0: its true size). The date setter inserts an IDIT
+// chunk at the end of the header list; when the stream list's size reaches
+// beyond that list, the walk ends before the inserted chunk, so the date
+// could never be read back: the setter refuses the file instead of
+// answering 0.
+Bytes AviWithoutDate(uint32_t sound_list_size) {
+  // 16-bit sound at 11025 per second: format type 8, the type that gets
+  // an IDIT chunk inserted.
+  const Bytes sound =
+      Join({riff::AviStreamHeader("auds", "", 11025), riff::AviAudioFormat(riff::kPcm16At11k)});
+  const Bytes hdrl = riff::List(
+      "hdrl", Join({riff::AviMainHeader(320, 240, 15),
+                    riff::AviStreamList(Join(
+                        {riff::AviStreamHeader("vids", "MJPG", 15), riff::AviVideoFormat(320, 240, "MJPG")})),
+                    sound_list_size == 0
+                        ? riff::AviStreamList(sound)
+                        : riff::ChunkSized("LIST", sound_list_size, Bytes().Str("strl").Append(sound))}));
+  return riff::File("AVI ", Join({hdrl, riff::AviMovi(test::MinimalJpegStream(320, 240)), riff::AviIdx1(2)}));
+}
+
+TEST(HostileInput, AviDateIsRefusedWhereItCouldNotBeReadBack) {
+  const DateTimeDesc date{2004, 3, 7, 9, 5, 2, 0};
+  for (uint32_t sound_list_size : {0u, 0x40000000u}) {
+    SCOPED_TRACE(sound_list_size);
+    const std::vector<uint8_t> avi = AviWithoutDate(sound_list_size).data();
+    MemBlock block = test::MakeBlock(avi);
+    uint32_t size = static_cast<uint32_t>(avi.size());
+    const ResultCode put = PutXIFDateTimeMem(&block, &size, &date);
+    DateTimeDesc read{};
+    const ResultCode get = GetXIFDateTimeMem(&block, &size, &read);
+    if (sound_list_size == 0) {
+      EXPECT_EQ(put, XIF_OK);
+      EXPECT_EQ(size, avi.size() + 28);
+      EXPECT_EQ(get, XIF_OK);
+      EXPECT_EQ(read.Year, 2004);
+      EXPECT_EQ(read.Second, 2);
+    } else {
+      EXPECT_EQ(put, XIF_ERR_FORMAT);
+      EXPECT_EQ(test::BlockBytes(block, size), avi);
+      EXPECT_EQ(get, XIF_ERR_NO_ITEM);
+    }
+    platform::MemFree(block);
+  }
+}
+
 }  // namespace
 }  // namespace molva
