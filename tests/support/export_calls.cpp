@@ -301,13 +301,20 @@ bool ReadsBack(MemBlock block, uint32_t size, const CallArgs& args) {
 }
 
 bool SameRotation(const uint16_t& read, const CallArgs& args) { return read == RotationOf(args).value; }
-// The date set, or (a RIFF form that keeps no date, where the setter
-// changes nothing) a zero date.
+// The date set. An item or chunk shorter than the date text keeps its
+// size and receives the text cut (in-place RIFF updates): then the fields
+// before the cut read as set and those behind it as 0. A RIFF form that
+// keeps no date (the setter changes nothing) reads as a zero date.
 bool SameDate(const DateTimeDesc& read, const CallArgs& args) {
   const DateTimeDesc want = DateOf(args).date;
-  const bool same = read.Year == want.Year && read.Month == want.Month && read.Day == want.Day &&
-                    read.Hour == want.Hour && read.Minute == want.Minute && read.Second == want.Second;
-  return same || (read.Year == 0 && read.Month == 0 && read.Day == 0);
+  const unsigned got[] = {read.Year, read.Month, read.Day, read.Hour, read.Minute, read.Second};
+  const unsigned set[] = {want.Year, want.Month, want.Day, want.Hour, want.Minute, want.Second};
+  size_t cut = 0;
+  while (cut < 6 && got[cut] == set[cut]) ++cut;
+  for (size_t i = cut + 1; i < 6; ++i) {
+    if (got[i] != 0) return false;
+  }
+  return true;
 }
 
 // After DelDateTimeMem the file holds no date.
