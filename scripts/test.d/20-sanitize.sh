@@ -9,12 +9,14 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:dete
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
-cmake -S "$MOLVA_SRC" -B "$asan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMOLVA_SANITIZE=address,undefined
+# -O1 with line tables: the usual optimisation for sanitized runs, and
+# quicker to build on a small machine than -O2 -g.
+flags=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" "-DCMAKE_C_FLAGS=-O1 -g1")
+
+cmake -S "$MOLVA_SRC" -B "$asan" -G Ninja "${flags[@]}" -DMOLVA_SANITIZE=address,undefined
 cmake --build "$asan" -j "$MOLVA_JOBS"
 ctest --test-dir "$asan" --output-on-failure -j "$MOLVA_JOBS"
 
-cmake -S "$MOLVA_SRC" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DMOLVA_SANITIZE=thread
+cmake -S "$MOLVA_SRC" -B "$tsan" -G Ninja "${flags[@]}" -DMOLVA_SANITIZE=thread
 cmake --build "$tsan" -j "$MOLVA_JOBS" --target molva_thread_tests
 ctest --test-dir "$tsan" --output-on-failure -L threads
