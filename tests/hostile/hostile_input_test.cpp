@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -438,6 +439,67 @@ TEST(HostileInput, AviDateIsRefusedWhereItCouldNotBeReadBack) {
       EXPECT_EQ(get, XIF_ERR_NO_ITEM);
     }
     platform::MemFree(block);
+  }
+}
+
+// The two table helpers read caller buffers of stated lengths: names
+// lists without a terminator, names longer than the 40-byte output, indexes
+// and relations beyond the table. Each buffer is allocated at exactly its
+// stated length, so that the sanitized build reports any read past it.
+TEST(HostileInput, KMetaTableHelpersStayInsideTheCallerBuffers) {
+  const struct {
+    const char* name;
+    std::string names;
+    uint16_t index;
+    ResultCode expected;
+  } names_rows[] = {
+      {"no zero byte at all", "ABCDEFGH", 1, XIF_ERR_PARAM},
+      {"the last name unterminated", std::string("AB\0CD", 5), 2, XIF_ERR_PARAM},
+      {"index beyond the names", std::string("AB\0", 3), 7, XIF_ERR_PARAM},
+      {"a name of 40 bytes", std::string(40, 'x') + std::string(1, '\0'), 1, XIF_OK},
+      {"a name of 41 bytes", std::string(41, 'x') + std::string(1, '\0'), 1, XIF_ERR_PARAM},
+      {"an empty list", "", 1, XIF_ERR_PARAM},
+      {"index 0", std::string("AB\0", 3), 0, XIF_OK},
+  };
+  for (const auto& row : names_rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<char[]> names(new char[row.names.size() + (row.names.empty() ? 1 : 0)]);
+    std::memcpy(names.get(), row.names.data(), row.names.size());
+    uint16_t names_length = static_cast<uint16_t>(row.names.size());
+    uint16_t index = row.index;
+    std::unique_ptr<char[]> name(new char[40]);
+    std::memset(name.get(), 0xA5, 40);
+    uint16_t name_length = 0xA5A5;
+    EXPECT_EQ(GetXIFKMetaStringInfo(names.get(), &names_length, &index, name.get(), &name_length),
+              row.expected);
+    EXPECT_LE(name_length, 40);
+    if (row.expected != XIF_OK) {
+      EXPECT_EQ(name_length, 0);
+    }
+  }
+
+  const struct {
+    const char* name;
+    uint16_t length;
+    uint16_t relation;
+    ResultCode expected;
+  } relation_rows[] = {
+      {"relation inside", 8, 2, XIF_OK},
+      {"relation beyond the table", 8, 3, XIF_ERR_PARAM},
+      {"table shorter than one entry", 2, 1, XIF_ERR_PARAM},
+      {"relation 0xFFFF", 80, 0xFFFF, XIF_ERR_PARAM},
+  };
+  for (const auto& row : relation_rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<uint8_t[]> relations(new uint8_t[row.length]);
+    std::memset(relations.get(), 1, row.length);
+    uint16_t length = row.length;
+    uint16_t relation = row.relation;
+    uint16_t chunk_count = 0xA5A5;
+    EXPECT_EQ(GetXIFKMetaRelationInfo(relations.get(), &length, &relation, &chunk_count), row.expected);
+    if (row.expected != XIF_OK) {
+      EXPECT_EQ(chunk_count, 0);
+    }
   }
 }
 
