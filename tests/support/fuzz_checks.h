@@ -27,7 +27,8 @@ std::string CheckReadInput(const uint8_t* data, size_t size);
 // Editing memory forms and the rewrite that every edit does (the Exif data
 // parsed, serialised and spliced back). Input: one byte choosing the edit,
 // the argument bytes, then the image. A successful edit must leave an image
-// that parses again and reads back the value set; an image that identifies
+// that reads back the value set and passes every check of the read-only
+// forms (CheckReadInput) under every reader; an image that identifies
 // as the setters require (0 or 41) and is rewritten must parse and rewrite
 // again. (The bytes of a second rewrite may differ from the first for
 // files whose tag bits disagree with their values, such as a StripOffsets
