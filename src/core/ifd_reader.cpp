@@ -5,6 +5,7 @@
 // another read of an IFD, so no chain of offsets can loop.
 #include "core/ifd_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/container.h"
@@ -217,6 +218,18 @@ void ReadStripValues(const Values& values, const Entry& e, uint32_t* out) {
 struct FreeAreaStart {
   bool seen = false;
   uint32_t start = 0;
+  // IFD0's free area length is kept as far as the area lies inside the
+  // TIFF data (0 when it starts behind it): the writer reserves that many
+  // bytes in a rebuilt TIFF head, so a stated length beyond the file must
+  // not make a small file ask for gigabytes. IFD1's is written back as it
+  // stands and reserves nothing, so it is kept as stated.
+  bool cut_to_data = false;
+
+  uint32_t Length(const ByteView& tiff, uint64_t area_start, uint32_t length) const {
+    if (!cut_to_data) return length;
+    if (area_start >= tiff.size()) return 0;
+    return static_cast<uint32_t>(std::min<uint64_t>(length, tiff.size() - area_start));
+  }
 };
 
 void HandleIfdEntry(const Values& values, const Entry& e, IfdRecord& ifd, uint32_t* tags,
@@ -347,16 +360,16 @@ void HandleIfdEntry(const Values& values, const Entry& e, IfdRecord& ifd, uint32
       FlipBit(tags, t::kCopyright);
       break;
     case kFreeOffsets: {
-      ifd.FreeOffsets = e.value;
-      ifd.FreeByteCounts = e.count;
-      SetBit(tags, t::kFreeOffsets);
-      SetBit(tags, t::kFreeByteCounts);
-      free_area.seen = true;
-      free_area.start = e.value;
       // An area stored as the value of FreeOffsets itself, with its length
       // as the count, is walked here; with the usual count of 1 the walk
       // finds nothing in the value field.
       size_t own = Values::Where(e, e.count);
+      ifd.FreeOffsets = e.value;
+      ifd.FreeByteCounts = free_area.Length(values.tiff(), own, e.count);
+      SetBit(tags, t::kFreeOffsets);
+      SetBit(tags, t::kFreeByteCounts);
+      free_area.seen = true;
+      free_area.start = e.value;
       WalkFreeArea(values.tiff(), static_cast<uint32_t>(own), e.count, values.order(), tags, ifd.FreeArea);
       break;
     }
@@ -366,7 +379,7 @@ void HandleIfdEntry(const Values& values, const Entry& e, IfdRecord& ifd, uint32
         ifd.FreeByteCounts = 0;
         break;
       }
-      ifd.FreeByteCounts = e.value;
+      ifd.FreeByteCounts = free_area.Length(values.tiff(), free_area.seen ? free_area.start : 0, e.value);
       if (free_area.seen) {
         WalkFreeArea(values.tiff(), free_area.start, e.value, values.order(), tags, ifd.FreeArea);
       }
@@ -674,8 +687,9 @@ void HandleInteropEntry(const Values& values, const Entry& e, InteropIfdRecord& 
   }
 }
 
-uint32_t ReadMainIfd(const Values& values, uint32_t offset, IfdRecord& ifd, uint32_t* tags) {
+uint32_t ReadMainIfd(const Values& values, uint32_t offset, IfdRecord& ifd, uint32_t* tags, bool is_ifd0) {
   FreeAreaStart free_area;
+  free_area.cut_to_data = is_ifd0;
   return ReadIfd(values, offset, [&](const Entry& e) { HandleIfdEntry(values, e, ifd, tags, free_area); });
 }
 
@@ -728,14 +742,14 @@ ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanSta
 
   Values values(tiff, order);
   IfdRecord& ifd0 = record.Ifd0;
-  ifd0.NextIfdOffset = ReadMainIfd(values, record.Ifd0Offset, ifd0, scan.Ifd0Tags);
+  ifd0.NextIfdOffset = ReadMainIfd(values, record.Ifd0Offset, ifd0, scan.Ifd0Tags, true);
   if (ifd0.NextIfdOffset > offset_limit) ifd0.NextIfdOffset = 0;
   if (ifd0.ExifIfdPointer > offset_limit) ifd0.ExifIfdPointer = 0;
   if (ifd0.GPSInfoIfdPointer > offset_limit) ifd0.GPSInfoIfdPointer = 0;
 
   if (ifd0.NextIfdOffset != 0) {
     IfdRecord& ifd1 = record.Ifd1;
-    ifd1.NextIfdOffset = ReadMainIfd(values, ifd0.NextIfdOffset, ifd1, scan.Ifd1Tags);
+    ifd1.NextIfdOffset = ReadMainIfd(values, ifd0.NextIfdOffset, ifd1, scan.Ifd1Tags, false);
     if (ifd1.NextIfdOffset > offset_limit) ifd1.NextIfdOffset = 0;  // never followed
     ResultCode r = TakeThumbnail(values, scan, record);
     if (r != XIF_OK) return r;

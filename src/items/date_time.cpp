@@ -13,6 +13,7 @@
 #include "items/item_edit.h"
 #include "items/item_records.h"
 #include "items/riff_date.h"
+#include "media/avi.h"
 #include "media/media_info.h"
 #include "write/riff_update.h"
 
@@ -147,6 +148,22 @@ ResultCode ReadDate(const ByteView& image, const FileSource* file, DateTimeDesc*
 
 // --- Setting -------------------------------------------------------------
 
+// 0 when the walk of the new AVI image meets the inserted IDIT chunk. A
+// header list whose stream list states a size reaching beyond the list
+// ends the walk before the end of the list, where the chunk was put: the
+// date written there could never be read back, so the edit is refused
+// with 37 rather than reported as done. 16 when the new image cannot be
+// locked (or the walk's thumbnail copy cannot be made).
+ResultCode CheckDateChunkReadable(const EditResult& edited) {
+  LockedBlock locked;
+  ResultCode result = LockImage(edited.image.get(), edited.size, &locked);
+  if (result != XIF_OK) return result;
+  auto r = std::make_unique<AviRecords>();
+  result = WalkAvi(locked.View(edited.size), r->flags, r->record);
+  if (result != XIF_OK) return result;
+  return r->flags.IditFlip == 1 ? XIF_OK : XIF_ERR_FORMAT;
+}
+
 ResultCode WriteAviDate(const ByteView& image, MemBlock handle, uint32_t size, const DateTimeDesc& date,
                         EditResult& out) {
   auto r = NewItemRecords();
@@ -156,6 +173,8 @@ ResultCode WriteAviDate(const ByteView& image, MemBlock handle, uint32_t size, c
   bool inserted = false;
   if (format_type == 8) {
     result = InsertAviDateChunk(image, out, &inserted);
+    if (result != XIF_OK) return result;
+    if (inserted) result = CheckDateChunkReadable(out);
     if (result != XIF_OK) return result;
   }
   // Format type 7 files hold an IDIT chunk by their rules. Without a chunk

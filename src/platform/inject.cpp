@@ -16,6 +16,11 @@ void Reset() {
   for (auto& c : g_countdown) c.store(0);
 }
 
+uint32_t Pending(Point point) {
+  const int at = static_cast<int>(point);
+  return at >= 0 && at < static_cast<int>(Point::kCount) ? g_countdown[at].load() : 0;
+}
+
 bool ShouldFail(Point point) {
   auto& c = g_countdown[static_cast<int>(point)];
   uint32_t value = c.load(std::memory_order_relaxed);

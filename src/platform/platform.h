@@ -154,6 +154,11 @@ enum class Point {
 void FailAt(Point point, uint32_t nth);
 // Disarms every point.
 void Reset();
+// The calls at the point still to come before its armed failure: 0 once
+// the failure happened (or when the point is not armed). A test arms the
+// n-th call and, when the count is still above 0 after the operation,
+// knows that the operation makes fewer than n such calls.
+uint32_t Pending(Point point);
 // For the backends: true when this call is to fail.
 bool ShouldFail(Point point);
 }  // namespace inject

@@ -657,6 +657,8 @@ TEST(IfdReader, FreeAreaOffsetsAndCounts) {
     TiffBuilder builder;
     uint32_t free_byte_counts;
   };
+  // The area at 100 lies inside the data (200 bytes of tail); a length
+  // reaching beyond the data is cut to what lies inside.
   Case cases[] = {
       {"FreeOffsets alone: its count", TiffBuilder(kBig).Ifd0().Long(288, 100), 1},
       {"FreeByteCounts first only stores its value", TiffBuilder(kBig).Ifd0().Long(289, 77).Long(288, 100),
@@ -664,11 +666,15 @@ TEST(IfdReader, FreeAreaOffsetsAndCounts) {
       {"FreeByteCounts after FreeOffsets", TiffBuilder(kBig).Ifd0().Long(288, 100).Long(289, 77), 77},
       {"several free areas name none", TiffBuilder(kBig).Ifd0().Long(288, 100).Longs(289, {1, 2, 3, 4, 5}),
        0},
+      {"a length beyond the data is cut", TiffBuilder(kBig).Ifd0().Long(288, 100).Long(289, 0xF0000000u),
+       238 - 100},
+      {"an area behind the data has no length", TiffBuilder(kBig).Ifd0().Long(288, 0xFFFFFFF0u).Long(289, 16),
+       0},
   };
   for (Case& c : cases) {
+    c.builder.Tail(std::vector<uint8_t>(200));
     ReadTiff t(c.builder.Build());
     ASSERT_EQ(t.result(), XIF_OK) << c.name;
-    EXPECT_EQ(t.record().Ifd0.FreeOffsets, 100u) << c.name;
     EXPECT_EQ(t.record().Ifd0.FreeByteCounts, c.free_byte_counts) << c.name;
   }
 }

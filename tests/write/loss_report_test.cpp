@@ -346,15 +346,15 @@ TEST(LossReport, FreeAreas) {
   };
   EXPECT_TRUE(Report(jpeg.Build(), EditKind::kRotate).empty());
 
-  // A free area of one byte gets no room; nor one that runs beyond the data.
+  // A free area of one byte gets no room. One that runs beyond the data is
+  // read as far as it lies inside, and that part is carried.
   CameraJpeg one;
   one.extra = [](TiffBuilder& t) { t.FreeArea({0x55}); };
   ExpectOnly(Report(one.Build(), EditKind::kDate),
              {LossKind::kDropped, LossPlace::kFreeArea, 0, "the new head does not carry"});
   CameraJpeg beyond;
   beyond.extra = [](TiffBuilder& t) { t.RawEntry(288, 4, 1, 8).RawEntry(289, 4, 1, 0x10000); };
-  ExpectOnly(Report(beyond.Build(), EditKind::kDate),
-             {LossKind::kDropped, LossPlace::kFreeArea, 0, "the new head does not carry"});
+  EXPECT_TRUE(Report(beyond.Build(), EditKind::kDate).empty());
 
   // A maker note kept in the free area moves with it and breaks.
   const std::vector<uint8_t> with_note = TiffWithFreeArea([](uint32_t area) {

@@ -1,0 +1,17 @@
+// read_fuzzer.cpp - libFuzzer entry point: the read-only memory forms. The
+// properties are those of CheckReadInput (tests/support/fuzz_checks.h); a
+// violated one aborts with its description.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "support/fuzz_checks.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string fault = molva::test::CheckReadInput(data, size);
+  if (!fault.empty()) {
+    std::fprintf(stderr, "property violated: %s\n", fault.c_str());
+    std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,22 @@
+# The library and the whole test suite again with AddressSanitizer (with
+# its leak check) and UndefinedBehaviorSanitizer, every finding fatal; then
+# the thread tests with ThreadSanitizer.
+set -euo pipefail
+asan="$MOLVA_BUILD_ROOT/asan"
+tsan="$MOLVA_BUILD_ROOT/tsan"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+
+# -O1 with line tables: the usual optimisation for sanitized runs, and
+# quicker to build on a small machine than -O2 -g.
+flags=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" "-DCMAKE_C_FLAGS=-O1 -g1")
+
+cmake -S "$MOLVA_SRC" -B "$asan" -G Ninja "${flags[@]}" -DMOLVA_SANITIZE=address,undefined
+cmake --build "$asan" -j "$MOLVA_JOBS"
+ctest --test-dir "$asan" --output-on-failure -j "$MOLVA_JOBS"
+
+cmake -S "$MOLVA_SRC" -B "$tsan" -G Ninja "${flags[@]}" -DMOLVA_SANITIZE=thread
+cmake --build "$tsan" -j "$MOLVA_JOBS" --target molva_thread_tests
+ctest --test-dir "$tsan" --output-on-failure -L threads

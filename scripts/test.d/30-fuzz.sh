@@ -1,0 +1,37 @@
+# A short run of every libFuzzer target (clang, with AddressSanitizer and
+# UndefinedBehaviorSanitizer), each seeded from the test fixtures and the
+# shared corpus. Any crash, leak, hang or violated property fails the step;
+# the input that caused it is kept in the run folder (see README.md,
+# "Fuzzing", to turn it into a regression fixture).
+#
+# MOLVA_FUZZ_SECONDS: the length of each run (default 60).
+set -euo pipefail
+build="$MOLVA_BUILD_ROOT/fuzz"
+run="$MOLVA_BUILD_ROOT/fuzz-run"
+seconds="${MOLVA_FUZZ_SECONDS:-60}"
+
+CC=clang CXX=clang++ cmake -S "$MOLVA_SRC" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DMOLVA_BUILD_FUZZERS=ON -DMOLVA_SANITIZE=address,undefined -DMOLVA_BUILD_TESTS=OFF -DMOLVA_BUILD_CLI=OFF
+cmake --build "$build" -j "$MOLVA_JOBS" --target molva_fuzz_read molva_fuzz_edit molva_fuzz_wave molva_fuzz_seeds
+
+rm -rf "$run"
+mkdir -p "$run"
+"$build/bin/molva_fuzz_seeds" "$run/seeds"
+
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+for target in read edit wave; do
+  mkdir -p "$run/$target/corpus" "$run/$target/artifacts"
+  echo "--- molva_fuzz_$target, $seconds s"
+  if ! (cd "$run/$target" && "$build/bin/molva_fuzz_$target" -max_total_time="$seconds" -max_len=32768 \
+      -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$run/$target/artifacts/" \
+      corpus "$run/seeds/$target" >"$run/$target/log" 2>&1); then
+    grep -E "property violated|ERROR|SUMMARY" "$run/$target/log" || true
+    tail -n 40 "$run/$target/log"
+    echo "molva_fuzz_$target failed; the input is in $run/$target/artifacts/"
+    status=1
+  fi
+  grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$run/$target/log" || true
+done
+exit $status

@@ -1,0 +1,362 @@
+// fuzz_checks.cpp - the properties of the fuzz targets (see fuzz_checks.h).
+#include "support/fuzz_checks.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "core/blocks.h"
+#include "core/container.h"
+#include "core/ifd_reader.h"
+#include "core/records.h"
+#include "core/scanner.h"
+#include "media/wave.h"
+#include "platform/platform.h"
+#include "support/export_calls.h"
+#include "support/maker_note_builder.h"
+#include "support/media_builders.h"
+#include "support/sample_files.h"
+#include "support/test_support.h"
+#include "write/exif_writer.h"
+#include "write/splice.h"
+
+namespace molva::test {
+namespace {
+
+constexpr size_t kHead = 1 + CallArgs::kFromBytes;
+
+std::vector<const MemExport*> Rows(Form form) {
+  std::vector<const MemExport*> rows;
+  for (const MemExport& e : MemExports()) {
+    if (e.form == form) rows.push_back(&e);
+  }
+  return rows;
+}
+
+std::string Fault(const char* name, const std::string& what) { return std::string(name) + ": " + what; }
+
+// A block holding the image and, beyond the stated size, `slack` bytes
+// that the export must never look at.
+MemBlock BlockWithSlack(const std::vector<uint8_t>& image, size_t slack, uint8_t fill) {
+  std::vector<uint8_t> bytes = image;
+  bytes.insert(bytes.end(), slack, fill);
+  return MakeBlock(bytes);
+}
+
+std::string CheckRead(const MemExport& e, const std::vector<uint8_t>& image, const CallArgs& args) {
+  const uint32_t live = platform::MemLiveBlocks();
+  const uint32_t stated = static_cast<uint32_t>(image.size());
+  std::string fault;
+  CallOutcome first;
+  // Once in a block of the stated size, once in a larger block whose bytes
+  // beyond the stated size differ: the same outcome both times (an empty
+  // block cannot be locked, an empty image in a larger block can).
+  for (size_t slack : {size_t{0}, size_t{64}}) {
+    if (slack != 0 && image.empty()) break;
+    const MemBlock block = BlockWithSlack(image, slack, 0xFF);
+    MemBlock handle = block;
+    uint32_t size = stated;
+    const CallOutcome o = e.call(&handle, &size, args);
+    if (handle != block || size != stated) {
+      fault = "a read-only form replaced the block or its size";
+    } else if (BlockBytes(block, stated) != image) {
+      fault = "a read-only form changed the block";
+    } else if (!IsSuccessOrWarning(o.result) && !e.reports_on_failure && !o.OutputsZero()) {
+      fault = "non-zero outputs after result " + std::to_string(o.result);
+    } else if (slack != 0 && !(o == first)) {
+      fault = "bytes beyond the stated size changed the outcome";
+    }
+    platform::MemFree(block);
+    if (!fault.empty()) return Fault(e.name, fault);
+    first = o;
+  }
+  if (platform::MemLiveBlocks() != live) return Fault(e.name, "memory blocks left behind");
+  return "";
+}
+
+std::string CheckEdit(const MemExport& e, const std::vector<uint8_t>& image, const CallArgs& args) {
+  const uint32_t live = platform::MemLiveBlocks();
+  const MemBlock block = MakeBlock(image);
+  const uint32_t stated = static_cast<uint32_t>(image.size());
+  MemBlock handle = block;
+  uint32_t size = stated;
+  const CallOutcome o = e.call(&handle, &size, args);
+  std::string fault;
+  if (o.result != XIF_OK) {
+    if (handle != block || size != stated) {
+      fault = "a failed edit replaced the block or its size";
+    } else if (BlockBytes(block, stated) != image) {
+      fault = "a failed edit changed the block";
+    } else if (!e.reports_on_failure && !o.OutputsZero()) {
+      fault = "non-zero outputs after result " + std::to_string(o.result);
+    }
+    platform::MemFree(block);
+  } else {
+    if (handle != block && platform::MemSize(block) != 0) {
+      fault = "the replaced block was not freed";
+      platform::MemFree(block);
+    } else if (platform::MemSize(handle) < size) {
+      fault = "the new stated size exceeds the new block";
+    } else if (e.read_back != nullptr && !e.read_back(handle, size, args)) {
+      fault = "the edited image does not read back the value set";
+    }
+    const std::vector<uint8_t> edited = BlockBytes(handle, size);
+    platform::MemFree(handle);
+    // The edited image goes through every reader as any input does.
+    if (fault.empty()) {
+      for (const MemExport* reader : Rows(Form::kRead)) {
+        fault = CheckRead(*reader, edited, args);
+        if (!fault.empty()) {
+          fault = "the edited image: " + fault;
+          break;
+        }
+      }
+    }
+  }
+  if (!fault.empty()) return Fault(e.name, fault);
+  if (platform::MemLiveBlocks() != live) return Fault(e.name, "memory blocks left behind");
+  return "";
+}
+
+}  // namespace
+
+ResultCode Rewrite(const std::vector<uint8_t>& image, std::vector<uint8_t>* out) {
+  OwnedBlock source(MakeBlock(image));
+  const uint32_t size = static_cast<uint32_t>(image.size());
+  LockedBlock locked;
+  ResultCode result = LockImage(source.get(), size, &locked);
+  if (result != XIF_OK) return result;
+  const ByteView view = locked.View(size);
+  MemBlock head = 0, extra = 0, rebuilt = 0;
+  uint32_t head_size = 0, extra_size = 0, rebuilt_size = 0;
+  switch (DetectContainer(view)) {
+    case Container::kJpeg: {
+      auto parse = std::make_unique<JpegParse>();
+      ClearForJpegParse(parse->Scan, parse->Record);
+      result = ScanJpeg(view, parse->Scan, parse->Record);
+      TiffRecord& tiff = parse->Record.Tiff;
+      if (result == XIF_OK) {
+        result = BuildExifBlock(&head, &head_size, kExifApp1Mode, parse->Scan.Tiff, tiff, tiff.ThumbnailBlock,
+                                tiff.ThumbnailSize);
+      }
+      ReleaseRecord(parse->Record);
+      locked.Unlock();
+      if (result == XIF_OK) {
+        result = ReplaceJpegHead(source.get(), size, head, head_size, 0, &rebuilt, &rebuilt_size);
+      }
+      break;
+    }
+    case Container::kTiff: {
+      auto parse = std::make_unique<TiffSnapshot>();
+      ClearForTiffParse(parse->Scan, parse->Record);
+      result = ReadTiffData(view, size, parse->Scan, parse->Record);
+      TiffRecord& tiff = parse->Record;
+      if (result == XIF_OK) result = GatherTiffStrips(view, tiff, &extra, &extra_size);
+      if (result == XIF_OK) {
+        result = BuildExifBlock(&head, &head_size, kExifTiffHeadMode, parse->Scan, tiff, tiff.ThumbnailBlock,
+                                tiff.ThumbnailSize);
+      }
+      ReleaseRecord(tiff);
+      locked.Unlock();
+      if (result == XIF_OK)
+        result = ReplaceTiffHead(extra, extra_size, head, head_size, &rebuilt, &rebuilt_size);
+      break;
+    }
+    default:
+      result = XIF_ERR_FORMAT;
+      break;
+  }
+  OwnedBlock head_owned(head), extra_owned(extra), rebuilt_owned(rebuilt);
+  if (result == XIF_OK) *out = BlockBytes(rebuilt, rebuilt_size);
+  return result;
+}
+
+namespace {
+
+// True when the image identifies as the setters require before they
+// rewrite a file: 0, or the warning 41 (they refuse 42 and 44 with 37).
+bool Identifies(const std::vector<uint8_t>& image) {
+  OwnedBlock block(MakeBlock(image));
+  uint16_t format_type = 0, file_kind = 0;
+  uint32_t warnings = 0;
+  const ResultCode r =
+      CheckXIFMemEx(block.get(), static_cast<uint32_t>(image.size()), &format_type, &warnings, &file_kind);
+  return r == XIF_OK || r == XIF_WARN_JPEG;
+}
+
+std::string CheckRewrite(const std::vector<uint8_t>& image) {
+  const uint32_t live = platform::MemLiveBlocks();
+  std::vector<uint8_t> once, twice;
+  std::string fault;
+  if (Identifies(image) && Rewrite(image, &once) == XIF_OK) {
+    const ResultCode again = Rewrite(once, &twice);
+    if (again != XIF_OK) {
+      fault = "the rewritten image does not parse and rewrite again (result " + std::to_string(again) + ")";
+    }
+  }
+  if (fault.empty() && platform::MemLiveBlocks() != live) fault = "memory blocks left behind";
+  return fault.empty() ? "" : Fault("rewrite", fault);
+}
+
+// A file of the process for the WAVE file walk, removed at exit.
+const std::string& WaveFileName() {
+  static TempDir dir;
+  static const std::string name = dir.File("FUZZ0001.WAV");
+  return name;
+}
+
+}  // namespace
+
+std::string CheckMemCall(const MemExport& e, const std::vector<uint8_t>& image, const CallArgs& args) {
+  return e.form == Form::kRead ? CheckRead(e, image, args) : CheckEdit(e, image, args);
+}
+
+std::string CheckFileCall(const FileExport& e, const std::vector<uint8_t>& file, const CallArgs& args) {
+  TempDir dir;
+  const std::string name = dir.Write("KIMG0001.JPG", file);
+  const uint32_t live = platform::MemLiveBlocks();
+  const CallOutcome o = e.call(name.c_str(), args);
+  std::string fault;
+  if (!e.edits || o.result != XIF_OK) {
+    if (!FileExists(name) || ReadFile(name) != file) fault = "the file changed";
+  }
+  if (fault.empty() && dir.List() != std::vector<std::string>{"KIMG0001.JPG"}) {
+    fault = "files left beside the target";
+  }
+  if (fault.empty() && !IsSuccessOrWarning(o.result) && !e.reports_on_failure && !o.OutputsZero()) {
+    fault = "non-zero outputs after result " + std::to_string(o.result);
+  }
+  if (fault.empty() && platform::MemLiveBlocks() != live) fault = "memory blocks left behind";
+  return fault.empty() ? "" : Fault(e.name, fault);
+}
+
+std::vector<uint8_t> FuzzInput(uint8_t choice, const std::vector<uint8_t>& image) {
+  std::vector<uint8_t> input(kHead, 0);
+  input[0] = choice;
+  input.insert(input.end(), image.begin(), image.end());
+  return input;
+}
+
+std::string CheckReadInput(const uint8_t* data, size_t size) {
+  const std::vector<const MemExport*> rows = Rows(Form::kRead);
+  if (size < kHead || rows.empty()) return "";
+  const MemExport& e = *rows[data[0] % rows.size()];
+  return CheckRead(e, std::vector<uint8_t>(data + kHead, data + size),
+                   CallArgs::FromBytes(data + 1, size - 1));
+}
+
+std::vector<std::string> EditNames() {
+  std::vector<std::string> names;
+  for (const MemExport* e : Rows(Form::kEdit)) names.push_back(e->name);
+  names.push_back("rewrite");
+  return names;
+}
+
+std::string CheckEditInput(const uint8_t* data, size_t size) {
+  if (size < kHead) return "";
+  const std::vector<const MemExport*> rows = Rows(Form::kEdit);
+  const size_t choice = data[0] % (rows.size() + 1);
+  const std::vector<uint8_t> image(data + kHead, data + size);
+  if (choice == rows.size()) return CheckRewrite(image);
+  return CheckEdit(*rows[choice], image, CallArgs::FromBytes(data + 1, size - 1));
+}
+
+std::string CheckWaveFileInput(const uint8_t* data, size_t size) {
+  if (size < 2) return "";
+  const std::vector<uint8_t> file(data + 2, data + size);
+  const uint32_t file_size = static_cast<uint32_t>(file.size());
+  // The loader always loads the RIFF header and the first chunk header
+  // when the file has them.
+  const uint32_t preload =
+      std::min<uint32_t>(file_size, std::max<uint32_t>(data[0] | (uint32_t{data[1]} << 8), 20));
+  WriteFile(WaveFileName(), file);
+  const uint32_t live = platform::MemLiveBlocks();
+
+  // The selective image: a block of the file's size, its first bytes loaded.
+  std::vector<uint8_t> image(file.size(), 0);
+  std::copy(file.begin(), file.begin() + preload, image.begin());
+  OwnedBlock block(MakeBlock(image));
+  auto file_walk = std::make_unique<std::pair<WaveFlags, WaveRecord>>();
+  auto memory_walk = std::make_unique<std::pair<WaveFlags, WaveRecord>>();
+  std::memset(static_cast<void*>(file_walk.get()), 0, sizeof *file_walk);
+  std::memset(static_cast<void*>(memory_walk.get()), 0, sizeof *memory_walk);
+  uint32_t loaded = preload;
+  ResultCode from_file;
+  {
+    LockedBlock locked(block.get());
+    if (!locked.ok()) return file.empty() ? "" : "the block cannot be locked";
+    from_file = WalkWaveFile(WaveFileName().c_str(), locked, &loaded, file_walk->first, file_walk->second);
+  }
+  const ResultCode in_memory =
+      WalkWave(ByteView(file.data(), file.size()), memory_walk->first, memory_walk->second);
+  const std::vector<uint8_t> after = BlockBytes(block.get(), file_size);
+  block.Reset();
+  if (loaded < preload || loaded > file_size) return "WalkWaveFile: the loaded size lies outside the file";
+  if (!std::equal(after.begin(), after.begin() + loaded, file.begin())) {
+    return "WalkWaveFile: the loaded bytes differ from the file's";
+  }
+  if (!std::all_of(after.begin() + loaded, after.end(), [](uint8_t b) { return b == 0; })) {
+    return "WalkWaveFile: bytes written beyond the loaded part";
+  }
+  if (from_file == XIF_OK && in_memory == XIF_OK &&
+      std::memcmp(file_walk.get(), memory_walk.get(), sizeof *file_walk) != 0) {
+    return "WalkWaveFile: the file walk and the memory walk give other records";
+  }
+  if (platform::MemLiveBlocks() != live) return "WalkWaveFile: memory blocks left behind";
+  return "";
+}
+
+std::vector<Seed> ReadSeeds() {
+  std::vector<Seed> seeds;
+  const std::vector<const MemExport*> rows = Rows(Form::kRead);
+  for (size_t e = 0; e < rows.size(); ++e) {
+    for (const SampleFile& s : SampleFiles()) {
+      seeds.push_back(
+          {std::string(rows[e]->name) + "-" + s.name, FuzzInput(static_cast<uint8_t>(e), s.image)});
+    }
+    // A maker note as GetXIFDistortionInfo gets it, 0x2A0 bytes behind the
+    // TIFF header (the offset argument).
+    std::vector<uint8_t> note =
+        FuzzInput(static_cast<uint8_t>(e),
+                  TaggedBlock::MakerNote()
+                      .Long(3, 1234)
+                      .Nested(0x2001, TaggedBlock::CameraInfo().Rational(10, 1000, 3).Shorts(17, 3, 7))
+                      .Build(0x2A0)
+                      .data());
+    note[2] = 0xA0;
+    note[3] = 0x02;
+    seeds.push_back({std::string(rows[e]->name) + "-makernote", note});
+  }
+  return seeds;
+}
+
+std::vector<Seed> EditSeeds() {
+  std::vector<Seed> seeds;
+  const std::vector<std::string> names = EditNames();
+  for (size_t e = 0; e < names.size(); ++e) {
+    for (const SampleFile& s : SampleFiles()) {
+      seeds.push_back({names[e] + "-" + s.name, FuzzInput(static_cast<uint8_t>(e), s.image)});
+    }
+  }
+  return seeds;
+}
+
+std::vector<Seed> WaveSeeds() {
+  std::vector<Seed> seeds;
+  // The camera's WAVE file, and one whose lists lie behind a JUNK chunk;
+  // loaded whole, and loaded up to the first chunk header only.
+  const Bytes camera = riff::CameraWave();
+  const Bytes junk_first =
+      riff::File("WAVE", Join({riff::WaveFmt(riff::kMuLaw8k), riff::Chunk("JUNK", Bytes().Zeros(300)),
+                               riff::CameraInfoList(), riff::CameraExifList(true), riff::WaveData(16)}));
+  for (const Bytes* file : {&camera, &junk_first}) {
+    for (uint16_t preload : {uint16_t{7000}, uint16_t{20}}) {
+      std::vector<uint8_t> input = {static_cast<uint8_t>(preload), static_cast<uint8_t>(preload >> 8)};
+      input.insert(input.end(), file->data().begin(), file->data().end());
+      seeds.push_back({"wave-" + std::to_string(file == &camera) + "-" + std::to_string(preload), input});
+    }
+  }
+  return seeds;
+}
+
+}  // namespace molva::test
