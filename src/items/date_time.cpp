@@ -158,10 +158,10 @@ ResultCode CheckDateChunkReadable(const EditResult& edited) {
   LockedBlock locked;
   ResultCode result = LockImage(edited.image.get(), edited.size, &locked);
   if (result != XIF_OK) return result;
-  auto r = std::make_unique<AviRecords>();
-  result = WalkAvi(locked.View(edited.size), r->flags, r->record);
+  auto r = NewItemRecords();
+  result = WalkAvi(locked.View(edited.size), r->avi_flags, r->avi);
   if (result != XIF_OK) return result;
-  return r->flags.IditFlip == 1 ? XIF_OK : XIF_ERR_FORMAT;
+  return r->avi_flags.IditFlip == 1 ? XIF_OK : XIF_ERR_FORMAT;
 }
 
 ResultCode WriteAviDate(const ByteView& image, MemBlock handle, uint32_t size, const DateTimeDesc& date,
