@@ -96,6 +96,13 @@ class OwnedBlock {
   }
   MemBlock get() const { return block_; }
   explicit operator bool() const { return block_ != 0; }
+  // Frees the block held and returns where a function that hands out a new
+  // block through a MemBlock* output is to store it, so that the block it
+  // stores (on success or failure) is owned here.
+  MemBlock* Receive() {
+    Reset();
+    return &block_;
+  }
   MemBlock Release() {
     MemBlock b = block_;
     block_ = 0;

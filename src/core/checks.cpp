@@ -11,27 +11,6 @@
 namespace molva {
 namespace {
 
-// A file loaded by one of the loaders, freed when it goes out of scope.
-struct LoadedFile {
-  OwnedBlock block;
-  uint32_t size = 0;
-};
-
-ResultCode LoadWhole(const char* file_name, LoadedFile* file) {
-  MemBlock block = 0;
-  ResultCode result = LoadFile(file_name, &block, &file->size);
-  file->block.Reset(block);
-  return result;
-}
-
-ResultCode LoadForQuery(const char* file_name, LoadedFile* file) {
-  MemBlock block = 0;
-  uint32_t file_size = 0;
-  ResultCode result = LoadSelective(file_name, &block, &file->size, &file_size);
-  file->block.Reset(block);
-  return result;
-}
-
 // A JPEG scan of the block's first size bytes into the parse; the records
 // are released by the caller (ScopedRelease).
 ResultCode ScanBlock(const LockedBlock& locked, uint32_t size, JpegParse& parse) {
@@ -43,7 +22,7 @@ ResultCode ScanBlock(const LockedBlock& locked, uint32_t size, JpegParse& parse)
 ResultCode IdentifyNamedFile(const char* file_name, uint16_t* format_type, uint32_t* warnings,
                              uint16_t* file_kind) {
   LoadedFile file;
-  ResultCode result = LoadForQuery(file_name, &file);
+  ResultCode result = Load(file_name, LoadMode::kSelective, &file);
   if (result != XIF_OK) return result;
   LockedBlock locked(file.block.get());
   if (!locked.ok()) return XIF_ERR_MEMORY;
@@ -78,7 +57,7 @@ ResultCode CheckFormat3Mem(MemBlock block, uint32_t size, uint16_t* warnings) {
 
 ResultCode CheckFormat3File(const char* file_name, uint16_t* warnings) {
   LoadedFile file;
-  ResultCode result = LoadWhole(file_name, &file);
+  ResultCode result = Load(file_name, LoadMode::kFile, &file);
   if (result != XIF_OK) return result;
   return CheckFormat3Mem(file.block.get(), file.size, warnings);
 }
@@ -161,7 +140,7 @@ ResultCode CheckDcf98Mem(MemBlock block, uint32_t size, uint16_t* status, uint32
 ResultCode CheckDcf98File(const char* file_name, DriveSplitter split, uint16_t* status, uint32_t* warnings,
                           uint32_t information[3]) {
   LoadedFile file;
-  ResultCode result = LoadWhole(file_name, &file);
+  ResultCode result = Load(file_name, LoadMode::kFile, &file);
   if (result != XIF_OK) return result;
   result = CheckDcf98Mem(file.block.get(), file.size, status, warnings, information);
   if (result != XIF_OK && result != XIF_WARN_JPEG) return result;

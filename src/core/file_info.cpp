@@ -316,13 +316,10 @@ ResultCode ReadFileInfo(MemBlock block, uint32_t loaded_size, uint32_t file_size
 }
 
 ResultCode ReadFileInfo(const char* file_name, FileInfo* info) {
-  MemBlock block = 0;
-  uint32_t size = 0;
-  uint32_t file_size = 0;
-  ResultCode result = LoadSelective(file_name, &block, &size, &file_size);
-  OwnedBlock owned(block);
+  LoadedFile file;
+  ResultCode result = Load(file_name, LoadMode::kSelective, &file);
   if (result != XIF_OK) return result;
-  return ReadFileInfo(owned.get(), size, file_size, info);
+  return ReadFileInfo(file.block.get(), file.size, file.file_size, info);
 }
 
 ResultCode ReadFileInfoEx(MemBlock block, uint32_t size, FileInfoEx* info) {
@@ -351,13 +348,10 @@ ResultCode ReadFileInfoEx(MemBlock block, uint32_t size, FileInfoEx* info) {
 }
 
 ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info) {
-  MemBlock block = 0;
-  uint32_t size = 0;
-  uint32_t file_size = 0;
-  ResultCode result = LoadSelective(file_name, &block, &size, &file_size);
-  OwnedBlock owned(block);
+  LoadedFile file;
+  ResultCode result = Load(file_name, LoadMode::kSelective, &file);
   if (result != XIF_OK) return result;
-  return ReadFileInfoEx(owned.get(), size, info);
+  return ReadFileInfoEx(file.block.get(), file.size, info);
 }
 
 }  // namespace molva

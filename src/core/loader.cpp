@@ -8,7 +8,9 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
+#include "core/open_file.h"
 #include "core/paths.h"
+#include "media/riff_chunks.h"
 #include "platform/platform.h"
 
 namespace molva {
@@ -21,37 +23,6 @@ using platform::kInvalidFile;
 // of a WAVE file).
 constexpr uint32_t kSelectiveBytes = 7000;
 
-// Closes the file when it goes out of scope.
-class OpenFile {
- public:
-  explicit OpenFile(FileHandle file) : file_(file) {}
-  ~OpenFile() { platform::FileClose(file_); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  bool ok() const { return file_ != kInvalidFile; }
-  FileHandle get() const { return file_; }
-
- private:
-  FileHandle file_;
-};
-
-// Moves the file position forward. The system call takes a signed 32-bit
-// distance, so longer distances are moved in steps of 0x7FFFFFFF.
-bool SkipForward(FileHandle file, uint64_t distance) {
-  while (distance != 0) {
-    uint32_t step = distance > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<uint32_t>(distance);
-    if (!platform::FileSeek(file, static_cast<int32_t>(step), platform::SeekFrom::kCurrent, nullptr)) {
-      return false;
-    }
-    distance -= step;
-  }
-  return true;
-}
-
-bool SeekTo(FileHandle file, uint64_t position) {
-  return platform::FileSeek(file, 0, platform::SeekFrom::kBegin, nullptr) && SkipForward(file, position);
-}
-
 // Reads exactly count bytes from the current file position into the block.
 bool ReadExactly(FileHandle file, LockedBlock& block, uint64_t offset, uint64_t count) {
   if (offset > block.size() || count > block.size() - offset) return false;
@@ -60,13 +31,15 @@ bool ReadExactly(FileHandle file, LockedBlock& block, uint64_t offset, uint64_t 
          done == count;
 }
 
-uint32_t BigEndian32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+// The size and the type of an 8-byte atom header (a big-endian size, then
+// the type).
+uint32_t AtomSize(const uint8_t header[8]) {
+  uint32_t size = 0;
+  ByteView(header, 8).U32Big(0, &size);
+  return size;
 }
 
-bool IsType(const uint8_t* header, const char* type) {
-  return header[4] == type[0] && header[5] == type[1] && header[6] == type[2] && header[7] == type[3];
-}
+bool IsType(const uint8_t header[8], const char* type) { return ByteView(header, 8).Equals(4, type, 4); }
 
 // Reads the next 8-byte atom or chunk header; *done receives the bytes read.
 bool ReadHeader(FileHandle file, uint8_t header[8], uint32_t* done) {
@@ -85,7 +58,7 @@ ResultCode SkeletonSize(FileHandle file, const uint8_t first[8], uint32_t file_s
   uint64_t position = 0;  // of the current header
   uint64_t total = 0;
   for (;;) {
-    uint32_t size = BigEndian32(header);
+    const uint32_t size = AtomSize(header);
     if (size < 8) break;
     if (IsType(header, "moov")) {
       if (position + size > file_size) return XIF_ERR_READ;
@@ -112,7 +85,7 @@ ResultCode LoadSkeleton(FileHandle file, LockedBlock& block, uint32_t skeleton) 
     if (!ReadExactly(file, block, loaded, 8)) return XIF_ERR_READ;
     uint8_t header[8];
     block.View().Copy(static_cast<size_t>(loaded), 8, header);
-    uint32_t size = BigEndian32(header);
+    const uint32_t size = AtomSize(header);
     loaded += 8;
     if (size < 8) return XIF_ERR_READ;  // the file changed since the first pass
     if (IsType(header, "moov")) {
@@ -133,51 +106,41 @@ bool LoadAviSelectively(FileHandle file, LockedBlock& block, uint32_t file_size)
   if (file_size < 12) return false;
   uint64_t position = 12;
   bool movi_read = false;
+  // Each chunk header is read to its place in the block and taken from
+  // there.
+  auto read_header = [&](uint64_t offset, RiffChunk* chunk) {
+    return SeekFromStart(file, offset) && ReadExactly(file, block, offset, 8) &&
+           ReadRiffChunk(block.View(), offset, chunk);
+  };
   while (position < file_size) {
-    if (!SeekTo(file, position) || !ReadExactly(file, block, position, 8)) return false;
-    uint8_t header[8];
-    block.View().Copy(static_cast<size_t>(position), 8, header);
-    uint32_t length = header[4] | (uint32_t{header[5]} << 8) | (uint32_t{header[6]} << 16) |
-                      (uint32_t{header[7]} << 24);
-    uint64_t body = position + 8;
-    uint64_t next = body + length + (length & 1u);
-    bool is_list = header[0] == 'L' && header[1] == 'I' && header[2] == 'S' && header[3] == 'T';
-    if (!is_list) {
-      if (!ReadExactly(file, block, body, length)) return false;
-      if (header[0] == 'i' && header[1] == 'd' && header[2] == 'x' && header[3] == '1') return true;
+    RiffChunk chunk;
+    if (!read_header(position, &chunk)) return false;
+    const uint64_t body = position + 8;
+    if (!chunk.Is("LIST")) {
+      if (!ReadExactly(file, block, body, chunk.Size)) return false;
+      if (chunk.Is("idx1")) return true;
     } else {
-      if (length < 4 || !ReadExactly(file, block, body, 4)) return false;
-      uint8_t type[4];
-      block.View().Copy(static_cast<size_t>(body), 4, type);
-      auto type_is = [&](const char* t) {
-        return type[0] == t[0] && type[1] == t[1] && type[2] == t[2] && type[3] == t[3];
-      };
-      if (type_is("INFO") || type_is("hdrl")) {
-        if (!ReadExactly(file, block, body + 4, length - 4u)) return false;
-      } else if (type_is("movi")) {
+      if (chunk.Size < 4 || !ReadExactly(file, block, body, 4)) return false;
+      const ByteView type = block.View().From(static_cast<size_t>(body)).First(4);
+      if (type.Equals(0, "INFO", 4) || type.Equals(0, "hdrl", 4)) {
+        if (!ReadExactly(file, block, body + 4, chunk.Size - 4u)) return false;
+      } else if (type.Equals(0, "movi", 4)) {
         if (!movi_read) {
           movi_read = true;
-          uint64_t end = body + length;
+          const uint64_t end = chunk.DataEnd();
           uint64_t sub = body + 4;
           while (sub + 8 <= end) {
-            if (!SeekTo(file, sub) || !ReadExactly(file, block, sub, 8)) return false;
-            uint8_t sub_header[8];
-            block.View().Copy(static_cast<size_t>(sub), 8, sub_header);
-            uint32_t sub_length = sub_header[4] | (uint32_t{sub_header[5]} << 8) |
-                                  (uint32_t{sub_header[6]} << 16) | (uint32_t{sub_header[7]} << 24);
-            if (!ReadExactly(file, block, sub + 8, sub_length)) return false;
-            if (sub_header[0] == '0' && sub_header[1] == '0' && sub_header[2] == 'd' &&
-                sub_header[3] == 'c') {
-              break;
-            }
-            sub += 8 + uint64_t{sub_length} + (sub_length & 1u);
+            RiffChunk item;
+            if (!read_header(sub, &item) || !ReadExactly(file, block, sub + 8, item.Size)) return false;
+            if (item.Is("00dc")) break;
+            sub = item.Next;
           }
         }
       } else {
         return false;
       }
     }
-    position = next;
+    position = chunk.Next;
   }
   return true;
 }
@@ -228,7 +191,7 @@ ResultCode Hand(OwnedBlock& block, uint32_t size, MemBlock* out_block, uint32_t*
 
 namespace {
 
-ResultCode Load(const char* name, bool skeleton, MemBlock* out_block, uint32_t* out_size) {
+ResultCode LoadAll(const char* name, bool skeleton, MemBlock* out_block, uint32_t* out_size) {
   *out_block = 0;
   *out_size = 0;
   FileHandle f = kInvalidFile;
@@ -261,11 +224,11 @@ ResultCode Load(const char* name, bool skeleton, MemBlock* out_block, uint32_t* 
 }  // namespace
 
 ResultCode LoadFile(const char* name, MemBlock* block, uint32_t* size) {
-  return Load(name, true, block, size);
+  return LoadAll(name, true, block, size);
 }
 
 ResultCode LoadWholeFile(const char* name, MemBlock* block, uint32_t* size) {
-  return Load(name, false, block, size);
+  return LoadAll(name, false, block, size);
 }
 
 ResultCode LoadSelective(const char* name, MemBlock* out_block, uint32_t* out_size, uint32_t* out_file_size) {
@@ -311,6 +274,21 @@ ResultCode LoadSelective(const char* name, MemBlock* out_block, uint32_t* out_si
   }
   *out_file_size = file_size;
   return Hand(block, stated, out_block, out_size);
+}
+
+ResultCode Load(const char* name, LoadMode mode, LoadedFile* file) {
+  file->size = 0;
+  file->file_size = 0;
+  switch (mode) {
+    case LoadMode::kFile:
+      return LoadFile(name, file->block.Receive(), &file->size);
+    case LoadMode::kWhole:
+      return LoadWholeFile(name, file->block.Receive(), &file->size);
+    case LoadMode::kSelective:
+      return LoadSelective(name, file->block.Receive(), &file->size, &file->file_size);
+  }
+  file->block.Reset();
+  return XIF_ERR_PARAM;
 }
 
 ResultCode CheckTruncation(const ByteView& image) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "core/blocks.h"
 #include "core/bytes.h"
 #include "molva.h"
 
@@ -23,6 +24,24 @@ ResultCode LoadWholeFile(const char* name, MemBlock* block, uint32_t* size);
 // the file's size), QuickTime files as skeletons; *file_size receives the
 // real size of the file on disk.
 ResultCode LoadSelective(const char* name, MemBlock* block, uint32_t* size, uint32_t* file_size);
+
+// Which of the three loaders loads a file.
+enum class LoadMode {
+  kFile,       // LoadFile: every byte, a QuickTime movie as its skeleton
+  kWhole,      // LoadWholeFile: every byte
+  kSelective,  // LoadSelective: the parts the read-only queries read
+};
+
+// A loaded file, its block freed when it goes out of scope.
+struct LoadedFile {
+  OwnedBlock block;
+  uint32_t size = 0;       // of the loaded image
+  uint32_t file_size = 0;  // of the file on disk (LoadSelective only)
+};
+
+// Loads the file in the mode given into *file (which is emptied first): the
+// loader's results.
+ResultCode Load(const char* name, LoadMode mode, LoadedFile* file);
 
 // The truncation check of a whole JPEG or TIFF image: 0, 2 or 37.
 ResultCode CheckTruncation(const ByteView& image);

@@ -204,8 +204,7 @@ ResultCode CopyClipImage(const ByteView& from_tiff, TiffRecord& tiff) {
   if (exif.MakerNoteLength == 0) return XIF_OK;  // the IFD reader found no maker note
   MakerNoteFlags flags;
   MakerNoteRecord note;
-  ResultCode r =
-      ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note);
+  ResultCode r = ReadRecordMakerNote(exif, flags, note);
   if (r != XIF_OK) return r;
   constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
   if ((flags.MakerNote & kBoth) != kBoth) return XIF_OK;

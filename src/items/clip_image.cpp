@@ -70,14 +70,11 @@ ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, co
   uint32_t app1_size = 0, app2_size = 0, app5_size = 0;
   result = BuildExifHead(kExifApp1Mode, free_area, scan.Tiff, record.Tiff, &app1, &app1_size);
   if (result != XIF_OK) return result;
-  MemBlock built = 0;
-  result = BuildMpfSegment(&built, &app2_size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags, record.Mpf);
-  app2.Reset(built);
+  result = BuildMpfSegment(app2.Receive(), &app2_size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags,
+                           record.Mpf);
   if (result != XIF_OK) return result;
-  built = 0;
-  result =
-      BuildKMetaSegments(&built, &app5_size, XIF_KIND_JPEG, scan.KMetaOptions, scan.KInfoFlags, record.KMeta);
-  app5.Reset(built);
+  result = BuildKMetaSegments(app5.Receive(), &app5_size, XIF_KIND_JPEG, scan.KMetaOptions, scan.KInfoFlags,
+                              record.KMeta);
   if (result != XIF_OK) return result;
   const uint32_t replaced = new_segment::kMpf | (app5_size != 0 ? new_segment::kKMeta : 0);
 
@@ -88,20 +85,14 @@ ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, co
                              &app1, app1_size);
   if (result != XIF_OK) return result;
 
-  MemBlock joined = 0;
-  uint32_t joined_size = 0;
-  result = JoinSegmentBlocks(&joined, &joined_size, app1.get(), app1_size, app2.get(), app2_size, app5.get(),
-                             app5_size);
-  OwnedBlock joined_owned(joined);
+  OwnedBlock joined, rebuilt;
+  uint32_t joined_size = 0, rebuilt_size = 0;
+  result = JoinSegmentBlocks(joined.Receive(), &joined_size, app1.get(), app1_size, app2.get(), app2_size,
+                             app5.get(), app5_size);
   if (result != XIF_OK) return result;
-  MemBlock rebuilt = 0;
-  uint32_t rebuilt_size = 0;
-  result = ReplaceJpegHead(handle, size, joined, joined_size, replaced, &rebuilt, &rebuilt_size);
-  OwnedBlock rebuilt_owned(rebuilt);
+  result = ReplaceJpegHead(handle, size, joined.get(), joined_size, replaced, rebuilt.Receive(), &rebuilt_size);
   if (result != XIF_OK) return result;
-  MemBlock with_clip = 0;
-  result = AppendClipImage(rebuilt, rebuilt_size, clip, scan, record, &with_clip, &out.size);
-  out.image.Reset(with_clip);
+  result = AppendClipImage(rebuilt.get(), rebuilt_size, clip, scan, record, out.image.Receive(), &out.size);
   if (result != XIF_OK) return result;
   // The new head may have moved the dependent image relative to the MP
   // header: the new MPF segment is made to find it again.
@@ -131,10 +122,8 @@ ResultCode PutClipMovie(const ByteView& image, MemBlock handle, uint32_t size, c
   uint32_t app1_size = 0, app5_size = 0;
   result = BuildExifHead(kExifApp1Mode, no_free_area, scan.Tiff, record.Tiff, &app1, &app1_size);
   if (result != XIF_OK) return result;
-  MemBlock built = 0;
-  result =
-      BuildKMetaSegments(&built, &app5_size, XIF_KIND_JPEG, scan.KMetaOptions, scan.KInfoFlags, record.KMeta);
-  app5.Reset(built);
+  result = BuildKMetaSegments(app5.Receive(), &app5_size, XIF_KIND_JPEG, scan.KMetaOptions, scan.KInfoFlags,
+                              record.KMeta);
   if (result != XIF_OK) return result;
   uint32_t reference = 0;
   result = QuickTimeClipImageOffset(app1_size, app5_size, &reference);
@@ -143,16 +132,12 @@ ResultCode PutClipMovie(const ByteView& image, MemBlock handle, uint32_t size, c
                              static_cast<uint32_t>(clip.size()), &app1, app1_size);
   if (result != XIF_OK) return result;
 
-  MemBlock joined = 0;
+  OwnedBlock joined;
   uint32_t joined_size = 0;
-  result = JoinSegmentBlocks(&joined, &joined_size, app1.get(), app1_size, 0, 0, app5.get(), app5_size);
-  OwnedBlock joined_owned(joined);
+  result = JoinSegmentBlocks(joined.Receive(), &joined_size, app1.get(), app1_size, 0, 0, app5.get(), app5_size);
   if (result != XIF_OK) return result;
-  MemBlock rebuilt = 0;
-  result =
-      ReplaceQuickTimeExif(handle, size, joined, joined_size, clip, record.ScanPosition, &rebuilt, &out.size);
-  out.image.Reset(rebuilt);
-  return result;
+  return ReplaceQuickTimeExif(handle, size, joined.get(), joined_size, clip, record.ScanPosition,
+                              out.image.Receive(), &out.size);
 }
 
 }  // namespace
@@ -179,11 +164,8 @@ ResultCode GetClipImageMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
       return result;
     }
   } else {
-    MovieImage movie;
-    result = movie.Open(image);
-    if (result != XIF_OK) return result;
     RequestClipCopy(r->movie.Scan.Tiff, record, copy.get());
-    result = ParseMovie(movie.skeleton(), *r);
+    result = ParseMovieImage(image, *r);
     if (result != XIF_OK) return result;
     if (record.MakerNoteCopySize == 0) return XIF_ERR_NO_ITEM;
   }
@@ -193,7 +175,7 @@ ResultCode GetClipImageMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
 }
 
 ResultCode GetClipImageFile(const char* file_name, MemBlock* out, uint32_t* length) {
-  return QueryFile(file_name, QueryLoad::kWhole,
+  return QueryFile(file_name, LoadMode::kFile,
                    [&](MemBlock block, uint32_t size) { return GetClipImageMem(block, size, out, length); });
 }
 

@@ -38,4 +38,13 @@ ResultCode QuickTimeClipImageOffset(uint32_t app1_size, uint32_t app5_size, uint
   return Store(uint64_t{app1_size} - kApp1TiffHeaderStart + app5_size, offset);
 }
 
+ResultCode KeptQuickTimeClipImageOffset(uint32_t app1_size, uint32_t app5_size, const ImageRecord& record,
+                                        uint32_t* offset) {
+  *offset = 0;
+  if (app1_size < kApp1TiffHeaderStart) return XIF_ERR_PARAM;
+  return Store(uint64_t{app1_size} - kApp1TiffHeaderStart + app5_size + record.CopiedSegmentBytes +
+                   record.ScanDataLength,
+               offset);
+}
+
 }  // namespace molva

@@ -41,4 +41,14 @@ ResultCode JpegClipImageOffset(const ByteView& old_image, uint32_t replaced, uin
 // size below 10; 37 when the sum exceeds 32 bits.
 ResultCode QuickTimeClipImageOffset(uint32_t app1_size, uint32_t app5_size, uint32_t* offset);
 
+// A QuickTime movie whose KEST atom ReplaceQuickTimeExif rebuilds without a
+// clip keeps the old content behind the new APP1 and APP5 segments: the
+// segments copied (the record's CopiedSegmentBytes) and the scan data
+// through EOI (ScanDataLength), behind which the clip image lies. So the
+// reference is (app1_size - 10) + app5_size + CopiedSegmentBytes +
+// ScanDataLength. 21 for an APP1 size below 10; 37 when the sum exceeds 32
+// bits.
+ResultCode KeptQuickTimeClipImageOffset(uint32_t app1_size, uint32_t app5_size, const ImageRecord& record,
+                                        uint32_t* offset);
+
 }  // namespace molva

@@ -9,11 +9,9 @@
 #include "core/blocks.h"
 #include "core/container.h"
 #include "core/file_info.h"
-#include "core/identify.h"
-#include "core/loader.h"
 #include "core/tag_bits.h"
-#include "files/combined_header.h"
 #include "items/item_edit.h"
+#include "items/item_records.h"
 #include "items/riff_date.h"
 #include "media/avi.h"
 #include "media/media_info.h"
@@ -68,87 +66,59 @@ void PutText(Char (&field)[N], const char* text) {
 
 // The JPEG or TIFF image of a file or of a combined file.
 ResultCode ReadImageDate(const ByteView& image, DateTimeDesc* date) {
-  uint16_t format_type = 0;
-  uint32_t warnings = 0;
+  auto r = NewItemRecords();
   if (DetectContainer(image) == Container::kJpeg) {
-    auto parse = std::make_unique<JpegParse>();
-    ScopedRelease release(parse->Record);
-    ResultCode r = IdentifyJpeg(image, &format_type, &warnings, parse->Scan, parse->Record);
-    if (r == XIF_ERR_NO_EXIF) return XIF_ERR_FORMAT;
-    if (r != XIF_OK && r != XIF_WARN_JPEG) return r;
-    if (!HasBit(parse->Scan.Tiff.ExifTags, exif_tag::kDateTimeOriginal)) return XIF_ERR_NO_ITEM;
-    const char(&text)[20] = parse->Record.Tiff.ExifIfd.DateTimeOriginal;
+    ResultCode result = ParseJpeg(image, *r);
+    if (result == XIF_ERR_NO_EXIF) return XIF_ERR_FORMAT;
+    if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+    if (!HasBit(r->jpeg.Scan.Tiff.ExifTags, exif_tag::kDateTimeOriginal)) return XIF_ERR_NO_ITEM;
+    const char(&text)[20] = r->jpeg.Record.Tiff.ExifIfd.DateTimeOriginal;
     StoreExifText(text, sizeof text, date);
     return XIF_OK;
   }
-  auto parse = std::make_unique<TiffSnapshot>();
-  ScopedRelease release(parse->Record);
-  uint16_t kind = 0;
-  ResultCode r = IdentifyTiff(image, &format_type, &warnings, &kind, parse->Scan, parse->Record);
-  if (r == XIF_WARN_TIFF) return XIF_ERR_FORMAT;
-  if (r != XIF_OK && r != XIF_WARN_JPEG) return r;
-  const TiffRecord& record = parse->Record;
+  uint16_t format_type = 0;
+  ResultCode result = ParseTiff(image, *r, &format_type);
+  if (result == XIF_WARN_TIFF) return XIF_ERR_FORMAT;
+  if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+  const TiffScanState& scan = r->tiff.Scan;
+  const TiffRecord& record = r->tiff.Record;
   if (format_type == 8) {
-    if (!HasBit(parse->Scan.Ifd0Tags, ifd_tag::kDateTime)) return XIF_ERR_NO_ITEM;
+    if (!HasBit(scan.Ifd0Tags, ifd_tag::kDateTime)) return XIF_ERR_NO_ITEM;
     StoreExifText(record.Ifd0.DateTime, sizeof record.Ifd0.DateTime, date);
   } else {
-    if (!HasBit(parse->Scan.ExifTags, exif_tag::kDateTimeOriginal)) return XIF_ERR_NO_ITEM;
+    if (!HasBit(scan.ExifTags, exif_tag::kDateTimeOriginal)) return XIF_ERR_NO_ITEM;
     StoreExifText(record.ExifIfd.DateTimeOriginal, sizeof record.ExifIfd.DateTimeOriginal, date);
   }
   return XIF_OK;
 }
 
-// The named file behind a selectively loaded image, for the WAVE walk.
-struct FileSource {
-  const char* name;
-  LockedBlock* block;
-  uint32_t* loaded;
-};
-
-struct WaveRecords {
-  WaveFlags flags;
-  WaveRecord record;
-};
-
-struct AviRecords {
-  AviFlags flags;
-  AviRecord record;
-  ~AviRecords() { ReleaseAviRecord(record); }
-};
-
 // The reader over a whole image (file == nullptr) or a selectively loaded
 // one. *no_date is set when the file form may stand the file's time in for
 // a missing RIFF date.
 ResultCode ReadDate(const ByteView& image, const FileSource* file, DateTimeDesc* date, bool* no_date) {
-  uint16_t format_type = 0;
-  uint32_t warnings = 0;
   switch (DetectContainer(image)) {
     case Container::kJpeg:
     case Container::kTiff:
       return ReadImageDate(image, date);
     case Container::kCombined: {
-      CombinedHeader header{};
-      ResultCode r = ParseCombinedHeader(image, &header);
-      if (r != XIF_OK) return r;
       ByteView part;
-      if (!CombinedImage(image, header, &part)) return XIF_ERR_FORMAT;
+      ResultCode r = CombinedPicture(image, &part);
+      if (r != XIF_OK) return r;
       const Container inner = DetectContainer(part);
       if (inner != Container::kJpeg && inner != Container::kTiff) return XIF_ERR_FORMAT;
       return ReadImageDate(part, date);
     }
     case Container::kWave: {
-      auto r = std::make_unique<WaveRecords>();
-      ResultCode result = file != nullptr ? IdentifyWaveFile(file->name, *file->block, file->loaded,
-                                                             &format_type, &warnings, r->flags, r->record)
-                                          : IdentifyWave(image, &format_type, &warnings, r->flags, r->record);
+      auto r = NewItemRecords();
+      ResultCode result = ParseWave(image, file, *r);
       if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
-      if ((r->flags.InfoItems & info_item::kICRD) == 0 || (r->flags.ExifItems & exif_item::ketim) == 0) {
+      if ((r->wave_flags.InfoItems & info_item::kICRD) == 0 || (r->wave_flags.ExifItems & exif_item::ketim) == 0) {
         *no_date = true;
         return XIF_ERR_NO_ITEM;
       }
       DateFields f;
-      const uint8_t(&icrd)[11] = r->record.Info.ICRD;
-      const uint8_t(&etim)[10] = r->record.Exif.etim;
+      const uint8_t(&icrd)[11] = r->wave.Info.ICRD;
+      const uint8_t(&etim)[10] = r->wave.Exif.etim;
       f.year = ScanDecimal(Chars(icrd), sizeof icrd, 0, 4);
       f.month = ScanDecimal(Chars(icrd), sizeof icrd, 5, 2);
       f.day = ScanDecimal(Chars(icrd), sizeof icrd, 8, 2);
@@ -159,14 +129,14 @@ ResultCode ReadDate(const ByteView& image, const FileSource* file, DateTimeDesc*
       return XIF_OK;
     }
     case Container::kAvi: {
-      auto r = std::make_unique<AviRecords>();
-      ResultCode result = IdentifyAvi(image, &format_type, &warnings, r->flags, r->record);
+      auto r = NewItemRecords();
+      ResultCode result = ParseAvi(image, *r);
       if (result != XIF_OK) return result;
-      if (r->flags.IditFlip == 0) {
+      if (r->avi_flags.IditFlip == 0) {
         *no_date = true;
         return XIF_ERR_NO_ITEM;
       }
-      StoreExifText(Chars(r->record.RecordingDate), sizeof r->record.RecordingDate, date);
+      StoreExifText(Chars(r->avi.RecordingDate), sizeof r->avi.RecordingDate, date);
       return XIF_OK;
     }
     case Container::kRiffOther:
@@ -188,18 +158,17 @@ ResultCode CheckDateChunkReadable(const EditResult& edited) {
   LockedBlock locked;
   ResultCode result = LockImage(edited.image.get(), edited.size, &locked);
   if (result != XIF_OK) return result;
-  auto r = std::make_unique<AviRecords>();
-  result = WalkAvi(locked.View(edited.size), r->flags, r->record);
+  auto r = NewItemRecords();
+  result = WalkAvi(locked.View(edited.size), r->avi_flags, r->avi);
   if (result != XIF_OK) return result;
-  return r->flags.IditFlip == 1 ? XIF_OK : XIF_ERR_FORMAT;
+  return r->avi_flags.IditFlip == 1 ? XIF_OK : XIF_ERR_FORMAT;
 }
 
 ResultCode WriteAviDate(const ByteView& image, MemBlock handle, uint32_t size, const DateTimeDesc& date,
                         EditResult& out) {
-  auto r = std::make_unique<AviRecords>();
+  auto r = NewItemRecords();
   uint16_t format_type = 0;
-  uint32_t warnings = 0;
-  ResultCode result = IdentifyAvi(image, &format_type, &warnings, r->flags, r->record);
+  ResultCode result = ParseAvi(image, *r, &format_type);
   if (result != XIF_OK) return result;
   bool inserted = false;
   if (format_type == 8) {
@@ -211,13 +180,13 @@ ResultCode WriteAviDate(const ByteView& image, MemBlock handle, uint32_t size, c
   // Format type 7 files hold an IDIT chunk by their rules. Without a chunk
   // that reads as present (none was inserted and there is none, or there
   // are two) the date written could not be read back.
-  if (!inserted && r->flags.IditFlip == 0) return XIF_ERR_FORMAT;
+  if (!inserted && r->avi_flags.IditFlip == 0) return XIF_ERR_FORMAT;
   char text[64];
   std::snprintf(text, sizeof text, "%04d:%02d:%02d %2d:%2d:%2d", date.Year, date.Month, date.Day, date.Hour,
                 date.Minute, date.Second);
-  PutText(r->record.RecordingDate, text);
-  return inserted ? UpdateAviDateChunk(out.image.get(), out.size, r->record)
-                  : UpdateAviDateChunk(handle, size, r->record);
+  PutText(r->avi.RecordingDate, text);
+  return inserted ? UpdateAviDateChunk(out.image.get(), out.size, r->avi)
+                  : UpdateAviDateChunk(handle, size, r->avi);
 }
 
 // 0 when the WAVE image of the block reads with both date items, 37 when
@@ -225,26 +194,27 @@ ResultCode WriteAviDate(const ByteView& image, MemBlock handle, uint32_t size, c
 ResultCode CheckWaveDateReadsBack(MemBlock block, uint32_t size) {
   LockedBlock locked(block);
   if (!locked.ok()) return XIF_ERR_MEMORY;
-  auto r = std::make_unique<WaveRecords>();
-  if (WalkWave(locked.View(size), r->flags, r->record) != XIF_OK) return XIF_ERR_FORMAT;
-  const bool both = (r->flags.InfoItems & info_item::kICRD) != 0 && (r->flags.ExifItems & exif_item::ketim) != 0;
+  auto r = NewItemRecords();
+  if (WalkWave(locked.View(size), r->wave_flags, r->wave) != XIF_OK) return XIF_ERR_FORMAT;
+  const WaveFlags& flags = r->wave_flags;
+  const bool both = (flags.InfoItems & info_item::kICRD) != 0 && (flags.ExifItems & exif_item::ketim) != 0;
   return both ? XIF_OK : XIF_ERR_FORMAT;
 }
 
 ResultCode WriteWaveDate(const ByteView& image, MemBlock handle, uint32_t size, const DateTimeDesc& date,
                          EditResult& out) {
-  auto r = std::make_unique<WaveRecords>();
+  auto r = NewItemRecords();
   uint16_t format_type = 0;
-  uint32_t warnings = 0;
-  ResultCode result = IdentifyWave(image, &format_type, &warnings, r->flags, r->record);
+  ResultCode result = ParseWave(image, nullptr, *r, &format_type);
   if (result == XIF_WARN_JPEG) return XIF_ERR_FORMAT;
   if (result != XIF_OK) return result;
   if (format_type != 4 && format_type != 7 && format_type != 8) return XIF_ERR_FORMAT;
+  const WaveFlags& flags = r->wave_flags;
   WaveDateRoom room{};
   if (format_type == 8) {
-    room.info_list = r->flags.InfoFlip == 0;
-    room.icrd = !room.info_list && (r->flags.InfoItems & info_item::kICRD) == 0;
-    room.etim = (r->flags.ExifItems & exif_item::ketim) == 0;
+    room.info_list = flags.InfoFlip == 0;
+    room.icrd = !room.info_list && (flags.InfoItems & info_item::kICRD) == 0;
+    room.etim = (flags.ExifItems & exif_item::ketim) == 0;
   }
   const bool grow = room.info_list || room.icrd || room.etim;
   if (grow) {
@@ -253,12 +223,12 @@ ResultCode WriteWaveDate(const ByteView& image, MemBlock handle, uint32_t size, 
   }
   char text[64];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.Year, date.Month, date.Day);
-  PutText(r->record.Info.ICRD, text);
+  PutText(r->wave.Info.ICRD, text);
   std::snprintf(text, sizeof text, "%02d:%02d:%02d", date.Hour, date.Minute, date.Second);
-  PutText(r->record.Exif.etim, text);
+  PutText(r->wave.Exif.etim, text);
   const MemBlock target = grow ? out.image.get() : handle;
   const uint32_t target_size = grow ? out.size : size;
-  result = UpdateRiffChunks(target, target_size, info_item::kICRD, exif_item::ketim, r->record);
+  result = UpdateRiffChunks(target, target_size, info_item::kICRD, exif_item::ketim, r->wave);
   if (result != XIF_OK || !grow) return result;
   // The grown file must read with its date (lists met twice read as absent).
   return CheckWaveDateReadsBack(target, target_size);
@@ -291,12 +261,11 @@ ResultCode WriteDate(const ByteView& image, MemBlock handle, uint32_t size, cons
 
 ResultCode DeleteDate(const ByteView& image, EditResult& out) {
   if (DetectContainer(image) != Container::kAvi) return XIF_ERR_FORMAT;
-  auto r = std::make_unique<AviRecords>();
+  auto r = NewItemRecords();
   uint16_t format_type = 0;
-  uint32_t warnings = 0;
-  ResultCode result = IdentifyAvi(image, &format_type, &warnings, r->flags, r->record);
+  ResultCode result = ParseAvi(image, *r, &format_type);
   if (result != XIF_OK) return result;
-  if (format_type != 8 || r->flags.IditFlip == 0) return XIF_ERR_FORMAT;
+  if (format_type != 8 || r->avi_flags.IditFlip == 0) return XIF_ERR_FORMAT;
   return RemoveAviDateChunk(image, out);
 }
 
@@ -321,20 +290,10 @@ ResultCode ReadDateTime(MemBlock block, uint32_t size, DateTimeDesc* date) {
 }
 
 ResultCode ReadDateTime(const char* file_name, DateTimeDesc* date) {
-  ResultCode result;
   bool no_date = false;
-  {
-    MemBlock block = 0;
-    uint32_t loaded = 0;
-    uint32_t file_size = 0;
-    result = LoadSelective(file_name, &block, &loaded, &file_size);
-    OwnedBlock owned(block);
-    if (result != XIF_OK) return result;
-    LockedBlock locked(owned.get());
-    if (!locked.ok()) return XIF_ERR_MEMORY;
-    const FileSource file{file_name, &locked, &loaded};
-    result = ReadDate(locked.View(loaded), &file, date, &no_date);
-  }
+  const ResultCode result = QueryLoadedFile(file_name, [&](const ByteView& image, const FileSource& file) {
+    return ReadDate(image, &file, date, &no_date);
+  });
   if (no_date) {
     platform::LocalTime t{};
     if (LastWriteTime(file_name, &t)) {

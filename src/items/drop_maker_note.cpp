@@ -62,24 +62,18 @@ ResultCode DropFromMovie(const ByteView& image, MemBlock handle, uint32_t size, 
   ScanState& scan = flags->Scan;
   TiffRecord& tiff = record->Tiff;
   ClearBit(scan.Tiff.ExifTags, exif_tag::kMakerNote);
-  MemBlock app1 = 0, kmeta = 0, joined = 0;
+  OwnedBlock app1, kmeta, joined;
   uint32_t app1_size = 0, kmeta_size = 0, joined_size = 0;
-  result = BuildExifBlock(&app1, &app1_size, kExifApp1Mode, scan.Tiff, tiff, tiff.ThumbnailBlock,
+  result = BuildExifBlock(app1.Receive(), &app1_size, kExifApp1Mode, scan.Tiff, tiff, tiff.ThumbnailBlock,
                           tiff.ThumbnailSize);
-  OwnedBlock app1_owned(app1);
-  if (result == XIF_OK) {
-    result = BuildKMetaSegments(&kmeta, &kmeta_size, XIF_KIND_JPEG, scan.KMetaOptions, scan.KInfoFlags,
-                                record->KMeta);
-  }
-  OwnedBlock kmeta_owned(kmeta);
-  if (result == XIF_OK) result = JoinBlocks(&joined, &joined_size, app1, app1_size, kmeta, kmeta_size);
-  OwnedBlock joined_owned(joined);
   if (result != XIF_OK) return result;
-  MemBlock rebuilt = 0;
-  result = ReplaceQuickTimeExif(handle, size, joined, joined_size, ByteView(), record->ScanPosition, &rebuilt,
-                                &out.size);
-  out.image.Reset(rebuilt);
-  return result;
+  result = BuildKMetaSegments(kmeta.Receive(), &kmeta_size, XIF_KIND_JPEG, scan.KMetaOptions, scan.KInfoFlags,
+                              record->KMeta);
+  if (result != XIF_OK) return result;
+  result = JoinBlocks(joined.Receive(), &joined_size, app1.get(), app1_size, kmeta.get(), kmeta_size);
+  if (result != XIF_OK) return result;
+  return ReplaceQuickTimeExif(handle, size, joined.get(), joined_size, ByteView(), record->ScanPosition,
+                              out.image.Receive(), &out.size);
 }
 
 }  // namespace

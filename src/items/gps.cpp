@@ -7,7 +7,6 @@
 #include "core/container.h"
 #include "core/tag_bits.h"
 #include "items/item_records.h"
-#include "media/movie_image.h"
 
 namespace molva {
 
@@ -69,27 +68,12 @@ ResultCode GetGpsMem(MemBlock block, uint32_t size, GpsDesc* desc) {
   auto r = NewItemRecords();
   const TiffScanState* scan = nullptr;
   const TiffRecord* record = nullptr;
-  switch (DetectContainer(image)) {
-    case Container::kJpeg:
-      result = ParseJpeg(image, *r);
-      scan = &r->jpeg.Scan.Tiff;
-      record = &r->jpeg.Record.Tiff;
-      break;
-    case Container::kTiff:
-      result = ParseTiff(image, *r);
-      scan = &r->tiff.Scan;
-      record = &r->tiff.Record;
-      break;
-    case Container::kQuickTime: {
-      MovieImage movie;
-      result = movie.Open(image);
-      if (result == XIF_OK) result = ParseMovie(movie.skeleton(), *r);
-      scan = &r->movie.Scan.Tiff;
-      record = &r->jpeg.Record.Tiff;
-      break;
-    }
-    default:
-      return XIF_ERR_FORMAT;
+  if (DetectContainer(image) == Container::kQuickTime) {
+    result = ParseMovieImage(image, *r);
+    scan = &r->movie.Scan.Tiff;
+    record = &r->jpeg.Record.Tiff;
+  } else {
+    result = ParsePicture(image, *r, &scan, &record);  // 37 for anything but JPEG and TIFF
   }
   if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
   if (!HasBit(scan->Ifd0Tags, ifd_tag::kGPSInfoIfdPointer)) return XIF_ERR_NO_ITEM;
@@ -98,7 +82,7 @@ ResultCode GetGpsMem(MemBlock block, uint32_t size, GpsDesc* desc) {
 }
 
 ResultCode GetGpsFile(const char* file_name, GpsDesc* desc) {
-  return QueryFile(file_name, QueryLoad::kWhole,
+  return QueryFile(file_name, LoadMode::kFile,
                    [&](MemBlock block, uint32_t size) { return GetGpsMem(block, size, desc); });
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/ifd_reader.h"
 #include "core/tag_bits.h"
+#include "maker/free_area_walk.h"
 #include "maker/kmeta_layout.h"
 #include "maker/maker_note.h"
 #include "write/dependent_image.h"
@@ -55,69 +56,25 @@ ByteOrder ReadByteOrder(const TiffScanState& scan) {
   return (scan.TiffHeaderBits & header_bit::kLittleEndian) != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
 }
 
-// The position behind a free-area item whose data starts at data_start.
-size_t NextItem(size_t data_start, uint32_t size, size_t end) {
-  if (data_start > end || size > end - data_start) return end;
-  return data_start + size + (size & 1u);
-}
-
-// Rewrites the 32-bit size of the item at `at` from the old byte order
-// into the new head's (big-endian); false when it does not lie inside.
-bool ConvertItemSize(MutableByteView area, size_t at, ByteOrder from, uint32_t* size) {
-  return area.view().U32(at + 4, from, size) && area.PutU32(at + 4, ByteOrder::kBig, *size);
-}
-
 // The free-area items whose sizes are written in the TIFF byte order (the
 // "mnrt" and "ucmt" items, and the chunks of a KINFO segment), rewritten for
-// a big-endian head, walked as the free-area reader walks them. The APP5
-// segments themselves (big-endian lengths, KMETA's own byte order) stay as
-// they are.
+// a big-endian head, walked as the free-area reader walks them (each size
+// is read before it is rewritten). The APP5 segments themselves (big-endian
+// lengths, KMETA's own byte order) stay as they are.
 void ConvertFreeAreaItems(MutableByteView area, ByteOrder from) {
   using namespace kmeta_layout;
-  const ByteView view = area.view();
-  const size_t end = view.size();
-  size_t p = 0;
-  while (p < end) {
-    uint32_t size = 0;
-    if (view.Equals(p, kMakerNoteItem, 4) || view.Equals(p, kUserCommentItem, 4)) {
-      if (!ConvertItemSize(area, p, from, &size)) return;
-      p = NextItem(p + kItemHeader, size, end);
-      continue;
+  WalkFreeAreaItems(area.view(), 0, from, [&](const FreeItemView& item) {
+    if (item.IsItem()) {
+      area.PutU32(item.offset + 4, ByteOrder::kBig, item.size);
+    } else if (item.bytes.Equals(4, kKInfoId, sizeof kKInfoId) && item.bytes.size() >= kIdentifierEnd) {
+      const size_t body_at = item.offset + kIdentifierEnd;
+      WalkKInfoChunks(item.bytes.From(kIdentifierEnd), from, [&](const FreeItemView& chunk) {
+        area.PutU32(body_at + chunk.offset + 4, ByteOrder::kBig, chunk.size);
+        return true;
+      });
     }
-    uint16_t length = 0;
-    if (!view.Equals(p, kApp5Marker, 2) || !view.U16Big(p + 2, &length)) return;
-    MutableByteView segment;
-    if (!area.Sub(p, std::min<size_t>(size_t{2} + length, end - p), &segment)) return;
-    if (segment.view().Equals(4, kKInfoId, sizeof kKInfoId) && segment.size() >= kIdentifierEnd) {
-      MutableByteView body;
-      segment.Sub(kIdentifierEnd, segment.size() - kIdentifierEnd, &body);
-      for (size_t q = 0; q < body.size();) {
-        const bool known =
-            body.view().Equals(q, kMakerNoteItem, 4) || body.view().Equals(q, kUserCommentItem, 4);
-        if (!known || !ConvertItemSize(body, q, from, &size)) break;
-        q = NextItem(q + kItemHeader, size, body.size());
-      }
-    }
-    p += size_t{2} + length;
-  }
-}
-
-// Where a clip image behind the old image's scan data is found: the offset
-// and length that the cameras' maker note gives (from the old TIFF
-// header); false when the note names none.
-bool OldClipImage(const ExifIfdRecord& exif, uint32_t* offset, uint32_t* length) {
-  if (exif.MakerNoteLength == 0) return false;
-  MakerNoteFlags flags;
-  MakerNoteRecord note;
-  if (ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note) !=
-      XIF_OK) {
-    return false;
-  }
-  constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
-  if ((flags.MakerNote & kBoth) != kBoth || note.ClipImageLength == 0) return false;
-  *offset = note.ClipImageOffset;
-  *length = note.ClipImageLength;
-  return true;
+    return true;
+  });
 }
 
 // The offset of the first scan-data byte from the start of the image.
@@ -132,11 +89,9 @@ bool ScanDataStart(const ByteView& image, uint64_t* start) {
 
 ResultCode BuildExifHead(uint32_t mode, const CarriedFreeArea& free_area, TiffScanState& scan,
                          TiffRecord& record, OwnedBlock* head, uint32_t* head_size) {
-  MemBlock block = 0;
   ExifLayout layout;
-  ResultCode r = BuildExifBlock(&block, head_size, mode, scan, record, record.ThumbnailBlock,
+  ResultCode r = BuildExifBlock(head->Receive(), head_size, mode, scan, record, record.ThumbnailBlock,
                                 record.ThumbnailSize, &layout);
-  head->Reset(block);
   const ByteView& old_area = free_area.bytes;
   if (r != XIF_OK || old_area.empty()) return r;
   if (layout.FreeAreaSize != old_area.size()) return XIF_OK;
@@ -183,7 +138,7 @@ ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, Jp
   const ByteView old_tiff = OldExifTiffData(image);
   const CarriedFreeArea free_area = JpegFreeArea(image, scan, record);
   uint32_t clip_offset = 0, clip_length = 0;
-  const bool clip = !old_tiff.empty() && OldClipImage(record.ExifIfd, &clip_offset, &clip_length);
+  const bool clip = !old_tiff.empty() && MakerNoteClipImage(record.ExifIfd, &clip_offset, &clip_length);
   OwnedBlock app1;
   uint32_t app1_size = 0;
   ResultCode r = BuildExifHead(kExifApp1Mode, free_area, scan, record, &app1, &app1_size);
@@ -213,28 +168,22 @@ ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, Jp
   // set anew so that the image behind the main one is still found.
   DependentImageRef dependent;
   const bool has_dependent = FindDependentImage(image, &dependent);
-  MemBlock rebuilt = 0;
-  r = ReplaceJpegHead(handle, size, app1.get(), app1_size, 0, &rebuilt, &out.size);
-  out.image.Reset(rebuilt);
+  r = ReplaceJpegHead(handle, size, app1.get(), app1_size, 0, out.image.Receive(), &out.size);
   if (r == XIF_OK && has_dependent) RefreshDependentImageOffset(dependent, out.image.get(), out.size);
   return r;
 }
 
 ResultCode RebuildTiff(const ByteView& image, TiffSnapshot& parse, EditResult& out) {
-  MemBlock strips_block = 0;
+  OwnedBlock strips;
   uint32_t strips_size = 0;
-  ResultCode r = GatherTiffStrips(image, parse.Record, &strips_block, &strips_size);
-  OwnedBlock strips(strips_block);
+  ResultCode r = GatherTiffStrips(image, parse.Record, strips.Receive(), &strips_size);
   if (r != XIF_OK) return r;
   const CarriedFreeArea free_area = TiffFreeArea(image, parse.Scan, parse.Record);
   OwnedBlock head;
   uint32_t head_size = 0;
   r = BuildExifHead(kExifTiffHeadMode, free_area, parse.Scan, parse.Record, &head, &head_size);
   if (r != XIF_OK) return r;
-  MemBlock rebuilt = 0;
-  r = ReplaceTiffHead(strips.get(), strips_size, head.get(), head_size, &rebuilt, &out.size);
-  out.image.Reset(rebuilt);
-  return r;
+  return ReplaceTiffHead(strips.get(), strips_size, head.get(), head_size, out.image.Receive(), &out.size);
 }
 
 }  // namespace molva

@@ -57,16 +57,14 @@ ResultCode EditImageMem(MemBlock* block, uint32_t* size, Edit&& edit) {
 // every path. The loader's, the memory form's and the writer's results.
 template <class EditMem>
 ResultCode EditImageFile(const char* file_name, EditMem&& edit_mem) {
-  MemBlock block = 0;
-  uint32_t size = 0;
-  ResultCode r = LoadWholeFile(file_name, &block, &size);
-  OwnedBlock owned(block);
+  LoadedFile file;
+  ResultCode r = Load(file_name, LoadMode::kWhole, &file);
   if (r != XIF_OK) return r;
-  MemBlock handle = owned.Release();
-  r = edit_mem(&handle, &size);
-  owned.Reset(handle);  // the memory form may have replaced the block
+  MemBlock handle = file.block.Release();
+  r = edit_mem(&handle, &file.size);
+  file.block.Reset(handle);  // the memory form may have replaced the block
   if (r != XIF_OK) return r;
-  return ReplaceFileFromBlock(owned.get(), file_name, size);
+  return ReplaceFileFromBlock(file.block.get(), file_name, file.size);
 }
 
 // Parses a JPEG image for an edit: identified in detect mode; 42 (no Exif

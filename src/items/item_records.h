@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 
+#include "core/blocks.h"
 #include "core/bytes.h"
 #include "core/identify.h"
+#include "core/loader.h"
 #include "core/records.h"
+#include "media/avi.h"
 #include "media/movie.h"
 #include "media/wave.h"
 #include "molva.h"
@@ -25,34 +28,43 @@ struct ItemRecords {
   MovieFlags movie;   // the walk of a QuickTime skeleton
   WaveFlags wave_flags;
   WaveRecord wave;
+  AviFlags avi_flags;
+  AviRecord avi;
 
   ~ItemRecords() {
     ReleaseRecord(jpeg.Record);
     ReleaseRecord(tiff.Record);
+    ReleaseAviRecord(avi);
   }
+};
+
+// The named file behind a selectively loaded image, for the WAVE walk,
+// which loads more of it as it needs (IdentifyWaveFile).
+struct FileSource {
+  const char* name;
+  LockedBlock* block;
+  uint32_t* loaded;
 };
 
 // Zero-filled records.
 inline std::unique_ptr<ItemRecords> NewItemRecords() { return std::make_unique<ItemRecords>(); }
 
-// Parse and identification in detect mode (FormatType 0). The options a
-// caller placed in the records beforehand are kept, as the clearing before
-// each parse keeps them.
-inline ResultCode ParseJpeg(const ByteView& image, ItemRecords& r) {
-  uint16_t format_type = 0;
-  uint32_t warnings = 0;
-  return IdentifyJpeg(image, &format_type, &warnings, r.jpeg.Scan, r.jpeg.Record);
-}
-inline ResultCode ParseTiff(const ByteView& image, ItemRecords& r) {
-  uint16_t format_type = 0, kind = 0;
-  uint32_t warnings = 0;
-  return IdentifyTiff(image, &format_type, &warnings, &kind, r.tiff.Scan, r.tiff.Record);
-}
-inline ResultCode ParseWave(const ByteView& image, ItemRecords& r) {
-  uint16_t format_type = 0;
-  uint32_t warnings = 0;
-  return IdentifyWave(image, &format_type, &warnings, r.wave_flags, r.wave);
-}
+// Parse and identification in detect mode (FormatType 0); *format_type
+// (when given) receives the format type detected. The options a caller
+// placed in the records beforehand are kept, as the clearing before each
+// parse keeps them.
+ResultCode ParseJpeg(const ByteView& image, ItemRecords& r, uint16_t* format_type = nullptr);
+ResultCode ParseTiff(const ByteView& image, ItemRecords& r, uint16_t* format_type = nullptr);
+// A WAVE image held whole (file null) or selectively loaded from the file.
+ResultCode ParseWave(const ByteView& image, const FileSource* file, ItemRecords& r,
+                     uint16_t* format_type = nullptr);
+inline ResultCode ParseWave(const ByteView& image, ItemRecords& r) { return ParseWave(image, nullptr, r); }
+ResultCode ParseAvi(const ByteView& image, ItemRecords& r, uint16_t* format_type = nullptr);
+// A JPEG or TIFF image parsed by ParseJpeg or ParseTiff: *scan and *record
+// point at the Exif records in r. 37 (pointers untouched) for another
+// container; else the parse's result.
+ResultCode ParsePicture(const ByteView& image, ItemRecords& r, const TiffScanState** scan,
+                        const TiffRecord** record);
 // A QuickTime skeleton (MovieImage gives one for either form of a movie):
 // the KEST content lands in r.jpeg.Record, its scan flags in r.movie.Scan.
 inline ResultCode ParseMovie(const ByteView& skeleton, ItemRecords& r) {
@@ -60,6 +72,9 @@ inline ResultCode ParseMovie(const ByteView& skeleton, ItemRecords& r) {
   uint16_t format_type = 0;
   return IdentifyMovie(skeleton, &format_type, &warnings, r.movie, r.jpeg.Record);
 }
+// The same for a QuickTime image in either form: its skeleton made by
+// MovieImage (16 when that fails), then ParseMovie.
+ResultCode ParseMovieImage(const ByteView& image, ItemRecords& r);
 
 // The fold of the orientation and related-file accessors: a warning (41)
 // counts as success; a JPEG without Exif (42) and a TIFF warning (44)
@@ -83,15 +98,22 @@ bool IsFormat4Wave(const WaveFlags& flags, const WaveRecord& record);
 // header. 37 when the header is broken or the part does not lie inside.
 ResultCode CombinedPicture(const ByteView& file, ByteView* picture);
 
-// How the file form of a query loads its file.
-enum class QueryLoad {
-  kWhole,      // LoadFile: every byte (a QuickTime movie as its skeleton)
-  kSelective,  // LoadSelective: the parts the queries read
-};
+// The start of the memory form of a picture query: LockImage, then for a
+// combined file its picture. *image: the first size bytes of the block, or
+// the picture of the combined file they hold.
+ResultCode LockPicture(MemBlock block, uint32_t size, LockedBlock* locked, ByteView* image);
 
-// The file form of a query: the file loaded, the memory form run on the
-// block, the block freed. The loader's and the memory form's results.
-ResultCode QueryFile(const char* file_name, QueryLoad load,
+// The file form of a query: the file loaded (LoadMode::kFile or
+// kSelective), the memory form run on the block, the block freed. The
+// loader's and the memory form's results.
+ResultCode QueryFile(const char* file_name, LoadMode mode,
                      const std::function<ResultCode(MemBlock, uint32_t)>& query);
+
+// The file form of a query that reads the selectively loaded image itself:
+// the file loaded (LoadMode::kSelective) and locked, query(image, file) run
+// on the bytes loaded, the file naming it for the WAVE walk. The loader's
+// and the query's results; 16 when the block cannot be locked.
+ResultCode QueryLoadedFile(const char* file_name,
+                           const std::function<ResultCode(const ByteView&, const FileSource&)>& query);
 
 }  // namespace molva

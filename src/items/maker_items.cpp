@@ -10,7 +10,6 @@
 #include "core/container.h"
 #include "core/tag_bits.h"
 #include "items/item_records.h"
-#include "media/movie_image.h"
 #include "maker/maker_note.h"
 
 namespace molva {
@@ -70,7 +69,7 @@ ResultCode GetMakerNoteMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
       if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_ERR_NO_EXIF) return result;
       if (!HasBit(r->jpeg.Scan.Tiff.ExifTags, exif_tag::kMakerNote)) return XIF_ERR_NO_ITEM;
       const ExifIfdRecord& exif = r->jpeg.Record.Tiff.ExifIfd;
-      return HandOut(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, out, out_size,
+      return HandOut(MakerNoteBytes(exif), exif.MakerNoteOffset, out, out_size,
                      out_offset);
     }
     case Container::kTiff: {
@@ -86,7 +85,7 @@ ResultCode GetMakerNoteMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
 }
 
 ResultCode GetMakerNoteFile(const char* file_name, MemBlock* out, uint32_t* out_size, uint32_t* out_offset) {
-  return QueryFile(file_name, QueryLoad::kWhole, [&](MemBlock block, uint32_t size) {
+  return QueryFile(file_name, LoadMode::kFile, [&](MemBlock block, uint32_t size) {
     return GetMakerNoteMem(block, size, out, out_size, out_offset);
   });
 }
@@ -102,13 +101,10 @@ ResultCode GetSerialNumberMem(MemBlock block, uint32_t size, uint8_t* serial) {
       result = ParseJpeg(image, *r);
       if (result == XIF_WARN_JPEG || result == XIF_ERR_NO_EXIF) result = XIF_OK;
       break;
-    case Container::kQuickTime: {
-      MovieImage movie;
-      result = movie.Open(image);
-      if (result == XIF_OK) result = ParseMovie(movie.skeleton(), *r);
+    case Container::kQuickTime:
+      result = ParseMovieImage(image, *r);
       if (result == XIF_WARN_JPEG || result == XIF_WARN_QUICKTIME) result = XIF_OK;
       break;
-    }
     default:
       return XIF_ERR_FORMAT;
   }
@@ -116,7 +112,7 @@ ResultCode GetSerialNumberMem(MemBlock block, uint32_t size, uint8_t* serial) {
   const ExifIfdRecord& exif = r->jpeg.Record.Tiff.ExifIfd;
   MakerNoteFlags flags;
   auto note = std::make_unique<MakerNoteRecord>();
-  result = ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, *note);
+  result = ReadRecordMakerNote(exif, flags, *note);
   if (result != XIF_OK) return result;
   if ((flags.MakerNote & maker_note_bit::kSerialNumber) == 0) return XIF_ERR_NO_SERIAL;
   std::memcpy(serial, note->SerialNumber, kSerialNumberSize);
@@ -124,7 +120,7 @@ ResultCode GetSerialNumberMem(MemBlock block, uint32_t size, uint8_t* serial) {
 }
 
 ResultCode GetSerialNumberFile(const char* file_name, uint8_t* serial) {
-  return QueryFile(file_name, QueryLoad::kWhole,
+  return QueryFile(file_name, LoadMode::kFile,
                    [&](MemBlock block, uint32_t size) { return GetSerialNumberMem(block, size, serial); });
 }
 

@@ -6,11 +6,9 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
-#include "core/identify.h"
-#include "core/loader.h"
 #include "core/tag_bits.h"
-#include "files/combined_header.h"
 #include "items/item_edit.h"
+#include "items/item_records.h"
 #include "write/riff_update.h"
 
 namespace molva {
@@ -34,70 +32,43 @@ void Deliver(const void* code_bytes, const void* text_bytes, uint16_t* code, cha
 }
 
 ResultCode ReadJpegMemo(const ByteView& image, uint16_t* code, char* text) {
-  auto parse = std::make_unique<JpegParse>();
-  ScopedRelease release(parse->Record);
-  uint16_t format_type = 0;
-  uint32_t warnings = 0;
-  ResultCode r = IdentifyJpeg(image, &format_type, &warnings, parse->Scan, parse->Record);
-  if (r != XIF_OK && r != XIF_WARN_JPEG) return r;
-  if (!HasBit(parse->Scan.Tiff.ExifTags, exif_tag::kUserComment)) return XIF_ERR_NO_ITEM;
-  const ExifIfdRecord& exif = parse->Record.Tiff.ExifIfd;
+  auto r = NewItemRecords();
+  ResultCode result = ParseJpeg(image, *r);
+  if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+  if (!HasBit(r->jpeg.Scan.Tiff.ExifTags, exif_tag::kUserComment)) return XIF_ERR_NO_ITEM;
+  const ExifIfdRecord& exif = r->jpeg.Record.Tiff.ExifIfd;
   Deliver(exif.UserCommentCode, exif.UserComment, code, text);
   return XIF_OK;
 }
 
 ResultCode ReadTiffMemo(const ByteView& image, uint16_t* code, char* text) {
-  auto parse = std::make_unique<TiffSnapshot>();
-  ScopedRelease release(parse->Record);
+  auto r = NewItemRecords();
   uint16_t format_type = 0;
-  uint32_t warnings = 0;
-  uint16_t kind = 0;
-  ResultCode r = IdentifyTiff(image, &format_type, &warnings, &kind, parse->Scan, parse->Record);
-  if (r != XIF_OK && r != XIF_WARN_JPEG) return r;
+  ResultCode result = ParseTiff(image, *r, &format_type);
+  if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
+  const TiffScanState& scan = r->tiff.Scan;
   if (format_type == 8) {
-    if (!HasBit(parse->Scan.Ifd0Tags, ifd_tag::kFreeAreaUserComment)) return XIF_ERR_NO_ITEM;
-    const FreeAreaItems& area = parse->Record.Ifd0.FreeArea;
+    if (!HasBit(scan.Ifd0Tags, ifd_tag::kFreeAreaUserComment)) return XIF_ERR_NO_ITEM;
+    const FreeAreaItems& area = r->tiff.Record.Ifd0.FreeArea;
     Deliver(area.UserCommentCode, area.UserComment, code, text);
     return XIF_OK;
   }
-  if (!HasBit(parse->Scan.ExifTags, exif_tag::kUserComment)) return XIF_ERR_NO_ITEM;
-  const ExifIfdRecord& exif = parse->Record.ExifIfd;
+  if (!HasBit(scan.ExifTags, exif_tag::kUserComment)) return XIF_ERR_NO_ITEM;
+  const ExifIfdRecord& exif = r->tiff.Record.ExifIfd;
   Deliver(exif.UserCommentCode, exif.UserComment, code, text);
   return XIF_OK;
 }
 
-struct WaveRecords {
-  WaveFlags flags;
-  WaveRecord record;
-};
-
-struct AviRecords {
-  AviFlags flags;
-  AviRecord record;
-  ~AviRecords() { ReleaseAviRecord(record); }
-};
-
-// The named file behind a selectively loaded image (the file form).
-struct FileSource {
-  const char* name;
-  LockedBlock* block;
-  uint32_t* loaded;
-};
-
 ResultCode ReadMemoOf(const ByteView& image, const FileSource* file, uint16_t* code, char* text) {
-  uint16_t format_type = 0;
-  uint32_t warnings = 0;
   switch (DetectContainer(image)) {
     case Container::kJpeg:
       return ReadJpegMemo(image, code, text);
     case Container::kTiff:
       return ReadTiffMemo(image, code, text);
     case Container::kCombined: {
-      CombinedHeader header{};
-      ResultCode r = ParseCombinedHeader(image, &header);
-      if (r != XIF_OK) return r;
       ByteView part;
-      if (!CombinedImage(image, header, &part)) return XIF_ERR_FORMAT;
+      ResultCode r = CombinedPicture(image, &part);
+      if (r != XIF_OK) return r;
       switch (DetectContainer(part)) {
         case Container::kJpeg:
           return ReadJpegMemo(part, code, text);
@@ -108,32 +79,28 @@ ResultCode ReadMemoOf(const ByteView& image, const FileSource* file, uint16_t* c
       }
     }
     case Container::kWave: {
-      auto r = std::make_unique<WaveRecords>();
-      ResultCode result = file != nullptr ? IdentifyWaveFile(file->name, *file->block, file->loaded,
-                                                             &format_type, &warnings, r->flags, r->record)
-                                          : IdentifyWave(image, &format_type, &warnings, r->flags, r->record);
+      auto r = NewItemRecords();
+      ResultCode result = ParseWave(image, file, *r);
       if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
-      if ((r->flags.ExifItems & exif_item::keucm) == 0) return XIF_ERR_NO_ITEM;
-      Deliver(r->record.Exif.eucm.Code, r->record.Exif.eucm.Text, code, text);
+      if ((r->wave_flags.ExifItems & exif_item::keucm) == 0) return XIF_ERR_NO_ITEM;
+      Deliver(r->wave.Exif.eucm.Code, r->wave.Exif.eucm.Text, code, text);
       return XIF_OK;
     }
     case Container::kAvi: {
-      auto r = std::make_unique<AviRecords>();
-      ResultCode result = IdentifyAvi(image, &format_type, &warnings, r->flags, r->record);
+      auto r = NewItemRecords();
+      ResultCode result = ParseAvi(image, *r);
       if (result != XIF_OK) return result;
-      if (r->flags.JunkUcmtFlip == 0) return XIF_ERR_NO_ITEM;
-      Deliver(r->record.JunkUserComment.Code, r->record.JunkUserComment.Text, code, text);
+      if (r->avi_flags.JunkUcmtFlip == 0) return XIF_ERR_NO_ITEM;
+      Deliver(r->avi.JunkUserComment.Code, r->avi.JunkUserComment.Text, code, text);
       return XIF_OK;
     }
     case Container::kQuickTime: {
       if (file == nullptr) return XIF_ERR_FORMAT;
-      auto flags = std::make_unique<MovieFlags>();
-      auto record = std::make_unique<ImageRecord>();
-      ScopedRelease release(*record);
-      ResultCode result = IdentifyMovie(image, &format_type, &warnings, *flags, *record);
+      auto r = NewItemRecords();
+      ResultCode result = ParseMovie(image, *r);
       if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
-      if (!HasBit(flags->Scan.Tiff.ExifTags, exif_tag::kUserComment)) return XIF_ERR_NO_ITEM;
-      const ExifIfdRecord& exif = record->Tiff.ExifIfd;
+      if (!HasBit(r->movie.Scan.Tiff.ExifTags, exif_tag::kUserComment)) return XIF_ERR_NO_ITEM;
+      const ExifIfdRecord& exif = r->jpeg.Record.Tiff.ExifIfd;
       Deliver(exif.UserCommentCode, exif.UserComment, code, text);
       return XIF_OK;
     }
@@ -151,17 +118,16 @@ ResultCode WriteWaveMemo(const ByteView& image, MemBlock handle, uint32_t size, 
   // The eucm item holds single-byte text behind zero code bytes: 16-bit
   // units cut at their first zero byte would be stored as a wrong text.
   if (code == XIF_MEMO_UNICODE) return XIF_ERR_FORMAT;
-  auto r = std::make_unique<WaveRecords>();
+  auto r = NewItemRecords();
   uint16_t format_type = 0;
-  uint32_t warnings = 0;
-  ResultCode result = IdentifyWave(image, &format_type, &warnings, r->flags, r->record);
+  ResultCode result = ParseWave(image, nullptr, *r, &format_type);
   if (result == XIF_WARN_JPEG) return XIF_ERR_FORMAT;
   if (result != XIF_OK) return result;
   if (format_type != 4 && format_type != 7) return XIF_ERR_FORMAT;
-  RiffComment& comment = r->record.Exif.eucm;
+  RiffComment& comment = r->wave.Exif.eucm;
   comment = RiffComment{};  // 8 zero code bytes, whatever the caller's code
   std::memcpy(comment.Text, text, length);
-  return UpdateRiffChunks(handle, size, 0, exif_item::keucm, r->record);
+  return UpdateRiffChunks(handle, size, 0, exif_item::keucm, r->wave);
 }
 
 ResultCode WriteMemoTo(const ByteView& image, MemBlock handle, uint32_t size, uint16_t code, const char* text,
@@ -232,16 +198,9 @@ ResultCode ReadMemo(MemBlock block, uint32_t size, uint16_t* code, char* text) {
 }
 
 ResultCode ReadMemo(const char* file_name, uint16_t* code, char* text) {
-  MemBlock block = 0;
-  uint32_t loaded = 0;
-  uint32_t file_size = 0;
-  ResultCode result = LoadSelective(file_name, &block, &loaded, &file_size);
-  OwnedBlock owned(block);
-  if (result != XIF_OK) return result;
-  LockedBlock locked(owned.get());
-  if (!locked.ok()) return XIF_ERR_MEMORY;
-  const FileSource file{file_name, &locked, &loaded};
-  return ReadMemoOf(locked.View(loaded), &file, code, text);
+  return QueryLoadedFile(file_name, [&](const ByteView& image, const FileSource& file) {
+    return ReadMemoOf(image, &file, code, text);
+  });
 }
 
 ResultCode WriteMemo(MemBlock* block, uint32_t* size, uint16_t code, const char* text) {

@@ -75,25 +75,19 @@ ResultCode FindPartner(const char* file_name, bool partner_of_sound, char* name)
 ResultCode GetRelatedMem(MemBlock block, uint32_t size, char* name) {
   FillSpaces(name);
   LockedBlock locked;
-  ResultCode result = LockImage(block, size, &locked);
+  ByteView image;
+  ResultCode result = LockPicture(block, size, &locked, &image);
   if (result != XIF_OK) return result;
-  ByteView image = locked.View(size);
-  if (DetectContainer(image) == Container::kCombined) {
-    result = CombinedPicture(image, &image);
-    if (result != XIF_OK) return result;
-  }
   auto r = NewItemRecords();
-  const Container container = DetectContainer(image);
-  switch (container) {
+  switch (DetectContainer(image)) {
     case Container::kJpeg:
     case Container::kTiff: {
-      const bool jpeg = container == Container::kJpeg;
-      result = FoldParseResult(jpeg ? ParseJpeg(image, *r) : ParseTiff(image, *r));
+      const TiffScanState* scan = nullptr;
+      const TiffRecord* record = nullptr;
+      result = FoldParseResult(ParsePicture(image, *r, &scan, &record));
       if (result != XIF_OK) return result;
-      const TiffScanState& scan = jpeg ? r->jpeg.Scan.Tiff : r->tiff.Scan;
-      const TiffRecord& record = jpeg ? r->jpeg.Record.Tiff : r->tiff.Record;
-      if (!HasBit(scan.ExifTags, exif_tag::kRelatedSoundFile)) return XIF_ERR_NO_RELATED;
-      std::memcpy(name, record.ExifIfd.RelatedSoundFile, kRelatedNameSize);
+      if (!HasBit(scan->ExifTags, exif_tag::kRelatedSoundFile)) return XIF_ERR_NO_RELATED;
+      std::memcpy(name, record->ExifIfd.RelatedSoundFile, kRelatedNameSize);
       return XIF_OK;
     }
     case Container::kWave: {
@@ -112,23 +106,21 @@ ResultCode GetRelatedMem(MemBlock block, uint32_t size, char* name) {
 
 ResultCode GetRelatedFile(const char* file_name, char* name) {
   FillSpaces(name);
-  MemBlock block = 0;
-  uint32_t size = 0;
-  ResultCode result = LoadFile(file_name, &block, &size);
-  OwnedBlock owned(block);
+  LoadedFile file;
+  ResultCode result = Load(file_name, LoadMode::kFile, &file);
   if (result != XIF_OK) return result;
   uint16_t format_type = 0;
   uint32_t warnings = 0;
   uint16_t file_kind = 0;
   {
     LockedBlock locked;
-    result = LockImage(owned.get(), size, &locked);
+    result = LockImage(file.block.get(), file.size, &locked);
     if (result != XIF_OK) return result;
-    result = IdentifyMemory(locked.View(size), &format_type, &warnings, &file_kind);
+    result = IdentifyMemory(locked.View(file.size), &format_type, &warnings, &file_kind);
   }
   if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
   if (format_type != XIF_FORMAT_7 && format_type != XIF_FORMAT_8)
-    return GetRelatedMem(owned.get(), size, name);
+    return GetRelatedMem(file.block.get(), file.size, name);
   switch (file_kind) {
     case XIF_KIND_JPEG:
     case XIF_KIND_TIFF:

@@ -17,39 +17,21 @@ constexpr uint16_t kMaxOrientation = 8;
 
 ResultCode GetRotationMem(MemBlock block, uint32_t size, uint16_t* orientation) {
   LockedBlock locked;
-  ResultCode result = LockImage(block, size, &locked);
+  ByteView image;
+  ResultCode result = LockPicture(block, size, &locked, &image);
   if (result != XIF_OK) return result;
-  ByteView image = locked.View(size);
-  if (DetectContainer(image) == Container::kCombined) {
-    result = CombinedPicture(image, &image);
-    if (result != XIF_OK) return result;
-  }
   auto r = NewItemRecords();
-  const uint32_t* ifd0_tags = nullptr;
-  const IfdRecord* ifd0 = nullptr;
-  switch (DetectContainer(image)) {
-    case Container::kJpeg:
-      result = ParseJpeg(image, *r);
-      ifd0_tags = r->jpeg.Scan.Tiff.Ifd0Tags;
-      ifd0 = &r->jpeg.Record.Tiff.Ifd0;
-      break;
-    case Container::kTiff:
-      result = ParseTiff(image, *r);
-      ifd0_tags = r->tiff.Scan.Ifd0Tags;
-      ifd0 = &r->tiff.Record.Ifd0;
-      break;
-    default:
-      return XIF_ERR_FORMAT;
-  }
-  result = FoldParseResult(result);
+  const TiffScanState* scan = nullptr;
+  const TiffRecord* record = nullptr;
+  result = FoldParseResult(ParsePicture(image, *r, &scan, &record));
   if (result != XIF_OK) return result;
-  if (!HasBit(ifd0_tags, ifd_tag::kOrientation)) return XIF_ERR_NO_ITEM;
-  *orientation = ifd0->Orientation;
+  if (!HasBit(scan->Ifd0Tags, ifd_tag::kOrientation)) return XIF_ERR_NO_ITEM;
+  *orientation = record->Ifd0.Orientation;
   return XIF_OK;
 }
 
 ResultCode GetRotationFile(const char* file_name, uint16_t* orientation) {
-  return QueryFile(file_name, QueryLoad::kSelective,
+  return QueryFile(file_name, LoadMode::kSelective,
                    [&](MemBlock block, uint32_t size) { return GetRotationMem(block, size, orientation); });
 }
 

@@ -41,7 +41,8 @@ class KMetaParse {
 
   // Tells the container (37 for one the form does not handle: the plain
   // forms take JPEG and TIFF, the EX forms also QuickTime); for QuickTime it
-  // also opens the skeleton (16). The image must stay locked until Parse.
+  // also opens the skeleton (16). The image must stay locked while image()
+  // is read: through Parse, and through a rebuild that reads the old bytes.
   ResultCode Start(const ByteView& image, KMetaForm form);
   // Carry-over mode (relation and chunk 0) or relation mode: a zero-filled
   // collect block of collect_size bytes, owned by *collect, is handed to the

@@ -8,6 +8,7 @@
 
 #include "core/blocks.h"
 #include "core/tag_bits.h"
+#include "maker/free_area_walk.h"
 #include "maker/kmeta.h"
 #include "maker/kmeta_layout.h"
 
@@ -220,13 +221,6 @@ ResultCode ReadContinuationSegment(const ByteView& body, uint32_t options, KMeta
   return XIF_OK;
 }
 
-// The position behind a free-area or KINFO item whose data of `size` bytes
-// starts at data_start (padded to even); `end` when the data runs beyond.
-size_t NextItem(size_t data_start, uint32_t size, size_t end) {
-  if (data_start > end || size > end - data_start) return end;
-  return data_start + size + (size & 1u);
-}
-
 // One "ucmt" item of a free area: an 8-byte character code and at most 256
 // bytes of comment, or, when shorter than 8 bytes, comment alone.
 void KeepUserComment(const ByteView& data, FreeAreaItems& items) {
@@ -240,45 +234,40 @@ void KeepUserComment(const ByteView& data, FreeAreaItems& items) {
   items.UserCommentSize = static_cast<uint32_t>(data.CopyUpTo(text_start, kTextRoom, items.UserComment));
 }
 
-ResultCode WalkItems(const ByteView& area, size_t p, ByteOrder order, uint32_t* ifd_tags, FreeAreaItems& items) {
-  const size_t end = area.size();
-  while (p < end) {
-    uint32_t size = 0;
-    if (area.Equals(p, kMakerNoteItem, 4)) {
-      if (!area.U32(p + 4, order, &size)) break;
-      FlipBit(ifd_tags, ifd_tag::kFreeAreaMakerNote);
-      items.MakerNoteCopyOffset = static_cast<uint32_t>(p + kItemHeader);
-      items.MakerNoteCopySize = size;
-      std::memset(items.MakerNoteCopy, 0, sizeof items.MakerNoteCopy);
-      area.CopyUpTo(p + kItemHeader, std::min<uint32_t>(size, kFreeAreaMakerNoteRoom), items.MakerNoteCopy);
-      p = NextItem(p + kItemHeader, size, end);
-    } else if (area.Equals(p, kUserCommentItem, 4)) {
-      if (!area.U32(p + 4, order, &size)) break;
-      FlipBit(ifd_tags, ifd_tag::kFreeAreaUserComment);
-      ByteView data = area.From(p + kItemHeader).First(size);
-      KeepUserComment(data, items);
-      p = NextItem(p + kItemHeader, size, end);
-    } else {
-      uint16_t length = 0;
-      if (!area.Equals(p, kApp5Marker, 2) || !area.U16Big(p + 2, &length)) break;
-      ByteView segment = area.From(p).First(2u + length);
-      if (segment.Equals(4, kKMetaId, sizeof kKMetaId)) {
-        ResultCode result =
-            ReadKMetaApp5(segment, ifd_tags[ifd_tag::kFreeAreaKMetaSeenWord],
-                          ifd_tags[ifd_tag::kFreeAreaKMetaOptionsWord], items.KMeta);
-        if (result != XIF_OK) return result;
-      } else if (segment.Equals(4, kKInfoId, sizeof kKInfoId)) {
-        uint32_t& flags = ifd_tags[ifd_tag::kFreeAreaKInfoFlagsWord];
-        segment.Copy(4, sizeof kKInfoId, items.KMeta.KInfo.KInfoIdentifier);
-        flags |= kinfo_flag::kKInfoRead;
-        if (order == ByteOrder::kLittle) flags |= kinfo_flag::kLittleEndianTiff;
-        ReadKInfoSegment(segment.From(kIdentifierEnd), static_cast<uint32_t>(p + kIdentifierEnd), order, flags,
-                         items.KMeta.KInfo);
-      }
-      p = p + 2 + length;
+ResultCode WalkItems(const ByteView& area, size_t start, ByteOrder order, uint32_t* ifd_tags,
+                     FreeAreaItems& items) {
+  ResultCode result = XIF_OK;
+  WalkFreeAreaItems(area, start, order, [&](const FreeItemView& item) {
+    switch (item.type) {
+      case FreeItemType::kMakerNote:
+        FlipBit(ifd_tags, ifd_tag::kFreeAreaMakerNote);
+        items.MakerNoteCopyOffset = static_cast<uint32_t>(item.offset + kItemHeader);
+        items.MakerNoteCopySize = item.size;
+        std::memset(items.MakerNoteCopy, 0, sizeof items.MakerNoteCopy);
+        item.data.CopyUpTo(0, kFreeAreaMakerNoteRoom, items.MakerNoteCopy);
+        return true;
+      case FreeItemType::kUserComment:
+        FlipBit(ifd_tags, ifd_tag::kFreeAreaUserComment);
+        KeepUserComment(item.data, items);
+        return true;
+      case FreeItemType::kSegment:
+        break;
     }
-  }
-  return XIF_OK;
+    const ByteView& segment = item.bytes;
+    if (segment.Equals(4, kKMetaId, sizeof kKMetaId)) {
+      result = ReadKMetaApp5(segment, ifd_tags[ifd_tag::kFreeAreaKMetaSeenWord],
+                             ifd_tags[ifd_tag::kFreeAreaKMetaOptionsWord], items.KMeta);
+    } else if (segment.Equals(4, kKInfoId, sizeof kKInfoId)) {
+      uint32_t& flags = ifd_tags[ifd_tag::kFreeAreaKInfoFlagsWord];
+      segment.Copy(4, sizeof kKInfoId, items.KMeta.KInfo.KInfoIdentifier);
+      flags |= kinfo_flag::kKInfoRead;
+      if (order == ByteOrder::kLittle) flags |= kinfo_flag::kLittleEndianTiff;
+      ReadKInfoSegment(segment.From(kIdentifierEnd), static_cast<uint32_t>(item.offset + kIdentifierEnd), order,
+                       flags, items.KMeta.KInfo);
+    }
+    return result == XIF_OK;
+  });
+  return result;
 }
 
 }  // namespace
@@ -354,22 +343,16 @@ ResultCode ReadKMetaApp5(const ByteView& segment, uint32_t& kmeta_seen, uint32_t
 
 ResultCode ReadKInfoSegment(const ByteView& body, uint32_t body_offset, ByteOrder order, uint32_t& kinfo_flags,
                             KInfoArea& kinfo) {
-  size_t q = 0;
-  while (q < body.size()) {
-    uint32_t size = 0;
-    if (!body.U32(q + 4, order, &size)) break;
-    if (body.Equals(q, kMakerNoteItem, 4)) {
-      kinfo_flags ^= kinfo_flag::kMakerNoteChunks;
-      body.Copy(q, 4, &kinfo.ChunkId);
-      kinfo.ChunkSize = size;
-      kinfo.ChunkOffset = body_offset + static_cast<uint32_t>(q + kItemHeader);
-      std::memset(kinfo.ChunkData, 0, sizeof kinfo.ChunkData);
-      body.CopyUpTo(q + kItemHeader, std::min<uint32_t>(size, kKInfoChunkRoom), kinfo.ChunkData);
-    } else if (!body.Equals(q, kUserCommentItem, 4)) {
-      break;
-    }
-    q = NextItem(q + kItemHeader, size, body.size());
-  }
+  WalkKInfoChunks(body, order, [&](const FreeItemView& chunk) {
+    if (chunk.type != FreeItemType::kMakerNote) return true;
+    kinfo_flags ^= kinfo_flag::kMakerNoteChunks;
+    chunk.bytes.Copy(0, 4, &kinfo.ChunkId);
+    kinfo.ChunkSize = chunk.size;
+    kinfo.ChunkOffset = body_offset + static_cast<uint32_t>(chunk.offset + kItemHeader);
+    std::memset(kinfo.ChunkData, 0, sizeof kinfo.ChunkData);
+    chunk.data.CopyUpTo(0, kKInfoChunkRoom, kinfo.ChunkData);
+    return true;
+  });
   return XIF_OK;
 }
 

@@ -15,20 +15,6 @@ namespace {
 constexpr ByteOrder kHostOrder =
     std::endian::native == std::endian::little ? ByteOrder::kLittle : ByteOrder::kBig;
 
-// A file loaded by one of the loaders, freed when it goes out of scope.
-struct LoadedFile {
-  OwnedBlock block;
-  uint32_t size = 0;
-};
-
-ResultCode Load(const char* file_name, bool whole, LoadedFile* file) {
-  MemBlock block = 0;
-  ResultCode result =
-      whole ? LoadWholeFile(file_name, &block, &file->size) : LoadFile(file_name, &block, &file->size);
-  file->block.Reset(block);
-  return result;
-}
-
 }  // namespace
 
 ResultCode ReadKMetaRelation(MemBlock block, uint32_t size, KMetaForm form, uint16_t relation, uint16_t chunk,
@@ -99,7 +85,7 @@ ResultCode ReadKMetaRootFile(const char* file_name, KMetaForm form, const KMetaR
   *out.names_length = 0;
   *out.text_length = 0;
   LoadedFile file;
-  ResultCode result = Load(file_name, false, &file);
+  ResultCode result = Load(file_name, LoadMode::kFile, &file);
   if (result != XIF_OK) return result;
   return ReadKMetaRoot(file.block.get(), file.size, form, out);
 }
@@ -109,14 +95,14 @@ ResultCode ReadKMetaRelationFile(const char* file_name, KMetaForm form, uint16_t
   *out_block = 0;
   *out_size = 0;
   LoadedFile file;
-  ResultCode result = Load(file_name, false, &file);
+  ResultCode result = Load(file_name, LoadMode::kFile, &file);
   if (result != XIF_OK) return result;
   return ReadKMetaRelation(file.block.get(), file.size, form, relation, chunk, out_block, out_size);
 }
 
 ResultCode WriteKMetaRootFile(const char* file_name, KMetaForm form, const KMetaRootIn& in) {
   LoadedFile file;
-  ResultCode result = Load(file_name, true, &file);
+  ResultCode result = Load(file_name, LoadMode::kWhole, &file);
   if (result != XIF_OK) return result;
   MemBlock block = file.block.Release();
   result = WriteKMetaRoot(&block, &file.size, form, in);
@@ -127,7 +113,7 @@ ResultCode WriteKMetaRootFile(const char* file_name, KMetaForm form, const KMeta
 
 ResultCode WriteKMetaRelationFile(const char* file_name) {
   LoadedFile file;
-  ResultCode result = Load(file_name, false, &file);
+  ResultCode result = Load(file_name, LoadMode::kFile, &file);
   return result != XIF_OK ? result : ResultCode{XIF_ERR_UNSUPPORTED};
 }
 

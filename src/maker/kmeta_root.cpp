@@ -7,7 +7,9 @@
 #include "core/container.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "items/clip_reference.h"
 #include "items/item_edit.h"
+#include "maker/free_area_walk.h"
 #include "maker/kmeta.h"
 #include "maker/kmeta_access.h"
 #include "maker/kmeta_layout.h"
@@ -23,8 +25,6 @@ namespace {
 namespace opt = kmeta_option;
 using namespace kmeta_layout;
 
-constexpr uint32_t kApp1Head = 10;     // FF E1, length, "Exif" and two zero bytes
-constexpr uint32_t kMpEntrySize = 16;  // attribute, size, offset (u32), two entry numbers (u16)
 constexpr uint16_t kKMetaVersion = 0x0100;
 
 // The options a rewritten first segment carries: header, count, character
@@ -117,56 +117,23 @@ struct Built {
 
 ResultCode BuildExif(TiffScanState& scan, TiffRecord& record, uint32_t mode, Built* out,
                      ExifLayout* layout = nullptr) {
-  MemBlock block = 0;
-  ResultCode result = BuildExifBlock(&block, &out->size, mode, scan, record, record.ThumbnailBlock,
-                                     record.ThumbnailSize, layout);
-  out->block.Reset(block);
-  return result;
+  return BuildExifBlock(out->block.Receive(), &out->size, mode, scan, record, record.ThumbnailBlock,
+                        record.ThumbnailSize, layout);
 }
 
 ResultCode BuildKMeta(uint16_t file_kind, KMetaPlace place, Built* out) {
-  MemBlock block = 0;
-  ResultCode result =
-      BuildKMetaSegments(&block, &out->size, file_kind, *place.options, *place.kinfo_flags, *place.run);
-  out->block.Reset(block);
-  return result;
+  return BuildKMetaSegments(out->block.Receive(), &out->size, file_kind, *place.options, *place.kinfo_flags,
+                            *place.run);
 }
 
 ResultCode Join(const Built& first, uint32_t first_size, const Built& second, Built* out) {
-  MemBlock block = 0;
-  ResultCode result =
-      JoinBlocks(&block, &out->size, first.block.get(), first_size, second.block.get(), second.size);
-  out->block.Reset(block);
-  return result;
+  return JoinBlocks(out->block.Receive(), &out->size, first.block.get(), first_size, second.block.get(),
+                    second.size);
 }
 
 // ---------------------------------------------------------------------------
 // The clip-image reference of a rewritten file.
 // ---------------------------------------------------------------------------
-
-// The clip image's offset from the TIFF header of a rewritten image: the
-// distance from that header to the first byte behind the main image and
-// its multi-picture dependent image. scan_start: where the scan data
-// starts, from the TIFF header (the APP1 less its 10 head bytes, the APP2
-// and KMETA bytes, the old segments kept and the SOS segment, or in a
-// QuickTime KEST atom the segments copied); dependent: the dependent
-// image's size; scan: the scan data through EOI. 37 when the sum leaves 32
-// bits.
-ResultCode ClipImageOffsetOf(uint64_t scan_start, uint64_t dependent, uint64_t scan, uint32_t* offset) {
-  const uint64_t sum = scan_start + dependent + scan;
-  if (sum > 0xFFFFFFFFu) return XIF_ERR_FORMAT;
-  *offset = static_cast<uint32_t>(sum);
-  return XIF_OK;
-}
-
-// The byte count of the second MP entry (big-endian in the area once the
-// MPF segment was built), when the file has an MPF segment.
-uint32_t DependentImageSize(const ScanState& scan, const MpfRecord& mpf) {
-  if (scan.Jpeg.MpfSeen != 1) return 0;
-  uint32_t size = 0;
-  ByteView(mpf.MPEntry[1], kMpEntrySize).U32Big(4, &size);
-  return size;
-}
 
 // Sets the clip-image reference for BuildExifBlock: the maker-note builder
 // writes the offset into tag 0x1004 and keeps tag 0x1005 (a length of 0).
@@ -180,25 +147,14 @@ void SetClipReference(TiffScanState& scan, TiffRecord& record, uint32_t offset) 
 // The free-area items of a TIFF file kept behind the rebuilt KMETA bytes.
 // ---------------------------------------------------------------------------
 
-// Walks the items of the old free area as the free-area walk does and
-// calls keep(id_at, size, data) for each "mnrt" and "ucmt" item whose data
-// lies wholly inside the area.
+// Calls keep(item) for each "mnrt" and "ucmt" item of the old free area
+// whose data lies wholly inside it.
 template <class Keep>
 void WalkKeptItems(const ByteView& area, ByteOrder order, Keep&& keep) {
-  size_t p = 0;
-  while (p < area.size()) {
-    uint32_t size = 0;
-    if (area.Equals(p, kMakerNoteItem, 4) || area.Equals(p, kUserCommentItem, 4)) {
-      ByteView data;
-      if (!area.U32(p + 4, order, &size) || !area.Sub(p + kItemHeader, size, &data)) return;
-      keep(p, size, data);
-      p += kItemHeader + size + (size & 1u);
-    } else {
-      uint16_t length = 0;
-      if (!area.Equals(p, kApp5Marker, 2) || !area.U16Big(p + 2, &length)) return;
-      p += 2u + length;
-    }
-  }
+  WalkFreeAreaItems(area, 0, order, [&](const FreeItemView& item) {
+    if (item.IsWhole()) keep(item);
+    return true;
+  });
 }
 
 // The kept items in a new block, their sizes big-endian (the byte order of
@@ -214,21 +170,18 @@ ResultCode KeptFreeAreaItems(const ByteView& tiff, const TiffScanState& scan, co
     return XIF_OK;
   }
   uint64_t total = 0;
-  WalkKeptItems(area, order,
-                [&](size_t, uint32_t size, const ByteView&) { total += kItemHeader + size + (size & 1u); });
+  WalkKeptItems(area, order, [&](const FreeItemView& item) { total += kItemHeader + item.size + (item.size & 1u); });
   if (total == 0) return XIF_OK;
   if (total > 0xFFFFFFFFu) return XIF_ERR_FORMAT;
   if (!out->block.Allocate(static_cast<uint32_t>(total))) return XIF_ERR_MEMORY;
   LockedBlock locked(out->block.get());
   if (!locked.ok()) return XIF_ERR_MEMORY;
   ByteWriter w(locked.Bytes(), ByteOrder::kBig);
-  WalkKeptItems(area, order, [&](size_t id_at, uint32_t size, const ByteView& data) {
-    ByteView id;
-    area.Sub(id_at, 4, &id);
-    w.View(id);
-    w.U32(size);
-    w.View(data);
-    w.Fill(size & 1u, 0);
+  WalkKeptItems(area, order, [&](const FreeItemView& item) {
+    w.View(item.bytes.First(4));  // the id
+    w.U32(item.size);
+    w.View(item.data);
+    w.Fill(item.size & 1u, 0);
   });
   if (!w.ok() || w.position() != total) return XIF_ERR_FORMAT;
   out->size = static_cast<uint32_t>(total);
@@ -248,17 +201,8 @@ uint32_t ReplacedBy(KMetaForm form) {
 // The clip-image offset of the maker note read, when the note names a clip
 // image (both tags, a length other than 0).
 bool OldClipOffset(const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t* offset) {
-  if (!HasBit(scan.ExifTags, exif_tag::kMakerNote)) return false;
-  MakerNoteFlags flags;
-  MakerNoteRecord note;
-  const ByteView bytes(exif.MakerNote, std::min<uint32_t>(exif.MakerNoteLength, sizeof exif.MakerNote));
-  constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
-  if (ReadMakerNote(bytes, exif.MakerNoteOffset, flags, note) != XIF_OK ||
-      (flags.MakerNote & kBoth) != kBoth || note.ClipImageLength == 0) {
-    return false;
-  }
-  *offset = note.ClipImageOffset;
-  return true;
+  uint32_t length = 0;
+  return HasBit(scan.ExifTags, exif_tag::kMakerNote) && MakerNoteClipImage(exif, offset, &length);
 }
 
 // The old image's scan data start, counted from the TIFF header of its Exif
@@ -269,7 +213,7 @@ bool OldScanFromTiff(const ByteView& image, uint64_t* offset) {
   for (const HeadSegment& s : head) {
     if (s.marker != 0xFFE1 || s.action != HeadAction::kReplaced) continue;
     // "Exif" and two zero bytes, or bare TIFF data, behind the length.
-    const uint64_t tiff_at = s.offset + (image.Equals(s.offset + 4, "Exif", 4) ? kApp1Head : 4u);
+    const uint64_t tiff_at = s.offset + (image.Equals(s.offset + 4, "Exif", 4) ? kApp1TiffHeaderStart : 4u);
     const uint64_t scan_at = uint64_t{head.back().offset} + head.back().size;
     if (scan_at < tiff_at) return false;
     *offset = scan_at - tiff_at;
@@ -297,9 +241,8 @@ ResultCode ReadOldImage(KMetaParse& parse, KMetaForm form, OldImage* old) {
       old->has_scan_from_tiff = OldScanFromTiff(image, &old->scan_from_tiff);
       return KeptHeadSize(image, ReplacedBy(form), &old->kept_head);
     case KMetaKind::kTiff: {
-      MemBlock strips = 0;
-      ResultCode result = GatherTiffStrips(image, parse.tiff_record(), &strips, &old->strips.size);
-      old->strips.block.Reset(strips);
+      ResultCode result =
+          GatherTiffStrips(image, parse.tiff_record(), old->strips.block.Receive(), &old->strips.size);
       if (result != XIF_OK) return result;
       return KeptFreeAreaItems(image, parse.tiff_scan(), parse.tiff_record(), &old->free_items);
     }
@@ -327,25 +270,24 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   ResultCode result = BuildExifHead(kExifApp1Mode, free_area, scan.Tiff, record.Tiff, &app1.block, &app1.size);
   if (result != XIF_OK) return result;
   if (ex) {
-    MemBlock block = 0;
-    result = BuildMpfSegment(&block, &app2.size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags, record.Mpf);
-    app2.block.Reset(block);
+    result = BuildMpfSegment(app2.block.Receive(), &app2.size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags,
+                             record.Mpf);
     if (result != XIF_OK) return result;
   }
   result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
   if (result != XIF_OK) return result;
 
-  const uint64_t new_scan_from_tiff =
-      uint64_t{app1.size} - kApp1Head + app2.size + kmeta.size + old.kept_head;
   bool set_clip = false;
   uint32_t clip_offset = 0;
   if (ex) {
-    result = ClipImageOffsetOf(new_scan_from_tiff, DependentImageSize(scan, record.Mpf),
-                               record.ScanDataLength, &clip_offset);
+    result = JpegClipImageOffset(parse.image(), ReplacedBy(form), app1.size, app2.size, kmeta.size, scan,
+                                 record, &clip_offset);
     if (result != XIF_OK) return result;
     set_clip = true;
   } else if (old.has_scan_from_tiff && OldClipOffset(scan.Tiff, record.Tiff.ExifIfd, &clip_offset) &&
              clip_offset >= old.scan_from_tiff) {
+    const uint64_t new_scan_from_tiff =
+        uint64_t{app1.size} - kApp1TiffHeaderStart + app2.size + kmeta.size + old.kept_head;
     const uint64_t moved = clip_offset - old.scan_from_tiff + new_scan_from_tiff;
     set_clip = moved != clip_offset && moved <= 0xFFFFFFFFu;
     clip_offset = static_cast<uint32_t>(moved);
@@ -359,16 +301,11 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
     // computed from the first build holds.
     if (app1.size != first_size) return XIF_ERR_FORMAT;
   }
-  MemBlock block = 0;
-  result = JoinSegmentBlocks(&block, &joined.size, app1.block.get(), app1.size, app2.block.get(), app2.size,
-                             kmeta.block.get(), kmeta.size);
-  joined.block.Reset(block);
+  result = JoinSegmentBlocks(joined.block.Receive(), &joined.size, app1.block.get(), app1.size, app2.block.get(),
+                             app2.size, kmeta.block.get(), kmeta.size);
   if (result != XIF_OK) return result;
-
-  MemBlock rebuilt = 0;
-  result =
-      ReplaceJpegHead(image, size, joined.block.get(), joined.size, ReplacedBy(form), &rebuilt, out_size);
-  out->Reset(rebuilt);
+  result = ReplaceJpegHead(image, size, joined.block.get(), joined.size, ReplacedBy(form), out->Receive(),
+                           out_size);
   if (result != XIF_OK) return result;
   if (old.has_dependent) RefreshDependentImageOffset(old.dependent, out->get(), *out_size);
   return XIF_OK;
@@ -384,8 +321,7 @@ ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedB
   result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
   if (result != XIF_OK) return result;
   uint32_t clip_offset = 0;
-  result = ClipImageOffsetOf(uint64_t{app1.size} - kApp1Head + kmeta.size + record.CopiedSegmentBytes, 0,
-                             record.ScanDataLength, &clip_offset);
+  result = KeptQuickTimeClipImageOffset(app1.size, kmeta.size, record, &clip_offset);
   if (result != XIF_OK) return result;
   SetClipReference(scan.Tiff, record.Tiff, clip_offset);
   const uint32_t first_size = app1.size;
@@ -394,11 +330,8 @@ ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedB
   if (app1.size != first_size) return XIF_ERR_FORMAT;
   result = Join(app1, app1.size, kmeta, &joined);
   if (result != XIF_OK) return result;
-  MemBlock rebuilt = 0;
-  result = ReplaceQuickTimeExif(image, size, joined.block.get(), joined.size, ByteView(), record.ScanPosition,
-                                &rebuilt, out_size);
-  out->Reset(rebuilt);
-  return result;
+  return ReplaceQuickTimeExif(image, size, joined.block.get(), joined.size, ByteView(), record.ScanPosition,
+                              out->Receive(), out_size);
 }
 
 ResultCode RebuildTiff(KMetaParse& parse, const OldImage& old, OwnedBlock* out, uint32_t* out_size) {
@@ -424,11 +357,8 @@ ResultCode RebuildTiff(KMetaParse& parse, const OldImage& old, OwnedBlock* out, 
   result = Join(head, head.size - area.size, area, &joined);
   if (result != XIF_OK) return result;
 
-  MemBlock rebuilt = 0;
-  result = ReplaceTiffHead(old.strips.block.get(), old.strips.size, joined.block.get(), joined.size, &rebuilt,
-                           out_size);
-  out->Reset(rebuilt);
-  return result;
+  return ReplaceTiffHead(old.strips.block.get(), old.strips.size, joined.block.get(), joined.size,
+                         out->Receive(), out_size);
 }
 
 }  // namespace
@@ -512,8 +442,9 @@ ResultCode WriteKMetaRoot(MemBlock* block, uint32_t* size, KMetaForm form, const
   OldImage old;
   result = ReadOldImage(parse, form, &old);
   if (result != XIF_OK) return result;
-  locked.Unlock();
 
+  // The old image stays locked while the new one is built: the JPEG
+  // rebuild reads its free area and head from it.
   SetRoot(form, parse.kind(), in, parse.place());
   OwnedBlock rebuilt;
   uint32_t rebuilt_size = 0;
@@ -529,6 +460,7 @@ ResultCode WriteKMetaRoot(MemBlock* block, uint32_t* size, KMetaForm form, const
       break;
   }
   if (result != XIF_OK) return result;
+  locked.Unlock();
   ReplaceCallerBlock(block, size, rebuilt, rebuilt_size);
   return XIF_OK;
 }

@@ -92,13 +92,12 @@ ResultCode TakeOverKMeta(const char* file_name, MemBlock* snapshot) {
   SnapshotCopy copy;
   if (!copy.Open(platform::MemSize(*snapshot))) return XIF_ERR_PARAM;
 
-  MemBlock loaded = 0;
-  uint32_t size = 0;
-  ResultCode result = LoadFile(file_name, &loaded, &size);
-  OwnedBlock file(loaded);
+  LoadedFile file;
+  ResultCode result = Load(file_name, LoadMode::kFile, &file);
   if (result != XIF_OK) return result;
+  const uint32_t size = file.size;
   LockedBlock locked;
-  result = LockImage(file.get(), size, &locked);
+  result = LockImage(file.block.get(), size, &locked);
   if (result != XIF_OK) return result;
   KMetaParse parse;
   if (parse.Start(locked.View(size), KMetaForm::kPlain) != XIF_OK) return XIF_ERR_UNSUPPORTED;
@@ -114,7 +113,7 @@ ResultCode TakeOverKMeta(const char* file_name, MemBlock* snapshot) {
   if (result != XIF_OK) return result;
   result = parse.Parse();
   locked.Unlock();
-  file.Reset();
+  file.block.Reset();
   if (result != XIF_OK) return result;
 
   OwnedBlock replacement;

@@ -382,11 +382,31 @@ ResultCode BuildCameraInfo(MutableByteView out, uint32_t* size, uint32_t block_o
   return XIF_OK;
 }
 
+ByteView MakerNoteBytes(const ExifIfdRecord& exif) {
+  return ByteView(exif.MakerNote, std::min<uint32_t>(exif.MakerNoteLength, sizeof exif.MakerNote));
+}
+
+ResultCode ReadRecordMakerNote(const ExifIfdRecord& exif, MakerNoteFlags& flags, MakerNoteRecord& record) {
+  return ReadMakerNote(MakerNoteBytes(exif), exif.MakerNoteOffset, flags, record);
+}
+
+bool MakerNoteClipImage(const ExifIfdRecord& exif, uint32_t* offset, uint32_t* length) {
+  MakerNoteFlags flags;
+  MakerNoteRecord note;
+  constexpr uint32_t kBoth = mn::kClipImageOffset | mn::kClipImageLength;
+  if (ReadRecordMakerNote(exif, flags, note) != XIF_OK || (flags.MakerNote & kBoth) != kBoth ||
+      note.ClipImageLength == 0) {
+    return false;
+  }
+  *offset = note.ClipImageOffset;
+  *length = note.ClipImageLength;
+  return true;
+}
+
 ResultCode BuildMakerNote(ExifIfdRecord& exif, uint32_t new_offset, const uint32_t* exif_tags) {
   MakerNoteFlags flags;
   MakerNoteRecord record;
-  const ByteView old_note(exif.MakerNote, std::min<uint32_t>(exif.MakerNoteLength, sizeof exif.MakerNote));
-  ResultCode result = ReadMakerNote(old_note, exif.MakerNoteOffset, flags, record);
+  ResultCode result = ReadRecordMakerNote(exif, flags, record);
   if (result != XIF_OK) return result;
   const uint32_t bits = flags.MakerNote;
 

@@ -121,6 +121,20 @@ inline constexpr uint32_t kMakerNoteScratch = 1280;
 ResultCode ReadMakerNote(const ByteView& note, uint32_t note_offset, MakerNoteFlags& flags,
                          MakerNoteRecord& record);
 
+// The maker-note bytes of an Exif IFD record: its first MakerNoteLength
+// bytes, never more than the record's room.
+ByteView MakerNoteBytes(const ExifIfdRecord& exif);
+
+// ReadMakerNote over the record's maker note (MakerNoteBytes, read at
+// MakerNoteOffset).
+ResultCode ReadRecordMakerNote(const ExifIfdRecord& exif, MakerNoteFlags& flags, MakerNoteRecord& record);
+
+// Where the record's maker note says a clip image lies: true with the
+// offset (from the TIFF header) and the length of tags 0x1004 and 0x1005
+// when the note reads and holds both, the length not 0; false (outputs
+// untouched) otherwise.
+bool MakerNoteClipImage(const ExifIfdRecord& exif, uint32_t* offset, uint32_t* length);
+
 // Writes a camera-information block for the fields whose bits are set
 // (tags in the order 1, 2, 4 to 17) into out, whose first byte lies
 // block_offset bytes behind the TIFF header; *size receives the block's

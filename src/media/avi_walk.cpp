@@ -208,14 +208,8 @@ ResultCode WalkTopLevel(const ByteView& image, AviFlags& flags, AviRecord& recor
     if (!chunk.Is("LIST")) return XIF_OK;
     uint8_t type[4];
     ByteView body;
-    switch (ReadListHead(chunk, type, &body)) {
-      case ListHead::kNoType:
-        return XIF_ERR_FORMAT;
-      case ListHead::kCut:
-        return kStopWalk;
-      case ListHead::kOk:
-        break;
-    }
+    const ResultCode head = ReadListHeadOrStop(chunk, type, &body);
+    if (head != XIF_OK) return head;
     if (IdEquals(type, "INFO")) {
       WalkInfoItems(body, flags.InfoItems, record.Info);
       flags.InfoFlip ^= 1u;

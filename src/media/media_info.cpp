@@ -9,6 +9,7 @@
 #include "core/container.h"
 #include "core/identify.h"
 #include "core/loader.h"
+#include "core/open_file.h"
 #include "platform/platform.h"
 
 namespace molva {
@@ -96,11 +97,8 @@ ResultCode ReadWave(const ByteView& image, Identify identify, WavInfo* info) {
 
 bool LastWriteTime(const char* file_name, platform::LocalTime* time) {
   if (file_name == nullptr) return false;
-  platform::FileHandle file = platform::FileOpenRead(file_name);
-  if (file == platform::kInvalidFile) return false;
-  bool ok = platform::FileLastWriteTime(file, time);
-  platform::FileClose(file);
-  return ok;
+  const OpenFile file(platform::FileOpenRead(file_name));
+  return file.ok() && platform::FileLastWriteTime(file.get(), time);
 }
 
 ResultCode ReadWavInfo(MemBlock block, uint32_t size, WavInfo* info) {
@@ -119,20 +117,17 @@ ResultCode ReadWavInfo(MemBlock block, uint32_t size, WavInfo* info) {
 ResultCode ReadWavInfo(const char* file_name, WavInfo* info) {
   ResultCode result;
   {
-    MemBlock block = 0;
-    uint32_t size = 0;
-    uint32_t file_size = 0;
-    result = LoadSelective(file_name, &block, &size, &file_size);
-    OwnedBlock owned(block);
+    LoadedFile file;
+    result = Load(file_name, LoadMode::kSelective, &file);
     if (result == XIF_OK) {
-      LockedBlock locked(owned.get());
+      LockedBlock locked(file.block.get());
       if (!locked.ok()) {
         result = XIF_ERR_MEMORY;
       } else {
         result = ReadWave(
-            locked.View(size),
+            locked.View(file.size),
             [&](uint16_t* type, uint32_t* warnings, WaveFlags& flags, WaveRecord& record) {
-              return IdentifyWaveFile(file_name, locked, &size, type, warnings, flags, record);
+              return IdentifyWaveFile(file_name, locked, &file.size, type, warnings, flags, record);
             },
             info);
       }
@@ -171,12 +166,9 @@ ResultCode ReadAviInfo(MemBlock block, uint32_t size, AviInfo* info) {
 ResultCode ReadAviInfo(const char* file_name, AviInfo* info) {
   ResultCode result;
   {
-    MemBlock block = 0;
-    uint32_t size = 0;
-    uint32_t file_size = 0;
-    result = LoadSelective(file_name, &block, &size, &file_size);
-    OwnedBlock owned(block);
-    if (result == XIF_OK) result = ReadAviInfo(owned.get(), size, info);
+    LoadedFile file;
+    result = Load(file_name, LoadMode::kSelective, &file);
+    if (result == XIF_OK) result = ReadAviInfo(file.block.get(), file.size, info);
   }
   if (info->RecordingDate[0] == 0) {
     platform::LocalTime t{};

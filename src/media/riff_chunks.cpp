@@ -34,6 +34,18 @@ ListHead ReadListHead(const RiffChunk& list, uint8_t type[4], ByteView* body) {
   return ListHead::kOk;
 }
 
+ResultCode ReadListHeadOrStop(const RiffChunk& list, uint8_t type[4], ByteView* body) {
+  switch (ReadListHead(list, type, body)) {
+    case ListHead::kNoType:
+      return XIF_ERR_FORMAT;
+    case ListHead::kCut:
+      return kStopWalk;
+    case ListHead::kOk:
+      break;
+  }
+  return XIF_OK;
+}
+
 void CopyText(const ByteView& data, uint8_t* field, size_t width) {
   std::memset(field, 0, width);
   data.CopyUpTo(0, width, field);

@@ -60,6 +60,10 @@ enum class ListHead {
   kCut,     // the type lies beyond the container
 };
 ListHead ReadListHead(const RiffChunk& list, uint8_t type[4], ByteView* body);
+// ReadListHead as the walks over a file's top-level chunks answer it: XIF_OK
+// with *type and *body set, XIF_ERR_FORMAT for a list without a type, and
+// kStopWalk (the walk ends there) when the type lies beyond the image.
+ResultCode ReadListHeadOrStop(const RiffChunk& list, uint8_t type[4], ByteView* body);
 bool IdEquals(const uint8_t id[4], const char* text);
 
 // Copies min(data size, width) bytes into the field, zero-filling it first.

@@ -2,44 +2,13 @@
 // from the file (see wave.h).
 #include <algorithm>
 
+#include "core/open_file.h"
 #include "media/riff_chunks.h"
 #include "media/wave.h"
 #include "platform/platform.h"
 
 namespace molva {
 namespace {
-
-using platform::FileHandle;
-using platform::kInvalidFile;
-
-class OpenFile {
- public:
-  explicit OpenFile(FileHandle file) : file_(file) {}
-  ~OpenFile() {
-    if (file_ != kInvalidFile) platform::FileClose(file_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  bool ok() const { return file_ != kInvalidFile; }
-  FileHandle get() const { return file_; }
-
- private:
-  FileHandle file_;
-};
-
-// Moves the file position to an offset from the start; the system call
-// takes a signed 32-bit distance, so larger offsets are reached in steps.
-bool SeekFromStart(FileHandle file, uint32_t position) {
-  if (!platform::FileSeek(file, 0, platform::SeekFrom::kBegin, nullptr)) return false;
-  while (position != 0) {
-    const uint32_t step = std::min<uint32_t>(position, 0x7FFFFFFFu);
-    if (!platform::FileSeek(file, static_cast<int32_t>(step), platform::SeekFrom::kCurrent, nullptr)) {
-      return false;
-    }
-    position -= step;
-  }
-  return true;
-}
 
 // Loads further parts of a WAVE file into its selectively loaded block.
 class WaveLoader {
@@ -129,14 +98,8 @@ ResultCode HandleChunk(const RiffChunk& chunk, WaveFlags& flags, WaveRecord& rec
   } else if (chunk.Is("LIST")) {
     uint8_t type[4];
     ByteView body;
-    switch (ReadListHead(chunk, type, &body)) {
-      case ListHead::kNoType:
-        return XIF_ERR_FORMAT;
-      case ListHead::kCut:
-        return kStopWalk;
-      case ListHead::kOk:
-        break;
-    }
+    const ResultCode head = ReadListHeadOrStop(chunk, type, &body);
+    if (head != XIF_OK) return head;
     if (IdEquals(type, "INFO")) {
       WalkInfoItems(body, flags.InfoItems, record.Info);
       flags.InfoFlip ^= 1u;

@@ -18,6 +18,7 @@
 #include "core/ifd_reader.h"
 #include "core/tag_bits.h"
 #include "core/tag_fields.h"
+#include "maker/free_area_walk.h"
 #include "maker/kmeta_layout.h"
 #include "write/exif_writer.h"
 #include "write/loss_walk.h"
@@ -433,31 +434,18 @@ std::vector<FreeItem> FreeAreaItems(const TiffData& d, uint32_t start, uint32_t 
   std::vector<FreeItem> items;
   if (start >= d.tiff.size()) return items;
   const ByteView area = d.tiff.First(start + std::min<size_t>(length, d.tiff.size() - start));
-  size_t p = start;
   // A bound on the items listed (free areas hold a few): the rest of an
   // area of many tiny items is taken as one.
   constexpr size_t kMaxItems = 4096;
-  while (p < area.size() && items.size() < kMaxItems) {
-    uint32_t size = 0;
-    FreeItemKind kind;
-    size_t end = area.size();
-    const bool maker_note = area.Equals(p, kMakerNoteItem, 4);
-    if (maker_note || area.Equals(p, kUserCommentItem, 4)) {
-      if (!area.U32(p + 4, d.order, &size)) break;
-      kind = maker_note ? FreeItemKind::kMakerNote : FreeItemKind::kUserComment;
-      const size_t data = p + kItemHeader;
-      if (data <= end && size <= end - data) end = data + size + (size & 1u);
-    } else {
-      uint16_t segment_length = 0;
-      if (!area.Equals(p, kApp5Marker, 2) || !area.U16Big(p + 2, &segment_length)) break;
-      kind = area.Equals(p + 4, kKMetaId, sizeof kKMetaId)   ? FreeItemKind::kKMeta
-             : area.Equals(p + 4, kKInfoId, sizeof kKInfoId) ? FreeItemKind::kKInfo
-                                                             : FreeItemKind::kOtherSegment;
-      end = std::min(area.size(), p + 2 + segment_length);
-    }
-    items.push_back(FreeItem{kind, p, area.From(p).First(std::max(end, p + 1) - p)});
-    p = std::max(end, p + 1);
-  }
+  const size_t p = WalkFreeAreaItems(area, start, d.order, [&](const FreeItemView& item) {
+    FreeItemKind kind = item.type == FreeItemType::kMakerNote     ? FreeItemKind::kMakerNote
+                        : item.type == FreeItemType::kUserComment ? FreeItemKind::kUserComment
+                        : item.bytes.Equals(4, kKMetaId, sizeof kKMetaId) ? FreeItemKind::kKMeta
+                        : item.bytes.Equals(4, kKInfoId, sizeof kKInfoId) ? FreeItemKind::kKInfo
+                                                                          : FreeItemKind::kOtherSegment;
+    items.push_back(FreeItem{kind, item.offset, item.bytes});
+    return items.size() < kMaxItems;
+  });
   if (p < area.size()) items.push_back(FreeItem{FreeItemKind::kUnread, p, area.From(p)});
   return items;
 }
@@ -506,12 +494,11 @@ NewHead LayOutNewHead(const TiffData& d, const TiffScanState& scan, const TiffRe
   for (int i = 0; i < 9; ++i) copy->Scan.Ifd0Tags[i] |= edit.ifd0_tags[i];
   for (int i = 0; i < 2; ++i) copy->Scan.ExifTags[i] |= edit.exif_tags[i];
   auto layout = std::make_unique<ExifLayout>();
-  MemBlock block = 0;
+  OwnedBlock built;
   uint32_t size = 0;
   // The layout is filled before the block is made, also when that fails.
-  BuildExifBlock(&block, &size, d.whole_file ? kExifTiffHeadMode : kExifApp1Mode, copy->Scan, copy->Record,
-                 record.ThumbnailBlock, record.ThumbnailSize, layout.get());
-  OwnedBlock owned(block);
+  BuildExifBlock(built.Receive(), &size, d.whole_file ? kExifTiffHeadMode : kExifApp1Mode, copy->Scan,
+                 copy->Record, record.ThumbnailBlock, record.ThumbnailSize, layout.get());
   if (!layout->Ifds[kLayoutIfd0].Written) return head;
   head.known = true;
   head.free_area_offset = layout->FreeAreaOffset;

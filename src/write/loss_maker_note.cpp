@@ -294,8 +294,7 @@ bool CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
   // or written as it stands when the builder refuses it.
   MakerNoteFlags flags;
   MakerNoteRecord parsed;
-  const ByteView recorded(exif.MakerNote, exif.MakerNoteLength);
-  ResultCode result = ReadMakerNote(recorded, old_offset, flags, parsed);
+  ResultCode result = ReadMakerNote(MakerNoteBytes(exif), old_offset, flags, parsed);
   std::string refused = "a value it names lies outside it";
   if (result == XIF_OK) {
     ExifIfdRecord rebuilt = exif;

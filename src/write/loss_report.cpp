@@ -170,21 +170,14 @@ void CheckTrailer(const ByteView& image, const JpegParse& parse, uint64_t tiff_b
   uint64_t clip_start = 0;
   uint64_t clip_size = 0;
   if (clip) {
-    if ((scan.MpfTags & mpf_tag::kMPEntry) != 0) {
-      const ByteOrder order =
-          (scan.MpfHeaderBits & header_bit::kLittleEndian) ? ByteOrder::kLittle : ByteOrder::kBig;
-      uint16_t number = 0;
-      ByteView(record.Mpf.MPEntry[0], 16).U16(12, order, &number);
-      if (number > kMaxMpEntries) return;  // the clip-image splice refuses the file
-      uint32_t dependent = 0;
-      if (number != 0) ByteView(record.Mpf.MPEntry[number - 1], 16).U32(4, order, &dependent);
-      start += dependent;
-    }
+    // The dependent image the clip-image splice keeps behind the main image.
+    uint32_t dependent = 0;
+    if (DependentImageSize(scan, record, &dependent) != XIF_OK) return;  // the splice refuses the file
+    start += dependent;
     MakerNoteFlags flags;
     MakerNoteRecord note;
     const ExifIfdRecord& exif = record.Tiff.ExifIfd;
-    if (ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note) ==
-            XIF_OK &&
+    if (ReadRecordMakerNote(exif, flags, note) == XIF_OK &&
         (flags.MakerNote & maker_note_bit::kClipImageOffset) != 0) {
       clip_start = tiff_base + note.ClipImageOffset;
       clip_size = note.ClipImageLength;

@@ -8,6 +8,7 @@
 #include "core/ifd_reader.h"
 #include "core/tag_bits.h"
 #include "core/tag_fields.h"
+#include "maker/free_area_walk.h"
 #include "maker/kmeta_layout.h"
 #include "write/loss_walk.h"
 
@@ -152,25 +153,16 @@ void CheckKInfoRebuild(const ByteView& body, ByteOrder order, uint64_t offset, S
     uint32_t size;
   };
   std::vector<Chunk> maker_notes;
-  size_t q = 0;
-  while (q < body.size()) {
-    uint32_t size = 0;
-    if (!body.U32(q + 4, order, &size)) break;
-    const bool maker_note = body.Equals(q, kMakerNoteItem, 4);
-    if (!maker_note && !body.Equals(q, kUserCommentItem, 4)) break;
-    if (maker_note) {
-      maker_notes.push_back(Chunk{q, size});
+  const size_t q = WalkKInfoChunks(body, order, [&](const FreeItemView& chunk) {
+    if (chunk.type == FreeItemType::kMakerNote) {
+      maker_notes.push_back(Chunk{chunk.offset, chunk.size});
     } else {
-      sink.Add(LossKind::kDropped, LossPlace::kKMeta, 0, "KINFO user comment (\"ucmt\")", offset + q, size,
-               Count(size, "byte", "bytes") + ": the rebuilt KINFO segment holds one maker-note chunk only");
+      sink.Add(LossKind::kDropped, LossPlace::kKMeta, 0, "KINFO user comment (\"ucmt\")", offset + chunk.offset,
+               chunk.size,
+               Count(chunk.size, "byte", "bytes") + ": the rebuilt KINFO segment holds one maker-note chunk only");
     }
-    const size_t data = q + kItemHeader;
-    if (size > body.size() - std::min(body.size(), data)) {
-      q = body.size();
-      break;
-    }
-    q = data + size + (size & 1u);
-  }
+    return true;
+  });
   if (q < body.size() && HoldsData(body.From(q))) {
     sink.Add(LossKind::kDropped, LossPlace::kKMeta, 0, "KINFO segment", offset + q, body.size() - q,
              Count(body.size() - q, "byte", "bytes") + " behind its last chunk");

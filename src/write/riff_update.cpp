@@ -129,14 +129,8 @@ ResultCode UpdateRiffChunks(MemBlock block, uint32_t size, uint32_t info_items, 
     if (!chunk.Is("LIST")) return XIF_OK;
     uint8_t type[4];
     ByteView body;
-    switch (ReadListHead(chunk, type, &body)) {
-      case ListHead::kNoType:
-        return XIF_ERR_FORMAT;
-      case ListHead::kCut:
-        return kStopWalk;
-      case ListHead::kOk:
-        break;
-    }
+    const ResultCode head = ReadListHeadOrStop(chunk, type, &body);
+    if (head != XIF_OK) return head;
     const uint64_t body_offset = chunk.Start + kListHeaderSize;
     bool inside;
     if (IdEquals(type, "INFO")) {
@@ -170,14 +164,8 @@ ResultCode UpdateAviDateChunk(MemBlock block, uint32_t size, const AviRecord& re
     if (!chunk.Is("LIST")) return XIF_OK;
     uint8_t type[4];
     ByteView body;
-    switch (ReadListHead(chunk, type, &body)) {
-      case ListHead::kNoType:
-        return XIF_ERR_FORMAT;
-      case ListHead::kCut:
-        return kStopWalk;
-      case ListHead::kOk:
-        break;
-    }
+    const ResultCode head = ReadListHeadOrStop(chunk, type, &body);
+    if (head != XIF_OK) return head;
     if (IdEquals(type, "INFO") || IdEquals(type, "movi")) return XIF_OK;
     if (!IdEquals(type, "hdrl")) return XIF_ERR_FORMAT;
     const uint64_t body_offset = chunk.Start + kListHeaderSize;

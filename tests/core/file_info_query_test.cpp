@@ -22,12 +22,6 @@ using test::CameraTiff;
 using test::CameraTiffKind;
 using test::TiffBuilder;
 
-Bytes B(const std::vector<uint8_t>& bytes) {
-  Bytes b;
-  b.Append(bytes);
-  return b;
-}
-
 struct Queried {
   ResultCode result;
   FileInfo info;
@@ -272,7 +266,7 @@ TEST(FileInfoQuery, TiffFiles) {
 }
 
 TEST(FileInfoQuery, CombinedFiles) {
-  const Bytes image = test::combined::PadTo1024(B(CameraJpeg().Build()));
+  const Bytes image = test::combined::PadTo1024(Bytes(CameraJpeg().Build()));
   const Bytes sound = test::combined::PadTo1024(test::riff::CameraWave());
   const std::vector<uint8_t> with_sound = test::combined::File(image, sound).data();
   Queried q = MemInfo(with_sound);
@@ -290,7 +284,7 @@ TEST(FileInfoQuery, CombinedFiles) {
 }
 
 TEST(FileInfoQuery, QuickTime) {
-  const Bytes movie = test::qt::CameraMovie(B(Exposed().Build()));
+  const Bytes movie = test::qt::CameraMovie(Bytes(Exposed().Build()));
   test::TempDir dir;
   std::string name = dir.Write("MOV00001.MOV", movie.data());
   FileInfo info{};

@@ -31,12 +31,6 @@ namespace riff = test::riff;
 namespace qt = test::qt;
 namespace combined = test::combined;
 
-Bytes B(const std::vector<uint8_t>& bytes) {
-  Bytes b;
-  b.Append(bytes);
-  return b;
-}
-
 struct Verdict {
   ResultCode result;
   uint16_t format_type;
@@ -230,7 +224,7 @@ const std::vector<Case>& Cases() {
       {"midi file", [] { return riff::File("RMID", riff::Chunk("data", Bytes().Zeros(16))).data(); }, 0,
        XIF_ERR_FORMAT, 0, 0, 0},
       {"unknown bytes", [] { return Bytes().Str("GIF89a").Zeros(32).data(); }, 0, XIF_ERR_FORMAT, 0, 0, 0},
-      {"quicktime in memory", [] { return qt::Skeleton(qt::CameraMovie(B(CameraJpeg().Build()))).data(); }, 0,
+      {"quicktime in memory", [] { return qt::Skeleton(qt::CameraMovie(Bytes(CameraJpeg().Build()))).data(); }, 0,
        XIF_ERR_FORMAT, 0, 0, 0},
   };
   return cases;
@@ -280,7 +274,7 @@ TEST(Identify, AviDeviations) {
 // A combined file is identified by the memory form, which reports the
 // larger of the two types; the file form refuses it.
 TEST(Identify, CombinedFile) {
-  const Bytes image = combined::PadTo1024(B(CameraJpeg().Build()));
+  const Bytes image = combined::PadTo1024(Bytes(CameraJpeg().Build()));
   const Bytes sound = combined::PadTo1024(riff::CameraWave());
   const std::vector<uint8_t> file = combined::File(image, sound).data();
 
@@ -296,24 +290,24 @@ TEST(Identify, CombinedFile) {
 
   // A 256-type picture counts as 7, and a type-8 sound wins.
   const Bytes pcm = combined::PadTo1024(Wave(riff::kPcm16At11k));
-  const Bytes dcf256 = combined::PadTo1024(B(Jpeg([](CameraJpeg& j) { j.copyright = false; })));
+  const Bytes dcf256 = combined::PadTo1024(Bytes(Jpeg([](CameraJpeg& j) { j.copyright = false; })));
   v = IdentifyBytes(combined::File(dcf256, pcm).data(), 0);
   EXPECT_EQ(v.result, XIF_OK);
   EXPECT_EQ(v.format_type, 8);
   EXPECT_EQ(IdentifyBytes(combined::File(dcf256, pcm).data(), 8).result, XIF_OK);
 
   // TIFF pictures: kind 5; type 8 needs an RGB picture.
-  const Bytes ycc = combined::PadTo1024(B(Tiff(CameraTiffKind::kYcc)));
+  const Bytes ycc = combined::PadTo1024(Bytes(Tiff(CameraTiffKind::kYcc)));
   v = IdentifyBytes(combined::File(ycc, pcm).data(), 0);
   EXPECT_EQ(v.kind, XIF_KIND_COMBINED_TIFF);
   EXPECT_EQ(v.format_type, 8);
   EXPECT_EQ(IdentifyBytes(combined::File(ycc, pcm).data(), 8).result, XIF_ERR_FORMAT);
-  const Bytes rgb = combined::PadTo1024(B(Tiff(CameraTiffKind::kRgb)));
+  const Bytes rgb = combined::PadTo1024(Bytes(Tiff(CameraTiffKind::kRgb)));
   EXPECT_EQ(IdentifyBytes(combined::File(rgb, pcm).data(), 8).result, XIF_OK);
 
   // Deviations: the picture's warning is returned; no sound; a bad header;
   // a sound size beyond the file.
-  const Bytes bad_thumb = combined::PadTo1024(B(Jpeg([](CameraJpeg& j) {
+  const Bytes bad_thumb = combined::PadTo1024(Bytes(Jpeg([](CameraJpeg& j) {
     j.thumbnail_height = 112;
     j.make = "Other maker";
   })));
@@ -352,7 +346,7 @@ TEST(Identify, QuickTimeFiles) {
     uint32_t warnings;
     uint16_t reported;
   };
-  const Bytes kest = B(CameraJpeg().Build());
+  const Bytes kest = Bytes(CameraJpeg().Build());
   const MovieCase cases[] = {
       {"camera movie", qt::CameraMovie(kest), 0, XIF_OK, 0, 10},
       {"camera movie as 10", qt::CameraMovie(kest), 10, XIF_OK, 0, 10},
@@ -628,7 +622,7 @@ TEST(Identify, ArgumentsAndBlocks) {
 TEST(Identify, EveryTruncatedPrefix) {
   const std::vector<std::vector<uint8_t>> files = {
       CameraJpeg().Build(), Tiff(CameraTiffKind::kRgb), riff::CameraWave().data(), riff::CameraAvi().data(),
-      combined::File(combined::PadTo1024(B(CameraJpeg().Build())), combined::PadTo1024(riff::CameraWave()))
+      combined::File(combined::PadTo1024(Bytes(CameraJpeg().Build())), combined::PadTo1024(riff::CameraWave()))
           .data()};
   const uint32_t live = platform::MemLiveBlocks();
   for (const std::vector<uint8_t>& bytes : files) {

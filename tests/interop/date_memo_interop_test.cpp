@@ -23,9 +23,6 @@ namespace {
 using test::Bytes;
 namespace riff = test::riff;
 
-const char* const kCameraFiles[] = {"Canon_40D.jpg",     "Fujifilm_FinePix_E500.jpg", "Pentax_K10D.jpg",
-                                    "Nikon_D70.jpg",     "Olympus_C8080WZ.jpg",       "gps_DSCN0010.jpg",
-                                    "xmp_BlueSquare.jpg"};
 
 DateTimeDesc Date(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute, uint8_t second) {
   DateTimeDesc d{};
@@ -55,20 +52,6 @@ void ExpectKeptValues(const test::ExiftoolValues& before, const test::ExiftoolVa
   EXPECT_GT(compared, 5);
 }
 
-// No warning that the original did not have, or that writing its Exif
-// data anew without a change does not give by design (another maker's
-// maker note longer than the 1280 bytes the record keeps, for one).
-void ExpectNoNewWarnings(const std::string& original, const std::string& edited) {
-  std::vector<std::string> before = test::ExiftoolWarnings(original);
-  // The plain rewrite through the library's edit of the Exif data.
-  const std::string rewritten = edited + ".rewritten.jpg";
-  ASSERT_EQ(test::PlainRewrite(original, rewritten), XIF_OK);
-  for (const std::string& warning : test::ExiftoolWarnings(rewritten)) before.push_back(warning);
-  for (const std::string& warning : test::ExiftoolWarnings(edited)) {
-    EXPECT_NE(std::count(before.begin(), before.end(), warning), 0) << "new: " << warning;
-  }
-}
-
 class DateMemoInterop : public testing::Test {
  protected:
   void SetUp() override {
@@ -79,7 +62,7 @@ class DateMemoInterop : public testing::Test {
 TEST_F(DateMemoInterop, CameraFilesKeepTheirOtherValues) {
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
   test::TempDir dir;
-  for (const char* name : kCameraFiles) {
+  for (const char* name : test::kCorpusCameraJpegs) {
     SCOPED_TRACE(name);
     const std::string original = test::CorpusFile(name);
     const std::string copy = dir.Write(name, test::ReadFile(original));
@@ -90,14 +73,14 @@ TEST_F(DateMemoInterop, CameraFilesKeepTheirOtherValues) {
     test::ExiftoolValues after = test::Exiftool(copy);
     EXPECT_EQ(after["ExifIFD:DateTimeOriginal"], "2003:01:05 09:05:03");
     ExpectKeptValues(before, after, {"ExifIFD:DateTimeOriginal"});
-    ExpectNoNewWarnings(original, copy);
+    test::ExpectNoNewWarnings(original, copy);
 
     ASSERT_EQ(PutXIFMemoFile0(copy.c_str(), XIF_MEMO_ASCII, "interop memo"), XIF_OK);
     after = test::Exiftool(copy);
     EXPECT_EQ(after["ExifIFD:UserComment"], "interop memo");
     EXPECT_EQ(after["ExifIFD:DateTimeOriginal"], "2003:01:05 09:05:03");
     ExpectKeptValues(before, after, {"ExifIFD:DateTimeOriginal", "ExifIFD:UserComment"});
-    ExpectNoNewWarnings(original, copy);
+    test::ExpectNoNewWarnings(original, copy);
   }
 }
 

@@ -48,15 +48,12 @@ std::vector<uint8_t> Rebuild(const std::vector<uint8_t>& image) {
   return test::BlockBytes(out, out_size);
 }
 
-const char* const kCameraFiles[] = {"Canon_40D.jpg",     "Fujifilm_FinePix_E500.jpg", "Pentax_K10D.jpg",
-                                    "Nikon_D70.jpg",     "Olympus_C8080WZ.jpg",       "gps_DSCN0010.jpg",
-                                    "xmp_BlueSquare.jpg"};
 
 TEST(ExifWrite, ExiftoolReadsTheSameValues) {
   if (!test::HaveProgram("exiftool")) GTEST_SKIP() << "exiftool is not installed";
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
   test::TempDir dir;
-  for (const char* name : kCameraFiles) {
+  for (const char* name : test::kCorpusCameraJpegs) {
     SCOPED_TRACE(name);
     const std::string original = test::CorpusFile(name);
     const std::string rebuilt = dir.Write(name, Rebuild(test::ReadFile(original)));
@@ -99,7 +96,7 @@ TEST(ExifWrite, ValidationFindsNothingNew) {
   if (!test::HaveProgram("exiftool")) GTEST_SKIP() << "exiftool is not installed";
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
   test::TempDir dir;
-  for (const char* name : kCameraFiles) {
+  for (const char* name : test::kCorpusCameraJpegs) {
     SCOPED_TRACE(name);
     const std::string original = test::CorpusFile(name);
     const std::string rebuilt = dir.Write(name, Rebuild(test::ReadFile(original)));
@@ -121,7 +118,7 @@ TEST(ExifWrite, Exiv2ReadsTheSameValues) {
                                          "Exif.Thumbnail.JPEGInterchangeFormat", "Exif.Image.JPEGInterchangeFormat"};
   const char* const groups[] = {"Exif.Image.", "Exif.Photo.", "Exif.GPSInfo.", "Exif.Iop.", "Exif.Thumbnail."};
   test::TempDir dir;
-  for (const char* name : kCameraFiles) {
+  for (const char* name : test::kCorpusCameraJpegs) {
     SCOPED_TRACE(name);
     const std::string original = test::CorpusFile(name);
     const std::string rebuilt = dir.Write(name, Rebuild(test::ReadFile(original)));
@@ -149,7 +146,7 @@ TEST(ExifWrite, DjpegDecodesTheSamePicture) {
   if (!test::HaveProgram("djpeg")) GTEST_SKIP() << "djpeg is not installed";
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
   test::TempDir dir;
-  for (const char* name : kCameraFiles) {
+  for (const char* name : test::kCorpusCameraJpegs) {
     SCOPED_TRACE(name);
     const std::string original = test::CorpusFile(name);
     const std::string rebuilt = dir.Write(name, Rebuild(test::ReadFile(original)));

@@ -28,9 +28,6 @@ namespace {
 
 using Values = test::ExiftoolValues;
 
-const char* const kCameraFiles[] = {"Canon_40D.jpg",     "Fujifilm_FinePix_E500.jpg", "Pentax_K10D.jpg",
-                                    "Nikon_D70.jpg",     "Olympus_C8080WZ.jpg",       "gps_DSCN0010.jpg",
-                                    "xmp_BlueSquare.jpg"};
 
 // Groups whose values are not the library's to keep: the file system, the
 // values exiftool computes, and the maker-note groups of a maker whose
@@ -69,15 +66,7 @@ void ExpectOnlyTheseChanges(const std::string& name, const std::string& before_f
     }
     EXPECT_EQ(it->second, test::AsKept(tag, value)) << tag;
   }
-  // No new warning, apart from those the library's plain rewrite of the
-  // file gives as well (another maker's note whose offsets no longer hold).
-  std::vector<std::string> known = test::ExiftoolWarnings(before_file);
-  const std::string rewritten = after_file + ".rewritten";
-  ASSERT_EQ(test::PlainRewrite(before_file, rewritten), XIF_OK);
-  for (const std::string& warning : test::ExiftoolWarnings(rewritten)) known.push_back(warning);
-  for (const std::string& warning : test::ExiftoolWarnings(after_file)) {
-    EXPECT_NE(std::count(known.begin(), known.end(), warning), 0) << "new: " << warning;
-  }
+  test::ExpectNoNewWarnings(before_file, after_file);
 }
 
 class ItemsInterop : public testing::Test {
@@ -90,7 +79,7 @@ class ItemsInterop : public testing::Test {
 TEST_F(ItemsInterop, RotationOfTheCorpusFiles) {
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
   test::TempDir dir;
-  for (const char* name : kCameraFiles) {
+  for (const char* name : test::kCorpusCameraJpegs) {
     SCOPED_TRACE(name);
     const std::string original = test::CorpusFile(name);
     const std::string copy = dir.Write(name, test::ReadFile(original));
@@ -112,7 +101,7 @@ TEST_F(ItemsInterop, ClipImageInTheCorpusFiles) {
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
   test::TempDir dir;
   const std::vector<uint8_t> clip = test::Text("a clip image that other readers pass over");
-  for (const char* name : kCameraFiles) {
+  for (const char* name : test::kCorpusCameraJpegs) {
     SCOPED_TRACE(name);
     const std::string original = test::CorpusFile(name);
     const std::string copy = dir.Write(name, test::ReadFile(original));
@@ -126,7 +115,7 @@ TEST_F(ItemsInterop, ClipImageInTheCorpusFiles) {
 TEST_F(ItemsInterop, SettersThatRefuseLeaveTheFileAlone) {
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
   test::TempDir dir;
-  for (const char* name : kCameraFiles) {
+  for (const char* name : test::kCorpusCameraJpegs) {
     SCOPED_TRACE(name);
     const std::vector<uint8_t> bytes = test::ReadFile(test::CorpusFile(name));
     const std::string copy = dir.Write(name, bytes);

@@ -56,16 +56,10 @@ const DateTimeDesc kZero{};
 
 // --- Fixtures --------------------------------------------------------------
 
-Bytes B(const std::vector<uint8_t>& bytes) {
-  Bytes b;
-  b.Append(bytes);
-  return b;
-}
-
 Bytes Jpeg(const std::string& original = "2003:01:05 09:05:03") {
   CameraJpeg j;
   j.date_time_original = original;
-  return B(j.Build());
+  return Bytes(j.Build());
 }
 
 // A format type 4 TIFF (its maker note holds "Md49"); without it, the same
@@ -74,13 +68,13 @@ Bytes Tiff4(const std::string& maker_note = "Ll2;Ld2;Md4920:") {
   CameraTiff t;
   t.maker_note = maker_note;
   t.date_time_original = "2003:01:05 09:05:03";
-  return B(t.Build());
+  return Bytes(t.Build());
 }
 
 Bytes Tiff8() {
   CameraTiff t;
   t.kind = CameraTiffKind::kRgb;
-  return B(t.Build());
+  return Bytes(t.Build());
 }
 
 // A 16-bit PCM WAVE (format type 8) with the given lists.
@@ -190,7 +184,7 @@ TEST_F(DateTime, ReadEveryContainer) {
   const Row rows[] = {
       {"JPEG", Jpeg(), XIF_OK, Date(2003, 1, 5, 9, 5, 3)},
       {"JPEG without DateTimeOriginal", Jpeg(""), XIF_ERR_NO_ITEM, kZero},
-      {"JPEG without Exif", B([] {
+      {"JPEG without Exif", Bytes([] {
          CameraJpeg j;
          j.exif = false;
          return j.Build();
@@ -278,7 +272,7 @@ TEST_F(DateTime, JpegGetsTheExifText) {
 TEST_F(DateTime, JpegKeepsItsOtherSegments) {
   CameraJpeg j;
   j.app0_first = true;
-  Bytes jpeg = B(j.Build());
+  Bytes jpeg = Bytes(j.Build());
   // A comment segment and an APP5 segment behind the APP1.
   const size_t app1 = 2 + 18;  // SOI, the APP0 of 18 bytes
   ASSERT_EQ(jpeg.data()[app1 + 1], 0xE1);
@@ -303,10 +297,10 @@ TEST_F(DateTime, FreeAreaTravelsWithTheRebuiltHead) {
   CameraTiff t;  // little-endian
   t.date_time_original = "2003:01:05 09:05:03";
   t.extra = [&](test::TiffBuilder& b) { b.Ifd0().FreeArea(area(true).data()); };
-  const Bytes tiff = B(t.Build());
+  const Bytes tiff = Bytes(t.Build());
   CameraJpeg j;  // big-endian
   j.extra = [&](test::TiffBuilder& b) { b.Ifd0().FreeArea(area(false).data()); };
-  const Bytes jpeg = B(j.Build());
+  const Bytes jpeg = Bytes(j.Build());
   const Bytes kept = area(false);
   for (const Bytes& bytes : {tiff, jpeg}) {
     const test::Edited e = test::RunEdit(bytes, Put(Date(2004, 12, 31, 23, 59, 58)));
@@ -332,7 +326,7 @@ TEST_F(DateTime, ClipImageBehindTheScanStaysFindable) {
                            .Long(0x1005, static_cast<uint32_t>(clip.size()))
                            .Build(0);
     j.extra = [note](test::TiffBuilder& t) { t.Exif().Undefined(37500, note.data()); };
-    return B(j.Build());
+    return Bytes(j.Build());
   };
   const size_t kTiffHeader = 12;
   Bytes jpeg = build(static_cast<uint32_t>(build(0).size() - kTiffHeader));
@@ -369,7 +363,7 @@ TEST_F(DateTime, TiffOnlyOfFormatType4) {
   const Row refused[] = {
       {"format type 7 (no Md49)", Tiff4("Ll2;Ld2:")},
       {"format type 8", Tiff8()},
-      {"bilevel", B([] {
+      {"bilevel", Bytes([] {
          CameraTiff t;
          t.kind = CameraTiffKind::kBilevel;
          return t.Build();

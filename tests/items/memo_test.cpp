@@ -31,12 +31,6 @@ namespace riff = test::riff;
 namespace qt = test::qt;
 namespace combined = test::combined;
 
-Bytes B(const std::vector<uint8_t>& bytes) {
-  Bytes b;
-  b.Append(bytes);
-  return b;
-}
-
 std::vector<uint8_t> V(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
 // A camera JPEG whose UserComment is the given value (none when empty).
@@ -44,10 +38,10 @@ Bytes JpegWithComment(const std::string& value) {
   CameraJpeg j;
   j.user_comment = false;
   if (!value.empty()) j.extra = [value](test::TiffBuilder& t) { t.Exif().Undefined(37510, V(value)); };
-  return B(j.Build());
+  return Bytes(j.Build());
 }
 
-Bytes Tiff4() { return B(CameraTiff().Build()); }  // UserComment "ASCII", "m"
+Bytes Tiff4() { return Bytes(CameraTiff().Build()); }  // UserComment "ASCII", "m"
 
 // A format type 8 TIFF with a memo item ("ucmt" chunk) in its free area.
 Bytes Tiff8(bool memo) {
@@ -57,7 +51,7 @@ Bytes Tiff8(bool memo) {
     const Bytes ucmt = Bytes().Str("ucmt").U32LE(12).Str("JIS").Zeros(5).Str("area");
     t.extra = [ucmt](test::TiffBuilder& b) { b.Ifd0().FreeArea(ucmt.data()); };
   }
-  return B(t.Build());
+  return Bytes(t.Build());
 }
 
 // The WAVE of the cameras with its eucm item replaced.
@@ -176,12 +170,12 @@ TEST_F(MemoTest, ReadEveryContainer) {
     std::string text;
   };
   const Row rows[] = {
-      {"JPEG", B(CameraJpeg().Build()), XIF_OK, 1, "memo text"},
+      {"JPEG", Bytes(CameraJpeg().Build()), XIF_OK, 1, "memo text"},
       {"JPEG, code S-JIS", JpegWithComment(std::string("S-JIS\0\0\0", 8) + "sjis text"), XIF_OK, 0,
        "sjis text"},
       {"JPEG, comment shorter than a code", JpegWithComment("abc"), XIF_OK, 0, "abc"},
       {"JPEG without UserComment", JpegWithComment(""), XIF_ERR_NO_ITEM, 0, ""},
-      {"JPEG without Exif", B([] {
+      {"JPEG without Exif", Bytes([] {
          CameraJpeg j;
          j.exif = false;
          return j.Build();
@@ -191,7 +185,7 @@ TEST_F(MemoTest, ReadEveryContainer) {
       {"TIFF of format type 8: the free-area memo", Tiff8(true), XIF_OK, 2, "area"},
       {"TIFF of format type 8 without one", Tiff8(false), XIF_ERR_NO_ITEM, 0, ""},
       {"combined file: its image",
-       combined::File(combined::PadTo1024(B(CameraJpeg().Build())), combined::PadTo1024(riff::CameraWave())),
+       combined::File(combined::PadTo1024(Bytes(CameraJpeg().Build())), combined::PadTo1024(riff::CameraWave())),
        XIF_OK, 1, "memo text"},
       {"WAVE", riff::CameraWave(), XIF_OK, 1, "memo text"},
       {"WAVE without eucm", WaveWithComment(Bytes()), XIF_ERR_NO_ITEM, 0, ""},
@@ -213,7 +207,7 @@ TEST_F(MemoTest, ReadEveryContainer) {
 }
 
 TEST_F(MemoTest, ReadArguments) {
-  const Bytes jpeg = B(CameraJpeg().Build());
+  const Bytes jpeg = Bytes(CameraJpeg().Build());
   MemBlock block = test::MakeBlock(jpeg);
   uint32_t size = static_cast<uint32_t>(jpeg.size());
   uint16_t code = 9;
@@ -301,7 +295,7 @@ TEST_F(MemoTest, TiffOnlyOfFormatType4) {
   EXPECT_EQ(m.Text(), "tiff memo");
   CameraTiff seven;
   seven.maker_note = "Ll2;Ld2:";
-  for (const Bytes& refused : {B(seven.Build()), Tiff8(true)}) {
+  for (const Bytes& refused : {Bytes(seven.Build()), Tiff8(true)}) {
     test::ExpectUnchanged(test::RunEdit(refused, Put(1, "x")), refused, XIF_ERR_FORMAT);
   }
 }
@@ -338,7 +332,7 @@ TEST_F(MemoTest, WaveCommentItem) {
   test::ExpectUnchanged(test::RunEdit(riff::CameraAvi(), Put(0, "x")), riff::CameraAvi(), XIF_ERR_FORMAT);
   const Bytes midi = riff::File("RMID", riff::Chunk("data", Bytes().Zeros(8)));
   test::ExpectUnchanged(test::RunEdit(midi, Put(0, "x")), midi, XIF_OK);
-  const Bytes both = combined::File(combined::PadTo1024(B(CameraJpeg().Build())), combined::PadTo1024(wave));
+  const Bytes both = combined::File(combined::PadTo1024(Bytes(CameraJpeg().Build())), combined::PadTo1024(wave));
   test::ExpectUnchanged(test::RunEdit(both, Put(0, "x")), both, XIF_ERR_FORMAT);
 }
 
@@ -347,7 +341,7 @@ TEST_F(MemoTest, FailuresLeaveTheCallerImage) {
     const char* name;
     Bytes bytes;
   };
-  const Row rows[] = {{"JPEG", B(CameraJpeg().Build())}, {"TIFF", Tiff4()}, {"WAVE", riff::CameraWave()}};
+  const Row rows[] = {{"JPEG", Bytes(CameraJpeg().Build())}, {"TIFF", Tiff4()}, {"WAVE", riff::CameraWave()}};
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
     const test::Edited ok = test::RunEdit(r.bytes, Put(1, "memo"));
@@ -357,7 +351,7 @@ TEST_F(MemoTest, FailuresLeaveTheCallerImage) {
 }
 
 TEST_F(MemoTest, EveryTruncatedPrefix) {
-  for (const Bytes& bytes : {B(CameraJpeg().Build()), Tiff8(true), riff::CameraWave(), riff::CameraAvi()}) {
+  for (const Bytes& bytes : {Bytes(CameraJpeg().Build()), Tiff8(true), riff::CameraWave(), riff::CameraAvi()}) {
     for (size_t n = 0; n < bytes.size(); ++n) {
       const std::vector<uint8_t> prefix(bytes.data().begin(),
                                         bytes.data().begin() + static_cast<ptrdiff_t>(n));
@@ -414,14 +408,14 @@ TEST_F(MemoTest, FileForms) {
                 .Exif()
                 .Undefined(37510, V(std::string("ASCII\0\0\0movie", 13)))
                 .Build());
-  const std::string movie = dir.Write("KMOV0002.MOV", qt::CameraMovie(B(kest.Build())).data());
+  const std::string movie = dir.Write("KMOV0002.MOV", qt::CameraMovie(Bytes(kest.Build())).data());
   EXPECT_EQ(GetXIFMemoFile(movie.c_str(), &code, text), XIF_OK);
   EXPECT_EQ(code, 1);
   EXPECT_STREQ(text, "movie");
   // A movie whose KEST atom has no UserComment.
   test::JpegBuilder bare;
   bare.App1(test::TiffBuilder(test::kBig).Ifd0().Ascii(271, "KESTO").Build());
-  const std::string no_memo = dir.Write("KMOV0003.MOV", qt::CameraMovie(B(bare.Build())).data());
+  const std::string no_memo = dir.Write("KMOV0003.MOV", qt::CameraMovie(Bytes(bare.Build())).data());
   EXPECT_EQ(GetXIFMemoFile(no_memo.c_str(), &code, text), XIF_ERR_NO_ITEM);
   // Setters do not write QuickTime files.
   EXPECT_EQ(PutXIFMemoFile(movie.c_str(), "x"), XIF_ERR_FORMAT);

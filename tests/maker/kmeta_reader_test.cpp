@@ -20,6 +20,7 @@ namespace {
 
 using test::Bytes;
 using test::FreeItem;
+using test::FullFirstSegment;
 using test::KInfoSegment;
 using test::KMetaSegment;
 namespace opt = kmeta_option;
@@ -38,20 +39,6 @@ struct Scan {
 
   ResultCode Feed(const Bytes& segment) { return ReadKMetaApp5(View(segment), seen, options, *run); }
 };
-
-// A first segment with every entry the reader keeps, in the order the
-// writer uses.
-KMetaSegment FullFirstSegment(bool little) {
-  KMetaSegment s(little);
-  s.Directory(2, "S-JIS")
-      .Entry(1, Bytes().Cstr("A").Cstr("BC"))
-      .Entry(2, Bytes().Str("text"))
-      .Words({0x1234, 0x5678})
-      .Relations({{1, 2}, {3, 0}})
-      .Entry(18, Bytes().Str("long text"))
-      .End();
-  return s;
-}
 
 class KMetaFirstSegment : public ::testing::TestWithParam<bool> {};
 

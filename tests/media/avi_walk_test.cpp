@@ -32,13 +32,6 @@ void WalkInto(const Bytes& image, Walked& w) {
   w.result = WalkAvi(ByteView(image.data().data(), image.size()), w.flags, w.record);
 }
 
-template <size_t N>
-std::string Text(const uint8_t (&field)[N]) {
-  size_t n = 0;
-  while (n < N && field[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(field), n);
-}
-
 Bytes Avi(const Bytes& chunks) { return riff::File("AVI ", chunks); }
 
 Bytes VideoStream() {
@@ -106,13 +99,13 @@ TEST(WalkAvi, CameraFileFillsTheHeadersInfoAndJunkItems) {
   EXPECT_EQ(r.AudioFormat.BlockAlign, 1);
   EXPECT_EQ(r.AudioFormat.BitsPerSample, 8);
 
-  EXPECT_EQ(Text(r.RecordingDate), "2003:01:05  9: 5: 3");
-  EXPECT_EQ(Text(r.Info.INAM), "Movie 1");
-  EXPECT_EQ(Text(r.Info.ISFT), "KESTO QX-7");
+  EXPECT_EQ(test::FieldText(r.RecordingDate), "2003:01:05  9: 5: 3");
+  EXPECT_EQ(test::FieldText(r.Info.INAM), "Movie 1");
+  EXPECT_EQ(test::FieldText(r.Info.ISFT), "KESTO QX-7");
   EXPECT_EQ(std::memcmp(r.JunkUserComment.Code, "ASCII\0\0\0", 8), 0);
-  EXPECT_EQ(Text(r.JunkUserComment.Text), "movie memo");
-  EXPECT_EQ(Text(r.JunkMakerNote), "Ll2;Ld2:");
-  EXPECT_EQ(Text(r.JunkKdc), "K1");
+  EXPECT_EQ(test::FieldText(r.JunkUserComment.Text), "movie memo");
+  EXPECT_EQ(test::FieldText(r.JunkMakerNote), "Ll2;Ld2:");
+  EXPECT_EQ(test::FieldText(r.JunkKdc), "K1");
   EXPECT_EQ(r.ThumbnailBlock, 0u);
 
   const AviFlags& f = w.flags;
@@ -245,7 +238,7 @@ TEST(WalkAvi, JunkItems) {
     EXPECT_EQ(w.flags.JunkMnrtFlip, c.mnrt) << c.name;
     EXPECT_EQ(w.flags.JunkKdcFlip, c.kdc) << c.name;
     EXPECT_EQ(w.flags.JunkOther, c.other) << c.name;
-    EXPECT_EQ(Text(w.record.JunkUserComment.Text), c.comment) << c.name;
+    EXPECT_EQ(test::FieldText(w.record.JunkUserComment.Text), c.comment) << c.name;
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.record.JunkMakerNote),
                           strnlen(reinterpret_cast<const char*>(w.record.JunkMakerNote), 112)),
               c.maker_note)
@@ -299,7 +292,7 @@ TEST(WalkAvi, SizesBeyondTheContainerAreReadOnlyAsFarAsTheyLieInside) {
     Walked w{};
     WalkInto(Avi(riff::ChunkSized("LIST", 0xFFFFFFFF, hdrl_body)), w);
     ASSERT_EQ(w.result, XIF_OK);
-    EXPECT_EQ(Text(w.record.RecordingDate), "2003:01:05");
+    EXPECT_EQ(test::FieldText(w.record.RecordingDate), "2003:01:05");
     EXPECT_EQ(w.flags.HdrlFlip, 1u);
   }
 }

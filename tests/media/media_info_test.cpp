@@ -27,13 +27,6 @@ bool AllZero(const T& record) {
   return true;
 }
 
-template <size_t N>
-std::string Field(const uint8_t (&bytes)[N]) {
-  size_t n = 0;
-  while (n < N && bytes[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(bytes), n);
-}
-
 void SetLocalWriteTime(const std::string& path, int year, int month, int day, int hour, int minute,
                        int second) {
   ASSERT_TRUE(test::SetLocalWriteTime(path, year, month, day, hour, minute, second));
@@ -75,12 +68,12 @@ TEST(WavInfo, CameraWave) {
   EXPECT_EQ(w.BitsPerSample, 8);
   EXPECT_EQ(w.ExtraFormatSize, 0);
   EXPECT_EQ(w.SampleLength, 64u);
-  EXPECT_EQ(Field(w.Title), "Sound 1");
-  EXPECT_EQ(Field(w.Genre), "Memo");
-  EXPECT_EQ(Field(w.CreationDate), "2004-03-07");
-  EXPECT_EQ(Field(w.Artist), "Camera owner");
-  EXPECT_EQ(Field(w.Copyright), "Copyright 2004");
-  EXPECT_EQ(Field(w.Time), "09:05:02");
+  EXPECT_EQ(test::FieldText(w.Title), "Sound 1");
+  EXPECT_EQ(test::FieldText(w.Genre), "Memo");
+  EXPECT_EQ(test::FieldText(w.CreationDate), "2004-03-07");
+  EXPECT_EQ(test::FieldText(w.Artist), "Camera owner");
+  EXPECT_EQ(test::FieldText(w.Copyright), "Copyright 2004");
+  EXPECT_EQ(test::FieldText(w.Time), "09:05:02");
   EXPECT_EQ(w.Reserved1, 0);
   for (uint8_t b : w.Reserved2) ASSERT_EQ(b, 0);
 
@@ -109,28 +102,28 @@ TEST(WavInfo, FileTimeStandsInForTheDate) {
   SetLocalWriteTime(name, 2004, 3, 7, 9, 5, 2);
   WavInfo w{};
   ASSERT_EQ(GetXIFWavFileInfo(name.c_str(), &w), XIF_OK);
-  EXPECT_EQ(Field(w.CreationDate), "2004- 3- 7");
-  EXPECT_EQ(Field(w.Time), " 9: 5: 2");  // the time of the file, not of "etim"
-  EXPECT_EQ(Field(w.Title), "Sound 1");
+  EXPECT_EQ(test::FieldText(w.CreationDate), "2004- 3- 7");
+  EXPECT_EQ(test::FieldText(w.Time), " 9: 5: 2");  // the time of the file, not of "etim"
+  EXPECT_EQ(test::FieldText(w.Title), "Sound 1");
   // The memory form has no file to ask.
   ResultCode result = 0;
   WavInfo m = MemWav(WaveWithoutDate().data(), &result);
   EXPECT_EQ(result, XIF_OK);
   EXPECT_EQ(m.CreationDate[0], 0);
-  EXPECT_EQ(Field(m.Time), "09:05:02");
+  EXPECT_EQ(test::FieldText(m.Time), "09:05:02");
   // With a date in the file, the file's time is not used.
   std::string dated = dir.Write("KSOU0002.WAV", riff::CameraWave().data());
   SetLocalWriteTime(dated, 2010, 12, 31, 23, 59, 58);
   ASSERT_EQ(GetXIFWavFileInfo(dated.c_str(), &w), XIF_OK);
-  EXPECT_EQ(Field(w.CreationDate), "2004-03-07");
-  EXPECT_EQ(Field(w.Time), "09:05:02");
+  EXPECT_EQ(test::FieldText(w.CreationDate), "2004-03-07");
+  EXPECT_EQ(test::FieldText(w.Time), "09:05:02");
   // Also after a failure: a file that is no WAVE file answers 37 and still
   // gets the date of the file.
   std::string other = dir.Write("KIMG0001.GIF", Bytes().Str("GIF89a").Zeros(64).data());
   SetLocalWriteTime(other, 2010, 12, 31, 23, 59, 58);
   EXPECT_EQ(GetXIFWavFileInfo(other.c_str(), &w), XIF_ERR_FORMAT);
-  EXPECT_EQ(Field(w.CreationDate), "2010-12-31");
-  EXPECT_EQ(Field(w.Time), "23:59:58");
+  EXPECT_EQ(test::FieldText(w.CreationDate), "2010-12-31");
+  EXPECT_EQ(test::FieldText(w.Time), "23:59:58");
   EXPECT_EQ(w.FormatTag, 0);
   EXPECT_EQ(GetXIFWavFileInfo("/no/such/file.wav", &w), XIF_ERR_OPEN);
   EXPECT_TRUE(AllZero(w));
@@ -151,18 +144,18 @@ TEST(WavInfo, ExifListBeyondTheSelectiveLoad) {
   WavInfo file{};
   ASSERT_EQ(GetXIFWavFileInfo(name.c_str(), &file), XIF_OK);
   EXPECT_EQ(std::memcmp(&memory, &file, sizeof file), 0);
-  EXPECT_EQ(Field(file.Time), "09:05:02");
-  EXPECT_EQ(Field(file.CreationDate), "2004-03-07");
+  EXPECT_EQ(test::FieldText(file.Time), "09:05:02");
+  EXPECT_EQ(test::FieldText(file.CreationDate), "2004-03-07");
 }
 
 TEST(AviInfo, CameraAvi) {
   ResultCode result = 0;
   AviInfo a = MemAvi(riff::CameraAvi().data(), &result);
   ASSERT_EQ(result, XIF_OK);
-  EXPECT_EQ(Field(a.Title), "Movie 1");
-  EXPECT_EQ(Field(a.Genre), "Memo");
-  EXPECT_EQ(Field(a.Artist), "Camera owner");
-  EXPECT_EQ(Field(a.Copyright), "Copyright 2003");
+  EXPECT_EQ(test::FieldText(a.Title), "Movie 1");
+  EXPECT_EQ(test::FieldText(a.Genre), "Memo");
+  EXPECT_EQ(test::FieldText(a.Artist), "Camera owner");
+  EXPECT_EQ(test::FieldText(a.Copyright), "Copyright 2003");
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.RecordingDate), 19), "2003:01:05  9: 5: 3");
   // The records are copied as they stand: numbers little-endian, the
   // four-character codes as big-endian numbers.
@@ -194,7 +187,7 @@ TEST(AviInfo, WarningLeavesTheRecordClear) {
   SetLocalWriteTime(name, 2004, 3, 7, 9, 5, 2);
   AviInfo f{};
   EXPECT_EQ(GetAVIFileInfo(name.c_str(), &f), XIF_WARN_AVI);
-  EXPECT_EQ(Field(f.RecordingDate), "2004: 3: 7  9: 5: 2");
+  EXPECT_EQ(test::FieldText(f.RecordingDate), "2004: 3: 7  9: 5: 2");
   EXPECT_EQ(f.MainHeader[0], 0);
 }
 
@@ -219,7 +212,7 @@ TEST(AviInfo, FileForm) {
   SetLocalWriteTime(name, 2010, 1, 2, 3, 4, 5);
   EXPECT_EQ(GetAVIFileInfo(name.c_str(), &f), XIF_OK);
   EXPECT_EQ(f.AudioFormat[0], 1);  // the rest is filled
-  EXPECT_EQ(Field(f.RecordingDate), "2010: 1: 2  3: 4: 5");
+  EXPECT_EQ(test::FieldText(f.RecordingDate), "2010: 1: 2  3: 4: 5");
   EXPECT_EQ(GetAVIFileInfo("/no/such/file.avi", &f), XIF_ERR_OPEN);
   EXPECT_TRUE(AllZero(f));
 }

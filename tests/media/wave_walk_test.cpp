@@ -33,14 +33,6 @@ Walked Walk(const Bytes& image) {
   return w;
 }
 
-// The bytes of a field up to its first zero byte.
-template <size_t N>
-std::string Text(const uint8_t (&field)[N]) {
-  size_t n = 0;
-  while (n < N && field[n] != 0) ++n;
-  return std::string(reinterpret_cast<const char*>(field), n);
-}
-
 template <size_t N>
 bool AllZero(const uint8_t (&field)[N]) {
   for (uint8_t b : field) {
@@ -69,20 +61,20 @@ TEST(WalkWave, CameraFileFillsEveryField) {
   EXPECT_EQ(r.BitsPerSample, 8);
   EXPECT_EQ(r.ExtraFormatSize, 0);
   EXPECT_EQ(r.SampleLength, 100u);
-  EXPECT_EQ(Text(r.Info.INAM), "Sound 1");
-  EXPECT_EQ(Text(r.Info.IGNR), "Memo");
-  EXPECT_EQ(Text(r.Info.ICRD), "2004-03-07");
-  EXPECT_EQ(Text(r.Info.ICMT), "A comment");
-  EXPECT_EQ(Text(r.Info.IART), "Camera owner");
-  EXPECT_EQ(Text(r.Info.ICOP), "Copyright 2004");
+  EXPECT_EQ(test::FieldText(r.Info.INAM), "Sound 1");
+  EXPECT_EQ(test::FieldText(r.Info.IGNR), "Memo");
+  EXPECT_EQ(test::FieldText(r.Info.ICRD), "2004-03-07");
+  EXPECT_EQ(test::FieldText(r.Info.ICMT), "A comment");
+  EXPECT_EQ(test::FieldText(r.Info.IART), "Camera owner");
+  EXPECT_EQ(test::FieldText(r.Info.ICOP), "Copyright 2004");
   EXPECT_TRUE(AllZero(r.Info.ISFT));
-  EXPECT_EQ(Text(r.Exif.ever), "0100");
-  EXPECT_EQ(Text(r.Exif.etim), "09:05:02");
-  EXPECT_EQ(Text(r.Exif.ecor), "KESTO");
-  EXPECT_EQ(Text(r.Exif.emdl), "QX-7");
-  EXPECT_EQ(Text(r.Exif.emnt), "Ll2;Ld2:");
+  EXPECT_EQ(test::FieldText(r.Exif.ever), "0100");
+  EXPECT_EQ(test::FieldText(r.Exif.etim), "09:05:02");
+  EXPECT_EQ(test::FieldText(r.Exif.ecor), "KESTO");
+  EXPECT_EQ(test::FieldText(r.Exif.emdl), "QX-7");
+  EXPECT_EQ(test::FieldText(r.Exif.emnt), "Ll2;Ld2:");
   EXPECT_EQ(CodeBytes(r.Exif.eucm), std::string("ASCII\0\0\0", 8));
-  EXPECT_EQ(Text(r.Exif.eucm.Text), "memo text");
+  EXPECT_EQ(test::FieldText(r.Exif.eucm.Text), "memo text");
   EXPECT_TRUE(AllZero(r.Exif.erel));
 
   const WaveFlags& f = w.flags;
@@ -145,7 +137,7 @@ TEST(WalkWave, RepeatedChunksAndListsFlipBack) {
   // The fields hold the last values met.
   EXPECT_EQ(w.record.FormatTag, 1);
   EXPECT_EQ(w.record.SampleLength, 2u);
-  EXPECT_EQ(Text(w.record.Info.INAM), "second");
+  EXPECT_EQ(test::FieldText(w.record.Info.INAM), "second");
 }
 
 TEST(WalkWave, UnknownItemsSetTheirBitAndArePassedOver) {
@@ -159,9 +151,9 @@ TEST(WalkWave, UnknownItemsSetTheirBitAndArePassedOver) {
   ASSERT_EQ(w.result, XIF_OK);
   EXPECT_EQ(w.flags.InfoItems, info_item::kOther | info_item::kISFT);
   EXPECT_EQ(w.flags.ExifItems, exif_item::kOther | exif_item::kerel);
-  EXPECT_EQ(Text(w.record.Info.ISFT), "sw");
-  EXPECT_EQ(Text(w.record.Info.INAM), "");
-  EXPECT_EQ(Text(w.record.Exif.erel), "KIMG0001.JPG");
+  EXPECT_EQ(test::FieldText(w.record.Info.ISFT), "sw");
+  EXPECT_EQ(test::FieldText(w.record.Info.INAM), "");
+  EXPECT_EQ(test::FieldText(w.record.Exif.erel), "KIMG0001.JPG");
 }
 
 TEST(WalkWave, TextsAreCutAtTheirWidthAndOddItemsPadded) {
@@ -172,10 +164,10 @@ TEST(WalkWave, TextsAreCutAtTheirWidthAndOddItemsPadded) {
   Walked w = Walk(Wave(Join({info, riff::WaveData(2)})));
   ASSERT_EQ(w.result, XIF_OK);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.record.Info.ICMT), 128), long_comment.substr(0, 128));
-  EXPECT_EQ(Text(w.record.Info.INAM), "abc");
+  EXPECT_EQ(test::FieldText(w.record.Info.INAM), "abc");
   // A text as long as its field is not terminated inside it.
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.record.Info.IGNR), 10), "0123456789");
-  EXPECT_EQ(Text(w.record.Info.IART), "");  // the next field is untouched
+  EXPECT_EQ(test::FieldText(w.record.Info.IART), "");  // the next field is untouched
 }
 
 TEST(WalkWave, LaterShorterTextLeavesNothingOfTheEarlierOne) {
@@ -206,7 +198,7 @@ TEST(WalkWave, UserCommentItemHasCodeAndText) {
     Walked w = Walk(Wave(Join({riff::List("exif", riff::Chunk("eucm", c.body)), riff::WaveData(2)})));
     ASSERT_EQ(w.result, XIF_OK) << c.name;
     EXPECT_EQ(CodeBytes(w.record.Exif.eucm), c.code) << c.name;
-    EXPECT_EQ(Text(w.record.Exif.eucm.Text), c.text) << c.name;
+    EXPECT_EQ(test::FieldText(w.record.Exif.eucm.Text), c.text) << c.name;
     EXPECT_EQ(w.record.Exif.eucm.Text[256], 0) << c.name;
     EXPECT_EQ(w.flags.ExifItems, exif_item::keucm) << c.name;
   }
@@ -287,7 +279,7 @@ TEST(WalkWave, SizesBeyondTheContainerAreReadOnlyAsFarAsTheyLieInside) {
     Walked w = Walk(Wave(riff::ChunkSized("LIST", 5000, list_body)));
     ASSERT_EQ(w.result, XIF_OK);
     EXPECT_EQ(w.flags.InfoFlip, 1u);
-    EXPECT_EQ(Text(w.record.Info.INAM), "inside");
+    EXPECT_EQ(test::FieldText(w.record.Info.INAM), "inside");
   }
   {
     // An item whose size reaches beyond its list takes nothing of the
@@ -297,7 +289,7 @@ TEST(WalkWave, SizesBeyondTheContainerAreReadOnlyAsFarAsTheyLieInside) {
         {riff::Chunk("LIST", list_body), riff::Chunk("zzzz", Bytes().Str("BEHIND")), riff::WaveData(2)}));
     Walked w = Walk(image);
     ASSERT_EQ(w.result, XIF_OK);
-    EXPECT_EQ(Text(w.record.Info.ICMT), "abc");
+    EXPECT_EQ(test::FieldText(w.record.Info.ICMT), "abc");
     EXPECT_EQ(w.flags.InfoItems, info_item::kICMT);
     EXPECT_EQ(w.flags.DataFound, 1u);  // the top-level walk goes on behind the list
   }
@@ -390,7 +382,7 @@ TEST(WalkWaveFile, ListsBeyondTheFirstBytesAreLoadedAndReadAsInMemory) {
     Walked memory = Walk(whole);
     ASSERT_EQ(memory.result, XIF_OK);
     ExpectSameWalk(file, memory);
-    EXPECT_EQ(Text(file.record.Exif.erel), "KIMG0001.JPG");
+    EXPECT_EQ(test::FieldText(file.record.Exif.erel), "KIMG0001.JPG");
     EXPECT_EQ(file.flags.DataFound, 1u);
 
     // What was loaded is the file's bytes; the sound behind the read-ahead

@@ -90,6 +90,18 @@ Bytes App5Segment(const std::string& identifier, const Bytes& body) {
 
 Bytes KInfoSegment(const Bytes& items) { return App5Segment(std::string("KINFO\0", 6), items); }
 
+KMetaSegment FullFirstSegment(bool little) {
+  KMetaSegment s(little);
+  s.Directory(2, "S-JIS")
+      .Entry(1, Bytes().Cstr("A").Cstr("BC"))
+      .Entry(2, Bytes().Str("text"))
+      .Words({0x1234, 0x5678})
+      .Relations({{1, 2}, {3, 0}})
+      .Entry(18, Bytes().Str("long text"))
+      .End();
+  return s;
+}
+
 Bytes TiffLeadingSegment() { return Bytes{0xFF, 0xE5, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x00}; }
 
 }  // namespace molva::test

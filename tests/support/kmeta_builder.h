@@ -60,6 +60,11 @@ class KMetaSegment {
   Bytes body_;
 };
 
+// A first segment (count 2, "S-JIS") with every entry the reader keeps, in
+// the order the writer uses: names "A" and "BC", text, word table,
+// relation table, long text, end.
+KMetaSegment FullFirstSegment(bool little);
+
 // A free-area or KINFO item: the 4-byte id, the 32-bit size in the TIFF
 // byte order, the data and a pad byte when the size is odd.
 Bytes FreeItem(bool little, const std::string& id, const Bytes& data);

@@ -2,15 +2,32 @@
 // plain_rewrite.h).
 #include "support/plain_rewrite.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "core/container.h"
 #include "core/ifd_reader.h"
 #include "core/scanner.h"
 #include "items/item_edit.h"
+#include "support/exiftool.h"
 #include "support/test_support.h"
 
 namespace molva::test {
+
+void ExpectNoNewWarnings(const std::string& original, const std::string& edited) {
+  std::vector<std::string> known = ExiftoolWarnings(original);
+  // The rewrite keeps the file's extension, by which exiftool may go.
+  const size_t dot = edited.rfind('.');
+  const std::string rewritten = edited + ".rewritten" + (dot == std::string::npos ? "" : edited.substr(dot));
+  ASSERT_EQ(PlainRewrite(original, rewritten), XIF_OK);
+  for (const std::string& warning : ExiftoolWarnings(rewritten)) known.push_back(warning);
+  for (const std::string& warning : ExiftoolWarnings(edited)) {
+    EXPECT_NE(std::count(known.begin(), known.end(), warning), 0) << "new: " << warning;
+  }
+}
 
 ResultCode PlainRewrite(const std::string& from, const std::string& to) {
   WriteFile(to, ReadFile(from));

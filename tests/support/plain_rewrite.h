@@ -15,4 +15,10 @@ namespace molva::test {
 // rebuild (37 for another container).
 ResultCode PlainRewrite(const std::string& from, const std::string& to);
 
+// Fails the test for every warning of "exiftool -validate" over `edited`
+// that neither `original` nor its plain rewrite (written beside `edited`)
+// gives: what writing the Exif data anew gives by design (another maker's
+// note whose offsets no longer hold) is not the edit's doing.
+void ExpectNoNewWarnings(const std::string& original, const std::string& edited);
+
 }  // namespace molva::test

@@ -17,6 +17,8 @@ class Bytes {
  public:
   Bytes() = default;
   Bytes(std::initializer_list<uint8_t> bytes) : data_(bytes) {}
+  // Bytes built elsewhere, to go on from.
+  explicit Bytes(const std::vector<uint8_t>& bytes) : data_(bytes) {}
 
   Bytes& U8(uint8_t v);
   Bytes& U16BE(uint16_t v);
@@ -49,6 +51,15 @@ class Bytes {
  private:
   std::vector<uint8_t> data_;
 };
+
+// A text field of a record: its bytes up to the first zero byte (all of
+// them without one).
+template <size_t N>
+std::string FieldText(const uint8_t (&field)[N]) {
+  size_t n = 0;
+  while (n < N && field[n] != 0) ++n;
+  return std::string(reinterpret_cast<const char*>(field), n);
+}
 
 // A movable zero-filled block holding the bytes; the caller frees it.
 MemBlock MakeBlock(const std::vector<uint8_t>& bytes);
@@ -84,6 +95,10 @@ bool FileExists(const std::string& path);
 // GTEST_SKIP() unless HaveCorpus()).
 std::string CorpusFile(const std::string& name);
 bool HaveCorpus();
+// The corpus's JPEG files with Exif data from cameras of other makers.
+inline constexpr const char* kCorpusCameraJpegs[] = {
+    "Canon_40D.jpg",       "Fujifilm_FinePix_E500.jpg", "Pentax_K10D.jpg",   "Nikon_D70.jpg",
+    "Olympus_C8080WZ.jpg", "gps_DSCN0010.jpg",          "xmp_BlueSquare.jpg"};
 // True when a program is on the PATH (for interop tests).
 bool HaveProgram(const std::string& name);
 // Runs a shell command and returns its standard output; *status receives the

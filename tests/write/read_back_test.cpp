@@ -111,6 +111,21 @@ std::vector<uint8_t> RebuildJpeg(const std::vector<uint8_t>& image, test::Scanne
   return test::BlockBytes(out, out_size);
 }
 
+// Gathers a TIFF parse's strips behind a head serialised from it: the
+// rebuilt image (empty when a step failed).
+std::vector<uint8_t> RebuildTiff(const std::vector<uint8_t>& file, test::ReadTiff& parse) {
+  MemBlock gathered = 0, head = 0, out = 0;
+  uint32_t gathered_size = 0, head_size = 0, out_size = 0;
+  EXPECT_EQ(GatherTiffStrips(ByteView(file.data(), file.size()), parse.record(), &gathered, &gathered_size),
+            XIF_OK);
+  test::BlockFree gathered_free(gathered);
+  EXPECT_EQ(BuildExifBlock(&head, &head_size, kExifTiffHeadMode, parse.scan(), parse.record(), 0, 0), XIF_OK);
+  test::BlockFree head_free(head);
+  EXPECT_EQ(ReplaceTiffHead(gathered, gathered_size, head, head_size, &out, &out_size), XIF_OK);
+  test::BlockFree out_free(out);
+  return test::BlockBytes(out, out_size);
+}
+
 // Parse, rebuild, parse again: the same values, and the same APP1 block
 // when the re-parsed records are serialised again.
 void ExpectJpegRoundTrip(const std::vector<uint8_t>& image) {
@@ -272,17 +287,8 @@ TEST_F(ReadBack, TiffFromBothByteOrders) {
 
     test::ReadTiff first(file);
     ASSERT_EQ(first.result(), XIF_OK);
-    MemBlock gathered = 0, head = 0, out = 0;
-    uint32_t gathered_size = 0, head_size = 0, out_size = 0;
-    ASSERT_EQ(GatherTiffStrips(ByteView(file.data(), file.size()), first.record(), &gathered, &gathered_size),
-              XIF_OK);
-    test::BlockFree gathered_free(gathered);
-    ASSERT_EQ(BuildExifBlock(&head, &head_size, kExifTiffHeadMode, first.scan(), first.record(), 0, 0),
-              XIF_OK);
-    test::BlockFree head_free(head);
-    ASSERT_EQ(ReplaceTiffHead(gathered, gathered_size, head, head_size, &out, &out_size), XIF_OK);
-    test::BlockFree out_free(out);
-    const std::vector<uint8_t> rebuilt = test::BlockBytes(out, out_size);
+    const std::vector<uint8_t> rebuilt = RebuildTiff(file, first);
+    ASSERT_FALSE(rebuilt.empty());
 
     test::ReadTiff second(rebuilt);
     ASSERT_EQ(second.result(), XIF_OK);
@@ -344,8 +350,7 @@ TEST_F(ReadBack, QuickTimeKestAtom) {
 // The real camera files: every JPEG with Exif data, and the TIFF files.
 TEST_F(ReadBack, CorpusFiles) {
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
-  for (const char* name : {"Canon_40D.jpg", "Fujifilm_FinePix_E500.jpg", "Pentax_K10D.jpg", "Nikon_D70.jpg",
-                           "Olympus_C8080WZ.jpg", "gps_DSCN0010.jpg", "xmp_BlueSquare.jpg"}) {
+  for (const char* name : test::kCorpusCameraJpegs) {
     SCOPED_TRACE(name);
     ExpectJpegRoundTrip(test::ReadFile(test::CorpusFile(name)));
   }
@@ -356,17 +361,8 @@ TEST_F(ReadBack, CorpusFiles) {
     ASSERT_EQ(first.result(), XIF_OK);
     const std::vector<uint32_t> old_offsets(
         first.record().Ifd0.StripOffsets, first.record().Ifd0.StripOffsets + first.record().Ifd0.StripCount);
-    MemBlock gathered = 0, head = 0, out = 0;
-    uint32_t gathered_size = 0, head_size = 0, out_size = 0;
-    ASSERT_EQ(GatherTiffStrips(ByteView(file.data(), file.size()), first.record(), &gathered, &gathered_size),
-              XIF_OK);
-    test::BlockFree gathered_free(gathered);
-    ASSERT_EQ(BuildExifBlock(&head, &head_size, kExifTiffHeadMode, first.scan(), first.record(), 0, 0),
-              XIF_OK);
-    test::BlockFree head_free(head);
-    ASSERT_EQ(ReplaceTiffHead(gathered, gathered_size, head, head_size, &out, &out_size), XIF_OK);
-    test::BlockFree out_free(out);
-    const std::vector<uint8_t> rebuilt = test::BlockBytes(out, out_size);
+    const std::vector<uint8_t> rebuilt = RebuildTiff(file, first);
+    ASSERT_FALSE(rebuilt.empty());
     test::ReadTiff second(rebuilt);
     ASSERT_EQ(second.result(), XIF_OK);
     ExpectSameValues(first.scan(), first.record(), second.scan(), second.record());

@@ -86,6 +86,21 @@ void PrintResult(Context& context, const std::string& file, ResultCode code) {
   std::fprintf(context.out, "%s: %s\n", file.c_str(), DescribeResult(code).c_str());
 }
 
+int ForEachFile(Context& context, const std::vector<std::string>& files,
+                const std::function<bool(Json& json, const std::string& file)>& one) {
+  bool all_ok = true;
+  Json json(context.out);
+  if (context.json) json.BeginArray();
+  for (const std::string& file : files) {
+    if (!one(json, file)) all_ok = false;
+  }
+  if (context.json) {
+    json.EndArray();
+    json.Finish();
+  }
+  return all_ok ? kExitOk : kExitFailed;
+}
+
 void Json::Separate() {
   if (after_key_) {
     after_key_ = false;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,13 @@ class Json {
   std::vector<bool> first_;  // per open container: nothing written yet
   bool after_key_ = false;
 };
+
+// The frame of a command that handles its files one by one: one(json, file)
+// runs for every file (in JSON mode each writes its value into one array,
+// finished behind the last). The exit status: kExitOk when one returned
+// true for every file, kExitFailed otherwise.
+int ForEachFile(Context& context, const std::vector<std::string>& files,
+                const std::function<bool(Json& json, const std::string& file)>& one);
 
 // Appends the lower-case hexadecimal digits of value, at least min_digits
 // of them with leading zeros (as "%0*x" writes them, without the cost of a

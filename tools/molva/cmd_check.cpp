@@ -9,7 +9,7 @@
 
 #include "cli.h"
 #include "describe.h"
-#include "format_arg.h"
+#include "number_args.h"
 #include "molva.h"
 
 namespace molva::cli {
@@ -123,23 +123,16 @@ int RunCheck(Context& context, Args& args) {
   }
   Mode mode = has_format ? Mode::kFormat : format3 ? Mode::kFormat3 : dcf ? Mode::kDcf : Mode::kDetect;
 
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     Verdict v = Check(file, mode, format_type, memory);
-    all_ok = all_ok && v.result == XIF_OK;
+    const bool ok = v.result == XIF_OK;
     if (context.json) {
       JsonVerdict(json, file, v);
     } else {
       PrintVerdict(context, file, v);
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
+    return ok;
+  });
 }
 
 const Register kCheck{{"check", "FILE... [--format N | --format3 | --dcf] [--memory] [--json]",

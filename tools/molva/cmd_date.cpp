@@ -66,10 +66,7 @@ int RunDate(Context& context, Args& args) {
     return kExitUsage;
   }
 
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     ResultCode result = XIF_OK;
     DateTimeDesc read{};
     EditOutcome edit;
@@ -83,10 +80,8 @@ int RunDate(Context& context, Args& args) {
                                 });
       edit = GuardedEdit(context, options, file, request);
       result = edit.result;
-      all_ok = all_ok && edit.ExitStatus() == kExitOk;
     } else {
       result = GetXIFDateTimeFile(file.c_str(), &read);
-      all_ok = all_ok && result == XIF_OK;
     }
     // Without a date in a sound or movie file the reader gives 34 with
     // the file's last-write time.
@@ -117,23 +112,13 @@ int RunDate(Context& context, Args& args) {
         std::fprintf(context.out, "%s: date set to %s\n", file.c_str(), DateText(date).c_str());
       if (edit.Done() && del) std::fprintf(context.out, "%s: date deleted\n", file.c_str());
     } else if (result == XIF_OK) {
-      if (set) {
-        std::fprintf(context.out, "%s: date set to %s\n", file.c_str(), DateText(date).c_str());
-      } else if (del) {
-        std::fprintf(context.out, "%s: date deleted\n", file.c_str());
-      } else {
-        std::fprintf(context.out, "%s: %s\n", file.c_str(), DateText(read).c_str());
-      }
+      std::fprintf(context.out, "%s: %s\n", file.c_str(), DateText(read).c_str());
     } else {
       PrintResult(context, file, result);
       if (shown) std::fprintf(context.out, "  file time: %s\n", DateText(read).c_str());
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
+    return (set || del) ? edit.ExitStatus() == kExitOk : result == XIF_OK;
+  });
 }
 
 const Register kDate{{"date",

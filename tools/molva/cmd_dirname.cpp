@@ -6,7 +6,7 @@
 
 #include "cli.h"
 #include "files/dcf_names.h"
-#include "format_arg.h"
+#include "number_args.h"
 #include "molva.h"
 
 namespace molva::cli {

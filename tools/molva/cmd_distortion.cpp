@@ -8,18 +8,10 @@
 
 #include "cli.h"
 #include "molva.h"
+#include "number_args.h"
 
 namespace molva::cli {
 namespace {
-
-bool ParseNumber(const std::string& text, uint32_t* value) {
-  if (text.empty() || text[0] == '-') return false;
-  char* end = nullptr;
-  const unsigned long long v = std::strtoull(text.c_str(), &end, 0);
-  if (*end != '\0' || v > 0xFFFFFFFFull) return false;
-  *value = static_cast<uint32_t>(v);
-  return true;
-}
 
 struct Distortion {
   ResultCode result = XIF_OK;

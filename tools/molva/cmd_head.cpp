@@ -78,25 +78,19 @@ int RunHead(Context& context, Args& args) {
     return kExitUsage;
   }
 
-  int status = kExitOk;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
-    MemBlock block = 0;
-    uint32_t size = 0;
-    ResultCode result = LoadFile(file.c_str(), &block, &size);
-    OwnedBlock owned(block);
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
+    LoadedFile loaded;
+    ResultCode result = Load(file.c_str(), LoadMode::kFile, &loaded);
     std::vector<HeadSegment> segments;
     uint32_t kept = 0;
     LockedBlock locked;
     ByteView image;
-    if (result == XIF_OK) result = LockImage(block, size, &locked);
+    if (result == XIF_OK) result = LockImage(loaded.block.get(), loaded.size, &locked);
     if (result == XIF_OK) {
-      image = locked.View(size);
+      image = locked.View(loaded.size);
       result = ListHeadSegments(image, replaced, &segments);
       if (result == XIF_OK) result = KeptHeadSize(image, replaced, &kept);
     }
-    if (result != XIF_OK) status = kExitFailed;
 
     if (context.json) {
       json.BeginObject();
@@ -116,7 +110,7 @@ int RunHead(Context& context, Args& args) {
       json.EndArray();
       json.Key("kept_bytes").Unsigned(kept);
       json.EndObject();
-      continue;
+      return result == XIF_OK;
     }
     std::fprintf(context.out, "%s:\n", file.c_str());
     for (const HeadSegment& s : segments) {
@@ -128,12 +122,8 @@ int RunHead(Context& context, Args& args) {
     } else {
       PrintResult(context, file, result);
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return status;
+    return result == XIF_OK;
+  });
 }
 
 const Register kHead{{"head", "FILE... [--new-mpf] [--new-kmeta] [--json]",

@@ -5,12 +5,14 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli.h"
+#include "core/file_info.h"
+#include "core/loader.h"
 #include "describe.h"
+#include "exports/guard.h"
 #include "molva.h"
 
 namespace molva::cli {
@@ -70,22 +72,13 @@ std::string ExposureText(uint32_t micros) {
   return text;
 }
 
-std::string RationalText(uint32_t n, uint32_t d) {
+// "n/d (value)" of a rational or a signed rational; "n/0" without a value.
+std::string RationalText(int64_t n, int64_t d) {
   char text[64];
   if (d == 0) {
-    std::snprintf(text, sizeof text, "%" PRIu32 "/0", n);
+    std::snprintf(text, sizeof text, "%" PRId64 "/0", n);
   } else {
-    std::snprintf(text, sizeof text, "%" PRIu32 "/%" PRIu32 " (%g)", n, d, double(n) / d);
-  }
-  return text;
-}
-
-std::string SRationalText(int32_t n, int32_t d) {
-  char text[64];
-  if (d == 0) {
-    std::snprintf(text, sizeof text, "%" PRId32 "/0", n);
-  } else {
-    std::snprintf(text, sizeof text, "%" PRId32 "/%" PRId32 " (%g)", n, d, double(n) / d);
+    std::snprintf(text, sizeof text, "%" PRId64 "/%" PRId64 " (%g)", n, d, double(n) / double(d));
   }
   return text;
 }
@@ -101,25 +94,30 @@ struct Report {
   FileInfoEx ex{};
 };
 
+// The second set exists for JPEG and TIFF only.
+bool HasSecondSet(const Report& r) { return r.result == XIF_OK && r.info.FormatCode != 9; }
+
+// Both queries over one load of the file: with --memory the memory forms
+// over CreateMemFromFile's block; otherwise what the two file forms do
+// (the selective load, the real file size for a movie's size field), with
+// the load made once.
 Report Query(const std::string& file, bool memory) {
   Report r;
-  std::unique_ptr<FileBlock> loaded;
   if (memory) {
-    loaded = std::make_unique<FileBlock>(file);
-    if (loaded->result() != XIF_OK) {
-      r.result = loaded->result();
-      return r;
-    }
-    r.result = GetXIFMemInfo(loaded->block(), loaded->size(), &r.info);
-  } else {
-    r.result = GetXIFFileInfo(file.c_str(), &r.info);
+    FileBlock loaded(file);
+    r.result = loaded.result();
+    if (r.result == XIF_OK) r.result = GetXIFMemInfo(loaded.block(), loaded.size(), &r.info);
+    r.has_ex = HasSecondSet(r);
+    if (r.has_ex) r.ex_result = GetXIFMemInfoEx(loaded.block(), loaded.size(), &r.ex);
+    return r;
   }
-  // The second set exists for JPEG and TIFF only.
-  if (r.result == XIF_OK && r.info.FormatCode != 9) {
-    r.has_ex = true;
-    r.ex_result = memory ? GetXIFMemInfoEx(loaded->block(), loaded->size(), &r.ex)
-                         : GetXIFFileInfoEx(file.c_str(), &r.ex);
+  LoadedFile loaded;
+  r.result = Guard([&] { return Load(file.c_str(), LoadMode::kSelective, &loaded); });
+  if (r.result == XIF_OK) {
+    r.result = Guard([&] { return ReadFileInfo(loaded.block.get(), loaded.size, loaded.file_size, &r.info); });
   }
+  r.has_ex = HasSecondSet(r);
+  if (r.has_ex) r.ex_result = Guard([&] { return ReadFileInfoEx(loaded.block.get(), loaded.size, &r.ex); });
   return r;
 }
 
@@ -161,7 +159,7 @@ void PrintReport(Context& context, const std::string& file, const Report& r) {
   std::fprintf(out, "  ExposureProgram: %s\n", OrAbsent(e.ExposureProgram).c_str());
   std::fprintf(out, "  ISOSpeedRatings: %u\n", e.ISOSpeedRatings);
   std::fprintf(out, "  ExposureBiasValue: %s\n",
-               SRationalText(e.ExposureBiasValue[0], e.ExposureBiasValue[1]).c_str());
+               RationalText(e.ExposureBiasValue[0], e.ExposureBiasValue[1]).c_str());
   std::fprintf(out, "  MeteringMode: %s\n", OrAbsent(e.MeteringMode).c_str());
   std::fprintf(out, "  LightSource: %s\n", OrAbsent(e.LightSource).c_str());
   std::fprintf(out, "  Flash: %s\n", OrAbsent(e.Flash).c_str());
@@ -256,23 +254,16 @@ int RunInfo(Context& context, Args& args) {
     std::fprintf(context.err, "usage: molva info FILE... [--memory] [--json]\n");
     return kExitUsage;
   }
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     Report r = Query(file, memory);
-    all_ok = all_ok && r.result == XIF_OK && r.ex_result == XIF_OK;
+    const bool ok = r.result == XIF_OK && r.ex_result == XIF_OK;
     if (context.json) {
       JsonReport(json, file, r);
     } else {
       PrintReport(context, file, r);
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
+    return ok;
+  });
 }
 
 const Register kInfo{{"info", "FILE... [--memory] [--json]",

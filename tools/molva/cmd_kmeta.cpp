@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "cli.h"
+#include "describe.h"
 #include "edit_guard.h"
 #include "molva.h"
+#include "number_args.h"
 
 namespace molva::cli {
 namespace {
@@ -56,15 +58,6 @@ bool ParseCharset(const std::string& text, uint16_t* code) {
     }
   }
   return false;
-}
-
-bool ParseNumber(const std::string& text, uint16_t* value) {
-  if (text.empty() || text[0] == '-') return false;
-  char* end = nullptr;
-  const unsigned long v = std::strtoul(text.c_str(), &end, 0);
-  if (*end != '\0' || v > 0xFFFF) return false;
-  *value = static_cast<uint16_t>(v);
-  return true;
 }
 
 // --- Text in the character sets the tool knows -----------------------------
@@ -262,27 +255,33 @@ struct Root {
   std::string plain_text;
 };
 
-// The text of the plain reader, when it reads the file.
-void ReadPlainText(const std::string& file, Root* root) {
+// The text of the plain reader, when it reads the image.
+void ReadPlainText(MemBlock block, uint32_t size, Root* root) {
   std::vector<char> names(kNamesRoom), text(kTextRoom);
   uint8_t relations[kRelationsRoom];
   uint16_t count = 0, charset = 0, names_length = 0, text_length = 0;
-  if (GetXIFKMetaRootFile(file.c_str(), &count, &charset, &names_length, names.data(), &text_length,
-                          text.data(), relations) != XIF_OK) {
+  if (GetXIFKMetaRootMem(&block, &size, &count, &charset, &names_length, names.data(), &text_length,
+                         text.data(), relations) != XIF_OK) {
     return;
   }
   root->plain_text.assign(text.data(), text_length);
   root->has_plain_text = root->plain_text != root->text;
 }
 
-// The root as the EX reader returns it.
+// The root as the EX reader returns it, the file loaded once for both
+// readers as their file forms load it.
 Root ReadRoot(const std::string& file) {
   Root root;
+  const FileBlock loaded(file);
+  root.result = loaded.result();
+  if (root.result != XIF_OK) return root;
+  MemBlock block = loaded.block();
+  uint32_t size = loaded.size();
   std::vector<char> names(kNamesRoom), text(kTextRoom);
   uint8_t relations[kRelationsRoom] = {};
   uint16_t names_length = 0, text_length = 0;
-  root.result = GetXIFKMetaRootFileEX(file.c_str(), &root.count, &root.charset, &names_length, names.data(),
-                                      &text_length, text.data(), relations);
+  root.result = GetXIFKMetaRootMemEX(&block, &size, &root.count, &root.charset, &names_length, names.data(),
+                                     &text_length, text.data(), relations);
   if (root.result != XIF_OK) return root;
   root.names_bytes.assign(names.data(), names_length);
   // Each name ends with its zero byte; a last one without it still counts.
@@ -294,7 +293,7 @@ Root ReadRoot(const std::string& file) {
     start = end + 1;
   }
   root.text.assign(text.data(), text_length);
-  ReadPlainText(file, &root);
+  ReadPlainText(block, size, &root);
   // The table is in host order.
   const size_t entries = root.count < 20 ? root.count : 20;
   for (size_t i = 0; i < entries; ++i) {

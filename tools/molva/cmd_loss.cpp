@@ -26,24 +26,18 @@ int RunLoss(Context& context, Args& args) {
     std::fprintf(context.err, "usage: molva loss FILE... [--edit %s] [--json]\n", EditNames().c_str());
     return kExitUsage;
   }
-  int status = kExitOk;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
-    MemBlock block = 0;
-    uint32_t size = 0;
-    ResultCode result = LoadWholeFile(file.c_str(), &block, &size);
-    OwnedBlock owned(block);
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
+    LoadedFile loaded;
+    ResultCode result = Load(file.c_str(), LoadMode::kWhole, &loaded);
     LossReport report;
     if (result == XIF_OK) {
       LockedBlock locked;
-      result = LockImage(block, size, &locked);
+      result = LockImage(loaded.block.get(), loaded.size, &locked);
       if (result == XIF_OK) {
-        const ByteView image = locked.View(size);
+        const ByteView image = locked.View(loaded.size);
         result = ReportLoss(image, PlanEdit(kind, DetectContainer(image)), &report);
       }
     }
-    if (result != XIF_OK) status = kExitFailed;
     if (context.json) {
       json.BeginObject();
       json.Key("file").String(file);
@@ -62,12 +56,8 @@ int RunLoss(Context& context, Args& args) {
                    static_cast<unsigned>(report.items.size()), report.items.size() == 1 ? "" : "s");
       PrintLossItems(context, report);
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return status;
+    return result == XIF_OK;
+  });
 }
 
 const Register kLoss{

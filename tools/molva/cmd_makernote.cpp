@@ -12,20 +12,12 @@
 #include "core/container.h"
 #include "maker/maker_note.h"
 #include "molva.h"
+#include "number_args.h"
 
 namespace molva::cli {
 namespace {
 
 namespace mn = maker_note_bit;
-
-bool ParseOffset(const std::string& text, uint32_t* offset) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(text.c_str(), &end, 0);
-  if (*end != '\0' || value > 0xFFFFFFFFull || text[0] == '-') return false;
-  *offset = static_cast<uint32_t>(value);
-  return true;
-}
 
 struct NoteReport {
   ResultCode result = XIF_OK;
@@ -174,7 +166,7 @@ int RunMakerNote(Context& context, Args& args) {
   if (!args.Finish(&positional)) return kExitUsage;
   uint32_t offset = 0;
   const bool camera_file = positional.size() == 1 && IsCameraFile(positional[0]);
-  if (positional.size() != 1 || (has_offset && !ParseOffset(offset_text, &offset)) ||
+  if (positional.size() != 1 || (has_offset && !ParseNumber(offset_text, &offset)) ||
       (camera_file && has_offset) || (!camera_file && extract)) {
     std::fprintf(
         context.err,

@@ -135,10 +135,7 @@ int RunMedia(Context& context, Args& args, const char* usage, FileForm file_form
     std::fprintf(context.err, "usage: %s\n", usage);
     return kExitUsage;
   }
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     Info info{};
     ResultCode result;
     if (memory) {
@@ -147,7 +144,7 @@ int RunMedia(Context& context, Args& args, const char* usage, FileForm file_form
     } else {
       result = file_form(file.c_str(), &info);
     }
-    all_ok = all_ok && result == XIF_OK;
+    const bool ok = result == XIF_OK;
     // The file forms fill the date from the file's time even after a
     // failure, so the fields are shown whenever the call got that far.
     const bool valid = result == XIF_OK || !memory;
@@ -157,12 +154,8 @@ int RunMedia(Context& context, Args& args, const char* usage, FileForm file_form
     } else {
       Print(context, file, result, fields, valid);
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
+    return ok;
+  });
 }
 
 int RunWav(Context& context, Args& args) {

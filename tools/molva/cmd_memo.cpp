@@ -143,10 +143,7 @@ int RunMemo(Context& context, Args& args) {
     return kExitUsage;
   }
 
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     ResultCode result = XIF_OK;
     uint16_t read_code = 0;
     char read[kTextBuffer] = {};
@@ -163,10 +160,8 @@ int RunMemo(Context& context, Args& args) {
       request.new_text_code = code;
       edit = GuardedEdit(context, options, file, request);
       result = edit.result;
-      all_ok = all_ok && edit.ExitStatus() == kExitOk;
     } else {
       result = GetXIFMemoFile(file.c_str(), &read_code, read);
-      all_ok = all_ok && result == XIF_OK;
     }
     const bool unicode = read_code == XIF_MEMO_UNICODE;
     size_t length = 0;
@@ -201,12 +196,8 @@ int RunMemo(Context& context, Args& args) {
       const std::string shown = unicode ? Utf16ToUtf8(read, kTextBuffer - 1) : EscapeBytes(read, length);
       std::fprintf(context.out, "%s: [%s] \"%s\"\n", file.c_str(), CodeName(read_code), shown.c_str());
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
+    return set ? edit.ExitStatus() == kExitOk : result == XIF_OK;
+  });
 }
 
 const Register kMemo{{"memo",

@@ -28,10 +28,7 @@ int RunRelated(Context& context, Args& args) {
   }
   char wanted[kNameSize] = {};
   std::memcpy(wanted, value.data(), value.size());
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     char name[kNameSize] = {};
     ResultCode result;
     EditOutcome edit;
@@ -43,11 +40,9 @@ int RunRelated(Context& context, Args& args) {
       request.new_text_bytes = static_cast<uint32_t>(value.size());
       edit = GuardedEdit(context, options, file, request);
       result = edit.result;
-      all_ok = all_ok && edit.ExitStatus() == kExitOk;
       std::memcpy(name, wanted, sizeof name);
     } else {
       result = GetXIFRelFile(file.c_str(), name);
-      all_ok = all_ok && result == XIF_OK;
     }
     if (context.json) {
       json.BeginObject();
@@ -67,12 +62,8 @@ int RunRelated(Context& context, Args& args) {
       std::fprintf(context.out, "%s: %s\"%s\"\n", file.c_str(), set ? "related file set to " : "",
                    EscapeField(name, sizeof name).c_str());
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
+    return set ? edit.ExitStatus() == kExitOk : result == XIF_OK;
+  });
 }
 
 const Register kRelated{{"related", "FILE... [--set NAME] [--force] [--dry-run] [--json]",

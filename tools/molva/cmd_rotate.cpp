@@ -6,7 +6,7 @@
 
 #include "cli.h"
 #include "edit_guard.h"
-#include "format_arg.h"
+#include "number_args.h"
 #include "molva.h"
 
 namespace molva::cli {
@@ -47,10 +47,7 @@ int RunRotate(Context& context, Args& args) {
     std::fprintf(context.err, "usage: molva rotate FILE... [--set 1..8] [--force] [--dry-run] [--json]\n");
     return kExitUsage;
   }
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     uint16_t orientation = wanted;
     ResultCode result = XIF_OK;
     EditOutcome edit;
@@ -61,10 +58,8 @@ int RunRotate(Context& context, Args& args) {
           [&](MemBlock* block, uint32_t* size) { return PutXIFRotationMem(block, size, wanted); });
       edit = GuardedEdit(context, options, file, request);
       result = edit.result;
-      all_ok = all_ok && edit.ExitStatus() == kExitOk;
     } else {
       result = GetXIFRotationFile(file.c_str(), &orientation);
-      all_ok = all_ok && result == XIF_OK;
     }
     if (context.json) {
       json.BeginObject();
@@ -87,12 +82,8 @@ int RunRotate(Context& context, Args& args) {
       std::fprintf(context.out, "%s: orientation %s%u (%s)\n", file.c_str(), set ? "set to " : "",
                    orientation, OrientationMeaning(orientation));
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
+    return set ? edit.ExitStatus() == kExitOk : result == XIF_OK;
+  });
 }
 
 const Register kRotate{{"rotate", "FILE... [--set 1..8] [--force] [--dry-run] [--json]",

@@ -19,16 +19,13 @@ int RunSegOrder(Context& context, Args& args) {
     std::fprintf(context.err, "usage: molva segorder FILE... [--force] [--dry-run] [--json]\n");
     return kExitUsage;
   }
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     // Through the guard (the reorder keeps every byte: nothing is lost),
     // with the export on the loaded image; the block may be replaced.
     const EditRequest request(EditKind::kSegmentOrder, "SOI, APP1, DQT, DHT, DRI, SOF0, SOS",
                               [](MemBlock* block, uint32_t* size) { return ChangeSegOrder(block, *size); });
     const EditOutcome edit = GuardedEdit(context, options, file, request);
-    all_ok = all_ok && edit.ExitStatus() == kExitOk;
+    const bool ok = edit.ExitStatus() == kExitOk;
     if (context.json) {
       json.BeginObject();
       json.Key("file").String(file);
@@ -38,12 +35,8 @@ int RunSegOrder(Context& context, Args& args) {
       std::fprintf(context.out, "%s: head segments in the order SOI, APP1, DQT, DHT, DRI, SOF0, SOS\n",
                    file.c_str());
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
+    return ok;
+  });
 }
 
 const Register kSegOrder{{"segorder", "FILE... [--force] [--dry-run] [--json]",

@@ -20,13 +20,10 @@ int RunSerial(Context& context, Args& args) {
     std::fprintf(context.err, "usage: molva serial FILE... [--json]\n");
     return kExitUsage;
   }
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
+  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     uint8_t serial[kSerialSize] = {};
     const ResultCode result = GetXIFCameraSerialNumFile(file.c_str(), serial);
-    all_ok = all_ok && result == XIF_OK;
+    const bool ok = result == XIF_OK;
     if (context.json) {
       json.BeginObject();
       json.Key("file").String(file);
@@ -40,12 +37,8 @@ int RunSerial(Context& context, Args& args) {
       std::fprintf(context.out, "%s: serial number \"%s\"\n", file.c_str(),
                    EscapeField(serial, kSerialSize).c_str());
     }
-  }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
+    return ok;
+  });
 }
 
 const Register kSerial{{"serial", "FILE... [--json]",

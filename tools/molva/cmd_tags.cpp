@@ -299,13 +299,12 @@ void EmitTiff(Emitter& out, const TiffScanState& scan, const TiffRecord& r) {
 // Loads and parses one file and shows what the parse kept; returns the
 // parse result.
 ResultCode ShowTags(Context& context, Emitter& out, const std::string& name) {
-  MemBlock handle = 0;
-  uint32_t size = 0;
-  ResultCode result = LoadFile(name.c_str(), &handle, &size);
-  OwnedBlock block(handle);
+  LoadedFile loaded;
+  ResultCode result = Load(name.c_str(), LoadMode::kFile, &loaded);
+  const uint32_t size = loaded.size;
   LockedBlock locked;
   if (result == XIF_OK) {
-    locked = LockedBlock(block.get());
+    locked = LockedBlock(loaded.block.get());
     if (!locked.ok()) result = XIF_ERR_MEMORY;
   }
   ByteView image = locked.ok() ? locked.View(size) : ByteView();

@@ -11,7 +11,7 @@
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/templates.h"
-#include "format_arg.h"
+#include "number_args.h"
 #include "molva.h"
 #include "write/exif_writer.h"
 
