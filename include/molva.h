@@ -731,6 +731,9 @@ static_assert(sizeof(ThumbDesc) == 72, "ThumbDesc layout");
 static_assert(sizeof(ReadOptions) == 3, "ReadOptions layout");
 static_assert(sizeof(WriteOptions) >= 7, "WriteOptions layout");
 static_assert(sizeof(MemBlock) == 4, "MemBlock is a 32-bit handle");
+/* The progress record holds a pointer: 8 bytes in the 32-bit DLL. */
+static_assert(offsetof(ProgressRecord, UserValue) == sizeof(void*), "ProgressRecord layout");
+static_assert(sizeof(void*) != 4 || sizeof(ProgressRecord) == 8, "ProgressRecord layout");
 #elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
 _Static_assert(sizeof(FileInfo) == 136, "FileInfo layout");
 _Static_assert(sizeof(FileInfoEx) == 312, "FileInfoEx layout");
@@ -743,6 +746,8 @@ _Static_assert(sizeof(ImageDesc) == 272, "ImageDesc layout");
 _Static_assert(sizeof(ThumbDesc) == 72, "ThumbDesc layout");
 _Static_assert(sizeof(ReadOptions) == 3, "ReadOptions layout");
 _Static_assert(sizeof(WriteOptions) >= 7, "WriteOptions layout");
+_Static_assert(offsetof(ProgressRecord, UserValue) == sizeof(void*), "ProgressRecord layout");
+_Static_assert(sizeof(void*) != 4 || sizeof(ProgressRecord) == 8, "ProgressRecord layout");
 #endif
 
 #endif /* MOLVA_H */

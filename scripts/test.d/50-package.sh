@@ -27,7 +27,7 @@ version=$(field Version)
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "architecture is $(field Architecture)"
 depends=$(field Depends)
 echo "depends: $depends"
-for library in libc6 libstdc++6; do
+for library in libc6 libstdc++6 libjpeg62-turbo; do
   echo "$depends" | tr ',' '\n' | awk '{ print $1 }' | grep -Fxq "$library" || fail "Depends does not name $library"
 done
 dpkg-deb -e "$deb" "$work/control"
@@ -67,8 +67,8 @@ grep -qx 'prefix=/usr' "$root/usr/lib/pkgconfig/molva.pc" || fail "molva.pc does
 man -l "$root/usr/share/man/man1/molva.1" 2>&1 | grep -q '^COMMANDS' || fail "man cannot show molva.1"
 
 # The example program, built against the package's content.
-printf '\377\330\377\332\000\002\000\000\377\331' >"$work/KIMG0001.JPG"   # SOI, SOS, EOI
-expected="10 bytes, starting ff d8"
+"$root/usr/bin/molva" sample "$work/KIMG0001.JPG" --date "2003-01-05 09:05:03" >/dev/null
+expected="result 0, recorded 2003-01-05 09:05:03"
 example="$root/usr/share/doc/molva/example"
 flags=$(PKG_CONFIG_LIBDIR="$root/usr/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root" pkg-config --cflags --libs molva)
 if cc -std=c11 -Wall -Wextra -Werror -pedantic "$example/example.c" $flags -o "$work/example-pc"; then

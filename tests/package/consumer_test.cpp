@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "molva.h"
+#include "support/camera_files.h"
 #include "support/test_support.h"
 
 namespace molva {
@@ -54,7 +55,7 @@ class InstalledTree : public ::testing::Test {
   // sanitizer, so the example programs are built only in plain builds.
   static bool PlainBuild() { return MOLVA_SANITIZED_BUILD == 0; }
 
-  // Runs the example program on a small JPEG, on a JPEG cut before its
+  // Runs the example program on a camera JPEG, on a JPEG cut before its
   // scan, and on a missing file.
   void ExpectExampleRuns(const std::string& program, const std::string& environment) {
     struct Row {
@@ -64,15 +65,12 @@ class InstalledTree : public ::testing::Test {
       std::string output;
     };
     const Row rows[] = {
-        {"whole JPEG",
-         {0xFF, 0xD8, 0xFF, 0xDA, 0x00, 0x02, 0x00, 0x00, 0xFF, 0xD9},  // SOI, SOS (length 2), data, EOI
-         0,
-         "10 bytes, starting ff d8\n"},
+        {"camera JPEG", test::CameraJpeg().Build(), 0, "result 0, recorded 2004-03-07 09:05:02\n"},
         {"JPEG without a scan",
          {0xFF, 0xD8, 0xFF, 0xDB, 0x00, 0x04, 0x00, 0x00, 0xFF, 0xD9},  // SOI, DQT (length 4), EOI
          1,
-         "2 XIF_ERR_READ: "},
-        {"missing file", {}, 1, "1 XIF_ERR_OPEN: "},
+         "result 2, recorded 0000-00-00 00:00:00\n"},
+        {"missing file", {}, 1, "result 1, recorded 0000-00-00 00:00:00\n"},
     };
     for (const Row& row : rows) {
       SCOPED_TRACE(row.what);

@@ -3,6 +3,9 @@
 #
 #   wine.sh <prefix folder> <program.exe> [arguments...]
 #
+# MOLVA_WINE_PREFIX, when set, names the prefix folder instead (the test
+# command sets it to a fresh temporary folder, removed when it ends).
+#
 # The prefix is created on first use (wineboot -i, serialised with a lock so
 # that tests started in parallel wait for one another), without a display
 # and without the Mono and Gecko installers. Wine's own messages are off.
@@ -17,7 +20,7 @@ if [ $# -lt 2 ]; then
   echo "usage: wine.sh <prefix folder> <program.exe> [arguments...]" >&2
   exit 2
 fi
-prefix=$1
+prefix=${MOLVA_WINE_PREFIX:-$1}
 shift
 
 export WINEPREFIX="$prefix"

@@ -51,11 +51,18 @@ MemBlock MemAlloc(uint32_t flags, uint32_t size) {
                                                                    : std::malloc(bytes_wanted));
   if (bytes == nullptr) return 0;
   if ((flags & kMemZeroInit) == 0) std::memset(bytes, kGarbage, bytes_wanted);
-  Table& t = TheTable();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  uint32_t h = t.NewHandle();
-  t.blocks[h] = Block{bytes, size, 0};
-  return h;
+  // The table's own allocation can fail too; that is a failed allocation
+  // like any other (0), never an exception into the C caller.
+  try {
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    uint32_t h = t.NewHandle();
+    t.blocks.emplace(h, Block{bytes, size, 0});
+    return h;
+  } catch (...) {
+    std::free(bytes);
+    return 0;
+  }
 }
 
 void* MemLock(MemBlock block) {
