@@ -3,7 +3,6 @@
 // check, and writing blocks back to disk.
 #include "core/loader.h"
 
-#include <set>
 #include <string>
 
 #include "core/blocks.h"
@@ -312,19 +311,27 @@ ResultCode CheckTruncation(const ByteView& image) {
   ByteOrder order = ByteOrder::kBig;
   if (DetectContainer(image) == Container::kTiff && TiffByteOrderOf(image, &order)) {
     // Follow the IFD chain; an offset of 0 or beyond the end, or one met
-    // before (a loop), is the end of the chain.
+    // before (a loop), is the end of the chain. The next offset depends on
+    // the current one alone, so a loop is found by comparing with one saved
+    // offset that moves on at doubling distances: no memory that grows with
+    // the chain, and a loop is met within a few times its length.
     uint64_t position = 4;
-    std::set<uint32_t> visited;
+    uint32_t saved = 0;
+    uint64_t steps_since_saved = 0;
+    uint64_t distance = 1;
     while (position + 6 < size) {
       uint32_t offset = 0;
       if (!image.U32(static_cast<size_t>(position), order, &offset)) return XIF_OK;
-      if (offset == 0 || offset >= size || !visited.insert(offset).second) return XIF_OK;
+      if (offset == 0 || offset >= size || offset == saved) return XIF_OK;
+      if (++steps_since_saved == distance) {
+        saved = offset;
+        steps_since_saved = 0;
+        distance *= 2;
+      }
       uint16_t count = 0;
       if (!image.U16(offset, order, &count)) return XIF_ERR_READ;
       uint64_t entries = offset + 2;
-      uint64_t fit = 0;
-      while (fit < count && entries + 12 * fit + 12 < size) ++fit;
-      if (fit < count) return XIF_ERR_READ;
+      if (count > 0 && entries + 12 * uint64_t{count} >= size) return XIF_ERR_READ;
       position = entries + 12 * uint64_t{count};
     }
     return XIF_OK;

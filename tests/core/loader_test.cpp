@@ -41,6 +41,22 @@ Bytes TiffWithIfd(uint16_t count, uint16_t present, uint32_t next) {
   return b;
 }
 
+// A TIFF of `ifds` empty IFDs (6 bytes each) chained one after the other;
+// the last one points to IFD number `last_next` (counted from 0), or to
+// nothing when that is -1. With `cut_last` the last IFD claims an entry
+// the file does not hold.
+Bytes TiffWithIfdChain(uint32_t ifds, int64_t last_next, bool cut_last) {
+  Bytes b;
+  b.Str("II").U16LE(42).U32LE(8);
+  for (uint32_t i = 0; i < ifds; ++i) {
+    const bool last = i + 1 == ifds;
+    uint32_t next = 8 + 6 * (i + 1);
+    if (last) next = last_next < 0 ? 0 : 8 + 6 * static_cast<uint32_t>(last_next);
+    b.U16LE(last && cut_last ? 1 : 0).U32LE(next);
+  }
+  return b;
+}
+
 Bytes Atom(const char* type, const Bytes& body) {
   Bytes b;
   b.U32BE(static_cast<uint32_t>(8 + body.size())).Str(type).Append(body);
@@ -126,6 +142,13 @@ TEST(Loader, WholeFilesAndTheirFailures) {
       {"TIFF with complete IFD, next offset 0", TiffWithIfd(2, 2, 0), XIF_OK},
       {"TIFF whose next IFD offset lies beyond the end", TiffWithIfd(2, 2, 0x10000), XIF_OK},
       {"TIFF whose IFD chain loops", TiffWithIfd(2, 2, 8), XIF_OK},
+      // Long chains are followed to their end, whatever their shape, and a
+      // loop is ended without keeping every offset met.
+      {"long chain ending in 0", TiffWithIfdChain(200000, -1, false), XIF_OK},
+      {"long chain looping to its first IFD", TiffWithIfdChain(200000, 0, false), XIF_OK},
+      {"long chain looping to its middle", TiffWithIfdChain(200000, 100001, false), XIF_OK},
+      {"long chain looping to its last IFD", TiffWithIfdChain(200000, 199999, false), XIF_OK},
+      {"long chain whose last IFD is cut", TiffWithIfdChain(200000, -1, true), XIF_ERR_READ},
       {"other content is not checked", std::vector<uint8_t>(100, 0x20), XIF_OK},
   };
   for (const Case& c : cases) {
