@@ -5,6 +5,8 @@
 #include <string>
 
 #include "support/jpeg_builder.h"
+#include "support/kmeta_builder.h"
+#include "support/kmeta_files.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
 
@@ -70,6 +72,64 @@ TEST(CliTags, ShowsIfdsAndSegments) {
            "from: \"JPEGInterchangeFormat\"",
        }) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+  }
+}
+
+// The maker's segments (the KMETA directory with its texts; in a TIFF's
+// free area also the KINFO chunk) and the MP entries of a multi-picture
+// segment.
+TEST(CliTags, ShowsMakerSegmentsAndMpEntries) {
+  test::Bytes entries;
+  entries.U32BE(0x20030000).U32BE(1000).U32BE(0).U16BE(2).U16BE(0);
+  entries.U32BE(0x00020002).U32BE(600).U32BE(4000).U16BE(0).U16BE(0);
+  TiffBuilder mpf(kBig);
+  mpf.Ifd0().Undefined(45056, {'0', '1', '0', '0'}).Long(45057, 2).Undefined(45058, entries.data());
+  test::JpegBuilder j;
+  j.Soi().App1(test::SmallExif()).Mpf(mpf.Build()).Raw(test::FullFirstSegment(false).Build().data());
+  j.StandardDqt().Sof0(16, 16).StandardDht().Sos().GrayScan(16, 16).Eoi();
+
+  const test::Bytes area = test::Bytes()
+                               .Append(test::TiffLeadingSegment())
+                               .Append(test::FullFirstSegment(true).Build())
+                               .Append(test::KInfoSegment(test::FreeItem(true, "mnrt", test::Bytes().Str("NOTE"))));
+  TiffBuilder tiff(kLittle);
+  tiff.Ifd0().Short(274, 1).FreeArea(area);
+
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::vector<const char*> expected;
+  } cases[] = {
+      {"k.jpg",
+       j.Build(),
+       {
+           "  kmeta:\n    identifier: \"KMETA\"\n",
+           "character_set: \"S-JIS\"",
+           "names: \"A\\x00BC\\x00\"",
+           "text: \"text\"",
+           "long_text: \"long text\"",
+           "relation 1: first segment 1, chunks 2, word 4660",
+           "entry 1:\n      attribute: 0x20030000\n      size: 1000\n      offset: 0\n      dependent_1: 2\n",
+           "entry 2:\n      attribute: 0x20002\n      size: 600\n      offset: 4000\n",
+       }},
+      {"k.tif",
+       tiff.Build(),
+       {
+           "IFD0 free area KMETA:\n",
+           "text: \"text\"",
+           "kinfo:\n      identifier: \"KINFO\"\n      chunk_id: \"mnrt\"\n",
+           "chunk_size: 4\n",
+       }},
+  };
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int status = -1;
+    std::string out = Molva("tags " + dir.Write(c.name, c.bytes), &status);
+    EXPECT_EQ(status, 0) << out;
+    for (const char* expected : c.expected) {
+      EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    }
   }
 }
 

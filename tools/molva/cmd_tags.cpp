@@ -1,5 +1,6 @@
 // cmd_tags.cpp - "molva tags": every value that the parse of a JPEG or TIFF
 // file keeps, IFD by IFD, and the segment-level facts of the scan.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -138,8 +139,11 @@ void EmitKMeta(Emitter& out, const std::string& name, const KMetaRun& run, uint3
   out.Number("entry_count", a.EntryCount);
   out.Field("character_set", a.CharacterSet, sizeof a.CharacterSet);
   out.Number("names_length", a.NamesLength);
+  out.Text("names", a.Names, std::min<size_t>(a.NamesLength, sizeof a.Names));
   out.Number("text_length", a.TextLength);
+  out.Text("text", a.Text, std::min<size_t>(a.TextLength, sizeof a.Text));
   out.Number("long_text_length", a.LongTextLength);
+  out.Text("long_text", a.LongText, std::min<size_t>(a.LongTextLength, sizeof a.LongText));
   uint16_t n = a.EntryCount < kKMetaMaxEntries ? a.EntryCount : static_cast<uint16_t>(kKMetaMaxEntries);
   if (out.json()) {
     out.raw().Key("relations").BeginArray();
@@ -159,6 +163,15 @@ void EmitKMeta(Emitter& out, const std::string& name, const KMetaRun& run, uint3
                std::to_string(a.Relations[i].FirstSegment) + ", chunks " +
                std::to_string(a.Relations[i].ChunkCount) + ", word " + std::to_string(a.Words[i]));
     }
+  }
+  const KInfoArea& k = run.KInfo;
+  if (k.KInfoIdentifier[0] != 0) {
+    out.Begin("kinfo");
+    out.Field("identifier", k.KInfoIdentifier, sizeof k.KInfoIdentifier);
+    out.Text("chunk_id", &k.ChunkId, sizeof k.ChunkId);
+    out.Number("chunk_offset", k.ChunkOffset);
+    out.Number("chunk_size", k.ChunkSize);
+    out.End();
   }
   out.End();
 }
