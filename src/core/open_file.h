@@ -37,8 +37,12 @@ inline bool SkipForward(platform::FileHandle file, uint64_t distance) {
   return true;
 }
 
-// Moves the file position to an offset from the start.
+// Moves the file position to an offset from the start: one seek when the
+// offset fits the seek's distance, otherwise steps on from the start.
 inline bool SeekFromStart(platform::FileHandle file, uint64_t position) {
+  if (position <= 0x7FFFFFFFu) {
+    return platform::FileSeek(file, static_cast<int32_t>(position), platform::SeekFrom::kBegin, nullptr);
+  }
   return platform::FileSeek(file, 0, platform::SeekFrom::kBegin, nullptr) && SkipForward(file, position);
 }
 
