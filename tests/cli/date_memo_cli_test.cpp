@@ -2,8 +2,11 @@
 // JSON output, exit status and usage errors.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "molva.h"
 #include "support/camera_files.h"
 #include "support/file_times.h"
 #include "support/media_builders.h"
@@ -86,10 +89,10 @@ TEST(MemoCli, ReadAndSet) {
   EXPECT_TRUE(Has(out, "KIMG0001.JPG: [ascii] \"memo text\"")) << out;
   EXPECT_TRUE(Has(out, "KSOU0001.WAV: [ascii] \"memo text\"")) << out;
 
-  out = Molva("memo --set \"new memo\" --code jis " + jpeg + " " + wave, &status);
+  out = Molva("memo --set \"new memo\" --code ascii " + jpeg + " " + wave, &status);
   EXPECT_EQ(status, 0) << out;
   out = Molva("memo " + jpeg + " " + wave, &status);
-  EXPECT_TRUE(Has(out, "KIMG0001.JPG: [jis] \"new memo\"")) << out;
+  EXPECT_TRUE(Has(out, "KIMG0001.JPG: [ascii] \"new memo\"")) << out;
   EXPECT_TRUE(Has(out, "KSOU0001.WAV: [none] \"new memo\"")) << out;  // zero code bytes in WAVE files
 
   // Unicode: UTF-8 in, 16-bit units in the file, UTF-8 (text) and \u
@@ -107,6 +110,84 @@ TEST(MemoCli, ReadAndSet) {
   EXPECT_EQ(status, 0) << out;
   out = Molva("--json memo " + jpeg, &status);
   EXPECT_TRUE(Has(out, "\"code\":\"none\",\"text\":\"plain\"")) << out;
+}
+
+// The command line's UTF-8 stored in the code's characters (jis as JIS X
+// 0208 codes, two 7-bit bytes a character) and shown again as given; a text
+// the code cannot hold is refused with the file left byte for byte.
+TEST(MemoCli, TextInItsCharacterCode) {
+  test::TempDir dir;
+  const std::string jpeg = dir.Write("KIMG0001.JPG", test::CameraJpeg().Build());
+  const struct {
+    const char* code;
+    uint16_t number;
+    std::string text;    // UTF-8
+    std::string stored;  // the bytes of the memo
+    std::string json;    // its text in the JSON form
+  } stored[] = {
+      {"jis", XIF_MEMO_JIS, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE6\xBC\xA2\xE5\xAD\x97", "%F%9%H4A;z",
+       "\\u30c6\\u30b9\\u30c8\\u6f22\\u5b57"},
+      // The ideographic space and a full-width digit.
+      {"jis", XIF_MEMO_JIS, "\xE3\x82\xA2\xE3\x80\x80\xEF\xBC\x91", "%\"!!#1", "\\u30a2\\u3000\\uff11"},
+      {"ascii", XIF_MEMO_ASCII, "plain text", "plain text", "plain text"},
+  };
+  for (const auto& row : stored) {
+    SCOPED_TRACE(row.stored);
+    int status = -1;
+    std::string out = Molva("memo --set '" + row.text + "' --code " + row.code + " " + jpeg, &status);
+    EXPECT_EQ(status, 0) << out;
+    uint16_t code = 0;
+    char text[257] = {};
+    ASSERT_EQ(GetXIFMemoFile(jpeg.c_str(), &code, text), XIF_OK);
+    EXPECT_EQ(code, row.number);
+    EXPECT_EQ(std::string(text), row.stored);
+    out = Molva("memo " + jpeg, &status);
+    EXPECT_TRUE(Has(out, "KIMG0001.JPG: [" + std::string(row.code) + "] \"" + row.text + "\"\n")) << out;
+    out = Molva("--json memo " + jpeg, &status);
+    EXPECT_TRUE(Has(out, "\"code\":\"" + std::string(row.code) + "\",\"text\":\"" + row.json + "\"")) << out;
+  }
+
+  const struct {
+    const char* code;
+    std::string text;
+  } refused[] = {
+      {"ascii", "caf\xC3\xA9"}, {"jis", "new memo"},  // ASCII: not JIS X 0208
+      {"jis", "\xEF\xBD\xB1"},                        // half-width katakana
+      {"jis", "\xE4\xB8\x82"},                        // a JIS X 0212 ideograph
+      {"jis", "\xED\x95\x9C"},                        // Hangul
+      {"jis", "\xFF"},                                // not UTF-8
+  };
+  const std::vector<uint8_t> before = test::ReadFile(jpeg);
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.text);
+    int status = -1;
+    const std::string out = Molva("memo --set '" + row.text + "' --code " + row.code + " " + jpeg, &status);
+    EXPECT_EQ(status, 2) << out;
+    EXPECT_TRUE(Has(out, "the text has characters that " + std::string(row.code) + " cannot hold")) << out;
+    EXPECT_EQ(test::ReadFile(jpeg), before);
+  }
+}
+
+// A jis memo whose bytes are not JIS X 0208 codes is shown as bytes.
+TEST(MemoCli, ShowsAJisMemoThatIsNotJisAsBytes) {
+  test::TempDir dir;
+  const std::string jpeg = dir.Write("KIMG0001.JPG", test::CameraJpeg().Build());
+  const struct {
+    const char* bytes;
+    std::string shown;
+  } rows[] = {
+      {"new memo", "new memo"},        // a space among the bytes
+      {"%F%", "%F%"},                  // an odd count
+      {"%F\xA5\xB9", "%F\\xa5\\xb9"},  // 8-bit bytes
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.shown);
+    ASSERT_EQ(PutXIFMemoFile0(jpeg.c_str(), XIF_MEMO_JIS, row.bytes), XIF_OK);
+    int status = -1;
+    const std::string out = Molva("memo " + jpeg, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(Has(out, "[jis] \"" + row.shown + "\"\n")) << out;
+  }
 }
 
 TEST(MemoCli, Usage) {

@@ -59,7 +59,8 @@ TEST(CliKMeta, ShowsTheRoot) {
       {"kmeta " + utf16, 0,
        "character set: UNICODE (3)\nnames: 2\n  Alpha\n  Beta\ntext: 4 bytes: \xD0\x9F\xE2\x82\xAC\n"},
       {"kmeta " + bom, 0, "text: 4 bytes: \xC3\xA9\n"},
-      {"kmeta " + sjis, 0, "text: 2 bytes, hex: 82 a0\n"},
+      {"kmeta " + sjis, 0,
+       "character set: S-JIS (4)\nnames: 2\n  Alpha\n  Beta\ntext: 2 bytes: \xE3\x81\x82\n"},
       {"kmeta " + movie, 0, "text: 5 bytes: movie\n"},
       {"kmeta " + none, 1, "34 XIF_ERR_NO_ITEM"},
       {"kmeta " + Quoted(dir.File("missing.jpg")), 1, "1 XIF_ERR_OPEN"},
@@ -67,7 +68,7 @@ TEST(CliKMeta, ShowsTheRoot) {
        "\"count\":2,\"charset\":{\"code\":5,\"name\":\"8859-1\"},\"names\":[\"Alpha\",\"Beta\"],"
        "\"text\":{\"length\":4,\"decoded\":\"Gr\\u00fcn\",\"hex\":\"47 72 fc 6e\"},"
        "\"relations\":[{\"first_segment\":1,\"chunks\":1},{\"first_segment\":0,\"chunks\":0}]"},
-      {"--json kmeta " + sjis, 0, "\"decoded\":null,\"hex\":\"82 a0\""},
+      {"--json kmeta " + sjis, 0, "\"decoded\":\"\\u3042\",\"hex\":\"82 a0\""},
       {"--json kmeta " + none, 1, "\"result\":{\"code\":34"},
   };
   for (const auto& row : rows) {
@@ -75,6 +76,99 @@ TEST(CliKMeta, ShowsTheRoot) {
     const std::string out = Molva(row.args, &status);
     EXPECT_EQ(status, row.status) << row.args << "\n" << out;
     EXPECT_NE(out.find(row.output), std::string::npos) << row.args << "\n" << out;
+  }
+}
+
+// The texts of the double-byte sets decoded from the bytes a file holds,
+// and shown in hex when they are not text in their set.
+TEST(CliKMeta, ShowsTheTextOfEachCharacterSet) {
+  const struct {
+    const char* charset;
+    Bytes text;
+    std::string shown;  // the text line
+  } rows[] = {
+      // Code page 932: ASCII bytes as ASCII (0x5C a backslash, shown
+      // escaped), and its own row 13 (a circled one).
+      {"S-JIS", Bytes().U8(0x83).U8(0x65).U8(0x5C).U8(0x87).U8(0x40),
+       "text: 5 bytes: \xE3\x83\x86\\\\\xE2\x91\xA0\n"},
+      {"S-JIS", Bytes().U8(0x82), "text: 1 bytes, hex: 82\n"},  // a lead byte without its trail byte
+      {"JIS", Bytes().Str("a\x1B$B%F\x1B(B"), "text: 9 bytes: a\xE3\x83\x86\n"},
+      {"JIS", Bytes().U8(0x83).U8(0x65), "text: 2 bytes, hex: 83 65\n"},  // 8-bit bytes
+      {"Big5", Bytes().U8(0xBA).U8(0x7E).U8(0xA6).U8(0x72), "text: 4 bytes: \xE6\xBC\xA2\xE5\xAD\x97\n"},
+      {"GB2312", Bytes().U8(0xBA).U8(0xBA).U8(0xD7).U8(0xD6), "text: 4 bytes: \xE6\xB1\x89\xE5\xAD\x97\n"},
+      {"KSC5601", Bytes().U8(0xC7).U8(0xD1).U8(0xB1).U8(0xB9), "text: 4 bytes: \xED\x95\x9C\xEA\xB5\xAD\n"},
+      {"ASCII", Bytes().U8(0xE9), "text: 1 bytes, hex: e9\n"},
+  };
+  test::TempDir dir;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.charset + (" " + row.shown));
+    const std::string file = Quoted(dir.Write("t.jpg", test::KMetaJpeg(Root(row.charset, row.text))));
+    int status = -1;
+    const std::string out = Molva("kmeta " + file, &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find(row.shown), std::string::npos) << out;
+  }
+}
+
+// The command line's UTF-8 stored in the character set asked for, and
+// shown again as it was given; a text the set cannot hold is refused with
+// the file left byte for byte.
+TEST(CliKMeta, ConvertsTheTextIntoItsCharacterSet) {
+  const struct {
+    const char* charset;
+    std::string text;  // UTF-8
+    std::string hex;   // the bytes stored
+  } stored[] = {
+      {"S-JIS", "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\\\xE2\x91\xA0", "83 65 83 58 83 67 5c 87 40"},
+      // The 7-bit form: back in ASCII at the end.
+      {"JIS", "a\xE3\x83\x86", "61 1b 24 42 25 46 1b 28 42"},
+      {"Big5", "\xE6\xBC\xA2\xE5\xAD\x97", "ba 7e a6 72"},
+      {"GB2312", "\xE6\xB1\x89\xE5\xAD\x97", "ba ba d7 d6"},
+      {"KSC5601", "\xED\x95\x9C\xEA\xB5\xAD", "c7 d1 b1 b9"},
+      {"ASCII", "plain", "70 6c 61 69 6e"},
+  };
+  test::TempDir dir;
+  const std::string jpeg = dir.Write("a.jpg", test::KMetaJpeg(Root("ASCII", Bytes().Str("old"))));
+  for (const auto& row : stored) {
+    SCOPED_TRACE(row.charset);
+    int status = -1;
+    std::string out =
+        Molva("kmeta " + Quoted(jpeg) + " --set --names x --text '" + row.text + "' --charset " + row.charset,
+              &status);
+    EXPECT_EQ(status, 0) << out;
+    out = Molva("--json kmeta " + Quoted(jpeg), &status);
+    EXPECT_NE(out.find("\"hex\":\"" + row.hex + "\""), std::string::npos) << out;
+    out = Molva("kmeta " + Quoted(jpeg), &status);
+    std::string shown;  // as the text line escapes a backslash
+    for (char c : row.text) shown += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    EXPECT_NE(out.find(": " + shown + "\n"), std::string::npos) << out;
+  }
+
+  const struct {
+    const char* charset;
+    std::string text;
+  } refused[] = {
+      {"ASCII", "caf\xC3\xA9"},    {"S-JIS", "\xED\x95\x9C"},  // Hangul
+      {"JIS", "\xEF\xBD\xB1"},                                 // half-width katakana: not in the 7-bit form
+      {"Big5", "\xE3\x83\x86"},                                // katakana
+      {"GB2312", "\xE6\xBC\xA2"},                              // a traditional form
+      {"KSC5601", "\xE0\xB8\x81"},                             // Thai
+      {"S-JIS", "\xFF"},                                       // not UTF-8
+  };
+  const std::vector<uint8_t> before = test::ReadFile(jpeg);
+  for (const auto& row : refused) {
+    SCOPED_TRACE(row.charset);
+    for (const char* form : {"", " --long"}) {
+      int status = -1;
+      const std::string out = Molva("kmeta " + Quoted(jpeg) + " --set --names x --text '" + row.text +
+                                        "' --charset " + row.charset + form,
+                                    &status);
+      EXPECT_EQ(status, 2) << out;
+      EXPECT_NE(out.find(std::string("the text has characters that ") + row.charset + " cannot hold"),
+                std::string::npos)
+          << out;
+      EXPECT_EQ(test::ReadFile(jpeg), before);
+    }
   }
 }
 

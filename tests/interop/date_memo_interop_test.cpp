@@ -3,7 +3,8 @@
 // library keeps exactly as before (the tags it does not keep are dropped by
 // design when the Exif data is written anew: see KeptTags), and no
 // validation warning beyond those of the original and of its plain
-// rewrite; on WAVE and AVI fixtures, the RIFF items it reads.
+// rewrite; on WAVE and AVI fixtures, the RIFF items it reads; the text of
+// a jis memo that the tool converts.
 // Skips itself when exiftool or the corpus is missing.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "molva.h"
+#include "support/camera_files.h"
 #include "support/exiftool.h"
 #include "support/media_builders.h"
 #include "support/plain_rewrite.h"
@@ -124,6 +126,22 @@ TEST_F(DateMemoInterop, RiffItemsWhereExiftoolLooks) {
   EXPECT_TRUE(test::ExiftoolWarnings(avi).empty());
   ASSERT_EQ(DelDateTimeFile(avi.c_str()), XIF_OK);
   EXPECT_EQ(test::Exiftool(avi).count("RIFF:DateTimeOriginal"), 0u);
+}
+
+// A jis memo that molva memo writes (JIS X 0208 codes) is the text that
+// exiftool reads from the user comment.
+TEST_F(DateMemoInterop, JisMemoOfTheToolReadsBack) {
+  test::TempDir dir;
+  const std::string jpeg = dir.Write("KIMG0001.JPG", test::CameraJpeg().Build());
+  for (const std::string& text : {std::string("\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE6\xBC\xA2\xE5\xAD\x97"),
+                                  std::string("\xE3\x82\xA2\xE3\x80\x80\xEF\xBC\x91")}) {
+    SCOPED_TRACE(text);
+    int status = -1;
+    const std::string out = test::RunCommand(
+        std::string(MOLVA_CLI) + " memo --set '" + text + "' --code jis '" + jpeg + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(test::Exiftool(jpeg)["ExifIFD:UserComment"], text);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "edit_guard.h"
 #include "molva.h"
 #include "number_args.h"
+#include "text_charset.h"
 
 namespace molva::cli {
 namespace {
@@ -152,15 +153,45 @@ bool DecodeUtf16(const std::string& bytes, std::string* out) {
   return true;
 }
 
+// The iconv name of a double-byte set the tool converts with iconv, else
+// nullptr. S-JIS is the form of Windows code page 932: its lead bytes are
+// 0x81-0x9F and 0xE0-0xFC, as the library takes them when it cuts a long
+// text, and its single bytes are ASCII (plain Shift_JIS reads 0x5C as a yen
+// sign and 0x7E as an overline, so a backslash would not come back). JIS is
+// the 7-bit form with escape sequences, which also holds ASCII; KSC5601 is
+// its EUC form.
+const char* IconvName(uint16_t charset) {
+  switch (charset) {
+    case XIF_CHARSET_JIS:
+      return "ISO-2022-JP";
+    case XIF_CHARSET_SJIS:
+      return "CP932";
+    case XIF_CHARSET_BIG5:
+      return "BIG5";
+    case XIF_CHARSET_GB2312:
+      return "GB2312";
+    case XIF_CHARSET_KSC5601:
+      return "EUC-KR";
+    default:
+      return nullptr;
+  }
+}
+
+bool IsAscii(const std::string& bytes) {
+  for (unsigned char b : bytes) {
+    if (b >= 0x80) return false;
+  }
+  return true;
+}
+
 // The text as UTF-8; false for a character set the tool does not decode
 // (or bytes that are not text in it).
 bool DecodeText(uint16_t charset, const std::string& bytes, std::string* out) {
   out->clear();
+  if (const char* name = IconvName(charset)) return ConvertText(name, "UTF-8", bytes, out);
   switch (charset) {
     case XIF_CHARSET_ASCII:
-      for (unsigned char b : bytes) {
-        if (b >= 0x80) return false;
-      }
+      if (!IsAscii(bytes)) return false;
       *out = bytes;
       return true;
     case XIF_CHARSET_8859_1:
@@ -177,13 +208,18 @@ bool DecodeText(uint16_t charset, const std::string& bytes, std::string* out) {
 }
 
 // The bytes of the command line's UTF-8 text in the character set; false
-// when a character has no place in it. Sets the tool does not encode take
-// the bytes as given.
+// when a character has no place in it. Without a character set (none or an
+// unknown code) the bytes are taken as given.
 bool EncodeText(uint16_t charset, const std::string& text, std::string* out) {
   out->clear();
+  if (const char* name = IconvName(charset)) return ConvertText("UTF-8", name, text, out);
   std::vector<uint32_t> cps;
   const bool utf8 = DecodeUtf8(text, &cps);
   switch (charset) {
+    case XIF_CHARSET_ASCII:
+      if (!IsAscii(text)) return false;
+      *out = text;
+      return true;
     case XIF_CHARSET_8859_1:
     case XIF_CHARSET_8859_5:
       if (!utf8) return false;
@@ -546,13 +582,15 @@ int RunKMeta(Context& context, Args& args) {
 const Register kKMeta{{"kmeta", kUsage,
                        "show or write the maker's KMETA root, or extract a chunk of a relation",
                        "Without options: the relation count, the character set, the names list (one per\n"
-                       "line), the text (decoded for ASCII, 8859-1, 8859-5 and UNICODE as UTF-16, else\n"
-                       "in hex) and the relation table, as the EX reader returns them (JPEG, TIFF and\n"
-                       "QuickTime files; a long text is shown whole), and the text of the plain reader\n"
-                       "when it differs.\n"
+                       "line), the text (decoded from its character set: UNICODE as UTF-16, S-JIS as\n"
+                       "code page 932, JIS as ISO-2022-JP, KSC5601 as EUC-KR; in hex without a set or\n"
+                       "when the bytes are not text in it) and the relation table, as the EX reader\n"
+                       "returns them (JPEG, TIFF and QuickTime files; a long text is shown whole), and\n"
+                       "the text of the plain reader when it differs.\n"
                        "  --set          write a new root: the count stays the file's\n"
                        "  --names A,B    the names list, separated by commas\n"
-                       "  --text T       the text, encoded into the character set\n"
+                       "  --text T       the text, converted from UTF-8 into the character set (a\n"
+                       "                 character the set cannot hold is refused)\n"
                        "  --charset NAME ASCII, JIS, UNICODE, S-JIS, 8859-1, Big5, GB2312, KSC5601,\n"
                        "                 8859-5 or none (default: the file's, else ASCII)\n"
                        "  --long         write the text into the long-text entry (the EX writer,\n"

@@ -7,6 +7,7 @@
 #include "cli.h"
 #include "edit_guard.h"
 #include "molva.h"
+#include "text_charset.h"
 
 namespace molva::cli {
 namespace {
@@ -120,6 +121,46 @@ bool Utf8ToUtf16(const std::string& text, std::string* out) {
   return true;
 }
 
+// A jis memo holds JIS X 0208 codes, two bytes of 0x21-0x7E for every
+// character, with neither escape sequences nor single-byte characters: the
+// way readers of the Exif user comment take it (so ASCII letters and spaces
+// have to be given in their full-width forms). The codes are the EUC-JP
+// bytes of the characters with their high bits cleared.
+bool Utf8ToJis(const std::string& text, std::string* out) {
+  out->clear();
+  std::string euc;
+  if (!ConvertText("UTF-8", "EUC-JP", text, &euc)) return false;
+  // A JIS X 0208 character is two bytes 0xA1-0xFE in EUC-JP; ASCII, the
+  // half-width katakana (0x8E) and JIS X 0212 (0x8F) have no code here.
+  for (size_t i = 0; i < euc.size(); i += 2) {
+    const auto lead = static_cast<uint8_t>(euc[i]);
+    if (lead < 0xA1 || lead > 0xFE || i + 1 == euc.size()) return false;
+    *out += static_cast<char>(lead & 0x7F);
+    *out += static_cast<char>(euc[i + 1] & 0x7F);
+  }
+  return true;
+}
+
+// A jis memo as UTF-8; false when its bytes are not JIS X 0208 codes.
+bool JisToUtf8(const char* text, size_t bytes, std::string* out) {
+  out->clear();
+  if (bytes % 2 != 0) return false;
+  std::string euc;
+  for (size_t i = 0; i < bytes; ++i) {
+    const auto b = static_cast<uint8_t>(text[i]);
+    if (b < 0x21 || b > 0x7E) return false;
+    euc += static_cast<char>(b | 0x80);
+  }
+  return ConvertText("EUC-JP", "UTF-8", euc, out);
+}
+
+bool IsAscii(const std::string& text) {
+  for (unsigned char c : text) {
+    if (c >= 0x80) return false;
+  }
+  return true;
+}
+
 int RunMemo(Context& context, Args& args) {
   const EditOptions options = TakeEditOptions(args);
   bool set = false, coded = false;
@@ -133,9 +174,21 @@ int RunMemo(Context& context, Args& args) {
                  code_name.c_str());
     return kExitUsage;
   }
+  // The command line's UTF-8 in the code's characters; a text the code
+  // cannot hold is refused before any file is touched.
   std::string text = value;
   if (code == XIF_MEMO_UNICODE && !Utf8ToUtf16(value, &text)) {
     std::fprintf(context.err, "molva memo: the text is not UTF-8\n");
+    return kExitUsage;
+  }
+  if (code == XIF_MEMO_ASCII && !IsAscii(value)) {
+    std::fprintf(context.err, "molva memo: the text has characters that ascii cannot hold\n");
+    return kExitUsage;
+  }
+  if (code == XIF_MEMO_JIS && !Utf8ToJis(value, &text)) {
+    std::fprintf(context.err,
+                 "molva memo: the text has characters that jis cannot hold (JIS X 0208 characters only,"
+                 " ASCII in its full-width forms)\n");
     return kExitUsage;
   }
   if (files.empty() || (coded && !set)) {
@@ -166,6 +219,9 @@ int RunMemo(Context& context, Args& args) {
     const bool unicode = read_code == XIF_MEMO_UNICODE;
     size_t length = 0;
     while (length < kTextBuffer && read[length] != 0) ++length;
+    // A jis memo decoded from JIS X 0208; one that is not is shown as bytes.
+    std::string jis_text;
+    const bool jis = read_code == XIF_MEMO_JIS && JisToUtf8(read, length, &jis_text);
     if (context.json) {
       json.BeginObject();
       json.Key("file").String(file);
@@ -182,6 +238,11 @@ int RunMemo(Context& context, Args& args) {
         if (unicode) {
           const std::vector<uint16_t> units = Units(read, kTextBuffer - 1);
           json.Utf16(units.data(), units.size());
+        } else if (jis) {
+          std::string utf16;
+          Utf8ToUtf16(jis_text, &utf16);
+          const std::vector<uint16_t> units = Units(utf16.data(), utf16.size());
+          json.Utf16(units.data(), units.size());
         } else {
           json.Bytes(read, length);
         }
@@ -193,7 +254,9 @@ int RunMemo(Context& context, Args& args) {
     } else if (result != XIF_OK) {
       PrintResult(context, file, result);
     } else {
-      const std::string shown = unicode ? Utf16ToUtf8(read, kTextBuffer - 1) : EscapeBytes(read, length);
+      const std::string shown = unicode ? Utf16ToUtf8(read, kTextBuffer - 1)
+                                : jis   ? jis_text
+                                        : EscapeBytes(read, length);
       std::fprintf(context.out, "%s: [%s] \"%s\"\n", file.c_str(), CodeName(read_code), shown.c_str());
     }
     return set ? edit.ExitStatus() == kExitOk : result == XIF_OK;
@@ -207,13 +270,15 @@ const Register kMemo{{"memo",
                       "Exif UserComment of JPEG and TIFF files (the free-area memo of RGB TIFF\n"
                       "files), the eucm item of WAVE files, the ucmt item of AVI files, the Exif\n"
                       "data of a QuickTime movie's maker atom. Texts that are not printable ASCII\n"
-                      "are shown with \\x escapes; a unicode memo is shown as UTF-8.\n"
+                      "are shown with \\x escapes; unicode and jis memos are shown as UTF-8.\n"
                       "  --set TEXT   write the memo into each file: JPEG, TIFF of format type 4,\n"
                       "               WAVE of format types 4 and 7 (whose comment item keeps its size\n"
                       "               and gets zero code bytes); at most 256 bytes are kept\n"
-                      "  --code C     the character code written: ascii, jis, unicode (TEXT is\n"
-                      "               then converted from UTF-8 to 16-bit units) or none (the\n"
-                      "               default: eight zero code bytes)\n"
+                      "  --code C     the character code written: ascii (TEXT must be ASCII), jis\n"
+                      "               (TEXT is converted from UTF-8 to JIS X 0208 codes, which hold\n"
+                      "               two-byte characters only), unicode (TEXT is converted from\n"
+                      "               UTF-8 to 16-bit units) or none (the default: eight zero code\n"
+                      "               bytes, TEXT as given)\n"
                       "  --force      accept what the edit would lose (see molva loss): without it\n"
                       "               a file that would lose data is listed and left as it was\n"
                       "  --dry-run    show what the edit would lose and write, and write nothing\n"
