@@ -22,6 +22,7 @@
 #include "support/parse_support.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
+#include "write/splice.h"
 #include "write/write_test_util.h"
 
 namespace molva {
@@ -297,24 +298,139 @@ TEST(LossReport, IfdsTheRewriteDoesNotWrite) {
              {LossKind::kDropped, LossPlace::kIfdChain, 0, "behind the Exif IFD"});
 }
 
-TEST(LossReport, ThumbnailsTravelAsOneBlock) {
-  CameraJpeg strips;
-  strips.thumbnail = false;
-  strips.extra = [](TiffBuilder& t) {
-    t.Ifd1().Short(259, 1).Strips({Repeat(0x40, 96), Repeat(0x41, 96)}).Ifd0();
+// n strips of 4 to 8 bytes, so that no figure comes out right from the
+// first strip's count alone.
+std::vector<std::vector<uint8_t>> VariedStrips(uint32_t n) {
+  std::vector<std::vector<uint8_t>> strips;
+  for (uint32_t i = 0; i < n; ++i) strips.push_back(Repeat(static_cast<uint8_t>(0x40 + i % 5), 4 + i % 5));
+  return strips;
+}
+
+uint32_t StripBytes(const std::vector<std::vector<uint8_t>>& strips, size_t from = 0) {
+  uint32_t sum = 0;
+  for (size_t i = from; i < strips.size(); ++i) sum += static_cast<uint32_t>(strips[i].size());
+  return sum;
+}
+
+// A camera JPEG with the strips in IFD1 (in place of its thumbnail) or in
+// IFD0.
+std::vector<uint8_t> JpegWithStrips(bool ifd1, const std::vector<std::vector<uint8_t>>& strips) {
+  CameraJpeg jpeg;
+  jpeg.thumbnail = !ifd1;
+  jpeg.extra = [&](TiffBuilder& t) {
+    if (ifd1) {
+      t.Ifd1().Short(259, 1).Strips(strips).Ifd0();
+    } else {
+      t.Strips(strips);
+    }
   };
-  const LossReport report = Report(strips.Build(), EditKind::kRewrite);
-  ExpectOnly(report, {LossKind::kCut, LossPlace::kIfd1, 273, "only the first is carried"});
-  EXPECT_EQ(report.items[0].size, 192u);
-  EXPECT_EQ(report.items[0].kept, 96u);
+  return jpeg.Build();
+}
 
-  // Strips in IFD0 of an APP1 segment are placed where a TIFF file has them.
-  CameraJpeg strips0;
-  strips0.extra = [](TiffBuilder& t) { t.Strips({Repeat(0x40, 24)}); };
-  ExpectOnly(Report(strips0.Build(), EditKind::kRewrite),
-             {LossKind::kBroken, LossPlace::kIfd0, 273, "their data is not carried"});
+std::vector<uint8_t> TiffOfStrips(uint32_t strips) {
+  CameraTiff tiff;
+  tiff.strips = strips;
+  return tiff.Build();
+}
 
-  // A JPEG interchange stream in IFD0 is not carried at all.
+// Strips beyond the 384 whose counts the record holds are counted from
+// the file: the figures are what the file holds. A TIFF file with more
+// than 384 strips in IFD0 is refused by the TIFF rebuild, which the report
+// says rather than nothing.
+TEST(LossReport, StripsAsTheFileHoldsThem) {
+  using K = LossKind;
+  using P = LossPlace;
+  const auto two = std::vector<std::vector<uint8_t>>{Repeat(0x40, 96), Repeat(0x41, 96)};
+  const auto many = VariedStrips(400);
+  constexpr uint32_t kYccRow = 32;  // the bytes of one row of the camera TIFF's image
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> file;
+    EditKind edit;
+    bool lossless;
+    Expected expected;
+    uint32_t size;  // of the item, in bytes
+    uint32_t kept;
+  } rows[] = {
+      {"IFD1 of a JPEG, two strips",
+       JpegWithStrips(true, two),
+       EditKind::kRewrite,
+       false,
+       {K::kCut, P::kIfd1, 273, "2 strips: only the first is carried"},
+       192,
+       96},
+      {"IFD1 of a JPEG, 400 strips",
+       JpegWithStrips(true, many),
+       EditKind::kDate,
+       false,
+       {K::kCut, P::kIfd1, 273, "400 strips: only the first is carried"},
+       StripBytes(many),
+       4},
+      // Strips in IFD0 of an APP1 segment are placed where a TIFF file has
+      // them, behind the head, where the JPEG file has no such data.
+      {"IFD0 of a JPEG, one strip",
+       JpegWithStrips(false, {Repeat(0x40, 24)}),
+       EditKind::kRewrite,
+       false,
+       {K::kBroken, P::kIfd0, 273, "1 strip: their data is not carried"},
+       24,
+       0},
+      {"IFD0 of a JPEG, 400 strips",
+       JpegWithStrips(false, many),
+       EditKind::kRotate,
+       false,
+       {K::kBroken, P::kIfd0, 273, "400 strips: their data is not carried"},
+       StripBytes(many),
+       0},
+      {"TIFF of 384 strips", TiffOfStrips(384), EditKind::kRotate, true, {}, 0, 0},
+      {"TIFF of 385 strips",
+       TiffOfStrips(385),
+       EditKind::kRotate,
+       false,
+       {K::kDropped, P::kIfd0, 273,
+        "cannot carry the 1 beyond them (32 bytes), so the edit refuses the file"},
+       kYccRow,
+       0},
+      {"TIFF of 400 strips, date",
+       TiffOfStrips(400),
+       EditKind::kDate,
+       false,
+       {K::kDropped, P::kIfd0, 273, "400 strips: the library holds the first 384 and cannot carry the 16"},
+       16 * kYccRow,
+       0},
+      {"TIFF of 400 strips, KMETA",
+       TiffOfStrips(400),
+       EditKind::kKMeta,
+       false,
+       {K::kDropped, P::kIfd0, 273, "the edit refuses the file and writes nothing"},
+       16 * kYccRow,
+       0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const LossReport report = Report(row.file, row.edit);
+    if (row.lossless) {
+      EXPECT_TRUE(report.empty()) << Lines(report);
+    } else {
+      ExpectOnly(report, row.expected);
+      if (report.items.empty()) continue;
+      EXPECT_EQ(report.items[0].size, row.size) << Lines(report);
+      EXPECT_EQ(report.items[0].kept, row.kept) << Lines(report);
+      EXPECT_FALSE(report.items[0].values);
+    }
+    if (DetectContainer(ByteView(row.file.data(), row.file.size())) != Container::kTiff) continue;
+    // The TIFF rebuild gathers the strips exactly when the report is empty.
+    test::ReadTiff parse(row.file);
+    ASSERT_EQ(parse.result(), XIF_OK);
+    OwnedBlock strips;
+    uint32_t size = 0;
+    EXPECT_EQ(
+        GatherTiffStrips(ByteView(row.file.data(), row.file.size()), parse.record(), strips.Receive(), &size),
+        row.lossless ? XIF_OK : XIF_ERR_FORMAT);
+  }
+}
+
+TEST(LossReport, AJpegStreamInIfd0IsNotCarried) {
   CameraTiff old_jpeg;
   old_jpeg.extra = [](TiffBuilder& t) { t.JpegThumbnail(test::MinimalJpeg()); };
   ExpectOnly(Report(old_jpeg.Build(), EditKind::kRewrite),
