@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -641,32 +642,83 @@ Bytes MpfSegment(const std::function<void(TiffBuilder&)>& extra = {}, uint32_t e
   return test::Segment(0xFFE2, Bytes().Str("MPF").U8(0).Append(t.Build()));
 }
 
+// An MP Attribute IFD of two entries (MPIndividualNum, BaseViewpointNum)
+// behind the MP index IFD, which names it by its next-IFD offset.
+constexpr uint32_t kAttributeIfdBytes = 2 + 2 * 12 + 4;
+void AttributeIfd(TiffBuilder& t) {
+  Bytes ifd;
+  ifd.U16BE(2);
+  for (uint16_t tag : {0xB101, 0xB204}) ifd.U16BE(tag).U16BE(4).U32BE(1).U32BE(1);  // LONG, 1 value
+  t.NextIfd(t.Size()).Tail(ifd.U32BE(0).data());
+}
+
 TEST(LossReport, TheRebuiltMpfSegment) {
   const std::vector<uint8_t> tiff = CameraTiffData();
   struct Row {
     const char* name;
     Bytes mpf;
     Expected expected;
+    uint32_t size;  // of the item
+    bool values;
   } rows[] = {
       {"an MP index tag not written",
        MpfSegment([](TiffBuilder& t) { t.Long(45060, 3); }),
-       {LossKind::kDropped, LossPlace::kMpf, 45060, "MPFVersion, NumberOfImages and MPEntry only"}},
+       {LossKind::kDropped, LossPlace::kMpf, 45060, "MPFVersion, NumberOfImages and MPEntry only"},
+       4,
+       false},
       {"more MP entries than the two kept",
        MpfSegment({}, 3),
-       {LossKind::kCut, LossPlace::kMpf, 45058, "3 MP entries, the first 2"}},
+       {LossKind::kCut, LossPlace::kMpf, 45058, "3 MP entries, the first 2"},
+       3,
+       true},
+      {"an MP Attribute IFD",
+       MpfSegment(AttributeIfd),
+       {LossKind::kDropped, LossPlace::kMpf, 0, "2 entries: no MP Attribute IFD is written"},
+       kAttributeIfdBytes,
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::vector<uint8_t> file = test::JpegWithSegments(tiff, {row.mpf});
-    // The clip-image edit writes a new MPF segment; the date edit carries it.
-    const LossReport clip = Report(file, EditKind::kClip);
-    ASSERT_FALSE(clip.empty());
-    const LossItem& item = clip.items[0];
-    EXPECT_EQ(item.kind, row.expected.kind) << Lines(clip);
-    EXPECT_EQ(item.tag, row.expected.tag) << Lines(clip);
-    EXPECT_NE(item.detail.find(row.expected.detail), std::string::npos) << Lines(clip);
-    EXPECT_TRUE(Report(file, EditKind::kDate).empty()) << Lines(Report(file, EditKind::kDate));
+    // The clip-image and long KMETA edits write a new MPF segment.
+    for (EditKind kind : {EditKind::kClip, EditKind::kKMetaLong}) {
+      SCOPED_TRACE("edit " + std::to_string(static_cast<int>(kind)));
+      const LossReport report = Report(file, kind);
+      ASSERT_FALSE(report.empty());
+      const LossItem& item = report.items[0];
+      EXPECT_EQ(item.kind, row.expected.kind) << Lines(report);
+      EXPECT_EQ(item.place, row.expected.place) << Lines(report);
+      EXPECT_EQ(item.tag, row.expected.tag) << Lines(report);
+      EXPECT_NE(item.detail.find(row.expected.detail), std::string::npos) << Lines(report);
+      EXPECT_EQ(item.size, row.size) << Lines(report);
+      EXPECT_EQ(item.values, row.values) << Lines(report);
+    }
+    // The date edit and the rewrite carry the segment byte for byte.
+    for (EditKind kind : {EditKind::kDate, EditKind::kRewrite}) {
+      EXPECT_TRUE(Report(file, kind).empty()) << Lines(Report(file, kind));
+    }
   }
+}
+
+TEST(LossReport, TheMpAttributeIfdIsNamedWhereItLies) {
+  const Bytes mpf = MpfSegment(AttributeIfd);
+  const std::vector<uint8_t> file = test::JpegWithSegments(CameraTiffData(), {mpf});
+  // The segment's bytes stand once in the file; its MP header lies behind
+  // the marker, the length and "MPF" with its zero byte.
+  const auto segment = std::search(file.begin(), file.end(), mpf.data().begin(), mpf.data().end());
+  ASSERT_NE(segment, file.end());
+  const uint32_t header = static_cast<uint32_t>(segment - file.begin()) + 8;
+  uint32_t next = 0;
+  ByteView(mpf.data().data(), mpf.size()).U32Big(8 + 4, &next);  // the IFD0 offset of the MP header
+  uint16_t entries = 0;
+  ByteView(mpf.data().data(), mpf.size()).U16Big(8 + next, &entries);
+  next += 2 + 12u * entries;
+  ByteView(mpf.data().data(), mpf.size()).U32Big(8 + next, &next);  // the next-IFD offset
+  ASSERT_NE(next, 0u);
+  const LossReport report = Report(file, EditKind::kKMetaLong);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report.items[0].name, "MP Attribute IFD") << Lines(report);
+  EXPECT_EQ(report.items[0].offset, header + next) << Lines(report);
 }
 
 TEST(LossReport, ImagesBehindTheMainImageAreFoundFromTheMpHeader) {
