@@ -631,16 +631,48 @@ void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tag
   CheckKMetaContinuations(options, ifd0.FreeArea.KMeta.Area, d.base + start, sink);
 }
 
+// The bytes of an IFD's strips from strip `from` on. The record holds the
+// byte counts of the first 384 strips; those of the strips beyond are read
+// from the IFD's StripByteCounts entry (the last one, whose values the
+// record keeps) as the reader reads the first: SHORT or LONG values, in
+// the value field when they fit. A strip without a count (beyond the
+// entry's count, or outside the data) has no bytes.
+uint64_t StripBytes(const TiffData& d, const IfdEntries& entries, const IfdRecord& ifd, uint32_t from) {
+  uint64_t sum = 0;
+  for (uint32_t i = from; i < std::min(ifd.StripCount, kMaxStrips); ++i) sum += ifd.StripByteCounts[i];
+  if (ifd.StripCount <= kMaxStrips) return sum;
+  const IfdEntry* counts = nullptr;
+  for (const IfdEntry& e : entries.entries) {
+    if (e.tag == 279) counts = &e;
+  }
+  if (counts == nullptr) return sum;
+  const uint64_t unit = counts->type == 3 ? 2 : 4;
+  const uint64_t at = unit * counts->count <= 4 ? counts->field : counts->value;
+  const uint32_t end = std::min(ifd.StripCount, counts->count);
+  for (uint32_t i = std::max(from, kMaxStrips); i < end; ++i) {
+    const uint64_t position = at + unit * i;
+    if (!Inside(d.tiff, 0, position + unit)) break;  // the counts behind lie outside too
+    uint32_t value = 0;
+    if (unit == 2) {
+      uint16_t short_value = 0;
+      d.tiff.U16(static_cast<size_t>(position), d.order, &short_value);
+      value = short_value;
+    } else {
+      d.tiff.U32(static_cast<size_t>(position), d.order, &value);
+    }
+    sum += value;
+  }
+  return sum;
+}
+
 // The thumbnail that IFD1 names travels as one block: its first strip, or
 // the JPEG interchange format stream.
-void CheckThumbnail(const TiffData& d, const IfdRecord& ifd1, uint32_t ifd1_offset, Sink& sink) {
-  const uint32_t strips = std::min(ifd1.StripCount, kMaxStrips);
+void CheckThumbnail(const TiffData& d, const IfdEntries& entries, const IfdRecord& ifd1, uint32_t ifd1_offset,
+                    Sink& sink) {
   if (ifd1.StripByteCounts[0] == 0) return;
-  uint64_t rest = 0;
-  for (uint32_t i = 1; i < strips; ++i) rest += ifd1.StripByteCounts[i];
   if (ifd1.StripCount > 1) {
     sink.Add(LossKind::kCut, LossPlace::kIfd1, 273, "StripOffsets", d.base + ifd1_offset,
-             ifd1.StripByteCounts[0] + rest, ifd1.StripByteCounts[0], false,
+             StripBytes(d, entries, ifd1, 0), ifd1.StripByteCounts[0], false,
              std::to_string(ifd1.StripCount) + " strips: only the first is carried, as the thumbnail");
   }
   if (ifd1.JPEGInterchangeFormatLength != 0 && ifd1.JPEGInterchangeFormat != ifd1.StripOffsets[0]) {
@@ -668,9 +700,21 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
     // The serialiser places IFD0's strips behind the head, where a TIFF file
     // has them; in an APP1 segment nothing is there.
     sink.Add(LossKind::kBroken, LossPlace::kIfd0, 273, "StripOffsets", d.base + record.Ifd0Offset,
-             ifd0.StripCount,
+             StripBytes(d, ifd0_entries, ifd0, 0),
              Count(ifd0.StripCount, "strip", "strips") +
                  ": their data is not carried, and the offsets written point behind the segment");
+  }
+  if (d.whole_file && ifd0.StripCount > kMaxStrips) {
+    // The TIFF rebuild gathers IFD0's strips from the record, which holds
+    // 384 of them, and refuses a file with more (result 37): the edit
+    // writes nothing, and the report says so rather than nothing.
+    const uint32_t beyond = ifd0.StripCount - kMaxStrips;
+    const uint64_t bytes = StripBytes(d, ifd0_entries, ifd0, kMaxStrips);
+    sink.Add(LossKind::kDropped, LossPlace::kIfd0, 273, "StripOffsets", d.base + record.Ifd0Offset, bytes,
+             Count(ifd0.StripCount, "strip", "strips") + ": the library holds the first " +
+                 std::to_string(kMaxStrips) + " and cannot carry the " + std::to_string(beyond) +
+                 " beyond them (" + Count(bytes, "byte", "bytes") +
+                 "), so the edit refuses the file and writes nothing");
   }
   const NewHead head = LayOutNewHead(d, scan, record, edit);
   CheckFreeArea(d, ifd0, scan.Ifd0Tags, scan, head, edit, sink);
@@ -729,7 +773,7 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
               "it locates no thumbnail inside the data, and IFD1 is written only with one", sink);
     } else {
       check.Entries(ifd1, IfdKind::kImage, true, scan.Ifd1Tags);
-      CheckThumbnail(d, record.Ifd1, ifd0.NextIfdOffset, sink);
+      CheckThumbnail(d, ifd1, record.Ifd1, ifd0.NextIfdOffset, sink);
       if (HasBit(scan.Ifd1Tags, ifd_tag::kFreeOffsets) &&
           HoldsData(d.tiff.From(record.Ifd1.FreeOffsets).First(record.Ifd1.FreeByteCounts))) {
         sink.Add(LossKind::kDropped, LossPlace::kIfd1, 288, "FreeOffsets", d.base + record.Ifd1.FreeOffsets,

@@ -3,13 +3,15 @@
 // Every Exif edit rebuilds the file's Exif head from the parse records, and
 // whatever the records do not hold disappears from the rewritten file: tags
 // the reader does not keep, IFDs other than the five it reads, MP Attribute
-// IFDs, strips beyond 384, ISO values beyond 256, texts beyond their room,
-// the maker note beyond its 1280 bytes, the Artist tag (read, never
-// written), maker-note tags the maker-note builder does not write back,
-// segments the splice drops, in a TIFF file everything outside the head and
-// the strips. Some things are written but broken: a maker note whose inner
-// offsets count from the TIFF header and that the rewrite moves, a free
-// area written as zeros, images found by offsets that the rewrite shifts.
+// IFDs, strips beyond 384 (a TIFF file with more IFD0 strips is refused by
+// the TIFF rebuild: nothing is written), ISO values beyond 256, texts
+// beyond their room, the maker note beyond its 1280 bytes, the Artist tag
+// (read, never written), maker-note tags the maker-note builder does not
+// write back, segments the splice drops, in a TIFF file everything outside
+// the head and the strips. Some things are written but broken: a maker
+// note whose inner offsets count from the TIFF header and that the rewrite
+// moves, a free area written as zeros, images found by offsets that the
+// rewrite shifts.
 //
 // The report lists exactly that for one file image and one intended edit,
 // from the parse the edit itself makes and a side walk of the original

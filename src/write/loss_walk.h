@@ -77,8 +77,10 @@ std::string Hex16(uint16_t value);
 // Walks the IFDs of the TIFF data against the parse that read them
 // (scan and record: the parse of the same data) and adds what the rebuild
 // of the head drops, cuts or breaks: tags, IFDs, the free area, the
-// thumbnail's other strips, the maker note. For a clip-image edit, adds
-// the new clip image when the maker note cannot take its tags.
+// thumbnail's other strips, IFD0's strips (not carried from an APP1
+// segment; beyond 384 in a TIFF file, which the rebuild then refuses), the
+// maker note. For a clip-image edit, adds the new clip image when the
+// maker note cannot take its tags.
 void CheckTiffData(const TiffData& data, const TiffScanState& scan, const TiffRecord& record,
                    const IntendedEdit& edit, Sink& sink);
 

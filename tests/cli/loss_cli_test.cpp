@@ -55,6 +55,55 @@ TEST(LossCli, ListsWhatAnEditWouldLose) {
   EXPECT_TRUE(Has(out, "the kmeta-long edit loses nothing")) << out;
 }
 
+// Strips beyond the 384 whose counts the library holds: the figures are
+// the file's, and a TIFF file of more IFD0 strips, which no edit writes,
+// is refused by name rather than reported lossless.
+TEST(LossCli, StripsBeyondWhatTheLibraryHolds) {
+  test::TempDir dir;
+  CameraJpeg jpeg;
+  jpeg.thumbnail = false;
+  jpeg.extra = [](TiffBuilder& t) {
+    t.Ifd1()
+        .Short(259, 1)
+        .Strips(std::vector<std::vector<uint8_t>>(400, std::vector<uint8_t>(4, 0x40)))
+        .Ifd0();
+  };
+  const std::string file = dir.Write("A.JPG", jpeg.Build());
+  int status = -1;
+  std::string out = Molva("--json loss " + file + " --edit rotate", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "\"place\":\"IFD1\",\"tag\":273,\"name\":\"StripOffsets\"")) << out;
+  EXPECT_TRUE(Has(out, "\"size\":1600,\"kept\":4,\"unit\":\"bytes\"")) << out;
+
+  test::CameraTiff camera;
+  camera.strips = 400;
+  const std::vector<uint8_t> bytes = camera.Build();
+  const std::string tiff = dir.Write("B.TIF", bytes);
+  out = Molva("loss " + tiff + " --edit rotate", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "the rotate edit would lose 1 item:")) << out;
+  EXPECT_TRUE(Has(out, "dropped: IFD0 tag 0x0111 StripOffsets")) << out;
+  EXPECT_TRUE(Has(out, "the edit refuses the file and writes nothing")) << out;
+  // The guard stops the edit; forced, the edit fails as the report said,
+  // and the file stays as it was either way.
+  out = Molva("rotate " + tiff + " --set 6", &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "--force")) << out;
+  EXPECT_EQ(test::ReadFile(tiff), bytes);
+  out = Molva("rotate " + tiff + " --set 6 --force", &status);
+  EXPECT_NE(status, 0) << out;
+  EXPECT_TRUE(Has(out, "XIF_ERR_FORMAT")) << out;
+  EXPECT_EQ(test::ReadFile(tiff), bytes);
+
+  // 384 strips are gathered: nothing to report, and the edit is made.
+  camera.strips = 384;
+  const std::string held = dir.Write("C.TIF", camera.Build());
+  out = Molva("loss " + held + " --edit rotate", &status);
+  EXPECT_TRUE(Has(out, "the rotate edit loses nothing")) << out;
+  out = Molva("rotate " + held + " --set 6", &status);
+  EXPECT_EQ(status, 0) << out;
+}
+
 TEST(LossCli, Usage) {
   test::TempDir dir;
   const std::string file = dir.Write("A.JPG", ForeignJpeg());

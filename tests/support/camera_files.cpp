@@ -103,23 +103,29 @@ CameraJpeg CameraJpeg::Format4() {
 std::vector<uint8_t> CameraTiff::Build() const {
   TiffBuilder t(order);
   const uint32_t width = 16;
-  const uint32_t height = 8;
+  const uint32_t height = strips > 1 ? strips : 8;
+  const uint32_t rows_per_strip = strips > 1 ? 1 : height;
+  // The image rows, each strip of rows_per_strip of them.
+  auto image = [&](uint32_t row_bytes, uint8_t fill) {
+    return std::vector<std::vector<uint8_t>>(height / rows_per_strip,
+                                             std::vector<uint8_t>(row_bytes * rows_per_strip, fill));
+  };
   t.Ifd0().Long(256, width).Long(257, height);
   switch (kind) {
     case CameraTiffKind::kYcc:
       t.Shorts(258, {8, 8, 8}).Short(259, 1).Short(262, 6).Short(277, 3).Shorts(530, {2, 1}).Short(531, 1);
-      t.Short(284, 1).Strips({std::vector<uint8_t>(width * height * 2, 0x80)});
+      t.Short(284, 1).Strips(image(width * 2, 0x80));
       break;
     case CameraTiffKind::kRgb:
       t.Shorts(258, {8, 8, 8}).Short(259, 1).Short(262, 2).Short(277, 3).Short(284, 1);
-      t.Strips({std::vector<uint8_t>(width * height * 3, 0x80)});
+      t.Strips(image(width * 3, 0x80));
       break;
     case CameraTiffKind::kBilevel:
       t.Short(258, 1).Short(259, 4).Short(262, 0).Short(277, 1);
-      t.Strips({std::vector<uint8_t>(16, 0x00)});
+      t.Strips(image(width / 8, 0x00));
       break;
   }
-  t.Long(278, height).Rational(282, 200, 1).Rational(283, 200, 1).Short(296, 2);
+  t.Long(278, rows_per_strip).Rational(282, 200, 1).Rational(283, 200, 1).Short(296, 2);
   t.Ascii(271, "KESTO      ")
       .Ascii(272, "QX-7")
       .Short(274, 1)

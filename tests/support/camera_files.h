@@ -76,6 +76,9 @@ struct CameraTiff {
   std::string maker_note = "Ll2;Ld2;Md4920:";
   std::string date_time = "2001:02:03 04:05:06";  // IFD0 DateTime
   std::string date_time_original;                 // empty: none
+  // IFD0's image in this many strips of one row each (the image that many
+  // rows high); 1: one strip of 8 rows.
+  uint32_t strips = 1;
   std::function<void(TiffBuilder&)> extra;
 
   std::vector<uint8_t> Build() const;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@
 #include "support/parse_support.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
+#include "write/splice.h"
 #include "write/write_test_util.h"
 
 namespace molva {
@@ -297,24 +299,139 @@ TEST(LossReport, IfdsTheRewriteDoesNotWrite) {
              {LossKind::kDropped, LossPlace::kIfdChain, 0, "behind the Exif IFD"});
 }
 
-TEST(LossReport, ThumbnailsTravelAsOneBlock) {
-  CameraJpeg strips;
-  strips.thumbnail = false;
-  strips.extra = [](TiffBuilder& t) {
-    t.Ifd1().Short(259, 1).Strips({Repeat(0x40, 96), Repeat(0x41, 96)}).Ifd0();
+// n strips of 4 to 8 bytes, so that no figure comes out right from the
+// first strip's count alone.
+std::vector<std::vector<uint8_t>> VariedStrips(uint32_t n) {
+  std::vector<std::vector<uint8_t>> strips;
+  for (uint32_t i = 0; i < n; ++i) strips.push_back(Repeat(static_cast<uint8_t>(0x40 + i % 5), 4 + i % 5));
+  return strips;
+}
+
+uint32_t StripBytes(const std::vector<std::vector<uint8_t>>& strips, size_t from = 0) {
+  uint32_t sum = 0;
+  for (size_t i = from; i < strips.size(); ++i) sum += static_cast<uint32_t>(strips[i].size());
+  return sum;
+}
+
+// A camera JPEG with the strips in IFD1 (in place of its thumbnail) or in
+// IFD0.
+std::vector<uint8_t> JpegWithStrips(bool ifd1, const std::vector<std::vector<uint8_t>>& strips) {
+  CameraJpeg jpeg;
+  jpeg.thumbnail = !ifd1;
+  jpeg.extra = [&](TiffBuilder& t) {
+    if (ifd1) {
+      t.Ifd1().Short(259, 1).Strips(strips).Ifd0();
+    } else {
+      t.Strips(strips);
+    }
   };
-  const LossReport report = Report(strips.Build(), EditKind::kRewrite);
-  ExpectOnly(report, {LossKind::kCut, LossPlace::kIfd1, 273, "only the first is carried"});
-  EXPECT_EQ(report.items[0].size, 192u);
-  EXPECT_EQ(report.items[0].kept, 96u);
+  return jpeg.Build();
+}
 
-  // Strips in IFD0 of an APP1 segment are placed where a TIFF file has them.
-  CameraJpeg strips0;
-  strips0.extra = [](TiffBuilder& t) { t.Strips({Repeat(0x40, 24)}); };
-  ExpectOnly(Report(strips0.Build(), EditKind::kRewrite),
-             {LossKind::kBroken, LossPlace::kIfd0, 273, "their data is not carried"});
+std::vector<uint8_t> TiffOfStrips(uint32_t strips) {
+  CameraTiff tiff;
+  tiff.strips = strips;
+  return tiff.Build();
+}
 
-  // A JPEG interchange stream in IFD0 is not carried at all.
+// Strips beyond the 384 whose counts the record holds are counted from
+// the file: the figures are what the file holds. A TIFF file with more
+// than 384 strips in IFD0 is refused by the TIFF rebuild, which the report
+// says rather than nothing.
+TEST(LossReport, StripsAsTheFileHoldsThem) {
+  using K = LossKind;
+  using P = LossPlace;
+  const auto two = std::vector<std::vector<uint8_t>>{Repeat(0x40, 96), Repeat(0x41, 96)};
+  const auto many = VariedStrips(400);
+  constexpr uint32_t kYccRow = 32;  // the bytes of one row of the camera TIFF's image
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> file;
+    EditKind edit;
+    bool lossless;
+    Expected expected;
+    uint32_t size;  // of the item, in bytes
+    uint32_t kept;
+  } rows[] = {
+      {"IFD1 of a JPEG, two strips",
+       JpegWithStrips(true, two),
+       EditKind::kRewrite,
+       false,
+       {K::kCut, P::kIfd1, 273, "2 strips: only the first is carried"},
+       192,
+       96},
+      {"IFD1 of a JPEG, 400 strips",
+       JpegWithStrips(true, many),
+       EditKind::kDate,
+       false,
+       {K::kCut, P::kIfd1, 273, "400 strips: only the first is carried"},
+       StripBytes(many),
+       4},
+      // Strips in IFD0 of an APP1 segment are placed where a TIFF file has
+      // them, behind the head, where the JPEG file has no such data.
+      {"IFD0 of a JPEG, one strip",
+       JpegWithStrips(false, {Repeat(0x40, 24)}),
+       EditKind::kRewrite,
+       false,
+       {K::kBroken, P::kIfd0, 273, "1 strip: their data is not carried"},
+       24,
+       0},
+      {"IFD0 of a JPEG, 400 strips",
+       JpegWithStrips(false, many),
+       EditKind::kRotate,
+       false,
+       {K::kBroken, P::kIfd0, 273, "400 strips: their data is not carried"},
+       StripBytes(many),
+       0},
+      {"TIFF of 384 strips", TiffOfStrips(384), EditKind::kRotate, true, {}, 0, 0},
+      {"TIFF of 385 strips",
+       TiffOfStrips(385),
+       EditKind::kRotate,
+       false,
+       {K::kDropped, P::kIfd0, 273,
+        "cannot carry the 1 beyond them (32 bytes), so the edit refuses the file"},
+       kYccRow,
+       0},
+      {"TIFF of 400 strips, date",
+       TiffOfStrips(400),
+       EditKind::kDate,
+       false,
+       {K::kDropped, P::kIfd0, 273, "400 strips: the library holds the first 384 and cannot carry the 16"},
+       16 * kYccRow,
+       0},
+      {"TIFF of 400 strips, KMETA",
+       TiffOfStrips(400),
+       EditKind::kKMeta,
+       false,
+       {K::kDropped, P::kIfd0, 273, "the edit refuses the file and writes nothing"},
+       16 * kYccRow,
+       0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const LossReport report = Report(row.file, row.edit);
+    if (row.lossless) {
+      EXPECT_TRUE(report.empty()) << Lines(report);
+    } else {
+      ExpectOnly(report, row.expected);
+      if (report.items.empty()) continue;
+      EXPECT_EQ(report.items[0].size, row.size) << Lines(report);
+      EXPECT_EQ(report.items[0].kept, row.kept) << Lines(report);
+      EXPECT_FALSE(report.items[0].values);
+    }
+    if (DetectContainer(ByteView(row.file.data(), row.file.size())) != Container::kTiff) continue;
+    // The TIFF rebuild gathers the strips exactly when the report is empty.
+    test::ReadTiff parse(row.file);
+    ASSERT_EQ(parse.result(), XIF_OK);
+    OwnedBlock strips;
+    uint32_t size = 0;
+    EXPECT_EQ(
+        GatherTiffStrips(ByteView(row.file.data(), row.file.size()), parse.record(), strips.Receive(), &size),
+        row.lossless ? XIF_OK : XIF_ERR_FORMAT);
+  }
+}
+
+TEST(LossReport, AJpegStreamInIfd0IsNotCarried) {
   CameraTiff old_jpeg;
   old_jpeg.extra = [](TiffBuilder& t) { t.JpegThumbnail(test::MinimalJpeg()); };
   ExpectOnly(Report(old_jpeg.Build(), EditKind::kRewrite),
@@ -525,32 +642,83 @@ Bytes MpfSegment(const std::function<void(TiffBuilder&)>& extra = {}, uint32_t e
   return test::Segment(0xFFE2, Bytes().Str("MPF").U8(0).Append(t.Build()));
 }
 
+// An MP Attribute IFD of two entries (MPIndividualNum, BaseViewpointNum)
+// behind the MP index IFD, which names it by its next-IFD offset.
+constexpr uint32_t kAttributeIfdBytes = 2 + 2 * 12 + 4;
+void AttributeIfd(TiffBuilder& t) {
+  Bytes ifd;
+  ifd.U16BE(2);
+  for (uint16_t tag : {0xB101, 0xB204}) ifd.U16BE(tag).U16BE(4).U32BE(1).U32BE(1);  // LONG, 1 value
+  t.NextIfd(t.Size()).Tail(ifd.U32BE(0).data());
+}
+
 TEST(LossReport, TheRebuiltMpfSegment) {
   const std::vector<uint8_t> tiff = CameraTiffData();
   struct Row {
     const char* name;
     Bytes mpf;
     Expected expected;
+    uint32_t size;  // of the item
+    bool values;
   } rows[] = {
       {"an MP index tag not written",
        MpfSegment([](TiffBuilder& t) { t.Long(45060, 3); }),
-       {LossKind::kDropped, LossPlace::kMpf, 45060, "MPFVersion, NumberOfImages and MPEntry only"}},
+       {LossKind::kDropped, LossPlace::kMpf, 45060, "MPFVersion, NumberOfImages and MPEntry only"},
+       4,
+       false},
       {"more MP entries than the two kept",
        MpfSegment({}, 3),
-       {LossKind::kCut, LossPlace::kMpf, 45058, "3 MP entries, the first 2"}},
+       {LossKind::kCut, LossPlace::kMpf, 45058, "3 MP entries, the first 2"},
+       3,
+       true},
+      {"an MP Attribute IFD",
+       MpfSegment(AttributeIfd),
+       {LossKind::kDropped, LossPlace::kMpf, 0, "2 entries: no MP Attribute IFD is written"},
+       kAttributeIfdBytes,
+       false},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     const std::vector<uint8_t> file = test::JpegWithSegments(tiff, {row.mpf});
-    // The clip-image edit writes a new MPF segment; the date edit carries it.
-    const LossReport clip = Report(file, EditKind::kClip);
-    ASSERT_FALSE(clip.empty());
-    const LossItem& item = clip.items[0];
-    EXPECT_EQ(item.kind, row.expected.kind) << Lines(clip);
-    EXPECT_EQ(item.tag, row.expected.tag) << Lines(clip);
-    EXPECT_NE(item.detail.find(row.expected.detail), std::string::npos) << Lines(clip);
-    EXPECT_TRUE(Report(file, EditKind::kDate).empty()) << Lines(Report(file, EditKind::kDate));
+    // The clip-image and long KMETA edits write a new MPF segment.
+    for (EditKind kind : {EditKind::kClip, EditKind::kKMetaLong}) {
+      SCOPED_TRACE("edit " + std::to_string(static_cast<int>(kind)));
+      const LossReport report = Report(file, kind);
+      ASSERT_FALSE(report.empty());
+      const LossItem& item = report.items[0];
+      EXPECT_EQ(item.kind, row.expected.kind) << Lines(report);
+      EXPECT_EQ(item.place, row.expected.place) << Lines(report);
+      EXPECT_EQ(item.tag, row.expected.tag) << Lines(report);
+      EXPECT_NE(item.detail.find(row.expected.detail), std::string::npos) << Lines(report);
+      EXPECT_EQ(item.size, row.size) << Lines(report);
+      EXPECT_EQ(item.values, row.values) << Lines(report);
+    }
+    // The date edit and the rewrite carry the segment byte for byte.
+    for (EditKind kind : {EditKind::kDate, EditKind::kRewrite}) {
+      EXPECT_TRUE(Report(file, kind).empty()) << Lines(Report(file, kind));
+    }
   }
+}
+
+TEST(LossReport, TheMpAttributeIfdIsNamedWhereItLies) {
+  const Bytes mpf = MpfSegment(AttributeIfd);
+  const std::vector<uint8_t> file = test::JpegWithSegments(CameraTiffData(), {mpf});
+  // The segment's bytes stand once in the file; its MP header lies behind
+  // the marker, the length and "MPF" with its zero byte.
+  const auto segment = std::search(file.begin(), file.end(), mpf.data().begin(), mpf.data().end());
+  ASSERT_NE(segment, file.end());
+  const uint32_t header = static_cast<uint32_t>(segment - file.begin()) + 8;
+  uint32_t next = 0;
+  ByteView(mpf.data().data(), mpf.size()).U32Big(8 + 4, &next);  // the IFD0 offset of the MP header
+  uint16_t entries = 0;
+  ByteView(mpf.data().data(), mpf.size()).U16Big(8 + next, &entries);
+  next += 2 + 12u * entries;
+  ByteView(mpf.data().data(), mpf.size()).U32Big(8 + next, &next);  // the next-IFD offset
+  ASSERT_NE(next, 0u);
+  const LossReport report = Report(file, EditKind::kKMetaLong);
+  ASSERT_FALSE(report.empty());
+  EXPECT_EQ(report.items[0].name, "MP Attribute IFD") << Lines(report);
+  EXPECT_EQ(report.items[0].offset, header + next) << Lines(report);
 }
 
 TEST(LossReport, ImagesBehindTheMainImageAreFoundFromTheMpHeader) {
