@@ -177,13 +177,6 @@ const char* IconvName(uint16_t charset) {
   }
 }
 
-bool IsAscii(const std::string& bytes) {
-  for (unsigned char b : bytes) {
-    if (b >= 0x80) return false;
-  }
-  return true;
-}
-
 // The text as UTF-8; false for a character set the tool does not decode
 // (or bytes that are not text in it).
 bool DecodeText(uint16_t charset, const std::string& bytes, std::string* out) {

@@ -154,13 +154,6 @@ bool JisToUtf8(const char* text, size_t bytes, std::string* out) {
   return ConvertText("EUC-JP", "UTF-8", euc, out);
 }
 
-bool IsAscii(const std::string& text) {
-  for (unsigned char c : text) {
-    if (c >= 0x80) return false;
-  }
-  return true;
-}
-
 int RunMemo(Context& context, Args& args) {
   const EditOptions options = TakeEditOptions(args);
   bool set = false, coded = false;

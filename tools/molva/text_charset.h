@@ -13,4 +13,12 @@ namespace molva::cli {
 // or when iconv cannot convert between the two.
 bool ConvertText(const char* from, const char* to, const std::string& in, std::string* out);
 
+// True when every byte is a 7-bit ASCII character.
+inline bool IsAscii(const std::string& bytes) {
+  for (unsigned char b : bytes) {
+    if (b >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace molva::cli
