@@ -71,9 +71,9 @@ struct Places {
 // The camera's Exif IFD with its interoperability IFD (entries in ascending
 // tag order, as cameras write them), and the GPS IFD. A JPEG names its
 // sound file; the camera's RGB TIFF files have none.
-void AddExifIfds(TiffBuilder& t, const PictureSpec& spec, uint16_t width, uint16_t height, bool sound,
+void AddExifIfds(TiffBuilder& t, const PictureSpec& picture, uint16_t width, uint16_t height, bool sound,
                  const Places& at) {
-  const uint32_t s = spec.seed;
+  const uint32_t s = picture.seed;
   t.Exif()
       .Rational(33434, 1, 30 + s % 970)
       .Rational(33437, 28 + s % 50, 10)
@@ -92,7 +92,7 @@ void AddExifIfds(TiffBuilder& t, const PictureSpec& spec, uint16_t width, uint16
       .Short(37384, 0)
       .Short(37385, static_cast<uint16_t>(s % 2 == 0 ? 16 : 25))
       .Rational(37386, 75 + s % 150, 10);
-  if (spec.maker_note) t.Undefined(37500, MakerNote(s, at.maker_note).data());
+  if (picture.maker_note) t.Undefined(37500, MakerNote(s, at.maker_note).data());
   t.Undefined(37510, test::Bytes().Str(std::string("ASCII\0\0\0", 8)).Str("memo text").data())
       .Undefined(40960, Text("0100"))
       .Short(40961, 1)
@@ -107,7 +107,7 @@ void AddExifIfds(TiffBuilder& t, const PictureSpec& spec, uint16_t width, uint16
       .Short(41990, 0)
       .Short(41994, 0);
   t.Interop().Ascii(1, "R98").Undefined(2, Text("0100"));
-  if (spec.gps) {
+  if (picture.gps) {
     t.Gps()
         .Entry(0, test::kTypeByte, 4, {2, 2, 0, 0})
         .Ascii(1, "N")
@@ -122,30 +122,30 @@ void AddExifIfds(TiffBuilder& t, const PictureSpec& spec, uint16_t width, uint16
   }
 }
 
-bool IsLarge(const PictureSpec& spec) { return spec.scan_bytes >= kLargeScan; }
-uint16_t WidthOf(const PictureSpec& spec) { return IsLarge(spec) ? 2560 : 640; }
-uint16_t HeightOf(const PictureSpec& spec) { return IsLarge(spec) ? 1920 : 480; }
+bool IsLarge(const PictureSpec& picture) { return picture.scan_bytes >= kLargeScan; }
+uint16_t WidthOf(const PictureSpec& picture) { return IsLarge(picture) ? 2560 : 640; }
+uint16_t HeightOf(const PictureSpec& picture) { return IsLarge(picture) ? 1920 : 480; }
 
-TiffBuilder JpegHead(const PictureSpec& spec, const Places& at) {
-  TiffBuilder t(spec.order);
+TiffBuilder JpegHead(const PictureSpec& picture, const Places& at) {
+  TiffBuilder t(picture.order);
   t.Ifd0()
       .Ascii(271, "KESTO      ")
-      .Ascii(272, "QX-" + std::to_string(3 + spec.seed % 5))
+      .Ascii(272, "QX-" + std::to_string(3 + picture.seed % 5))
       .Short(274, 1)
       .Rational(282, 72, 1)
       .Rational(283, 72, 1)
       .Short(296, 2)
       .Ascii(305, "Firmware 1.02")
-      .Ascii(306, DateOf(spec.seed))
+      .Ascii(306, DateOf(picture.seed))
       .Short(531, 1)
       .Ascii(33432, "Copyright 2004 camera owner");
-  AddExifIfds(t, spec, WidthOf(spec), HeightOf(spec), true, at);
+  AddExifIfds(t, picture, WidthOf(picture), HeightOf(picture), true, at);
   t.Ifd1()
       .Short(259, 6)
       .Rational(282, 72, 1)
       .Rational(283, 72, 1)
       .Short(296, 2)
-      .JpegThumbnail(Thumbnail(spec.seed));
+      .JpegThumbnail(Thumbnail(picture.seed));
   return t;
 }
 
@@ -187,46 +187,46 @@ std::string XmpPacket(uint32_t seed) {
 
 // Builds once to find the places, then again with them.
 template <class Make>
-std::vector<uint8_t> BuildPlaced(const PictureSpec& spec, Make&& make) {
+std::vector<uint8_t> BuildPlaced(const PictureSpec& picture, Make&& make) {
   const TiffBuilder first = make(Places{});
   Places at;
-  if (spec.maker_note) at.maker_note = first.DataOffset(test::Ifd::kExif, 37500);
+  if (picture.maker_note) at.maker_note = first.DataOffset(test::Ifd::kExif, 37500);
   at.interop = first.IfdOffset(test::Ifd::kInterop);
   return make(at).Build();
 }
 
 }  // namespace
 
-std::vector<uint8_t> ExifTiff(const PictureSpec& spec) {
-  return BuildPlaced(spec, [&](const Places& at) { return JpegHead(spec, at); });
+std::vector<uint8_t> ExifTiff(const PictureSpec& picture) {
+  return BuildPlaced(picture, [&](const Places& at) { return JpegHead(picture, at); });
 }
 
-std::vector<uint8_t> PictureJpeg(const PictureSpec& spec) {
-  const std::vector<uint8_t> second = Thumbnail(spec.seed + 1);
+std::vector<uint8_t> PictureJpeg(const PictureSpec& picture) {
+  const std::vector<uint8_t> second = Thumbnail(picture.seed + 1);
   // Built twice when an MPF index must name the sizes and offsets of the
   // first build (the index has the same size either way).
   uint32_t primary_size = 0;
   uint32_t mpf_header = 0;
   std::vector<uint8_t> out;
-  for (int pass = 0; pass < (spec.mpf ? 2 : 1); ++pass) {
-    const bool little = spec.order == ByteOrder::kLittle;
+  for (int pass = 0; pass < (picture.mpf ? 2 : 1); ++pass) {
+    const bool little = picture.order == ByteOrder::kLittle;
     JpegBuilder j;
-    j.Soi().App1(ExifTiff(spec));
-    if (spec.xmp) j.Xmp(XmpPacket(spec.seed));
-    if (spec.mpf) {
+    j.Soi().App1(ExifTiff(picture));
+    if (picture.xmp) j.Xmp(XmpPacket(picture.seed));
+    if (picture.mpf) {
       mpf_header = static_cast<uint32_t>(j.size() + 8);  // marker, length, "MPF\0"
       const uint32_t second_offset = pass == 0 ? 0 : primary_size - mpf_header;
-      j.Mpf(MpIndex(spec.order, primary_size, static_cast<uint32_t>(second.size()), second_offset));
+      j.Mpf(MpIndex(picture.order, primary_size, static_cast<uint32_t>(second.size()), second_offset));
     }
-    if (spec.kmeta) {
+    if (picture.kmeta) {
       j.Raw(test::KMetaSegment(little).Directory(1).Words({7}).Relations({{1, 1}}).End().Build());
       j.Raw(
           test::KMetaSegment(little).Header(1, 0).Chunk(Bytes().Str("relation data of the camera")).Build());
     }
-    j.StandardDqt().Sof0(HeightOf(spec), WidthOf(spec), 0x21).StandardDht().Sos();
-    j.ScanData(test::NoisyScanData(spec.scan_bytes, spec.seed)).Eoi();
+    j.StandardDqt().Sof0(HeightOf(picture), WidthOf(picture), 0x21).StandardDht().Sos();
+    j.ScanData(test::NoisyScanData(picture.scan_bytes, picture.seed)).Eoi();
     primary_size = static_cast<uint32_t>(j.size());
-    if (spec.mpf) j.Raw(second);
+    if (picture.mpf) j.Raw(second);
     out = j.Build();
   }
   return out;
@@ -246,9 +246,9 @@ std::vector<uint8_t> PictureTiff(ByteOrder order, uint32_t seed, size_t image_by
     const std::vector<uint8_t> strip = test::NoisyScanData(kStripBytes, seed + 1 + i);
     tail.insert(tail.end(), strip.begin(), strip.end());
   }
-  PictureSpec spec;
-  spec.order = order;
-  spec.seed = seed;
+  PictureSpec picture;
+  picture.order = order;
+  picture.seed = seed;
   uint32_t tail_at = 0;
   auto rgb = [](TiffBuilder& t, uint32_t width, uint32_t height) -> TiffBuilder& {
     return t.Long(256, width).Long(257, height).Shorts(258, {8, 8, 8}).Short(259, 1).Short(262, 2);
@@ -272,7 +272,7 @@ std::vector<uint8_t> PictureTiff(ByteOrder order, uint32_t seed, size_t image_by
         .Ascii(305, "Firmware 1.02")
         .Ascii(306, DateOf(seed))
         .Ascii(33432, "Copyright");
-    AddExifIfds(t, spec, kWidth, static_cast<uint16_t>(strip_count * kRowsPerStrip), false, at);
+    AddExifIfds(t, picture, kWidth, static_cast<uint16_t>(strip_count * kRowsPerStrip), false, at);
     rgb(t.Ifd1(), 160, 120)
         .Long(273, tail_at)
         .Short(277, 3)
@@ -286,7 +286,7 @@ std::vector<uint8_t> PictureTiff(ByteOrder order, uint32_t seed, size_t image_by
     return t;
   };
   tail_at = make(Places{}).Size() - static_cast<uint32_t>(tail.size());
-  return BuildPlaced(spec, make);
+  return BuildPlaced(picture, make);
 }
 
 }  // namespace molva::bench

@@ -27,12 +27,12 @@ struct PictureSpec {
 };
 
 // The TIFF data of the picture's Exif APP1 (what follows "Exif\0\0").
-std::vector<uint8_t> ExifTiff(const PictureSpec& spec);
+std::vector<uint8_t> ExifTiff(const PictureSpec& picture);
 
 // The whole JPEG file: SOI, the Exif APP1, the optional segments, the
 // standard tables, the frame (640 x 480; 2560 x 1920 from 1 MB of scan data
 // on), the scan, EOI (and the second image of the MPF index).
-std::vector<uint8_t> PictureJpeg(const PictureSpec& spec);
+std::vector<uint8_t> PictureJpeg(const PictureSpec& picture);
 
 // A TIFF file of about image_bytes of uncompressed RGB strips, with the
 // Exif, GPS and interoperability IFDs of a camera file and a 160 x 120 RGB

@@ -51,17 +51,17 @@ ByteOrder OrderOf(unsigned i) { return i % 2 == 0 ? ByteOrder::kBig : ByteOrder:
 // The segments vary with the index so that every combination occurs in
 // both byte orders.
 PictureSpec SpecOf(unsigned i, uint32_t seed, size_t scan_bytes) {
-  PictureSpec spec;
-  spec.order = OrderOf(i);
-  spec.seed = seed + i;
-  spec.scan_bytes = scan_bytes;
+  PictureSpec picture;
+  picture.order = OrderOf(i);
+  picture.seed = seed + i;
+  picture.scan_bytes = scan_bytes;
   const unsigned variant = i / 2;
-  spec.gps = variant % 3 != 2;
-  spec.maker_note = variant % 5 != 4;
-  spec.xmp = variant % 4 == 1;
-  spec.mpf = variant % 6 == 3;
-  spec.kmeta = variant % 7 == 5;
-  return spec;
+  picture.gps = variant % 3 != 2;
+  picture.maker_note = variant % 5 != 4;
+  picture.xmp = variant % 4 == 1;
+  picture.mpf = variant % 6 == 3;
+  picture.kmeta = variant % 7 == 5;
+  return picture;
 }
 
 bool ParseCount(const char* text, size_t* value) {
@@ -109,12 +109,12 @@ int main(int argc, char** argv) {
   bool ok = true;
   for (unsigned i = 0; i < c.small_jpeg; ++i) {
     // Small pictures: 20 to 120 KB of entropy-coded data.
-    const PictureSpec spec = SpecOf(i, c.seed, 20000 + (i * 7919) % 100000);
-    ok &= Write(Name(dir, "jpeg", "small", spec.order, i, "jpg"), molva::bench::PictureJpeg(spec));
+    const PictureSpec picture = SpecOf(i, c.seed, 20000 + (i * 7919) % 100000);
+    ok &= Write(Name(dir, "jpeg", "small", picture.order, i, "jpg"), molva::bench::PictureJpeg(picture));
   }
   for (unsigned i = 0; i < c.large_jpeg; ++i) {
-    const PictureSpec spec = SpecOf(i, c.seed + 1000, c.large_bytes);
-    ok &= Write(Name(dir, "jpeg", "large", spec.order, i, "jpg"), molva::bench::PictureJpeg(spec));
+    const PictureSpec picture = SpecOf(i, c.seed + 1000, c.large_bytes);
+    ok &= Write(Name(dir, "jpeg", "large", picture.order, i, "jpg"), molva::bench::PictureJpeg(picture));
   }
   for (unsigned i = 0; i < c.small_tiff; ++i) {
     ok &= Write(Name(dir, "tiff", "small", OrderOf(i), i, "tif"),

@@ -23,9 +23,9 @@ namespace {
 constexpr size_t kLargeScan = 5 << 20;
 
 bench::PictureSpec LargeSpec() {
-  bench::PictureSpec spec;
-  spec.scan_bytes = kLargeScan;
-  return spec;
+  bench::PictureSpec picture;
+  picture.scan_bytes = kLargeScan;
+  return picture;
 }
 
 void BM_ScanJpeg5MB(benchmark::State& state) {
@@ -63,9 +63,9 @@ void BM_ReadTiffHead(benchmark::State& state) {
 BENCHMARK(BM_ReadTiffHead)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadExifApp1(benchmark::State& state) {
-  bench::PictureSpec spec;
-  spec.order = state.range(0) == 0 ? ByteOrder::kBig : ByteOrder::kLittle;
-  const std::vector<uint8_t> payload = test::Bytes().Str("Exif").Zeros(2).Append(bench::ExifTiff(spec));
+  bench::PictureSpec picture;
+  picture.order = state.range(0) == 0 ? ByteOrder::kBig : ByteOrder::kLittle;
+  const std::vector<uint8_t> payload = test::Bytes().Str("Exif").Zeros(2).Append(bench::ExifTiff(picture));
   auto parse = std::make_unique<JpegParse>();
   const ByteView data(payload.data(), payload.size());
   const auto limit = static_cast<uint32_t>(payload.size() + 2);  // the APP1 length field
@@ -85,8 +85,8 @@ BENCHMARK(BM_ReadExifApp1)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // The identification behind CheckXIFMemEx (detect mode) of a whole camera
 // JPEG: arg 0 a small one (60 KB of scan data), arg 1 a 5 MB one.
 void BM_IdentifyMemory(benchmark::State& state) {
-  bench::PictureSpec spec = state.range(0) == 0 ? bench::PictureSpec() : LargeSpec();
-  const std::vector<uint8_t> jpeg = bench::PictureJpeg(spec);
+  bench::PictureSpec picture = state.range(0) == 0 ? bench::PictureSpec() : LargeSpec();
+  const std::vector<uint8_t> jpeg = bench::PictureJpeg(picture);
   const ByteView image(jpeg.data(), jpeg.size());
   for (auto _ : state) {
     uint16_t format_type = 0;

@@ -20,7 +20,7 @@ namespace {
 
 // A scanned camera JPEG whose records stay filled for the benchmark.
 struct ScannedPicture {
-  explicit ScannedPicture(const bench::PictureSpec& spec) : bytes(bench::PictureJpeg(spec)) {
+  explicit ScannedPicture(const bench::PictureSpec& shape) : bytes(bench::PictureJpeg(shape)) {
     ClearForJpegParse(parse->Scan, parse->Record);
     result = ScanJpeg(ByteView(bytes.data(), bytes.size()), parse->Scan, parse->Record);
   }
@@ -34,9 +34,9 @@ struct ScannedPicture {
 // BuildExifBlock of the APP1 of a camera file (maker note, GPS, thumbnail),
 // read in either byte order (arg 0 big-endian, 1 little-endian).
 void BM_BuildExifBlock(benchmark::State& state) {
-  bench::PictureSpec spec;
-  spec.order = state.range(0) == 0 ? ByteOrder::kBig : ByteOrder::kLittle;
-  ScannedPicture picture(spec);
+  bench::PictureSpec shape;
+  shape.order = state.range(0) == 0 ? ByteOrder::kBig : ByteOrder::kLittle;
+  ScannedPicture picture(shape);
   if (picture.result != XIF_OK) state.SkipWithError("scan failed");
   TiffRecord& record = picture.parse->Record.Tiff;
   uint32_t built = 0;
@@ -55,9 +55,9 @@ BENCHMARK(BM_BuildExifBlock)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 // ReplaceJpegHead: a new APP1 spliced into a 5 MB image (the copy of the
 // scan data dominates).
 void BM_ReplaceJpegHead5MB(benchmark::State& state) {
-  bench::PictureSpec spec;
-  spec.scan_bytes = 5 << 20;
-  ScannedPicture picture(spec);
+  bench::PictureSpec shape;
+  shape.scan_bytes = 5 << 20;
+  ScannedPicture picture(shape);
   TiffRecord& record = picture.parse->Record.Tiff;
   MemBlock app1 = 0;
   uint32_t app1_size = 0;
