@@ -192,6 +192,16 @@ TEST(CliKMeta, WritesARootAndExtractsAChunk) {
       {"--json kmeta " + Quoted(jpeg) + " --set --names x --text y --charset ASCII --long", 0,
        "\"written\":{\"code\":0,\"name\":\"XIF_OK\",\"meaning\":\"success\"},\"form\":\"EX\",\"root\":"},
       {"kmeta " + Quoted(jpeg) + " --set --names x --text '\xE2\x82\xAC' --charset 8859-1", 2, "cannot hold"},
+      // Names are converted into the character set as the text is,
+      // and kept as given under UNICODE, whose 16-bit units would hold the
+      // zero byte that ends a name.
+      {"kmeta " + Quoted(jpeg) + " --set --names '\xE3\x81\x82,B' --text t --charset S-JIS", 0,
+       "character set: S-JIS (4)\nnames: 2\n  \xE3\x81\x82\n  B\n"},
+      {"--json kmeta " + Quoted(jpeg), 0, "\"names\":[\"\\u3042\",\"B\"]"},
+      {"kmeta " + Quoted(jpeg) + " --set --names '\xC3\xA9' --text t --charset unicode", 0,
+       "names: 1\n  \\xc3\\xa9\n"},
+      {"kmeta " + Quoted(jpeg) + " --set --names '\xC3\xA9' --text t --charset ASCII", 2,
+       "a name has characters that ASCII cannot hold"},
       {"kmeta " + Quoted(jpeg) + " --set --names x --text y --charset EBCDIC", 2, "usage: molva kmeta"},
       {"kmeta " + Quoted(jpeg) + " --set --text y", 2, "usage: molva kmeta"},
       {"kmeta " + Quoted(jpeg) + " --set --names " + std::string(2561, 'n') + " --text y", 1,

@@ -241,6 +241,23 @@ bool EncodeText(uint16_t charset, const std::string& text, std::string* out) {
   }
 }
 
+// A name of the names list is a zero-terminated string in the character
+// set, so the 16-bit UNICODE form (whose units hold zero bytes) cannot be
+// used for it: under UNICODE, as without a set, a name's bytes are taken
+// as given and shown escaped.
+bool EncodeName(uint16_t charset, const std::string& name, std::string* out) {
+  if (charset == XIF_CHARSET_UNICODE) {
+    *out = name;
+    return true;
+  }
+  return EncodeText(charset, name, out) && out->find('\0') == std::string::npos;
+}
+
+bool DecodeName(uint16_t charset, const std::string& bytes, std::string* out) {
+  out->clear();
+  return charset != XIF_CHARSET_UNICODE && DecodeText(charset, bytes, out);
+}
+
 std::string Hex(const std::string& bytes) {
   std::string s;
   char buffer[4];
@@ -352,8 +369,12 @@ void PrintRootText(Context& context, const std::string& file, const Root& root) 
   std::fprintf(out, "count: %u\n", root.count);
   std::fprintf(out, "character set: %s (%u)\n", CharsetNameOf(root.charset), root.charset);
   std::fprintf(out, "names: %zu\n", root.names.size());
-  for (const std::string& name : root.names)
-    std::fprintf(out, "  %s\n", EscapeBytes(name.data(), name.size()).c_str());
+  for (const std::string& name : root.names) {
+    std::string decoded;
+    std::fprintf(out, "  %s\n",
+                 DecodeName(root.charset, name, &decoded) ? Printable(decoded).c_str()
+                                                          : EscapeBytes(name.data(), name.size()).c_str());
+  }
   PrintText(out, "text", root.charset, root.text);
   if (root.has_plain_text) PrintText(out, "text (plain form)", root.charset, root.plain_text);
   std::fprintf(out, "relations: %zu\n", root.relations.size());
@@ -388,7 +409,16 @@ void PutRootJson(Json& json, const Root& root) {
   json.Key("name").String(CharsetNameOf(root.charset));
   json.EndObject();
   json.Key("names").BeginArray();
-  for (const std::string& name : root.names) json.Bytes(name.data(), name.size());
+  for (const std::string& name : root.names) {
+    std::string decoded;
+    std::vector<uint32_t> cps;
+    if (DecodeName(root.charset, name, &decoded) && DecodeUtf8(decoded, &cps)) {
+      const std::vector<uint16_t> units = Utf16Units(cps);
+      json.Utf16(units.data(), units.size());
+    } else {
+      json.Bytes(name.data(), name.size());
+    }
+  }
   json.EndArray();
   PutTextJson(json, "text", root.charset, root.text);
   if (root.has_plain_text) PutTextJson(json, "plain_text", root.charset, root.plain_text);
@@ -440,7 +470,12 @@ int SetRoot(Context& context, const EditOptions& options, const std::string& fil
   while (!request.names.empty() && start <= request.names.size()) {
     size_t comma = request.names.find(',', start);
     if (comma == std::string::npos) comma = request.names.size();
-    names += request.names.substr(start, comma - start);
+    std::string name;
+    if (!EncodeName(charset, request.names.substr(start, comma - start), &name)) {
+      std::fprintf(context.err, "molva kmeta: a name has characters that %s cannot hold\n", CharsetNameOf(charset));
+      return kExitUsage;
+    }
+    names += name;
     names += '\0';
     start = comma + 1;
   }
@@ -581,7 +616,8 @@ const Register kKMeta{{"kmeta", kUsage,
                        "returns them (JPEG, TIFF and QuickTime files; a long text is shown whole), and\n"
                        "the text of the plain reader when it differs.\n"
                        "  --set          write a new root: the count stays the file's\n"
-                       "  --names A,B    the names list, separated by commas\n"
+                       "  --names A,B    the names list, separated by commas, converted as the text is\n"
+                       "                 (as given under UNICODE)\n"
                        "  --text T       the text, converted from UTF-8 into the character set (a\n"
                        "                 character the set cannot hold is refused)\n"
                        "  --charset NAME ASCII, JIS, UNICODE, S-JIS, 8859-1, Big5, GB2312, KSC5601,\n"
