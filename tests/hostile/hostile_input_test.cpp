@@ -19,6 +19,7 @@
 #include "support/fuzz_checks.h"
 #include "support/jpeg_builder.h"
 #include "support/kmeta_builder.h"
+#include "support/kmeta_files.h"
 #include "support/media_builders.h"
 #include "support/test_support.h"
 #include "support/tiff_builder.h"
@@ -39,21 +40,8 @@ namespace riff = test::riff;
 namespace qt = test::qt;
 namespace combined = test::combined;
 
-Bytes B(const std::vector<uint8_t>& v) { return Bytes().Append(v); }
-
 // A camera JPEG stream around the given Exif TIFF data.
-std::vector<uint8_t> JpegWith(const std::vector<uint8_t>& tiff) {
-  return JpegBuilder()
-      .Soi()
-      .App1(tiff)
-      .StandardDqt()
-      .Sof0(16, 16)
-      .StandardDht()
-      .Sos()
-      .GrayScan(16, 16)
-      .Eoi()
-      .Build();
-}
+std::vector<uint8_t> JpegWith(const std::vector<uint8_t>& tiff) { return test::KMetaJpeg(Bytes(), tiff); }
 
 // A JPEG whose head holds the given segment bytes between SOI and the
 // tables.
@@ -168,9 +156,9 @@ std::vector<Row> Rows() {
        JpegWith(ExifTiff(kBig, [](TiffBuilder& t) { t.Ifd1().RawEntry(513, 4, 1, 0xFFFFFF00u).RawEntry(514, 4, 1, 0x200); })),
        "CheckXIFMemEx", XIF_WARN_JPEG},
       // JPEG segment lengths.
-      {"APP1 length 0", JpegAround(B(JpegBuilder().SegmentWithLength(0xFFE1, 0, {}).Build())), "GetXIFMemInfo",
+      {"APP1 length 0", JpegAround(Bytes(JpegBuilder().SegmentWithLength(0xFFE1, 0, {}).Build())), "GetXIFMemInfo",
        XIF_ERR_FORMAT},
-      {"APP1 length 1", JpegAround(B(JpegBuilder().SegmentWithLength(0xFFE1, 1, {}).Build())), "GetXIFMemInfo",
+      {"APP1 length 1", JpegAround(Bytes(JpegBuilder().SegmentWithLength(0xFFE1, 1, {}).Build())), "GetXIFMemInfo",
        XIF_ERR_FORMAT},
       {"APP1 length past the end", JpegBuilder().Soi().SegmentWithLength(0xFFE1, 0xFFFF, {'E', 'x', 'i', 'f', 0, 0}).Build(),
        "GetXIFMemInfo", XIF_ERR_FORMAT},
@@ -182,48 +170,48 @@ std::vector<Row> Rows() {
        "CheckXIFMemEx", XIF_ERR_FORMAT},
       {"SOS length 0 and nothing behind", JpegBuilder().Soi().App1(camera_tiff).StandardDqt().SegmentWithLength(0xFFDA, 0, {}).Build(),
        "CheckXIFMemEx", XIF_ERR_FORMAT},
-      {"APP1 \"Exif\" and nothing behind", JpegAround(B(JpegBuilder().App(1, {'E', 'x', 'i', 'f'}).Build())),
+      {"APP1 \"Exif\" and nothing behind", JpegAround(Bytes(JpegBuilder().App(1, {'E', 'x', 'i', 'f'}).Build())),
        "GetXIFMemInfo", XIF_ERR_FORMAT},
-      {"APP1 \"Exif\" and two zero bytes", JpegAround(B(JpegBuilder().App(1, {'E', 'x', 'i', 'f', 0, 0}).Build())),
+      {"APP1 \"Exif\" and two zero bytes", JpegAround(Bytes(JpegBuilder().App(1, {'E', 'x', 'i', 'f', 0, 0}).Build())),
        "GetXIFMemInfo", XIF_ERR_FORMAT},
       {"APP1 TIFF header without IFD0 offset",
-       JpegAround(B(JpegBuilder().App(1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42}).Build())), "GetXIFMemInfo",
+       JpegAround(Bytes(JpegBuilder().App(1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42}).Build())), "GetXIFMemInfo",
        XIF_ERR_FORMAT},
       {"only SOI and a marker", {0xFF, 0xD8, 0xFF, 0xE1}, "GetXIFMemInfo", XIF_ERR_FORMAT},
       // MPF.
       {"MPEntry offset past the segment",
-       JpegAround(B(JpegBuilder()
+       JpegAround(Bytes(JpegBuilder()
                         .App1(camera_tiff)
                         .Mpf(TiffBuilder(kBig).Ifd0().Long(45057, 2).RawEntry(45058, 7, 32, 0xFFFFFFF0u).Build())
                         .Build())),
        "CheckXIFMemEx", XIF_OK},
       {"MPEntry straddling the segment end",
-       JpegAround(B(JpegBuilder()
+       JpegAround(Bytes(JpegBuilder()
                         .App1(camera_tiff)
                         .Mpf(TiffBuilder(kLittle).Ifd0().Long(45057, 2).RawEntry(45058, 7, 32, 26).Build())
                         .Build())),
        "CheckXIFMemEx", XIF_OK},
       {"MPF first IFD offset 0xFFFFFFFF",
-       JpegAround(B(JpegBuilder().App1(camera_tiff).Mpf(TiffBuilder(kBig).Ifd0Offset(0xFFFFFFFFu).Build()).Build())),
+       JpegAround(Bytes(JpegBuilder().App1(camera_tiff).Mpf(TiffBuilder(kBig).Ifd0Offset(0xFFFFFFFFu).Build()).Build())),
        "CheckXIFMemEx", XIF_ERR_FORMAT},
       {"MPF entry count beyond the segment",
-       JpegAround(B(JpegBuilder().App1(camera_tiff).Mpf(TiffBuilder(kBig).Ifd0().Long(45057, 2).EntryCount(0xFFFF).Build()).Build())),
+       JpegAround(Bytes(JpegBuilder().App1(camera_tiff).Mpf(TiffBuilder(kBig).Ifd0().Long(45057, 2).EntryCount(0xFFFF).Build()).Build())),
        "CheckXIFMemEx", XIF_OK},
       // KMETA.
       {"KMETA entry longer than the segment",
-       JpegAround(B(JpegBuilder()
+       JpegAround(Bytes(JpegBuilder()
                         .App1(camera_tiff)
                         .Raw(KMetaWith([](KMetaSegment& s) { s.Directory(1).EntryWithLength(2, 0xFFFF, Bytes().Str("x")).End(); }))
                         .Build())),
        "CheckXIFMemEx", XIF_ERR_FORMAT},
       {"KMETA data offset past the segment",
-       JpegAround(B(JpegBuilder()
+       JpegAround(Bytes(JpegBuilder()
                         .App1(camera_tiff)
                         .Raw(KMetaWith([](KMetaSegment& s) { s.Directory(0).End(); }).PatchU16BE(18, 0xFFFF))  // data offset
                         .Build())),
        "CheckXIFMemEx", XIF_ERR_FORMAT},
       {"KMETA chunk length 0xFFFFFFFF",
-       JpegAround(B(JpegBuilder()
+       JpegAround(Bytes(JpegBuilder()
                         .App1(camera_tiff)
                         .Raw(KMetaWith([](KMetaSegment& s) { s.Directory(1).Relations({{1, 1}}).End(); }))
                         .Raw(KMetaWith([](KMetaSegment& s) { s.Header(1).ChunkLength(0xFFFFFFFFu).Raw(Bytes().Str("ab")); }))
@@ -232,7 +220,7 @@ std::vector<Row> Rows() {
       {"KMETA segment length past the image",
        JpegBuilder().Soi().App1(camera_tiff).SegmentWithLength(0xFFE5, 0xFFFF, {'K', 'M', 'E', 'T', 'A', 0, 'M', 'M'}).Build(),
        "CheckXIFMemEx", XIF_ERR_FORMAT},
-      {"KMETA identifier and nothing behind", JpegAround(B(JpegBuilder().App(5, {'K', 'M', 'E', 'T', 'A', 0}).Build())),
+      {"KMETA identifier and nothing behind", JpegAround(Bytes(JpegBuilder().App(5, {'K', 'M', 'E', 'T', 'A', 0}).Build())),
        "CheckXIFMemEx", XIF_ERR_FORMAT},
       // TIFF files.
       {"TIFF IFD0 next offset loops to IFD0", TiffFile([](TiffBuilder& t) {
@@ -326,7 +314,7 @@ std::vector<Row> Rows() {
        "GetXIFMemInfo", XIF_ERR_FORMAT},
       {"QuickTime KEST reaching past moov",
        Join({qt::Ftyp(), qt::Moov(Join({qt::Mvhd(), qt::Trak(), qt::Trak(),
-                                         qt::Udta(qt::AtomSized("KEST", 0x10000, B(JpegBuilder().App1(camera_tiff).Build())))}))}).data(),
+                                         qt::Udta(qt::AtomSized("KEST", 0x10000, Bytes(JpegBuilder().App1(camera_tiff).Build())))}))}).data(),
        "GetXIFMemInfo", XIF_ERR_FORMAT},
       // Combined picture-and-sound files.
       {"combined image size past the file", combined::Header(0x10000, 0).Append(test::MinimalJpeg()).data(),

@@ -14,8 +14,6 @@ namespace {
 
 using test::Bytes;
 
-ByteView View(const Bytes& b) { return ByteView(b.data().data(), b.size()); }
-
 // One item as the walk reports it.
 struct Seen {
   FreeItemType type;

@@ -19,16 +19,13 @@ namespace molva {
 namespace {
 
 using test::Bytes;
+using test::Text;
 using test::FreeItem;
 using test::FullFirstSegment;
 using test::KInfoSegment;
 using test::KMetaSegment;
 namespace opt = kmeta_option;
 namespace inject = platform::inject;
-
-ByteView View(const Bytes& b) { return ByteView(b.data().data(), b.size()); }
-
-std::string Text(const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); }
 
 // The state a scan keeps for its KMETA segments.
 struct Scan {

@@ -26,8 +26,6 @@ using test::KMetaSegment;
 namespace opt = kmeta_option;
 namespace inject = platform::inject;
 
-ByteView View(const Bytes& b) { return ByteView(b.data().data(), b.size()); }
-
 // A read of JPEG segments (or any run of APP5 segments) into a KMETA run.
 struct Parse {
   uint32_t seen = 0;

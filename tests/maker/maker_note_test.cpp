@@ -17,6 +17,7 @@ namespace molva {
 namespace {
 
 using test::Bytes;
+using test::Text;
 using test::TaggedBlock;
 namespace mn = maker_note_bit;
 namespace ci = camera_info_bit;
@@ -24,9 +25,6 @@ namespace ci = camera_info_bit;
 constexpr uint32_t kNoteAt = 0x300;  // the note's offset from the TIFF header
 
 enum : uint16_t { kAscii = 2, kShort = 3, kLong = 4, kRational = 5, kUndefined = 7, kSLong = 9 };
-
-ByteView View(const Bytes& b) { return ByteView(b.data().data(), b.size()); }
-std::string Text(const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); }
 
 Bytes Numbered(size_t n, uint8_t first) {
   Bytes b;

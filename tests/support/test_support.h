@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/bytes.h"
 #include "molva.h"
 
 namespace molva::test {
@@ -51,6 +52,12 @@ class Bytes {
  private:
   std::vector<uint8_t> data_;
 };
+
+// The built bytes as the bounded reader's view (valid while b lives).
+inline ByteView View(const Bytes& b) { return ByteView(b.data().data(), b.size()); }
+
+// size bytes of a record field as a string, zero bytes included.
+inline std::string Text(const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); }
 
 // A text field of a record: its bytes up to the first zero byte (all of
 // them without one).

@@ -13,6 +13,7 @@
 #include "media/movie.h"
 #include "platform/platform.h"
 #include "support/jpeg_builder.h"
+#include "support/kmeta_files.h"
 #include "support/media_builders.h"
 #include "support/parse_support.h"
 #include "support/test_support.h"
@@ -228,18 +229,7 @@ TiffBuilder FullExif(ByteOrder order) {
   return t;
 }
 
-std::vector<uint8_t> JpegWith(const std::vector<uint8_t>& tiff) {
-  return JpegBuilder()
-      .Soi()
-      .App1(tiff)
-      .StandardDqt()
-      .Sof0(16, 16)
-      .StandardDht()
-      .Sos()
-      .GrayScan(16, 16)
-      .Eoi()
-      .Build();
-}
+std::vector<uint8_t> JpegWith(const std::vector<uint8_t>& tiff) { return test::KMetaJpeg(test::Bytes(), tiff); }
 
 class ReadBack : public test::NoLeakTest {};
 
