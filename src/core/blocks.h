@@ -41,9 +41,7 @@ class LockedBlock {
   uint32_t size() const { return size_; }
   // The first count bytes (the stated size); empty when count exceeds the
   // block.
-  ByteView View(uint32_t count) const {
-    return count <= size_ ? ByteView(data_, count) : ByteView();
-  }
+  ByteView View(uint32_t count) const { return count <= size_ ? ByteView(data_, count) : ByteView(); }
   ByteView View() const { return ByteView(data_, size_); }
   MutableByteView Bytes() const { return MutableByteView(data_, size_); }
 

@@ -16,9 +16,7 @@ ByteView ByteView::From(size_t offset) const {
   return ByteView(data_ + offset, size_ - offset);
 }
 
-ByteView ByteView::First(size_t count) const {
-  return ByteView(data_, count < size_ ? count : size_);
-}
+ByteView ByteView::First(size_t count) const { return ByteView(data_, count < size_ ? count : size_); }
 
 bool ByteView::U8(size_t offset, uint8_t* value) const {
   if (!Contains(offset, 1)) return false;
@@ -209,7 +207,9 @@ void ByteWriter::U32(uint32_t value) { Advance(ok_ && bytes_.PutU32(position_, o
 void ByteWriter::Bytes(const void* bytes, size_t count) {
   Advance(ok_ && bytes_.PutBytes(position_, bytes, count), count);
 }
-void ByteWriter::View(const ByteView& bytes) { Advance(ok_ && bytes_.PutView(position_, bytes), bytes.size()); }
+void ByteWriter::View(const ByteView& bytes) {
+  Advance(ok_ && bytes_.PutView(position_, bytes), bytes.size());
+}
 void ByteWriter::Fill(size_t count, uint8_t value) {
   Advance(ok_ && bytes_.Fill(position_, count, value), count);
 }

@@ -32,9 +32,7 @@ class ByteView {
   bool empty() const { return size_ == 0; }
 
   // True when [offset, offset + count) lies inside the view.
-  bool Contains(size_t offset, size_t count) const {
-    return offset <= size_ && count <= size_ - offset;
-  }
+  bool Contains(size_t offset, size_t count) const { return offset <= size_ && count <= size_ - offset; }
 
   // The sub-view [offset, offset + count); false (out untouched) when it
   // does not lie inside.
@@ -49,12 +47,8 @@ class ByteView {
   bool U32(size_t offset, ByteOrder order, uint32_t* value) const;
   bool U16Big(size_t offset, uint16_t* value) const { return U16(offset, ByteOrder::kBig, value); }
   bool U32Big(size_t offset, uint32_t* value) const { return U32(offset, ByteOrder::kBig, value); }
-  bool U16Little(size_t offset, uint16_t* value) const {
-    return U16(offset, ByteOrder::kLittle, value);
-  }
-  bool U32Little(size_t offset, uint32_t* value) const {
-    return U32(offset, ByteOrder::kLittle, value);
-  }
+  bool U16Little(size_t offset, uint16_t* value) const { return U16(offset, ByteOrder::kLittle, value); }
+  bool U32Little(size_t offset, uint32_t* value) const { return U32(offset, ByteOrder::kLittle, value); }
 
   // Copies count bytes from offset; false (nothing copied) when they do not
   // all lie inside.
@@ -118,9 +112,7 @@ class MutableByteView {
 
   size_t size() const { return size_; }
   ByteView view() const { return ByteView(data_, size_); }
-  bool Contains(size_t offset, size_t count) const {
-    return offset <= size_ && count <= size_ - offset;
-  }
+  bool Contains(size_t offset, size_t count) const { return offset <= size_ && count <= size_ - offset; }
   bool Sub(size_t offset, size_t count, MutableByteView* out) const;
 
   bool PutU8(size_t offset, uint8_t value);

@@ -15,8 +15,8 @@ void ClearForJpegParse(ScanState& scan, ImageRecord& record) {
   const MemBlock copy_buffer = record.Tiff.MakerNoteCopyBuffer;
   const uint32_t kmeta_options = scan.KMetaOptions;
   const uint32_t kinfo_flags = scan.KInfoFlags;
-  const uint32_t request = scan.Tiff.ExifTags[exif_tag::kMakerNoteCopyRequest.word] &
-                           exif_tag::kMakerNoteCopyRequest.mask;
+  const uint32_t request =
+      scan.Tiff.ExifTags[exif_tag::kMakerNoteCopyRequest.word] & exif_tag::kMakerNoteCopyRequest.mask;
 
   std::memset(&scan, 0, sizeof scan);
   std::memset(&record, 0, sizeof record);

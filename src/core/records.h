@@ -104,7 +104,7 @@ struct KMetaArea {
   uint16_t RequestedChunk;     // 1-based; 0 = none
   MemBlock KMetaCollectBlock;  // caller's block for gathered bytes
   uint32_t GatheredBytes;
-  uint32_t KMetaCollectPtr;    // write offset into KMetaCollectBlock
+  uint32_t KMetaCollectPtr;  // write offset into KMetaCollectBlock
   uint32_t PendingBytes;
   uint16_t ChunksToGo;
   uint16_t ContinuationCount;
@@ -305,7 +305,7 @@ struct TiffRecord {
   JpegTables ThumbnailTables;
   MemBlock ThumbnailBlock;  // owned by the record; freed by ReleaseRecord
   uint32_t ThumbnailSize;
-  uint32_t CallerWord;      // set by callers before a parse and kept by it
+  uint32_t CallerWord;  // set by callers before a parse and kept by it
   uint32_t MakerNoteCopySize;
   MemBlock MakerNoteCopyBuffer;  // caller's block for the maker-note copy
   uint32_t App1SegmentSize;

@@ -13,8 +13,7 @@ const char* ResultName(ResultCode code);
 const char* ResultMeaning(ResultCode code);
 
 inline bool IsConformanceWarning(ResultCode code) {
-  return code == XIF_WARN_JPEG || code == XIF_WARN_TIFF || code == XIF_WARN_AVI ||
-         code == XIF_WARN_QUICKTIME;
+  return code == XIF_WARN_JPEG || code == XIF_WARN_TIFF || code == XIF_WARN_AVI || code == XIF_WARN_QUICKTIME;
 }
 
 }  // namespace molva

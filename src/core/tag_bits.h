@@ -57,8 +57,8 @@ inline constexpr TagBit kModel{3, 0x8};
 inline constexpr TagBit kSoftware{3, 0x10};
 inline constexpr TagBit kArtist{3, 0x20};
 inline constexpr TagBit kCopyright{3, 0x40};
-inline constexpr TagBit kFreeOffsets{4, 0x1};     // set (not flipped), with kFreeByteCounts
-inline constexpr TagBit kFreeByteCounts{4, 0x2};  // set by FreeOffsets
+inline constexpr TagBit kFreeOffsets{4, 0x1};          // set (not flipped), with kFreeByteCounts
+inline constexpr TagBit kFreeByteCounts{4, 0x2};       // set by FreeOffsets
 inline constexpr TagBit kFreeAreaUserComment{4, 0x4};  // flipped by the free-area walk
 inline constexpr TagBit kFreeAreaMakerNote{4, 0x8};    // flipped by the free-area walk
 inline constexpr TagBit kExifIfdPointer{5, 0x1};

@@ -13,8 +13,9 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFFileName(const char* folder, char* name) {
   return Guard([&] { return molva::NextKimFileName(folder, name); });
 }
 
-MOLVA_API ResultCode MOLVA_CALL GetXIFFileNameEx(uint16_t format_type, const char* folder, uint16_t image_kind,
-                                                 uint16_t sound_kind, char* image_name, char* sound_name) {
+MOLVA_API ResultCode MOLVA_CALL GetXIFFileNameEx(uint16_t format_type, const char* folder,
+                                                 uint16_t image_kind, uint16_t sound_kind, char* image_name,
+                                                 char* sound_name) {
   ClearDcfName(image_name);
   ClearDcfName(sound_name);
   return Guard([&] {
@@ -22,8 +23,8 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFFileNameEx(uint16_t format_type, const cha
   });
 }
 
-MOLVA_API ResultCode MOLVA_CALL GetXIFDirNameEx(const char* parent, uint32_t format_type, uint32_t folder_kind,
-                                                char* folder_name) {
+MOLVA_API ResultCode MOLVA_CALL GetXIFDirNameEx(const char* parent, uint32_t format_type,
+                                                uint32_t folder_kind, char* folder_name) {
   ClearDcfName(folder_name);
   return Guard([&] {
     return molva::NextFolderName(parent, static_cast<uint16_t>(format_type & 0xFFFFu),

@@ -116,18 +116,18 @@
   X(GetXIFCameraSerialNumMem, 108, 3)
 
 // The exports that always answer XIF_ERR_UNSUPPORTED, by argument count.
-#define MOLVA_STUB_EXPORTS(X)    \
-  X(WriteAPP1Mem, 3)             \
-  X(GetXIFDirPrefix, 3)          \
-  X(ReadAPP1Mem, 4)              \
-  X(GetXIFFilePrefix, 4)         \
-  X(PutXIFFilePrefix, 4)         \
-  X(WriteXIFFileFromDIB0, 4)     \
-  X(GetMaxDCF98DirNumber, 4)     \
-  X(WriteHeadMem, 5)             \
-  X(GetMaxDCF98FileNumber, 5)    \
-  X(WriteXIFFileFromDIB1, 5)     \
-  X(WriteXIFMemFromDIB0, 5)      \
-  X(ReadHeadMem, 6)              \
-  X(PutXIFKMetaRelationMem, 6)   \
+#define MOLVA_STUB_EXPORTS(X)  \
+  X(WriteAPP1Mem, 3)           \
+  X(GetXIFDirPrefix, 3)        \
+  X(ReadAPP1Mem, 4)            \
+  X(GetXIFFilePrefix, 4)       \
+  X(PutXIFFilePrefix, 4)       \
+  X(WriteXIFFileFromDIB0, 4)   \
+  X(GetMaxDCF98DirNumber, 4)   \
+  X(WriteHeadMem, 5)           \
+  X(GetMaxDCF98FileNumber, 5)  \
+  X(WriteXIFFileFromDIB1, 5)   \
+  X(WriteXIFMemFromDIB0, 5)    \
+  X(ReadHeadMem, 6)            \
+  X(PutXIFKMetaRelationMem, 6) \
   X(WriteXIFMemFromDIB1, 6)

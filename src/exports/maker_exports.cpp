@@ -36,7 +36,8 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFDistortionInfo(MemBlock* maker_note, uint3
                                                      DistortionInfo* info) {
   if (info != nullptr) *info = DistortionInfo{};
   return molva::Guard([&]() -> ResultCode {
-    if (maker_note == nullptr || size == nullptr || offset == nullptr || info == nullptr) return XIF_ERR_PARAM;
+    if (maker_note == nullptr || size == nullptr || offset == nullptr || info == nullptr)
+      return XIF_ERR_PARAM;
     return molva::DistortionInfoOf(*maker_note, *size, *offset, info);
   });
 }

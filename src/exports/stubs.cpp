@@ -6,7 +6,9 @@ extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL WriteAPP1Mem(uint32_t, uint32_t, uint32_t) { return XIF_ERR_UNSUPPORTED; }
 MOLVA_API ResultCode MOLVA_CALL GetXIFDirPrefix(uint32_t, uint32_t, uint32_t) { return XIF_ERR_UNSUPPORTED; }
-MOLVA_API ResultCode MOLVA_CALL ReadAPP1Mem(uint32_t, uint32_t, uint32_t, uint32_t) { return XIF_ERR_UNSUPPORTED; }
+MOLVA_API ResultCode MOLVA_CALL ReadAPP1Mem(uint32_t, uint32_t, uint32_t, uint32_t) {
+  return XIF_ERR_UNSUPPORTED;
+}
 MOLVA_API ResultCode MOLVA_CALL GetXIFFilePrefix(uint32_t, uint32_t, uint32_t, uint32_t) {
   return XIF_ERR_UNSUPPORTED;
 }

@@ -180,7 +180,8 @@ ResultCode NextFileNumber(uint16_t format_type, const char* path, uint32_t* next
   ResultCode result = CheckFolder(path, kFilePathLimit, &folder);
   if (result != XIF_OK) return result;
   const bool kim = format_type == 4;
-  uint32_t largest = kim ? LargestNumber(folder, "*.*", 0, KimNumber) : LargestNumber(folder, "*.*", 0, DcfFileNumber);
+  uint32_t largest =
+      kim ? LargestNumber(folder, "*.*", 0, KimNumber) : LargestNumber(folder, "*.*", 0, DcfFileNumber);
   uint32_t last = kim ? kLastKimNumber : kLastDcfNumber;
   if (largest >= last) return XIF_ERR_NO_NUMBER;
   *next = largest + 1;
@@ -192,9 +193,10 @@ ResultCode NextFileNumber(uint16_t format_type, const char* path, uint32_t* next
 // (or 10000), so the name always fits its 12 characters.
 void FormatName(char* out, uint16_t format_type, const char* prefix, uint32_t number, const char* extension) {
   char text[32];
-  int length = format_type == 4
-                   ? std::snprintf(text, sizeof text, "%s%05ld%s", prefix, static_cast<long>(number), extension)
-                   : std::snprintf(text, sizeof text, "%s%04ld%s", prefix, static_cast<long>(number), extension);
+  int length =
+      format_type == 4
+          ? std::snprintf(text, sizeof text, "%s%05ld%s", prefix, static_cast<long>(number), extension)
+          : std::snprintf(text, sizeof text, "%s%04ld%s", prefix, static_cast<long>(number), extension);
   if (length > 0 && static_cast<size_t>(length) < kDcfNameSize) {
     std::memcpy(out, text, static_cast<size_t>(length) + 1);
   }
@@ -240,7 +242,9 @@ ResultCode BuildFileNames(uint16_t format_type, uint32_t number, uint16_t image_
   return XIF_OK;
 }
 
-bool IsNamingFormatType(uint16_t format_type) { return format_type >= 3 && format_type <= 8 && format_type != 6; }
+bool IsNamingFormatType(uint16_t format_type) {
+  return format_type >= 3 && format_type <= 8 && format_type != 6;
+}
 
 }  // namespace
 
@@ -279,7 +283,8 @@ ResultCode NextFileNames(uint16_t format_type, const char* folder, uint16_t imag
   }
   uint32_t number = 0;
   ResultCode result = NextFileNumber(format_type, folder, &number);
-  if (result == XIF_OK) result = BuildFileNames(format_type, number, image_kind, sound_kind, image_name, sound_name);
+  if (result == XIF_OK)
+    result = BuildFileNames(format_type, number, image_kind, sound_kind, image_name, sound_name);
   if (result != XIF_OK) {
     ClearDcfName(image_name);
     ClearDcfName(sound_name);

@@ -43,18 +43,16 @@ ResultCode NextKimFileName(const char* folder, char* name);
 // is not asked for; asking for a name whose output is null gives 21 and
 // writes nothing through it. Results: 21 (null path, both outputs null,
 // path of 248 characters or more, kinds that ask for nothing, for a sound
-// beside a movie or for a sound alone in format type 5), 43 (empty path, no existing folder), 39 (numbers used
-// up), 85 (format type), 86 (kinds that do not fit the format type). Both
-// names are empty on failure.
-ResultCode NextFileNames(uint16_t format_type, const char* folder, uint16_t image_kind,
-                         uint16_t sound_kind, char* image_name, char* sound_name);
+// beside a movie or for a sound alone in format type 5), 43 (empty path, no existing folder), 39 (numbers
+// used up), 85 (format type), 86 (kinds that do not fit the format type). Both names are empty on failure.
+ResultCode NextFileNames(uint16_t format_type, const char* folder, uint16_t image_kind, uint16_t sound_kind,
+                         char* image_name, char* sound_name);
 
 // The next free folder name under the parent for the format type (5, 7 or
 // 8) and the folder kind: "nnnKESTO" from 100 to 999 or "IMnnKIDX" from 1 to
 // 99. Results: 21 (null argument, path of 252 characters or more), 43 (empty
 // path, no existing folder), 39 (numbers used up), 85, 86. The name is empty
 // on failure.
-ResultCode NextFolderName(const char* parent, uint16_t format_type, uint16_t folder_kind,
-                          char* folder_name);
+ResultCode NextFolderName(const char* parent, uint16_t format_type, uint16_t folder_kind, char* folder_name);
 
 }  // namespace molva

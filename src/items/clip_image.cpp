@@ -7,8 +7,8 @@
 #include "items/clip_reference.h"
 #include "items/item_edit.h"
 #include "items/item_records.h"
-#include "media/movie_image.h"
 #include "maker/kmeta.h"
+#include "media/movie_image.h"
 #include "write/dependent_image.h"
 #include "write/exif_writer.h"
 #include "write/splice.h"
@@ -70,8 +70,8 @@ ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, co
   uint32_t app1_size = 0, app2_size = 0, app5_size = 0;
   result = BuildExifHead(kExifApp1Mode, free_area, scan.Tiff, record.Tiff, &app1, &app1_size);
   if (result != XIF_OK) return result;
-  result = BuildMpfSegment(app2.Receive(), &app2_size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags,
-                           record.Mpf);
+  result =
+      BuildMpfSegment(app2.Receive(), &app2_size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags, record.Mpf);
   if (result != XIF_OK) return result;
   result = BuildKMetaSegments(app5.Receive(), &app5_size, XIF_KIND_JPEG, scan.KMetaOptions, scan.KInfoFlags,
                               record.KMeta);
@@ -90,7 +90,8 @@ ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, co
   result = JoinSegmentBlocks(joined.Receive(), &joined_size, app1.get(), app1_size, app2.get(), app2_size,
                              app5.get(), app5_size);
   if (result != XIF_OK) return result;
-  result = ReplaceJpegHead(handle, size, joined.get(), joined_size, replaced, rebuilt.Receive(), &rebuilt_size);
+  result =
+      ReplaceJpegHead(handle, size, joined.get(), joined_size, replaced, rebuilt.Receive(), &rebuilt_size);
   if (result != XIF_OK) return result;
   result = AppendClipImage(rebuilt.get(), rebuilt_size, clip, scan, record, out.image.Receive(), &out.size);
   if (result != XIF_OK) return result;
@@ -134,7 +135,8 @@ ResultCode PutClipMovie(const ByteView& image, MemBlock handle, uint32_t size, c
 
   OwnedBlock joined;
   uint32_t joined_size = 0;
-  result = JoinSegmentBlocks(joined.Receive(), &joined_size, app1.get(), app1_size, 0, 0, app5.get(), app5_size);
+  result =
+      JoinSegmentBlocks(joined.Receive(), &joined_size, app1.get(), app1_size, 0, 0, app5.get(), app5_size);
   if (result != XIF_OK) return result;
   return ReplaceQuickTimeExif(handle, size, joined.get(), joined_size, clip, record.ScanPosition,
                               out.image.Receive(), &out.size);

@@ -112,7 +112,8 @@ ResultCode ReadDate(const ByteView& image, const FileSource* file, DateTimeDesc*
       auto r = NewItemRecords();
       ResultCode result = ParseWave(image, file, *r);
       if (result != XIF_OK && result != XIF_WARN_JPEG) return result;
-      if ((r->wave_flags.InfoItems & info_item::kICRD) == 0 || (r->wave_flags.ExifItems & exif_item::ketim) == 0) {
+      if ((r->wave_flags.InfoItems & info_item::kICRD) == 0 ||
+          (r->wave_flags.ExifItems & exif_item::ketim) == 0) {
         *no_date = true;
         return XIF_ERR_NO_ITEM;
       }

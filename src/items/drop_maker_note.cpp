@@ -79,18 +79,19 @@ ResultCode DropFromMovie(const ByteView& image, MemBlock handle, uint32_t size, 
 }  // namespace
 
 ResultCode DropMakerNote(MemBlock* block, uint32_t* size) {
-  return EditImageMem(block, size, [](const ByteView& image, MemBlock handle, uint32_t stated, EditResult& out) {
-    switch (DetectContainer(image)) {
-      case Container::kJpeg:
-        return DropFromJpeg(image, handle, stated, out);
-      case Container::kTiff:
-        return DropFromTiff(image, out);
-      case Container::kQuickTime:
-        return DropFromMovie(image, handle, stated, out);
-      default:
-        return ResultCode{XIF_ERR_FORMAT};
-    }
-  });
+  return EditImageMem(block, size,
+                      [](const ByteView& image, MemBlock handle, uint32_t stated, EditResult& out) {
+                        switch (DetectContainer(image)) {
+                          case Container::kJpeg:
+                            return DropFromJpeg(image, handle, stated, out);
+                          case Container::kTiff:
+                            return DropFromTiff(image, out);
+                          case Container::kQuickTime:
+                            return DropFromMovie(image, handle, stated, out);
+                          default:
+                            return ResultCode{XIF_ERR_FORMAT};
+                        }
+                      });
 }
 
 }  // namespace molva

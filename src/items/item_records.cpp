@@ -29,10 +29,9 @@ ResultCode ParseTiff(const ByteView& image, ItemRecords& r, uint16_t* format_typ
 ResultCode ParseWave(const ByteView& image, const FileSource* file, ItemRecords& r, uint16_t* format_type) {
   uint16_t detected = 0;
   uint32_t warnings = 0;
-  const ResultCode result =
-      file != nullptr
-          ? IdentifyWaveFile(file->name, *file->block, file->loaded, &detected, &warnings, r.wave_flags, r.wave)
-          : IdentifyWave(image, &detected, &warnings, r.wave_flags, r.wave);
+  const ResultCode result = file != nullptr ? IdentifyWaveFile(file->name, *file->block, file->loaded,
+                                                               &detected, &warnings, r.wave_flags, r.wave)
+                                            : IdentifyWave(image, &detected, &warnings, r.wave_flags, r.wave);
   if (format_type != nullptr) *format_type = detected;
   return result;
 }

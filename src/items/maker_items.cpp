@@ -69,8 +69,7 @@ ResultCode GetMakerNoteMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
       if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_ERR_NO_EXIF) return result;
       if (!HasBit(r->jpeg.Scan.Tiff.ExifTags, exif_tag::kMakerNote)) return XIF_ERR_NO_ITEM;
       const ExifIfdRecord& exif = r->jpeg.Record.Tiff.ExifIfd;
-      return HandOut(MakerNoteBytes(exif), exif.MakerNoteOffset, out, out_size,
-                     out_offset);
+      return HandOut(MakerNoteBytes(exif), exif.MakerNoteOffset, out, out_size, out_offset);
     }
     case Container::kTiff: {
       result = ParseTiff(image, *r);

@@ -25,8 +25,8 @@ enum class FreeItemType : uint8_t { kMakerNote, kUserComment, kSegment };
 // One item as the walk meets it.
 struct FreeItemView {
   FreeItemType type;
-  size_t offset;  // of the item's first byte, in the walked view
-  uint32_t size;  // an item's stated data size; a segment's length field + 2
+  size_t offset;   // of the item's first byte, in the walked view
+  uint32_t size;   // an item's stated data size; a segment's length field + 2
   ByteView bytes;  // the whole item (with its pad byte) or segment, as far as it lies inside
   ByteView data;   // an item's data as far as it lies inside; empty for a segment
 
@@ -75,7 +75,8 @@ size_t WalkFreeAreaItems(const ByteView& area, size_t start, ByteOrder order, Vi
       uint16_t length = 0;
       if (!area.Equals(p, kmeta_layout::kApp5Marker, 2) || !area.U16Big(p + 2, &length)) break;
       next = p + 2 + length;
-      item = FreeItemView{FreeItemType::kSegment, p, 2u + length, area.From(p).First(2u + length), ByteView()};
+      item =
+          FreeItemView{FreeItemType::kSegment, p, 2u + length, area.From(p).First(2u + length), ByteView()};
     }
     if (!visit(static_cast<const FreeItemView&>(item))) return next;
     p = next;

@@ -88,8 +88,8 @@ ResultCode ReadKInfoSegment(const ByteView& body, uint32_t body_offset, ByteOrde
 // "ucmt" (user comment) and APP5 segments (KMETA, KINFO, others passed
 // over); anything else ends the walk with 0. A KMETA segment's failure
 // ends the walk with that result.
-ResultCode WalkFreeArea(const ByteView& tiff, uint32_t area_start, uint32_t area_length,
-                        ByteOrder order, uint32_t* ifd_tags, FreeAreaItems& items);
+ResultCode WalkFreeArea(const ByteView& tiff, uint32_t area_start, uint32_t area_length, ByteOrder order,
+                        uint32_t* ifd_tags, FreeAreaItems& items);
 
 // Builds the KMETA bytes of a file of the given kind (XIF_KIND_JPEG or
 // XIF_KIND_TIFF) in a new block (flags 66) that the caller owns: for TIFF a

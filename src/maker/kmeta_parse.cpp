@@ -100,8 +100,8 @@ ResultCode KMetaParse::Parse() {
       break;
     }
     case KMetaKind::kQuickTime:
-      result =
-          IdentifyMovie(skeleton_.skeleton(), &format_type, &warnings, records_->movie, records_->jpeg.Record);
+      result = IdentifyMovie(skeleton_.skeleton(), &format_type, &warnings, records_->movie,
+                             records_->jpeg.Record);
       break;
   }
   return Folds(kind_, result) ? ResultCode{XIF_OK} : result;

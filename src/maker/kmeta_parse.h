@@ -10,9 +10,9 @@
 #include "core/blocks.h"
 #include "core/bytes.h"
 #include "core/records.h"
-#include "media/movie_image.h"
 #include "maker/kmeta_access.h"
 #include "media/movie.h"
+#include "media/movie_image.h"
 #include "molva.h"
 
 namespace molva {

@@ -262,8 +262,8 @@ ResultCode WalkItems(const ByteView& area, size_t start, ByteOrder order, uint32
       segment.Copy(4, sizeof kKInfoId, items.KMeta.KInfo.KInfoIdentifier);
       flags |= kinfo_flag::kKInfoRead;
       if (order == ByteOrder::kLittle) flags |= kinfo_flag::kLittleEndianTiff;
-      ReadKInfoSegment(segment.From(kIdentifierEnd), static_cast<uint32_t>(item.offset + kIdentifierEnd), order,
-                       flags, items.KMeta.KInfo);
+      ReadKInfoSegment(segment.From(kIdentifierEnd), static_cast<uint32_t>(item.offset + kIdentifierEnd),
+                       order, flags, items.KMeta.KInfo);
     }
     return result == XIF_OK;
   });
@@ -341,8 +341,8 @@ ResultCode ReadKMetaApp5(const ByteView& segment, uint32_t& kmeta_seen, uint32_t
   return XIF_OK;
 }
 
-ResultCode ReadKInfoSegment(const ByteView& body, uint32_t body_offset, ByteOrder order, uint32_t& kinfo_flags,
-                            KInfoArea& kinfo) {
+ResultCode ReadKInfoSegment(const ByteView& body, uint32_t body_offset, ByteOrder order,
+                            uint32_t& kinfo_flags, KInfoArea& kinfo) {
   WalkKInfoChunks(body, order, [&](const FreeItemView& chunk) {
     if (chunk.type != FreeItemType::kMakerNote) return true;
     kinfo_flags ^= kinfo_flag::kMakerNoteChunks;
@@ -379,9 +379,9 @@ struct CharsetName {
 // Names as they stand in the file, zero-padded to 8 bytes. The first name
 // of a code is the one the writer uses.
 constexpr CharsetName kCharsets[] = {
-    {"ASCII", XIF_CHARSET_ASCII},     {"JIS", XIF_CHARSET_JIS},         {"UNICODE", XIF_CHARSET_UNICODE},
-    {"S-JIS", XIF_CHARSET_SJIS},      {"8859-1", XIF_CHARSET_8859_1},   {"8859_1", XIF_CHARSET_8859_1},
-    {"Big5", XIF_CHARSET_BIG5},       {"GB2312", XIF_CHARSET_GB2312},   {"KSC5601", XIF_CHARSET_KSC5601},
+    {"ASCII", XIF_CHARSET_ASCII},   {"JIS", XIF_CHARSET_JIS},       {"UNICODE", XIF_CHARSET_UNICODE},
+    {"S-JIS", XIF_CHARSET_SJIS},    {"8859-1", XIF_CHARSET_8859_1}, {"8859_1", XIF_CHARSET_8859_1},
+    {"Big5", XIF_CHARSET_BIG5},     {"GB2312", XIF_CHARSET_GB2312}, {"KSC5601", XIF_CHARSET_KSC5601},
     {"8859-5", XIF_CHARSET_8859_5},
 };
 

@@ -170,7 +170,8 @@ ResultCode KeptFreeAreaItems(const ByteView& tiff, const TiffScanState& scan, co
     return XIF_OK;
   }
   uint64_t total = 0;
-  WalkKeptItems(area, order, [&](const FreeItemView& item) { total += kItemHeader + item.size + (item.size & 1u); });
+  WalkKeptItems(area, order,
+                [&](const FreeItemView& item) { total += kItemHeader + item.size + (item.size & 1u); });
   if (total == 0) return XIF_OK;
   if (total > 0xFFFFFFFFu) return XIF_ERR_FORMAT;
   if (!out->block.Allocate(static_cast<uint32_t>(total))) return XIF_ERR_MEMORY;
@@ -267,7 +268,8 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   // A free area that the old IFD0 names goes into the new APP1 as it was.
   const CarriedFreeArea free_area = JpegFreeArea(parse.image(), scan.Tiff, record.Tiff);
   Built app1, app2, kmeta, joined;
-  ResultCode result = BuildExifHead(kExifApp1Mode, free_area, scan.Tiff, record.Tiff, &app1.block, &app1.size);
+  ResultCode result =
+      BuildExifHead(kExifApp1Mode, free_area, scan.Tiff, record.Tiff, &app1.block, &app1.size);
   if (result != XIF_OK) return result;
   if (ex) {
     result = BuildMpfSegment(app2.block.Receive(), &app2.size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags,
@@ -301,8 +303,8 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
     // computed from the first build holds.
     if (app1.size != first_size) return XIF_ERR_FORMAT;
   }
-  result = JoinSegmentBlocks(joined.block.Receive(), &joined.size, app1.block.get(), app1.size, app2.block.get(),
-                             app2.size, kmeta.block.get(), kmeta.size);
+  result = JoinSegmentBlocks(joined.block.Receive(), &joined.size, app1.block.get(), app1.size,
+                             app2.block.get(), app2.size, kmeta.block.get(), kmeta.size);
   if (result != XIF_OK) return result;
   result = ReplaceJpegHead(image, size, joined.block.get(), joined.size, ReplacedBy(form), out->Receive(),
                            out_size);

@@ -98,7 +98,8 @@ void WriteFirstSegment(ByteWriter& w, uint32_t size, uint16_t directory_offset, 
   WriteBytesEntry(w, options, opt::kTextTag, opt::kTextData, kTagText, a.TextLength, a.Text);
   WriteWordsEntry(w, options, a);
   WriteRelationsEntry(w, options, a);
-  WriteBytesEntry(w, options, opt::kLongTextTag, opt::kLongTextData, kTagLongText, a.LongTextLength, a.LongText);
+  WriteBytesEntry(w, options, opt::kLongTextTag, opt::kLongTextData, kTagLongText, a.LongTextLength,
+                  a.LongText);
   w.U16(kTagEnd);
   // The rest of the segment (4 bytes per absent entry, the pad byte) stays
   // zero.
@@ -126,14 +127,14 @@ void WriteKInfoSegment(ByteWriter& w, uint32_t size, uint32_t kinfo_flags, const
 // The lengths that the area's rooms can hold, in whole words and entries.
 bool LengthsFitRooms(const KMetaArea& a) {
   return a.NamesLength <= kKMetaNamesRoom && a.TextLength <= kKMetaTextRoom &&
-         a.LongTextLength <= kKMetaLongTextRoom && a.WordsLength <= sizeof a.Words && a.WordsLength % 2 == 0 &&
-         a.RelationsLength <= sizeof a.Relations && a.RelationsLength % 4 == 0;
+         a.LongTextLength <= kKMetaLongTextRoom && a.WordsLength <= sizeof a.Words &&
+         a.WordsLength % 2 == 0 && a.RelationsLength <= sizeof a.Relations && a.RelationsLength % 4 == 0;
 }
 
 }  // namespace
 
-ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t file_kind, uint32_t kmeta_options,
-                              uint32_t kinfo_flags, KMetaRun& run) {
+ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t file_kind,
+                              uint32_t kmeta_options, uint32_t kinfo_flags, KMetaRun& run) {
   if (out_block == nullptr || out_size == nullptr) return XIF_ERR_PARAM;
   *out_block = 0;
   *out_size = 0;
@@ -144,8 +145,9 @@ ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t 
 
   const uint16_t directory_offset =
       (kmeta_options & opt::kDataOffsetRead) != 0 && a.DataOffset > kHeaderSize ? a.DataOffset : kHeaderSize;
-  const uint32_t first_size = RoundUpEven(kIdentifierEnd + directory_offset + kDirectoryFixed + a.NamesLength +
-                                          a.TextLength + a.WordsLength + a.RelationsLength + a.LongTextLength);
+  const uint32_t first_size =
+      RoundUpEven(kIdentifierEnd + directory_offset + kDirectoryFixed + a.NamesLength + a.TextLength +
+                  a.WordsLength + a.RelationsLength + a.LongTextLength);
   if (first_size - 2 > kMaxSegmentLength) return XIF_ERR_PARAM;
 
   uint32_t kinfo_size = 0;
@@ -190,8 +192,8 @@ ResultCode BuildKMetaSegments(MemBlock* out_block, uint32_t* out_size, uint16_t 
   return XIF_OK;
 }
 
-ResultCode JoinBlocks(MemBlock* out_block, uint32_t* out_size, MemBlock first, uint32_t first_size, MemBlock second,
-                      uint32_t second_size) {
+ResultCode JoinBlocks(MemBlock* out_block, uint32_t* out_size, MemBlock first, uint32_t first_size,
+                      MemBlock second, uint32_t second_size) {
   if (out_block == nullptr || out_size == nullptr) return XIF_ERR_PARAM;
   *out_block = 0;
   *out_size = 0;

@@ -22,7 +22,7 @@ constexpr size_t kSignatureCompared = 5;
 constexpr char kCameraInfoKesto[] = "[Kesto Camera Info]";    // compared over its 19 bytes
 constexpr char kCameraInfoMarker[] = "[Marker Camera Info]";  // compared over its 20 bytes
 
-constexpr size_t kNoteCountAt = 8;  // behind the signature and two zero bytes
+constexpr size_t kNoteCountAt = 8;         // behind the signature and two zero bytes
 constexpr size_t kCameraInfoCountAt = 20;  // behind the header text
 constexpr size_t kEntrySize = 12;
 constexpr size_t kNextIfdSize = 4;
@@ -101,7 +101,8 @@ void KeepPair(const Entry& e, uint16_t (&pair)[2]) {
 
 bool KeepRational(const NoteData& data, uint32_t offset, Rational* value) {
   ByteView bytes;
-  return data.At(offset, 8, &bytes) && bytes.U32Big(0, &value->Numerator) && bytes.U32Big(4, &value->Denominator);
+  return data.At(offset, 8, &bytes) && bytes.U32Big(0, &value->Numerator) &&
+         bytes.U32Big(4, &value->Denominator);
 }
 
 bool KeepTag12(const NoteData& data, const Entry& e, uint32_t (&values)[2]) {
@@ -114,7 +115,8 @@ bool KeepTag12(const NoteData& data, const Entry& e, uint32_t (&values)[2]) {
   return data.At(e.value, 8, &bytes) && bytes.U32Big(0, &values[0]) && bytes.U32Big(4, &values[1]);
 }
 
-ResultCode ReadCameraInfo(const ByteView& block, const NoteData& data, uint32_t& flags, CameraInfoRecord& info) {
+ResultCode ReadCameraInfo(const ByteView& block, const NoteData& data, uint32_t& flags,
+                          CameraInfoRecord& info) {
   if (block.size() < kCameraInfoCountAt + 2) return XIF_ERR_NO_ITEM;
   if (!block.Equals(0, kCameraInfoKesto, sizeof kCameraInfoKesto - 1) &&
       !block.Equals(0, kCameraInfoMarker, sizeof kCameraInfoMarker - 1)) {
@@ -127,23 +129,56 @@ ResultCode ReadCameraInfo(const ByteView& block, const NoteData& data, uint32_t&
   return ForEachEntry(block, kCameraInfoCountAt + 2, info.EntryCount, [&](const Entry& e) -> ResultCode {
     bool ok = true;
     switch (e.tag) {
-      case 1: KeepPair(e, info.Tag1); break;
-      case 2: info.Tag2 = e.value; break;
-      case 3: return XIF_OK;  // passed over without a bit
-      case 4: ok = KeepBytes(data, e, info.Tag4, sizeof info.Tag4); break;
-      case 5: ok = KeepBytes(data, e, info.Tag5, sizeof info.Tag5); break;
-      case 6: KeepPair(e, info.Tag6); break;
-      case 7: info.Tag7 = e.value; break;
-      case 8: info.Tag8 = e.value; break;
-      case 9: KeepPair(e, info.Tag9); break;
-      case 10: ok = KeepRational(data, e.value, &info.Tag10); break;
-      case 11: ok = KeepRational(data, e.value, &info.Tag11); break;
-      case 12: ok = KeepTag12(data, e, info.Tag12); break;
-      case 13: KeepPair(e, info.Tag13); break;
-      case 14: info.Tag14 = e.value; break;
-      case 15: KeepPair(e, info.Tag15); break;
-      case 16: ok = KeepBytes(data, e, info.Tag16, sizeof info.Tag16); break;
-      case 17: KeepPair(e, info.Tag17); break;
+      case 1:
+        KeepPair(e, info.Tag1);
+        break;
+      case 2:
+        info.Tag2 = e.value;
+        break;
+      case 3:
+        return XIF_OK;  // passed over without a bit
+      case 4:
+        ok = KeepBytes(data, e, info.Tag4, sizeof info.Tag4);
+        break;
+      case 5:
+        ok = KeepBytes(data, e, info.Tag5, sizeof info.Tag5);
+        break;
+      case 6:
+        KeepPair(e, info.Tag6);
+        break;
+      case 7:
+        info.Tag7 = e.value;
+        break;
+      case 8:
+        info.Tag8 = e.value;
+        break;
+      case 9:
+        KeepPair(e, info.Tag9);
+        break;
+      case 10:
+        ok = KeepRational(data, e.value, &info.Tag10);
+        break;
+      case 11:
+        ok = KeepRational(data, e.value, &info.Tag11);
+        break;
+      case 12:
+        ok = KeepTag12(data, e, info.Tag12);
+        break;
+      case 13:
+        KeepPair(e, info.Tag13);
+        break;
+      case 14:
+        info.Tag14 = e.value;
+        break;
+      case 15:
+        KeepPair(e, info.Tag15);
+        break;
+      case 16:
+        ok = KeepBytes(data, e, info.Tag16, sizeof info.Tag16);
+        break;
+      case 17:
+        KeepPair(e, info.Tag17);
+        break;
       default:
         flags |= ci::kOtherTag;
         return XIF_OK;
@@ -154,7 +189,8 @@ ResultCode ReadCameraInfo(const ByteView& block, const NoteData& data, uint32_t&
   });
 }
 
-ResultCode ReadNoteEntry(const Entry& e, const NoteData& data, MakerNoteFlags& flags, MakerNoteRecord& record) {
+ResultCode ReadNoteEntry(const Entry& e, const NoteData& data, MakerNoteFlags& flags,
+                         MakerNoteRecord& record) {
   bool ok = true;
   uint32_t bit = 0;
   switch (e.tag) {
@@ -326,7 +362,8 @@ ResultCode ReadMakerNote(const ByteView& note, uint32_t note_offset, MakerNoteFl
                          MakerNoteRecord& record) {
   std::memset(&flags, 0, sizeof flags);
   std::memset(&record, 0, sizeof record);
-  if (!note.Equals(0, kSignatureKesto, kSignatureCompared) && !note.Equals(0, kSignatureKnote, kSignatureCompared)) {
+  if (!note.Equals(0, kSignatureKesto, kSignatureCompared) &&
+      !note.Equals(0, kSignatureKnote, kSignatureCompared)) {
     return XIF_ERR_NO_ITEM;
   }
   if (note.size() < kNoteCountAt + 2) return XIF_ERR_NO_ITEM;
@@ -427,13 +464,16 @@ ResultCode BuildMakerNote(ExifIfdRecord& exif, uint32_t new_offset, const uint32
 
   EntryList list;
   if ((bits & mn::kTag1) != 0) list.Field(1, kAscii, 4, record.Tag1);
-  if ((bits & mn::kTag2) != 0) list.Value(2, kAscii, sizeof record.Tag2, ByteView(record.Tag2, sizeof record.Tag2));
+  if ((bits & mn::kTag2) != 0)
+    list.Value(2, kAscii, sizeof record.Tag2, ByteView(record.Tag2, sizeof record.Tag2));
   if ((bits & mn::kTag3) != 0) list.Long(3, kLong, record.Tag3);
   if ((bits & mn::kTag4) != 0) list.Shorts(4, record.Tag4, 0);
   if ((bits & mn::kSerialNumber) != 0) {
-    list.Value(5, kUndefined, sizeof record.SerialNumber, ByteView(record.SerialNumber, sizeof record.SerialNumber));
+    list.Value(5, kUndefined, sizeof record.SerialNumber,
+               ByteView(record.SerialNumber, sizeof record.SerialNumber));
   }
-  if ((bits & mn::kTag6) != 0) list.Value(6, kUndefined, sizeof record.Tag6, ByteView(record.Tag6, sizeof record.Tag6));
+  if ((bits & mn::kTag6) != 0)
+    list.Value(6, kUndefined, sizeof record.Tag6, ByteView(record.Tag6, sizeof record.Tag6));
   if ((bits & mn::kTag1001) != 0) {
     list.Value(0x1001, kUndefined, sizeof record.Tag1001, ByteView(record.Tag1001, sizeof record.Tag1001));
   }
@@ -450,8 +490,9 @@ ResultCode BuildMakerNote(ExifIfdRecord& exif, uint32_t new_offset, const uint32
     const size_t position = list.ValuePosition(kNoteCountAt, index);
     if (position > 0xFFFFFFFFu - new_offset) return XIF_ERR_PARAM;
     uint32_t size = 0;
-    result = BuildCameraInfo(MutableByteView(camera_info, sizeof camera_info), &size,
-                             new_offset + static_cast<uint32_t>(position), flags.CameraInfo, record.CameraInfo);
+    result =
+        BuildCameraInfo(MutableByteView(camera_info, sizeof camera_info), &size,
+                        new_offset + static_cast<uint32_t>(position), flags.CameraInfo, record.CameraInfo);
     if (result != XIF_OK) return result;
     list.SetValue(index, size, ByteView(camera_info, size));
   }

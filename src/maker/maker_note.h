@@ -69,8 +69,8 @@ struct MakerNoteRecord {
   uint32_t Tag1002;
   uint32_t Tag1003;
   uint8_t Reserved[12];
-  uint32_t ClipImageOffset;  // tag 0x1004
-  uint32_t ClipImageLength;  // tag 0x1005
+  uint32_t ClipImageOffset;     // tag 0x1004
+  uint32_t ClipImageLength;     // tag 0x1005
   CameraInfoRecord CameraInfo;  // tag 0x2001
 };
 

@@ -140,14 +140,14 @@ bool IsPathSeparator(char c);
 // ---------------------------------------------------------------------------
 namespace inject {
 enum class Point {
-  kAlloc,      // MemAlloc, MemReAlloc: out of memory
-  kLock,       // MemLock
-  kOpen,       // FileOpenRead
-  kCreate,     // FileCreateAlways, FileCreateNew, TempFileName
-  kRead,       // FileRead: an error
-  kWrite,      // FileWrite: an error other than a full disk
-  kDiskFull,   // FileWrite: the disk is full
-  kRename,     // FileReplace
+  kAlloc,     // MemAlloc, MemReAlloc: out of memory
+  kLock,      // MemLock
+  kOpen,      // FileOpenRead
+  kCreate,    // FileCreateAlways, FileCreateNew, TempFileName
+  kRead,      // FileRead: an error
+  kWrite,     // FileWrite: an error other than a full disk
+  kDiskFull,  // FileWrite: the disk is full
+  kRename,    // FileReplace
   kCount
 };
 // Arms the point: the nth call from now fails (1 = the next one); 0 disarms.

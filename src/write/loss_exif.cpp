@@ -230,7 +230,8 @@ class IfdCheck {
     for (const IfdEntry& e : ifd.entries) {
       auto it = seen.find(e.tag);
       if (it == seen.end()) continue;  // checked at its first entry
-      if (!IsStructural(kind, e.tag)) Entry(ifd.entries[it->second.last], it->second.times, kind, place, tags);
+      if (!IsStructural(kind, e.tag))
+        Entry(ifd.entries[it->second.last], it->second.times, kind, place, tags);
       seen.erase(it);
     }
   }
@@ -438,8 +439,8 @@ std::vector<FreeItem> FreeAreaItems(const TiffData& d, uint32_t start, uint32_t 
   // area of many tiny items is taken as one.
   constexpr size_t kMaxItems = 4096;
   const size_t p = WalkFreeAreaItems(area, start, d.order, [&](const FreeItemView& item) {
-    FreeItemKind kind = item.type == FreeItemType::kMakerNote     ? FreeItemKind::kMakerNote
-                        : item.type == FreeItemType::kUserComment ? FreeItemKind::kUserComment
+    FreeItemKind kind = item.type == FreeItemType::kMakerNote             ? FreeItemKind::kMakerNote
+                        : item.type == FreeItemType::kUserComment         ? FreeItemKind::kUserComment
                         : item.bytes.Equals(4, kKMetaId, sizeof kKMetaId) ? FreeItemKind::kKMeta
                         : item.bytes.Equals(4, kKInfoId, sizeof kKInfoId) ? FreeItemKind::kKInfo
                                                                           : FreeItemKind::kOtherSegment;
@@ -783,9 +784,10 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
     CheckChain(d, ifd1.next, "IFD1", 2, sink);
   }
   if (edit.clip_image && !clip_fits) {
-    ClipImageLost("the maker note, when there is one, is not the cameras' own or has no room for the "
-                  "clip-image tags",
-                  sink);
+    ClipImageLost(
+        "the maker note, when there is one, is not the cameras' own or has no room for the "
+        "clip-image tags",
+        sink);
   }
 }
 

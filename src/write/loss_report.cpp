@@ -259,7 +259,8 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
   }
   CheckMpfOffsets(image, segments, edit, sink);
   if (edit.clip_image) {
-    if (!exif_seen) loss::ClipImageLost("the file has no Exif data, so the new APP1 holds no maker note", sink);
+    if (!exif_seen)
+      loss::ClipImageLost("the file has no Exif data, so the new APP1 holds no maker note", sink);
     CheckTrailer(image, *parse, tiff_base, true, sink);
   }
   return XIF_OK;

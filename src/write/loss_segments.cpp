@@ -157,9 +157,10 @@ void CheckKInfoRebuild(const ByteView& body, ByteOrder order, uint64_t offset, S
     if (chunk.type == FreeItemType::kMakerNote) {
       maker_notes.push_back(Chunk{chunk.offset, chunk.size});
     } else {
-      sink.Add(LossKind::kDropped, LossPlace::kKMeta, 0, "KINFO user comment (\"ucmt\")", offset + chunk.offset,
-               chunk.size,
-               Count(chunk.size, "byte", "bytes") + ": the rebuilt KINFO segment holds one maker-note chunk only");
+      sink.Add(
+          LossKind::kDropped, LossPlace::kKMeta, 0, "KINFO user comment (\"ucmt\")", offset + chunk.offset,
+          chunk.size,
+          Count(chunk.size, "byte", "bytes") + ": the rebuilt KINFO segment holds one maker-note chunk only");
     }
     return true;
   });

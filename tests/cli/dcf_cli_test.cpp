@@ -30,7 +30,8 @@ TEST(CliNames, NextFileNames) {
       {"name " + folder + " --format 3", 0, "image: KIM00001.JPG\n"},
       {"name " + folder + " --image none --sound", 0, "sound: KSOU0042.WAV\n"},
       {"name " + folder + " --format 6", 1,
-       dir.path() + ": 85 XIF_ERR_FORMAT_TYPE: the format type is not valid for this operation or this file\n"},
+       dir.path() +
+           ": 85 XIF_ERR_FORMAT_TYPE: the format type is not valid for this operation or this file\n"},
       {"name " + folder + " --image avi --sound", 1, dir.path() + ": 21 XIF_ERR_PARAM"},
       {"name " + folder + " --image bmp", 2, "usage: molva name"},
       {"name " + folder + " --format x", 2, "usage: molva name"},

@@ -85,7 +85,8 @@ ManPage ReadManPage() {
       current = section == "OPTIONS" ? &page.options : nullptr;
     } else if (section == "COMMANDS" && line.rfind(".SS ", 0) == 0) {
       std::string name = line.substr(4);
-      if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+      if (name.size() >= 2 && name.front() == '"' && name.back() == '"')
+        name = name.substr(1, name.size() - 2);
       current = &page.commands[name];
     } else if (current != nullptr) {
       *current += line + "\n";
@@ -128,12 +129,13 @@ TEST(ManPage, HasASectionForEveryCommandAndNoOther) {
   for (const auto& [name, text] : page.commands) {
     if (listed.count(name) == 0) unknown.push_back(name);
   }
-  EXPECT_TRUE(undocumented.empty()) << "molva --help lists commands that " << kManPage
-                                    << " does not describe: " << Join(undocumented)
-                                    << ".\nAdd a \".SS NAME\" subsection under \".SH COMMANDS\" for each, with "
-                                       "its usage, options, output and an example where it helps.";
-  EXPECT_TRUE(unknown.empty()) << kManPage << " describes commands that molva --help does not list: "
-                               << Join(unknown) << ".\nRemove or rename their \".SS\" subsections.";
+  EXPECT_TRUE(undocumented.empty())
+      << "molva --help lists commands that " << kManPage << " does not describe: " << Join(undocumented)
+      << ".\nAdd a \".SS NAME\" subsection under \".SH COMMANDS\" for each, with "
+         "its usage, options, output and an example where it helps.";
+  EXPECT_TRUE(unknown.empty()) << kManPage
+                               << " describes commands that molva --help does not list: " << Join(unknown)
+                               << ".\nRemove or rename their \".SS\" subsections.";
 }
 
 // The options of a help text that a part of the manual page leaves out.
@@ -155,7 +157,8 @@ TEST(ManPage, DescribesEveryOptionTheToolShows) {
     if (section == page.commands.end()) continue;  // reported by the test above
     missing = MissingOptions(Molva("help " + name), section->second);
     EXPECT_TRUE(missing.empty()) << "molva help " << name << " shows options that the \"" << name
-                                 << "\" subsection of " << kManPage << " does not describe: " << Join(missing);
+                                 << "\" subsection of " << kManPage
+                                 << " does not describe: " << Join(missing);
   }
 }
 

@@ -16,9 +16,8 @@ TEST(SampleCli, MakesAConformingFormatSevenJpeg) {
   test::TempDir dir;
   std::string file = dir.File("KIMG0001.JPG");
   int status = -1;
-  std::string out = test::RunCommand(std::string(MOLVA_CLI) + " sample " + file +
-                                         " --date '2004-03-07 09:05:02' 2>&1",
-                                     &status);
+  std::string out = test::RunCommand(
+      std::string(MOLVA_CLI) + " sample " + file + " --date '2004-03-07 09:05:02' 2>&1", &status);
   ASSERT_EQ(status, 0) << out;
 
   MemBlock block = 0;
@@ -46,7 +45,8 @@ TEST(SampleCli, MakesAConformingFormatSevenJpeg) {
 TEST(SampleCli, RefusesABadDate) {
   test::TempDir dir;
   int status = -1;
-  test::RunCommand(std::string(MOLVA_CLI) + " sample " + dir.File("x.jpg") + " --date 2004-13-01 2>&1", &status);
+  test::RunCommand(std::string(MOLVA_CLI) + " sample " + dir.File("x.jpg") + " --date 2004-13-01 2>&1",
+                   &status);
   EXPECT_EQ(status, 2);
   EXPECT_FALSE(test::FileExists(dir.File("x.jpg")));
 }

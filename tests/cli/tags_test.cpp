@@ -88,10 +88,11 @@ TEST(CliTags, ShowsMakerSegmentsAndMpEntries) {
   j.Soi().App1(test::SmallExif()).Mpf(mpf.Build()).Raw(test::FullFirstSegment(false).Build().data());
   j.StandardDqt().Sof0(16, 16).StandardDht().Sos().GrayScan(16, 16).Eoi();
 
-  const test::Bytes area = test::Bytes()
-                               .Append(test::TiffLeadingSegment())
-                               .Append(test::FullFirstSegment(true).Build())
-                               .Append(test::KInfoSegment(test::FreeItem(true, "mnrt", test::Bytes().Str("NOTE"))));
+  const test::Bytes area =
+      test::Bytes()
+          .Append(test::TiffLeadingSegment())
+          .Append(test::FullFirstSegment(true).Build())
+          .Append(test::KInfoSegment(test::FreeItem(true, "mnrt", test::Bytes().Str("NOTE"))));
   TiffBuilder tiff(kLittle);
   tiff.Ifd0().Short(274, 1).FreeArea(area);
 

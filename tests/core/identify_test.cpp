@@ -224,8 +224,9 @@ const std::vector<Case>& Cases() {
       {"midi file", [] { return riff::File("RMID", riff::Chunk("data", Bytes().Zeros(16))).data(); }, 0,
        XIF_ERR_FORMAT, 0, 0, 0},
       {"unknown bytes", [] { return Bytes().Str("GIF89a").Zeros(32).data(); }, 0, XIF_ERR_FORMAT, 0, 0, 0},
-      {"quicktime in memory", [] { return qt::Skeleton(qt::CameraMovie(Bytes(CameraJpeg().Build()))).data(); }, 0,
-       XIF_ERR_FORMAT, 0, 0, 0},
+      {"quicktime in memory",
+       [] { return qt::Skeleton(qt::CameraMovie(Bytes(CameraJpeg().Build()))).data(); }, 0, XIF_ERR_FORMAT, 0,
+       0, 0},
   };
   return cases;
 }
@@ -622,7 +623,8 @@ TEST(Identify, ArgumentsAndBlocks) {
 TEST(Identify, EveryTruncatedPrefix) {
   const std::vector<std::vector<uint8_t>> files = {
       CameraJpeg().Build(), Tiff(CameraTiffKind::kRgb), riff::CameraWave().data(), riff::CameraAvi().data(),
-      combined::File(combined::PadTo1024(Bytes(CameraJpeg().Build())), combined::PadTo1024(riff::CameraWave()))
+      combined::File(combined::PadTo1024(Bytes(CameraJpeg().Build())),
+                     combined::PadTo1024(riff::CameraWave()))
           .data()};
   const uint32_t live = platform::MemLiveBlocks();
   for (const std::vector<uint8_t>& bytes : files) {

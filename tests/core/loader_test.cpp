@@ -257,7 +257,8 @@ TEST(Loader, SelectiveAviLoadsHeadersAndTheFirstFrame) {
                                 .Append(Chunk("00dc", Bytes().Fill(9000, 0x02)))
                                 .Append(Chunk("00dc", Bytes().Fill(9000, 0x03))));
   Bytes junk = Chunk("JUNK", Bytes().Fill(8000, 0x04));
-  Bytes avi = Riff("AVI ", Bytes().Append(hdrl).Append(junk).Append(movi).Append(Chunk("idx1", Bytes().Zeros(16))));
+  Bytes avi =
+      Riff("AVI ", Bytes().Append(hdrl).Append(junk).Append(movi).Append(Chunk("idx1", Bytes().Zeros(16))));
   Loaded l = LoadSel(dir.Write("a.avi", avi));
   ASSERT_EQ(l.result, XIF_OK);
   EXPECT_EQ(l.size, avi.size());
@@ -265,10 +266,10 @@ TEST(Loader, SelectiveAviLoadsHeadersAndTheFirstFrame) {
   size_t movi_at = 12 + hdrl.size() + junk.size();
   size_t first_frame = movi_at + 12 + 12;  // the 3-byte sound chunk is padded to 4
   size_t second_frame = first_frame + 8 + 9000;
-  EXPECT_EQ(l.bytes[movi_at + 12 + 8], 0x01);         // the sound chunk
-  EXPECT_EQ(l.bytes[first_frame + 8], 0x02);          // the first frame
+  EXPECT_EQ(l.bytes[movi_at + 12 + 8], 0x01);  // the sound chunk
+  EXPECT_EQ(l.bytes[first_frame + 8], 0x02);   // the first frame
   EXPECT_EQ(l.bytes[first_frame + 8 + 8999], 0x02);
-  EXPECT_EQ(l.bytes[second_frame + 8], 0);            // nothing more of movi
+  EXPECT_EQ(l.bytes[second_frame + 8], 0);                // nothing more of movi
   EXPECT_EQ(l.bytes[12 + hdrl.size() + 8 + 7999], 0x04);  // the whole JUNK chunk
   EXPECT_EQ(std::string(l.bytes.end() - 24, l.bytes.end() - 20), "idx1");
 
@@ -331,10 +332,8 @@ TEST_F(WriteBack, FailuresLeaveTheTargetAndNoTemporaryFile) {
     ResultCode expected;
   };
   const Case cases[] = {
-      {inject::Point::kWrite, XIF_ERR_WRITE},
-      {inject::Point::kDiskFull, XIF_ERR_DISK_FULL},
-      {inject::Point::kRename, XIF_ERR_CREATE},
-      {inject::Point::kLock, XIF_ERR_MEMORY},
+      {inject::Point::kWrite, XIF_ERR_WRITE},   {inject::Point::kDiskFull, XIF_ERR_DISK_FULL},
+      {inject::Point::kRename, XIF_ERR_CREATE}, {inject::Point::kLock, XIF_ERR_MEMORY},
       {inject::Point::kCreate, XIF_ERR_CREATE},
   };
   for (const Case& c : cases) {

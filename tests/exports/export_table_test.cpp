@@ -18,12 +18,12 @@ struct Arity;
 template <class R, class... A>
 struct Arity<R(A...)> {
   static constexpr int value = sizeof...(A);
-  static constexpr bool all_fit_32_bits = ((sizeof(A) <= 4 || std::is_pointer_v<A>) && ...);
+  static constexpr bool all_fit_32_bits = ((sizeof(A) <= 4 || std::is_pointer_v<A>)&&...);
 };
 
 // Every row names a declared export whose argument count is the table's,
 // and every argument is one 32-bit value (or a pointer).
-#define MOLVA_CHECK_ROW(name, ordinal, count)                                  \
+#define MOLVA_CHECK_ROW(name, ordinal, count)                                    \
   static_assert(Arity<decltype(name)>::value == count, #name " argument count"); \
   static_assert(Arity<decltype(name)>::all_fit_32_bits, #name " argument widths");
 MOLVA_EXPORT_TABLE(MOLVA_CHECK_ROW)
@@ -68,8 +68,8 @@ TEST(ExportTable, SharedLibraryExportsOnlyTheTable) {
   int status = 0;
   std::string out = test::RunCommand(std::string("nm -D --defined-only ") + MOLVA_SHARED_LIBRARY, &status);
   ASSERT_EQ(status, 0) << out;
-  std::set<std::string> allowed = {"MemBlockAlloc", "MemBlockLock", "MemBlockUnlock",
-                                   "MemBlockSize", "MemBlockReAlloc", "MemBlockFree"};
+  std::set<std::string> allowed = {"MemBlockAlloc", "MemBlockLock",    "MemBlockUnlock",
+                                   "MemBlockSize",  "MemBlockReAlloc", "MemBlockFree"};
   for (const Row& r : kRows) allowed.insert(r.name);
   std::set<std::string> exported;
   char type = 0;

@@ -25,7 +25,6 @@ namespace {
 using test::Bytes;
 namespace riff = test::riff;
 
-
 DateTimeDesc Date(uint16_t year, uint8_t month, uint8_t day, uint8_t hour, uint8_t minute, uint8_t second) {
   DateTimeDesc d{};
   d.Year = year;

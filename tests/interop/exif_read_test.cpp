@@ -22,8 +22,8 @@
 #include "core/records.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
-#include "support/jpeg_builder.h"
 #include "support/exiftool.h"
+#include "support/jpeg_builder.h"
 #include "support/test_support.h"
 
 namespace molva {

@@ -22,10 +22,10 @@
 namespace molva {
 namespace {
 
+using test::AsKept;
 using test::Exiftool;
 using test::ExiftoolValues;
 using test::KeptTags;
-using test::AsKept;
 
 std::string Quote(const std::string& path) { return "'" + path + "'"; }
 
@@ -47,7 +47,6 @@ std::vector<uint8_t> Rebuild(const std::vector<uint8_t>& image) {
   test::BlockFree out_free(out);
   return test::BlockBytes(out, out_size);
 }
-
 
 TEST(ExifWrite, ExiftoolReadsTheSameValues) {
   if (!test::HaveProgram("exiftool")) GTEST_SKIP() << "exiftool is not installed";
@@ -102,7 +101,8 @@ TEST(ExifWrite, ValidationFindsNothingNew) {
     const std::string rebuilt = dir.Write(name, Rebuild(test::ReadFile(original)));
     const std::vector<std::string> before = test::ExiftoolWarnings(original);
     for (const std::string& warning : test::ExiftoolWarnings(rebuilt)) {
-      if (std::string(name) == "gps_DSCN0010.jpg" && warning.find("NikonScanIFD") != std::string::npos) continue;
+      if (std::string(name) == "gps_DSCN0010.jpg" && warning.find("NikonScanIFD") != std::string::npos)
+        continue;
       EXPECT_NE(std::find(before.begin(), before.end(), warning), before.end()) << "new: " << warning;
     }
   }
@@ -114,9 +114,11 @@ TEST(ExifWrite, ValidationFindsNothingNew) {
 TEST(ExifWrite, Exiv2ReadsTheSameValues) {
   if (!test::HaveProgram("exiv2")) GTEST_SKIP() << "exiv2 is not installed";
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";
-  const std::set<std::string> offsets = {"Exif.Image.ExifTag", "Exif.Image.GPSTag", "Exif.Photo.InteroperabilityTag",
-                                         "Exif.Thumbnail.JPEGInterchangeFormat", "Exif.Image.JPEGInterchangeFormat"};
-  const char* const groups[] = {"Exif.Image.", "Exif.Photo.", "Exif.GPSInfo.", "Exif.Iop.", "Exif.Thumbnail."};
+  const std::set<std::string> offsets = {
+      "Exif.Image.ExifTag", "Exif.Image.GPSTag", "Exif.Photo.InteroperabilityTag",
+      "Exif.Thumbnail.JPEGInterchangeFormat", "Exif.Image.JPEGInterchangeFormat"};
+  const char* const groups[] = {"Exif.Image.", "Exif.Photo.", "Exif.GPSInfo.", "Exif.Iop.",
+                                "Exif.Thumbnail."};
   test::TempDir dir;
   for (const char* name : test::kCorpusCameraJpegs) {
     SCOPED_TRACE(name);

@@ -28,7 +28,6 @@ namespace {
 
 using Values = test::ExiftoolValues;
 
-
 // Groups whose values are not the library's to keep: the file system, the
 // values exiftool computes, and the maker-note groups of a maker whose
 // values lie at offsets from the TIFF header (they move with the APP1).

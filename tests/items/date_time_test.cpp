@@ -293,7 +293,9 @@ TEST_F(DateTime, FreeAreaTravelsWithTheRebuiltHead) {
   // A "ucmt" chunk in IFD0's free area (its size in the file's byte order):
   // the rebuilt head keeps its bytes, the size written big-endian as the
   // new head is.
-  auto area = [](bool little) { return Bytes().Str("ucmt").U32(little, 12).Str("ASCII").Zeros(3).Str("area"); };
+  auto area = [](bool little) {
+    return Bytes().Str("ucmt").U32(little, 12).Str("ASCII").Zeros(3).Str("area");
+  };
   CameraTiff t;  // little-endian
   t.date_time_original = "2003:01:05 09:05:03";
   t.extra = [&](test::TiffBuilder& b) { b.Ifd0().FreeArea(area(true).data()); };

@@ -185,7 +185,8 @@ TEST_F(MemoTest, ReadEveryContainer) {
       {"TIFF of format type 8: the free-area memo", Tiff8(true), XIF_OK, 2, "area"},
       {"TIFF of format type 8 without one", Tiff8(false), XIF_ERR_NO_ITEM, 0, ""},
       {"combined file: its image",
-       combined::File(combined::PadTo1024(Bytes(CameraJpeg().Build())), combined::PadTo1024(riff::CameraWave())),
+       combined::File(combined::PadTo1024(Bytes(CameraJpeg().Build())),
+                      combined::PadTo1024(riff::CameraWave())),
        XIF_OK, 1, "memo text"},
       {"WAVE", riff::CameraWave(), XIF_OK, 1, "memo text"},
       {"WAVE without eucm", WaveWithComment(Bytes()), XIF_ERR_NO_ITEM, 0, ""},
@@ -332,7 +333,8 @@ TEST_F(MemoTest, WaveCommentItem) {
   test::ExpectUnchanged(test::RunEdit(riff::CameraAvi(), Put(0, "x")), riff::CameraAvi(), XIF_ERR_FORMAT);
   const Bytes midi = riff::File("RMID", riff::Chunk("data", Bytes().Zeros(8)));
   test::ExpectUnchanged(test::RunEdit(midi, Put(0, "x")), midi, XIF_OK);
-  const Bytes both = combined::File(combined::PadTo1024(Bytes(CameraJpeg().Build())), combined::PadTo1024(wave));
+  const Bytes both =
+      combined::File(combined::PadTo1024(Bytes(CameraJpeg().Build())), combined::PadTo1024(wave));
   test::ExpectUnchanged(test::RunEdit(both, Put(0, "x")), both, XIF_ERR_FORMAT);
 }
 
@@ -351,7 +353,8 @@ TEST_F(MemoTest, FailuresLeaveTheCallerImage) {
 }
 
 TEST_F(MemoTest, EveryTruncatedPrefix) {
-  for (const Bytes& bytes : {Bytes(CameraJpeg().Build()), Tiff8(true), riff::CameraWave(), riff::CameraAvi()}) {
+  for (const Bytes& bytes :
+       {Bytes(CameraJpeg().Build()), Tiff8(true), riff::CameraWave(), riff::CameraAvi()}) {
     for (size_t n = 0; n < bytes.size(); ++n) {
       const std::vector<uint8_t> prefix(bytes.data().begin(),
                                         bytes.data().begin() + static_cast<ptrdiff_t>(n));

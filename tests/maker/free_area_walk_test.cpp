@@ -26,12 +26,11 @@ struct Seen {
 
 std::vector<Seen> Walk(const Bytes& area, bool little, size_t* end) {
   std::vector<Seen> seen;
-  *end = WalkFreeAreaItems(View(area), 0, little ? ByteOrder::kLittle : ByteOrder::kBig,
-                           [&](const FreeItemView& item) {
-                             seen.push_back(
-                                 Seen{item.type, item.offset, item.size, item.bytes.size(), item.data.size()});
-                             return true;
-                           });
+  *end = WalkFreeAreaItems(
+      View(area), 0, little ? ByteOrder::kLittle : ByteOrder::kBig, [&](const FreeItemView& item) {
+        seen.push_back(Seen{item.type, item.offset, item.size, item.bytes.size(), item.data.size()});
+        return true;
+      });
   return seen;
 }
 

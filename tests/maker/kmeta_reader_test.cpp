@@ -19,11 +19,11 @@ namespace molva {
 namespace {
 
 using test::Bytes;
-using test::Text;
 using test::FreeItem;
 using test::FullFirstSegment;
 using test::KInfoSegment;
 using test::KMetaSegment;
+using test::Text;
 namespace opt = kmeta_option;
 namespace inject = platform::inject;
 
@@ -147,18 +147,22 @@ const SegmentCase kFirstSegmentCases[] = {
     {"header alone", [](bool l) { return ShortHeader(l, 10); }, XIF_ERR_FORMAT},
     {"first segment numbered 1", [](bool l) { return KMetaSegment(l).Header(1).Directory(0).End().Build(); },
      XIF_ERR_FORMAT},
-    {"word table shorter than N", [](bool l) { return KMetaSegment(l).Directory(2).Words({1}).End().Build(); },
-     XIF_ERR_FORMAT},
+    {"word table shorter than N",
+     [](bool l) { return KMetaSegment(l).Directory(2).Words({1}).End().Build(); }, XIF_ERR_FORMAT},
     {"relation table 2 bytes too long",
      [](bool l) {
-       return KMetaSegment(l).Directory(1).EntryWithLength(16, 8, Bytes().U16(l, 1).U16(l, 1).U16(l, 0)).End().Build();
+       return KMetaSegment(l)
+           .Directory(1)
+           .EntryWithLength(16, 8, Bytes().U16(l, 1).U16(l, 1).U16(l, 0))
+           .End()
+           .Build();
      },
      XIF_ERR_FORMAT},
     {"entry data beyond the end",
      [](bool l) { return KMetaSegment(l).Directory(0).EntryWithLength(1, 50, Bytes().Str("abc")).Build(); },
      XIF_ERR_FORMAT},
-    {"length word beyond the end", [](bool l) { return KMetaSegment(l).Directory(0).Raw(Bytes().U16(l, 1)).Build(); },
-     XIF_ERR_FORMAT},
+    {"length word beyond the end",
+     [](bool l) { return KMetaSegment(l).Directory(0).Raw(Bytes().U16(l, 1)).Build(); }, XIF_ERR_FORMAT},
     {"no end entry", [](bool l) { return KMetaSegment(l).Directory(0).Entry(1, Bytes().Cstr("A")).Build(); },
      XIF_ERR_FORMAT},
     {"directory beyond the end",
@@ -171,7 +175,8 @@ const SegmentCase kFirstSegmentCases[] = {
      [](bool l) { return KMetaSegment(l).Directory(0).Entry(1, Bytes().Fill(2561, 'n')).End().Build(); },
      XIF_ERR_FORMAT},
     {"names as long as their room",
-     [](bool l) { return KMetaSegment(l).Directory(0).Entry(1, Bytes().Fill(2560, 'n')).End().Build(); }, XIF_OK},
+     [](bool l) { return KMetaSegment(l).Directory(0).Entry(1, Bytes().Fill(2560, 'n')).End().Build(); },
+     XIF_OK},
     {"long text longer than its room",
      [](bool l) { return KMetaSegment(l).Directory(0).Entry(18, Bytes().Fill(2601, 't')).End().Build(); },
      XIF_ERR_FORMAT},
@@ -180,12 +185,15 @@ const SegmentCase kFirstSegmentCases[] = {
      XIF_ERR_FORMAT},
     {"relation table of 21",
      [](bool l) {
-       return KMetaSegment(l).Directory(21).Relations(std::vector<std::pair<uint16_t, uint16_t>>(21, {0, 0}))
+       return KMetaSegment(l)
+           .Directory(21)
+           .Relations(std::vector<std::pair<uint16_t, uint16_t>>(21, {0, 0}))
            .End()
            .Build();
      },
      XIF_ERR_FORMAT},
-    {"21 relations without tables", [](bool l) { return KMetaSegment(l).Directory(21).End().Build(); }, XIF_OK},
+    {"21 relations without tables", [](bool l) { return KMetaSegment(l).Directory(21).End().Build(); },
+     XIF_OK},
     {"tables of 20",
      [](bool l) {
        return KMetaSegment(l)
@@ -232,7 +240,8 @@ TEST(KMetaContinuation, BrokenSegments) {
        XIF_ERR_FORMAT},
       {"header cut", [](bool l) { return ShortHeader(l, 9); }, XIF_ERR_FORMAT},
       {"header alone", [](bool l) { return ShortHeader(l, 10); }, XIF_ERR_FORMAT},
-      {"well formed", [](bool l) { return KMetaSegment(l).Header(1).Chunk(Bytes().Str("x")).Build(); }, XIF_OK},
+      {"well formed", [](bool l) { return KMetaSegment(l).Header(1).Chunk(Bytes().Str("x")).Build(); },
+       XIF_OK},
   };
   for (bool little : {false, true}) {
     for (const SegmentCase& c : cases) {
@@ -249,7 +258,8 @@ TEST(KMetaContinuation, BrokenSegments) {
 // orders.
 struct ChainedFile {
   Bytes first = KMetaSegment().Directory(2).Relations({{1, 2}, {2, 1}}).End().Build();
-  Bytes one = KMetaSegment(true).Header(1, 4).Chunk(Bytes().Str("abc")).ChunkLength(4).Raw(Bytes().Str("de")).Build();
+  Bytes one =
+      KMetaSegment(true).Header(1, 4).Chunk(Bytes().Str("abc")).ChunkLength(4).Raw(Bytes().Str("de")).Build();
   Bytes two = KMetaSegment().Header(2, 0).Chunk(Bytes().Str("second relation")).Build();
   Bytes four = KMetaSegment().Header(4, 0).Raw(Bytes().Str("fg")).ChunkLength(0).Build();
 
@@ -383,24 +393,31 @@ TEST(KMetaGatherChunks, Cases) {
   const GatherCase cases[] = {
       {"first chunk in one segment", {Cat({Len(3), Str("abc"), Len(2), Str("de")})}, 1, "abc"},
       {"second chunk in one segment", {Cat({Len(3), Str("abc"), Len(2), Str("de")})}, 2, "de"},
-      {"first chunk spans two segments", {Cat({Len(5), Str("abc")}), Cat({Str("de"), Len(1), Str("x")})}, 1,
+      {"first chunk spans two segments",
+       {Cat({Len(5), Str("abc")}), Cat({Str("de"), Len(1), Str("x")})},
+       1,
        "abcde"},
-      {"second chunk behind a spanning first", {Cat({Len(5), Str("abc")}), Cat({Str("de"), Len(2), Str("xy")})}, 2,
+      {"second chunk behind a spanning first",
+       {Cat({Len(5), Str("abc")}), Cat({Str("de"), Len(2), Str("xy")})},
+       2,
        "xy"},
       {"chunk spans three segments", {Cat({Len(6), Str("ab")}), Str("cd"), Str("ef")}, 1, "abcdef"},
       {"zero length ends the data", {Cat({Len(1), Str("a"), Len(0), Len(2), Str("xy")})}, 2, ""},
       {"zero length ends the chain", {Cat({Len(1), Str("a"), Len(0)}), Cat({Len(2), Str("xy")})}, 2, ""},
       {"requested chunk beyond the data", {Cat({Len(1), Str("a")})}, 3, ""},
       {"chunk cut by the end of the chain", {Cat({Len(6), Str("abc")})}, 1, "abc"},
-      {"a tail too short for a length is passed over", {Cat({Len(1), Str("a"), Bytes{0, 0}}), Cat({Len(2), Str("xy")})},
-       2, "xy"},
+      {"a tail too short for a length is passed over",
+       {Cat({Len(1), Str("a"), Bytes{0, 0}}), Cat({Len(2), Str("xy")})},
+       2,
+       "xy"},
       {"nothing after the requested chunk", {Cat({Len(1), Str("a")}), Cat({Len(1), Str("b")})}, 1, "a"},
   };
   for (const GatherCase& c : cases) {
     auto area = std::make_unique<KMetaArea>();
     area->ChunksToGo = c.chunk;
     area->KMetaCollectBlock = test::MakeBlock(std::vector<uint8_t>(64, 0));
-    for (const Bytes& s : c.segments) EXPECT_EQ(GatherChunks(View(s), ByteOrder::kBig, *area), XIF_OK) << c.name;
+    for (const Bytes& s : c.segments)
+      EXPECT_EQ(GatherChunks(View(s), ByteOrder::kBig, *area), XIF_OK) << c.name;
     std::vector<uint8_t> got = test::BlockBytes(area->KMetaCollectBlock, area->GatheredBytes);
     EXPECT_EQ(std::string(got.begin(), got.end()), c.expected) << c.name;
     EXPECT_EQ(area->KMetaCollectPtr, c.expected.size()) << c.name;
@@ -436,9 +453,9 @@ TEST(KMetaCharset, NamesAndCodes) {
     uint16_t code;
     const char* written;
   } cases[] = {
-      {"ASCII", 1, "ASCII"},   {"JIS", 2, "JIS"},       {"UNICODE", 3, "UNICODE"}, {"S-JIS", 4, "S-JIS"},
-      {"8859_1", 5, "8859-1"}, {"8859-1", 5, "8859-1"}, {"Big5", 6, "Big5"},       {"GB2312", 7, "GB2312"},
-      {"KSC5601", 8, "KSC5601"}, {"8859-5", 9, "8859-5"}, {"ascii", 0, ""},         {"", 0, ""},
+      {"ASCII", 1, "ASCII"},     {"JIS", 2, "JIS"},       {"UNICODE", 3, "UNICODE"}, {"S-JIS", 4, "S-JIS"},
+      {"8859_1", 5, "8859-1"},   {"8859-1", 5, "8859-1"}, {"Big5", 6, "Big5"},       {"GB2312", 7, "GB2312"},
+      {"KSC5601", 8, "KSC5601"}, {"8859-5", 9, "8859-5"}, {"ascii", 0, ""},          {"", 0, ""},
   };
   for (const auto& c : cases) {
     uint8_t name[8] = {};
@@ -519,7 +536,8 @@ TEST_P(FreeAreaWalk, ReadsEveryKindOfItem) {
   EXPECT_EQ(KMetaCharsetOf(items.KMeta.Area.CharacterSet), XIF_CHARSET_BIG5);
 
   const uint32_t flags = f.tags[ifd_tag::kFreeAreaKInfoFlagsWord];
-  EXPECT_EQ(flags, kinfo_flag::kKInfoRead | kinfo_flag::kMakerNoteChunks | (l ? kinfo_flag::kLittleEndianTiff : 0u));
+  EXPECT_EQ(flags,
+            kinfo_flag::kKInfoRead | kinfo_flag::kMakerNoteChunks | (l ? kinfo_flag::kLittleEndianTiff : 0u));
   const KInfoArea& k = items.KMeta.KInfo;
   EXPECT_EQ(Text(k.KInfoIdentifier, 6), std::string("KINFO\0", 6));
   EXPECT_EQ(Text(&k.ChunkId, 4), "mnrt");
@@ -600,7 +618,8 @@ TEST_P(FreeAreaWalk, KInfoWithAnUnknownFirstChunk) {
   KInfoArea empty{};
   std::memcpy(empty.KInfoIdentifier, k.KInfoIdentifier, 6);
   EXPECT_EQ(std::memcmp(&k, &empty, sizeof k), 0);
-  EXPECT_EQ(f.tags[ifd_tag::kFreeAreaKInfoFlagsWord], kinfo_flag::kKInfoRead | (l ? kinfo_flag::kLittleEndianTiff : 0u));
+  EXPECT_EQ(f.tags[ifd_tag::kFreeAreaKInfoFlagsWord],
+            kinfo_flag::kKInfoRead | (l ? kinfo_flag::kLittleEndianTiff : 0u));
 }
 
 TEST_P(FreeAreaWalk, KInfoKeepsTheMakerNoteChunkBehindAComment) {

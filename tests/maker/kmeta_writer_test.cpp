@@ -50,7 +50,8 @@ struct Parse {
 };
 
 // Runs the writer; the bytes it built (empty when it built no block).
-ResultCode Build(uint16_t kind, uint32_t options, uint32_t kinfo_flags, KMetaRun& run, std::vector<uint8_t>* out) {
+ResultCode Build(uint16_t kind, uint32_t options, uint32_t kinfo_flags, KMetaRun& run,
+                 std::vector<uint8_t>* out) {
   MemBlock block = 0xDEAD;
   uint32_t size = 0xDEAD;
   ResultCode r = BuildKMetaSegments(&block, &size, kind, options, kinfo_flags, run);
@@ -283,7 +284,8 @@ TEST(KMetaWriterRefusals, NothingToWriteAndBadKinds) {
   for (uint16_t kind : {0, 3, 4}) {
     EXPECT_EQ(Build(kind, opt::kFirstSegmentRead, 0, *run, &built), XIF_ERR_PARAM) << kind;
   }
-  EXPECT_EQ(BuildKMetaSegments(nullptr, nullptr, XIF_KIND_JPEG, opt::kFirstSegmentRead, 0, *run), XIF_ERR_PARAM);
+  EXPECT_EQ(BuildKMetaSegments(nullptr, nullptr, XIF_KIND_JPEG, opt::kFirstSegmentRead, 0, *run),
+            XIF_ERR_PARAM);
 }
 
 TEST(KMetaWriterRefusals, WhatASegmentCannotCarry) {
@@ -295,14 +297,17 @@ TEST(KMetaWriterRefusals, WhatASegmentCannotCarry) {
   } cases[] = {
       {"names beyond their room", [](KMetaRun& r, uint32_t&) { r.Area.NamesLength = 2561; }, XIF_ERR_PARAM},
       {"text beyond its room", [](KMetaRun& r, uint32_t&) { r.Area.TextLength = 2561; }, XIF_ERR_PARAM},
-      {"long text beyond its room", [](KMetaRun& r, uint32_t&) { r.Area.LongTextLength = 2601; }, XIF_ERR_PARAM},
-      {"rooms full", [](KMetaRun& r, uint32_t&) {
+      {"long text beyond its room", [](KMetaRun& r, uint32_t&) { r.Area.LongTextLength = 2601; },
+       XIF_ERR_PARAM},
+      {"rooms full",
+       [](KMetaRun& r, uint32_t&) {
          r.Area.NamesLength = 2560;
          r.Area.TextLength = 2560;
          r.Area.LongTextLength = 2600;
          r.Area.WordsLength = 40;
          r.Area.RelationsLength = 80;
-       }, XIF_OK},
+       },
+       XIF_OK},
       {"21 words", [](KMetaRun& r, uint32_t&) { r.Area.WordsLength = 42; }, XIF_ERR_PARAM},
       {"half a word", [](KMetaRun& r, uint32_t&) { r.Area.WordsLength = 3; }, XIF_ERR_PARAM},
       {"21 relations", [](KMetaRun& r, uint32_t&) { r.Area.RelationsLength = 84; }, XIF_ERR_PARAM},
@@ -312,18 +317,24 @@ TEST(KMetaWriterRefusals, WhatASegmentCannotCarry) {
       {"largest segment", [](KMetaRun& r, uint32_t&) { r.Area.DataOffset = 65494; }, XIF_OK},
       {"one word too long", [](KMetaRun& r, uint32_t&) { r.Area.DataOffset = 65496; }, XIF_ERR_PARAM},
       {"odd, rounded beyond", [](KMetaRun& r, uint32_t&) { r.Area.DataOffset = 65495; }, XIF_ERR_PARAM},
-      {"largest KINFO chunk", [](KMetaRun& r, uint32_t& k) {
+      {"largest KINFO chunk",
+       [](KMetaRun& r, uint32_t& k) {
          k = kinfo_flag::kKInfoRead;
          r.KInfo.ChunkSize = 65535 - 17;
-       }, XIF_OK},
-      {"KINFO chunk too large", [](KMetaRun& r, uint32_t& k) {
+       },
+       XIF_OK},
+      {"KINFO chunk too large",
+       [](KMetaRun& r, uint32_t& k) {
          k = kinfo_flag::kKInfoRead;
          r.KInfo.ChunkSize = 65535 - 16;
-       }, XIF_ERR_PARAM},
-      {"KINFO chunk size of a broken file", [](KMetaRun& r, uint32_t& k) {
+       },
+       XIF_ERR_PARAM},
+      {"KINFO chunk size of a broken file",
+       [](KMetaRun& r, uint32_t& k) {
          k = kinfo_flag::kKInfoRead;
          r.KInfo.ChunkSize = 0xFFFFFFF0u;
-       }, XIF_ERR_PARAM},
+       },
+       XIF_ERR_PARAM},
   };
   for (const auto& c : cases) {
     auto run = std::make_unique<KMetaRun>();
@@ -344,7 +355,8 @@ TEST(KMetaWriterRefusals, CarriedBytesBeyondTheCollectBlock) {
   run->Area.KMetaCollectBlock = test::MakeBlock(std::vector<uint8_t>(10, 0));
   run->Area.KMetaCollectedBytes = 11;
   std::vector<uint8_t> built;
-  EXPECT_EQ(Build(XIF_KIND_JPEG, opt::kFirstSegmentRead | opt::kRelationDataExists, 0, *run, &built), XIF_ERR_PARAM);
+  EXPECT_EQ(Build(XIF_KIND_JPEG, opt::kFirstSegmentRead | opt::kRelationDataExists, 0, *run, &built),
+            XIF_ERR_PARAM);
   run->Area.KMetaCollectedBytes = 10;
   EXPECT_EQ(Build(XIF_KIND_JPEG, opt::kFirstSegmentRead | opt::kRelationDataExists, 0, *run, &built), XIF_OK);
   platform::MemFree(run->Area.KMetaCollectBlock);

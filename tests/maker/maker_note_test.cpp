@@ -17,8 +17,8 @@ namespace molva {
 namespace {
 
 using test::Bytes;
-using test::Text;
 using test::TaggedBlock;
+using test::Text;
 namespace mn = maker_note_bit;
 namespace ci = camera_info_bit;
 
@@ -82,7 +82,8 @@ struct Read {
   }
   bool IsClear() const {
     MakerNoteRecord zero{};
-    return flags.MakerNote == 0 && flags.CameraInfo == 0 && std::memcmp(record.get(), &zero, sizeof zero) == 0;
+    return flags.MakerNote == 0 && flags.CameraInfo == 0 &&
+           std::memcmp(record.get(), &zero, sizeof zero) == 0;
   }
 };
 
@@ -140,20 +141,28 @@ TEST(MakerNoteReader, SignaturesAndCameraInfoHeaders) {
   } cases[] = {
       {"Kesto", TaggedBlock::MakerNote(std::string("Kesto\0", 6)).Long(3, 1).Build(kNoteAt), XIF_OK},
       {"Knote", TaggedBlock::MakerNote(std::string("Knote\x01", 6)).Long(3, 1).Build(kNoteAt), XIF_OK},
-      {"another maker's", TaggedBlock::MakerNote(std::string("Nikon\0", 6)).Long(3, 1).Build(kNoteAt), XIF_ERR_NO_ITEM},
-      {"one letter off", TaggedBlock::MakerNote(std::string("Keste\0", 6)).Long(3, 1).Build(kNoteAt), XIF_ERR_NO_ITEM},
+      {"another maker's", TaggedBlock::MakerNote(std::string("Nikon\0", 6)).Long(3, 1).Build(kNoteAt),
+       XIF_ERR_NO_ITEM},
+      {"one letter off", TaggedBlock::MakerNote(std::string("Keste\0", 6)).Long(3, 1).Build(kNoteAt),
+       XIF_ERR_NO_ITEM},
       {"shorter than its head", Bytes().Str("Kesto").Zeros(4), XIF_ERR_NO_ITEM},
       {"empty", Bytes(), XIF_ERR_NO_ITEM},
       {"marker camera info",
-       TaggedBlock::MakerNote().Nested(0x2001, TaggedBlock::CameraInfo("[Marker Camera Info]").Long(2, 1)).Build(kNoteAt),
+       TaggedBlock::MakerNote()
+           .Nested(0x2001, TaggedBlock::CameraInfo("[Marker Camera Info]").Long(2, 1))
+           .Build(kNoteAt),
        XIF_OK},
       {"other camera info",
-       TaggedBlock::MakerNote().Nested(0x2001, TaggedBlock::CameraInfo("[Other Camera Info]").Long(2, 1)).Build(kNoteAt),
+       TaggedBlock::MakerNote()
+           .Nested(0x2001, TaggedBlock::CameraInfo("[Other Camera Info]").Long(2, 1))
+           .Build(kNoteAt),
        XIF_ERR_NO_ITEM},
-      {"camera info in the value field", TaggedBlock::MakerNote().Field(0x2001, kUndefined, 4, 0).Build(kNoteAt),
-       XIF_ERR_NO_ITEM},
+      {"camera info in the value field",
+       TaggedBlock::MakerNote().Field(0x2001, kUndefined, 4, 0).Build(kNoteAt), XIF_ERR_NO_ITEM},
       {"camera info shorter than its head",
-       TaggedBlock::MakerNote().Data(0x2001, kUndefined, Bytes().Str("[Kesto Camera Info]").Zeros(2)).Build(kNoteAt),
+       TaggedBlock::MakerNote()
+           .Data(0x2001, kUndefined, Bytes().Str("[Kesto Camera Info]").Zeros(2))
+           .Build(kNoteAt),
        XIF_ERR_NO_ITEM},
   };
   for (const auto& c : cases) {
@@ -180,8 +189,8 @@ TEST(MakerNoteReader, ByteFieldsFollowTheCountRule) {
   } cases[] = {
       {"count 3 in the value field", TaggedBlock::MakerNote().Data(2, kAscii, Bytes().Str("ab").U8(0)),
        std::string("ab\0\0\0\0\0\0", 8)},
-      {"count 12 at its offset, 8 kept", TaggedBlock::MakerNote().Data(2, kAscii, Bytes().Str("0123456789AB")),
-       "01234567"},
+      {"count 12 at its offset, 8 kept",
+       TaggedBlock::MakerNote().Data(2, kAscii, Bytes().Str("0123456789AB")), "01234567"},
       {"count 0", TaggedBlock::MakerNote().Field(2, kAscii, 0, 0x41424344), std::string(8, '\0')},
   };
   for (const auto& c : cases) {
@@ -200,14 +209,16 @@ TEST(MakerNoteReader, ValuesOutsideTheNoteAreRefused) {
   } cases[] = {
       {"serial before the note", TaggedBlock::MakerNote().Field(5, kUndefined, 16, kNoteAt - 4)},
       {"serial behind the note", TaggedBlock::MakerNote().Field(5, kUndefined, 16, past_end)},
-      {"serial running over the end", TaggedBlock::MakerNote().Field(5, kUndefined, 16, kNoteAt + 10 + 12 + 4 - 8)},
+      {"serial running over the end",
+       TaggedBlock::MakerNote().Field(5, kUndefined, 16, kNoteAt + 10 + 12 + 4 - 8)},
       {"offset near 2^32", TaggedBlock::MakerNote().Field(6, kUndefined, 16, 0xFFFFFFF8u)},
       {"tag 2 behind the note", TaggedBlock::MakerNote().Field(2, kAscii, 12, past_end)},
       {"camera info behind the note", TaggedBlock::MakerNote().Field(0x2001, kUndefined, 100, past_end)},
       {"camera-info rational before the note",
        TaggedBlock::MakerNote().Nested(0x2001, TaggedBlock::CameraInfo().Field(10, kRational, 1, 0))},
       {"camera-info tag 16 behind the note",
-       TaggedBlock::MakerNote().Nested(0x2001, TaggedBlock::CameraInfo().Field(16, kUndefined, 64, past_end))},
+       TaggedBlock::MakerNote().Nested(0x2001,
+                                       TaggedBlock::CameraInfo().Field(16, kUndefined, 64, past_end))},
       {"camera-info tag 12 behind the note",
        TaggedBlock::MakerNote().Nested(0x2001, TaggedBlock::CameraInfo().Field(12, kLong, 2, past_end))},
   };
@@ -231,14 +242,17 @@ TEST(MakerNoteReader, OtherTagsAndEntriesBeyondTheEnd) {
   }
   {  // A count larger than the entries that fit: those that fit are read.
     Read read;
-    ASSERT_EQ(read.Of(TaggedBlock::MakerNote().Long(3, 33).Long(0x1002, 2).CountWord(3).Build(kNoteAt)), XIF_OK);
+    ASSERT_EQ(read.Of(TaggedBlock::MakerNote().Long(3, 33).Long(0x1002, 2).CountWord(3).Build(kNoteAt)),
+              XIF_OK);
     EXPECT_EQ(read.record->Tag3, 33u);
     EXPECT_EQ(read.record->Tag1002, 2u);
   }
   {  // A camera-written tag 12 of count 1 is its value field.
     Read read;
-    ASSERT_EQ(read.Of(TaggedBlock::MakerNote().Nested(0x2001, TaggedBlock::CameraInfo().Long(12, 77)).Build(kNoteAt)),
-              XIF_OK);
+    ASSERT_EQ(
+        read.Of(
+            TaggedBlock::MakerNote().Nested(0x2001, TaggedBlock::CameraInfo().Long(12, 77)).Build(kNoteAt)),
+        XIF_OK);
     EXPECT_EQ(read.record->CameraInfo.Tag12[0], 77u);
     EXPECT_EQ(read.record->CameraInfo.Tag12[1], 0u);
   }
@@ -292,7 +306,8 @@ TEST(MakerNoteBuilder, WhatIsBuiltReadsBack) {
       .Field(4, kShort, 1, 0x00440000)
       .Long(0x7777, 1)
       .Data(2, kAscii, Bytes().Str("ab").U8(0))
-      .Nested(0x2001, TaggedBlock::CameraInfo("[Marker Camera Info]").Shorts(17, 3, 7).Long(3, 5).Rational(10, 4, 5));
+      .Nested(0x2001,
+              TaggedBlock::CameraInfo("[Marker Camera Info]").Shorts(17, 3, 7).Long(3, 5).Rational(10, 4, 5));
   const Bytes original = note.Build(kNoteAt);
   Read before;
   ASSERT_EQ(before.Of(original), XIF_OK);
@@ -378,9 +393,10 @@ TEST(MakerNoteBuilder, ClipImageVariant) {
   } cases[] = {
       {"offset added", &without, true, 5000, 0, 2, mn::kClipImageOffset, 5000, 0},
       {"both added", &without, true, 5000, 400, 3, mn::kClipImageOffset | mn::kClipImageLength, 5000, 400},
-      {"offset replaced, length kept", &with, true, 5000, 0, 3, mn::kClipImageOffset | mn::kClipImageLength, 5000,
+      {"offset replaced, length kept", &with, true, 5000, 0, 3, mn::kClipImageOffset | mn::kClipImageLength,
+       5000, 300},
+      {"zero values keep the note's", &with, true, 0, 0, 3, mn::kClipImageOffset | mn::kClipImageLength, 1000,
        300},
-      {"zero values keep the note's", &with, true, 0, 0, 3, mn::kClipImageOffset | mn::kClipImageLength, 1000, 300},
       {"plain variant ignores the values", &without, false, 5000, 400, 1, 0, 0, 0},
   };
   for (const auto& c : cases) {

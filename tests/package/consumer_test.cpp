@@ -41,9 +41,9 @@ class InstalledTree : public ::testing::Test {
   void SetUp() override {
     prefix_ = dir_.File("prefix");
     int status = -1;
-    std::string out = Shell(Quote(MOLVA_CMAKE_COMMAND) + " --install " + Quote(MOLVA_BINARY_DIR) +
-                                " --prefix " + Quote(prefix_),
-                            &status);
+    std::string out = Shell(
+        Quote(MOLVA_CMAKE_COMMAND) + " --install " + Quote(MOLVA_BINARY_DIR) + " --prefix " + Quote(prefix_),
+        &status);
     ASSERT_EQ(status, 0) << out;
   }
 
@@ -134,7 +134,8 @@ TEST_F(InstalledTree, ExampleBuildsWithPkgConfig) {
   if (!test::HaveProgram("pkg-config")) GTEST_SKIP() << "pkg-config is not installed";
   // Only the installation's own folder is searched, so an installed system
   // copy cannot stand in for it.
-  std::string pkg_config = "PKG_CONFIG_LIBDIR=" + Quote(In(MOLVA_INSTALL_LIBDIR, "pkgconfig")) + " pkg-config";
+  std::string pkg_config =
+      "PKG_CONFIG_LIBDIR=" + Quote(In(MOLVA_INSTALL_LIBDIR, "pkgconfig")) + " pkg-config";
   int status = -1;
   std::string flags = Shell(pkg_config + " --cflags --libs molva", &status);
   ASSERT_EQ(status, 0) << flags;
@@ -154,11 +155,12 @@ TEST_F(InstalledTree, ExampleBuildsWithFindPackage) {
   if (!PlainBuild()) GTEST_SKIP() << "sanitized build";
   std::string build = dir_.File("build");
   int status = -1;
-  std::string out = Shell(Quote(MOLVA_CMAKE_COMMAND) + " -S " + Quote(ExampleDir()) + " -B " + Quote(build) +
-                              " -G " + Quote(MOLVA_CMAKE_GENERATOR) + " -DCMAKE_MAKE_PROGRAM=" +
-                              Quote(MOLVA_MAKE_PROGRAM) + " -DCMAKE_C_COMPILER=" + Quote(MOLVA_C_COMPILER) +
-                              " -DCMAKE_C_FLAGS='-Wall -Wextra -Werror' -DCMAKE_PREFIX_PATH=" + Quote(prefix_),
-                          &status);
+  std::string out =
+      Shell(Quote(MOLVA_CMAKE_COMMAND) + " -S " + Quote(ExampleDir()) + " -B " + Quote(build) + " -G " +
+                Quote(MOLVA_CMAKE_GENERATOR) + " -DCMAKE_MAKE_PROGRAM=" + Quote(MOLVA_MAKE_PROGRAM) +
+                " -DCMAKE_C_COMPILER=" + Quote(MOLVA_C_COMPILER) +
+                " -DCMAKE_C_FLAGS='-Wall -Wextra -Werror' -DCMAKE_PREFIX_PATH=" + Quote(prefix_),
+            &status);
   ASSERT_EQ(status, 0) << out;
   std::string cache = test::RunCommand("grep '^molva_DIR:' " + Quote(build + "/CMakeCache.txt"));
   EXPECT_EQ(cache, "molva_DIR:PATH=" + In(MOLVA_INSTALL_LIBDIR, "cmake/molva") + "\n");

@@ -74,7 +74,7 @@ TEST(Files, TempFileNameCreatesUniqueFiles) {
   EXPECT_EQ(base.substr(0, 3), "XIF");
   std::string extension = base.substr(base.size() - 4);
   for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(extension, ".TMP");  // Wine writes it in lower case
+  EXPECT_EQ(extension, ".TMP");                           // Wine writes it in lower case
   EXPECT_EQ(FileCreateNew(first.c_str()), kInvalidFile);  // it was created, not only named
 }
 

@@ -73,8 +73,7 @@ TEST(Folders, ListsCaseInsensitivelyAndTellsFoldersApart) {
   dir.Write("notes.txt", {});
   std::filesystem::create_directory(dir.File("100KESTO"));
 
-  EXPECT_EQ(List(dir.path() + "/KIM?????.???"),
-            (std::vector<std::string>{"KIM00001.JPG", "kim00002.wav"}));
+  EXPECT_EQ(List(dir.path() + "/KIM?????.???"), (std::vector<std::string>{"KIM00001.JPG", "kim00002.wav"}));
   std::vector<bool> folders;
   auto names = List(dir.path() + "\\????????", &folders);
   ASSERT_EQ(names, (std::vector<std::string>{"100KESTO"}));

@@ -69,7 +69,7 @@ TEST(Memory, FreeOfLockedBlockFreesIt) {
   EXPECT_EQ(MemFree(b), 0u);
   EXPECT_EQ(MemLock(b), nullptr);  // the handle is dead
   EXPECT_EQ(MemSize(b), 0u);
-  EXPECT_EQ(MemFree(b), b);        // a second free fails
+  EXPECT_EQ(MemFree(b), b);  // a second free fails
 }
 
 TEST(Memory, ZeroSizedBlockHasNoBytesToLock) {
@@ -110,7 +110,7 @@ TEST(Memory, InjectedFailures) {
   EXPECT_NE(a, 0u);
   EXPECT_EQ(MemAlloc(kMemDefault, 4), 0u);  // the second call fails
   MemBlock c = MemAlloc(kMemDefault, 4);
-  EXPECT_NE(c, 0u);                          // and only it
+  EXPECT_NE(c, 0u);  // and only it
   inject::FailAt(inject::Point::kLock, 1);
   EXPECT_EQ(MemLock(a), nullptr);
   EXPECT_NE(MemLock(a), nullptr);

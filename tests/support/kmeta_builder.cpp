@@ -65,7 +65,10 @@ KMetaSegment& KMetaSegment::Raw(const Bytes& bytes) {
 Bytes KMetaSegment::Build() const {
   Bytes header;
   header.U16BE(has_order_word_ ? order_word_ : (little_ ? 0x4949 : 0x4D4D));
-  header.U16(little_, version_).U16(little_, segment_number_).U16(little_, next_segment_).U16(little_, data_offset_);
+  header.U16(little_, version_)
+      .U16(little_, segment_number_)
+      .U16(little_, next_segment_)
+      .U16(little_, data_offset_);
   // The body starts at the data offset (the gap, if any, is zero).
   if (data_offset_ > header.size()) header.Zeros(data_offset_ - header.size());
   const size_t length = 2 + 6 + header.size() + body_.size();
@@ -84,7 +87,10 @@ Bytes FreeItem(bool little, const std::string& id, const Bytes& data) {
 
 Bytes App5Segment(const std::string& identifier, const Bytes& body) {
   Bytes b;
-  b.U16BE(0xFFE5).U16BE(static_cast<uint16_t>(2 + identifier.size() + body.size())).Str(identifier).Append(body);
+  b.U16BE(0xFFE5)
+      .U16BE(static_cast<uint16_t>(2 + identifier.size() + body.size()))
+      .Str(identifier)
+      .Append(body);
   return b;
 }
 
@@ -102,6 +108,8 @@ KMetaSegment FullFirstSegment(bool little) {
   return s;
 }
 
-Bytes TiffLeadingSegment() { return Bytes{0xFF, 0xE5, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x00}; }
+Bytes TiffLeadingSegment() {
+  return Bytes{0xFF, 0xE5, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x0E, 0x00, 0x00, 0x00, 0x00};
+}
 
 }  // namespace molva::test

@@ -45,7 +45,9 @@ class KMetaSegment {
   KMetaSegment& ChunkLength(uint32_t length);
   KMetaSegment& Raw(const Bytes& bytes);
   // A whole chunk: its length and its bytes.
-  KMetaSegment& Chunk(const Bytes& bytes) { return ChunkLength(static_cast<uint32_t>(bytes.size())).Raw(bytes); }
+  KMetaSegment& Chunk(const Bytes& bytes) {
+    return ChunkLength(static_cast<uint32_t>(bytes.size())).Raw(bytes);
+  }
 
   Bytes Build() const;
 

@@ -57,7 +57,9 @@ class Bytes {
 inline ByteView View(const Bytes& b) { return ByteView(b.data().data(), b.size()); }
 
 // size bytes of a record field as a string, zero bytes included.
-inline std::string Text(const void* data, size_t size) { return std::string(static_cast<const char*>(data), size); }
+inline std::string Text(const void* data, size_t size) {
+  return std::string(static_cast<const char*>(data), size);
+}
 
 // A text field of a record: its bytes up to the first zero byte (all of
 // them without one).

@@ -109,8 +109,8 @@ void WriteAll(const fs::path& root) {
   Files(dcf / "lower", {"kim00012.jpg", "Kim00003.Jpg", "kso00020.wav"});
   // Names that Windows also matches through their 8.3 aliases (KIM0~xxx):
   // they are longer than 12 characters and must not count.
-  Files(dcf / "alias", {"KIM00004.JPG", "KIM000123.JPG", "KIM00001.JPEG", "KIMG0050.JPG", "KIMG00077.JPG",
-                        "KIMG0900.JPEG"});
+  Files(dcf / "alias",
+        {"KIM00004.JPG", "KIM000123.JPG", "KIM00001.JPEG", "KIMG0050.JPG", "KIMG00077.JPG", "KIMG0900.JPEG"});
   Files(dcf / "kimfull", {"KIM65535.JPG"});
   Files(dcf / "free", {"ABCD0042.JPG", "X_YZ0100.WAV", "AB-C0500.JPG", "AB C0600.JPG"});
   Files(dcf / "full", {"KIMG9999.JPG"});
@@ -138,7 +138,8 @@ void WriteAll(const fs::path& root) {
   Bytes kest;
   kest.Append(dcf_jpeg.Build());
   Put(id, "movie.mov", qt::CameraMovie(kest).data());
-  Put(id, "both.kxw", combined::File(combined::PadTo1024(kest), combined::PadTo1024(riff::CameraWave())).data());
+  Put(id, "both.kxw",
+      combined::File(combined::PadTo1024(kest), combined::PadTo1024(riff::CameraWave())).data());
 
   // Files for the item rows: camera files with the cameras' maker note, a
   // partner sound, GPS data, a movie, heads to reorder and convert.
@@ -156,16 +157,17 @@ void WriteAll(const fs::path& root) {
   const std::vector<uint8_t> movie_tiff =
       TiffBuilder().Ifd0().Ascii(271, "KESTO").Exif().Undefined(37500, movie_note).Build();
   Put(items, "movie.mov", qt::CameraMovie(AsBytes(JpegBuilder().App1(movie_tiff).Build())).data());
-  Put(items, "order.jpg", JpegBuilder()
-                              .Soi()
-                              .StandardDqt()
-                              .StandardDht()
-                              .Sof0(480, 640, 0x21)
-                              .App1(CameraJpeg::Format3().Tiff())
-                              .Sos()
-                              .ScanData(std::vector<uint8_t>(20, 0x55))
-                              .Eoi()
-                              .Build());
+  Put(items, "order.jpg",
+      JpegBuilder()
+          .Soi()
+          .StandardDqt()
+          .StandardDht()
+          .Sof0(480, 640, 0x21)
+          .App1(CameraJpeg::Format3().Tiff())
+          .Sos()
+          .ScanData(std::vector<uint8_t>(20, 0x55))
+          .Eoi()
+          .Build());
   CameraJpeg old = CameraJpeg::Format4();
   old.width = 640;
   old.height = 480;

@@ -52,7 +52,9 @@ class Transcript {
   void End() { std::fputc('\n', out_); }
 
   void Result(ResultCode code) { std::fprintf(out_, " -> %u", static_cast<unsigned>(code)); }
-  void U32(const char* name, uint32_t value) { std::fprintf(out_, " %s=%u", name, static_cast<unsigned>(value)); }
+  void U32(const char* name, uint32_t value) {
+    std::fprintf(out_, " %s=%u", name, static_cast<unsigned>(value));
+  }
   // A zero-terminated text of at most capacity bytes (capacity included),
   // in a buffer of buffer_size bytes that was filled with kGuard before the
   // call: bytes changed beyond the capacity are reported.
@@ -228,7 +230,8 @@ void LoadableMem(Transcript& t, decltype(&::CheckXIFLoadableMem) fn, const char*
   if (block != 0) host::Free(block);
 }
 
-void Dcf98(Transcript& t, ResultCode result, uint16_t status, uint32_t warnings, const uint32_t* information) {
+void Dcf98(Transcript& t, ResultCode result, uint16_t status, uint32_t warnings,
+           const uint32_t* information) {
   t.Result(result);
   t.U32("status", status);
   t.U32("warnings", warnings);
@@ -513,14 +516,14 @@ struct Row {
   void (*run)(void* export_address, Transcript& t);
 };
 
-#define ROW(name, what, ...)                                         \
-  Row {                                                              \
-    #name, what, [](void* export_address, Transcript& t) {           \
+#define ROW(name, what, ...)                                       \
+  Row {                                                            \
+#name, what, [](void* export_address, Transcript& t) {           \
       auto fn = reinterpret_cast<decltype(&::name)>(export_address); \
       (void)fn;                                                      \
       (void)t;                                                       \
       __VA_ARGS__;                                                   \
-    }                                                                \
+    } \
   }
 
 const Row kRows[] = {
@@ -554,7 +557,8 @@ const Row kRows[] = {
     ROW(CreateMemFromFile, "missing file", Load(t, fn, "missing.jpg")),
     ROW(CreateMemFromFile, "a folder", Load(t, fn, "sub")),
     ROW(CreateMemFromFile, "null name", Load(t, fn, nullptr)),
-    ROW(CreateMemFromFile, "null results", uint32_t n = 9; t.Result(fn(nullptr, "plain.jpg", &n)); t.U32("size", n)),
+    ROW(CreateMemFromFile, "null results", uint32_t n = 9; t.Result(fn(nullptr, "plain.jpg", &n));
+        t.U32("size", n)),
 
     // Writing the first bytes of a block.
     ROW(MemToFile, "whole block", Write(t, fn, "plain.jpg", UINT32_MAX, "written.jpg")),
@@ -627,12 +631,15 @@ const Row kRows[] = {
     ROW(GetXIFDirNameEx, "null output", t.Result(fn("dcf\\dirs", 7, 1, nullptr))),
 
     // Identification and validation.
-    ROW(CheckXIFFile, "format-3 JPEG", uint16_t w = 99; t.Result(fn("id\\format3.jpg", &w)); t.U32("warnings", w)),
-    ROW(CheckXIFFile, "missing file", uint16_t w = 99; t.Result(fn("id\\none.jpg", &w)); t.U32("warnings", w)),
+    ROW(CheckXIFFile, "format-3 JPEG", uint16_t w = 99; t.Result(fn("id\\format3.jpg", &w));
+        t.U32("warnings", w)),
+    ROW(CheckXIFFile, "missing file", uint16_t w = 99; t.Result(fn("id\\none.jpg", &w));
+        t.U32("warnings", w)),
     ROW(CheckXIFMem, "another maker's JPEG", uint32_t n = 0; MemBlock b = t.BlockOf("id/other.jpg", &n);
         uint16_t w = 99; t.Result(fn(b, n, &w)); t.U32("warnings", w); host::Free(b)),
     ROW(CheckXIFFileEx, "DCF JPEG outside a DCF folder", Detect(t, fn, "id\\KEST0001.JPG")),
-    ROW(CheckXIFFileEx, "DCF-looking folder below the root", Detect(t, fn, "id\\DCIM\\100ABCDE\\KEST0001.JPG")),
+    ROW(CheckXIFFileEx, "DCF-looking folder below the root",
+        Detect(t, fn, "id\\DCIM\\100ABCDE\\KEST0001.JPG")),
     ROW(CheckXIFFileEx, "RGB TIFF", Detect(t, fn, "id/rgb.tif")),
     ROW(CheckXIFFileEx, "WAVE", Detect(t, fn, "id\\sound.wav")),
     ROW(CheckXIFFileEx, "AVI", Detect(t, fn, "id\\movie.avi")),
@@ -646,11 +653,11 @@ const Row kRows[] = {
     ROW(CheckXIFLoadableFile, "type 0", Loadable(t, fn, "id\\sound.wav", 0)),
     ROW(CheckXIFLoadableMem, "WAVE as 9", LoadableMem(t, fn, "id/sound.wav", 9)),
     ROW(CheckXIFLoadableMem, "TIFF as 5", LoadableMem(t, fn, "id/rgb.tif", 5)),
-    ROW(CheckDCF98File, "DCF JPEG outside a DCF folder", uint16_t s = 99; uint32_t w = 99; uint32_t i[3] = {9, 9, 9};
-        ResultCode r = fn("id\\KEST0001.JPG", &s, &w, i); Dcf98(t, r, s, w, i)),
-    ROW(CheckDCF98Mem, "bad thumbnail", uint32_t n = 0; MemBlock b = t.BlockOf("id/thumb.jpg", &n); uint16_t s = 99;
-        uint32_t w = 99; uint32_t i[3] = {9, 9, 9}; ResultCode r = fn(b, n, &s, &w, i); Dcf98(t, r, s, w, i);
-        host::Free(b)),
+    ROW(CheckDCF98File, "DCF JPEG outside a DCF folder", uint16_t s = 99; uint32_t w = 99;
+        uint32_t i[3] = {9, 9, 9}; ResultCode r = fn("id\\KEST0001.JPG", &s, &w, i); Dcf98(t, r, s, w, i)),
+    ROW(CheckDCF98Mem, "bad thumbnail", uint32_t n = 0; MemBlock b = t.BlockOf("id/thumb.jpg", &n);
+        uint16_t s = 99; uint32_t w = 99; uint32_t i[3] = {9, 9, 9}; ResultCode r = fn(b, n, &s, &w, i);
+        Dcf98(t, r, s, w, i); host::Free(b)),
 
     // File information.
     ROW(GetXIFFileInfo, "DCF JPEG", InfoOfFile<FileInfo>(t, fn, "id\\KEST0001.JPG")),
@@ -669,8 +676,10 @@ const Row kRows[] = {
     ROW(GetAVIMemInfo, "a WAVE block", InfoOfBlock<AviInfo>(t, fn, "id/sound.wav")),
 
     // Orientation.
-    ROW(GetXIFRotationFile, "camera JPEG", uint16_t o = 99; t.Result(fn("items\\KIMG0001.JPG", &o)); t.U32("o", o)),
-    ROW(GetXIFRotationFile, "missing file", uint16_t o = 99; t.Result(fn("items\\none.jpg", &o)); t.U32("o", o)),
+    ROW(GetXIFRotationFile, "camera JPEG", uint16_t o = 99; t.Result(fn("items\\KIMG0001.JPG", &o));
+        t.U32("o", o)),
+    ROW(GetXIFRotationFile, "missing file", uint16_t o = 99; t.Result(fn("items\\none.jpg", &o));
+        t.U32("o", o)),
     ROW(GetXIFRotationMem, "format-4 TIFF", uint32_t n = 0; MemBlock b = t.BlockOf("items/type4.tif", &n);
         uint16_t o = 99; t.Result(fn(&b, &n, &o)); t.U32("o", o); host::Free(b)),
     ROW(PutXIFRotationFile, "a copy of a camera JPEG", t.Result(fn("items\\rot.jpg", 6))),
@@ -694,7 +703,8 @@ const Row kRows[] = {
     ROW(GetXIFGpsFile, "JPEG with GPS", InfoOfFile<GpsDesc>(t, fn, "items\\gps.jpg")),
     ROW(GetXIFGpsFile, "JPEG without GPS", InfoOfFile<GpsDesc>(t, fn, "items\\KIMG0001.JPG")),
     ROW(GetXIFGpsMem, "JPEG with GPS", uint32_t n = 0; MemBlock b = t.BlockOf("items/gps.jpg", &n); GpsDesc g;
-        std::memset(&g, 0x5A, sizeof g); t.Result(fn(&b, &n, &g)); t.Record("gps", &g, sizeof g); host::Free(b)),
+        std::memset(&g, 0x5A, sizeof g); t.Result(fn(&b, &n, &g)); t.Record("gps", &g, sizeof g);
+        host::Free(b)),
 
     // Clip images.
     ROW(GetXIFClipImageFile, "JPEG without a clip", ClipOfFile(t, fn, "items\\clip.jpg")),
@@ -702,9 +712,11 @@ const Row kRows[] = {
         t.Result(fn("items\\clip.jpg", &n, kClip))),
     ROW(GetXIFClipImageFile, "the copy after the edit", ClipOfFile(t, fn, "items\\clip.jpg")),
     ROW(GetXIFClipImageMem, "the copy after the edit", ClipOfBlock(t, fn, "items/clip.jpg")),
-    ROW(PutXIFClipImageFile, "QuickTime movie", uint32_t n = sizeof kClip; t.Result(fn("items\\movie.mov", &n, kClip))),
+    ROW(PutXIFClipImageFile, "QuickTime movie", uint32_t n = sizeof kClip;
+        t.Result(fn("items\\movie.mov", &n, kClip))),
     ROW(GetXIFClipImageFile, "the movie after the edit", ClipOfFile(t, fn, "items\\movie.mov")),
-    ROW(PutXIFClipImageMem, "format-4 TIFF", uint32_t n = sizeof kClip; EditBlock(t, fn, "items/type4.tif", &n, kClip)),
+    ROW(PutXIFClipImageMem, "format-4 TIFF", uint32_t n = sizeof kClip;
+        EditBlock(t, fn, "items/type4.tif", &n, kClip)),
 
     // Maker note and serial number.
     ROW(GetXIFMakerNoteFile, "camera JPEG", NoteOfFile(t, fn, "items\\KIMG0001.JPG")),
@@ -712,16 +724,17 @@ const Row kRows[] = {
     ROW(GetXIFMakerNoteMem, "camera JPEG", NoteOfBlock(t, fn, "items/KIMG0001.JPG")),
     ROW(GetXIFCameraSerialNumFile, "camera JPEG", uint8_t s[16]; Serial(t, fn("items\\KIMG0001.JPG", s), s)),
     ROW(GetXIFCameraSerialNumFile, "TIFF", uint8_t s[16]; Serial(t, fn("items\\type4.tif", s), s)),
-    ROW(GetXIFCameraSerialNumMem, "camera JPEG", uint32_t n = 0; MemBlock b = t.BlockOf("items/KIMG0001.JPG", &n);
-        uint8_t s[16]; Serial(t, fn(b, n, s), s); host::Free(b)),
+    ROW(GetXIFCameraSerialNumMem, "camera JPEG", uint32_t n = 0;
+        MemBlock b = t.BlockOf("items/KIMG0001.JPG", &n); uint8_t s[16]; Serial(t, fn(b, n, s), s);
+        host::Free(b)),
 
     // Whole-file transformations.
-    ROW(ChangeSegOrder, "APP1 behind the frame", uint32_t n = 0; MemBlock b = t.BlockOf("items/order.jpg", &n);
+    ROW(ChangeSegOrder, "APP1 behind the frame", uint32_t n = 0;
+        MemBlock b = t.BlockOf("items/order.jpg", &n); t.Result(fn(&b, n)); t.Block("image", b, n)),
+    ROW(ChangeSegOrder, "size 0: the whole block", uint32_t n = 0;
+        MemBlock b = t.BlockOf("items/order.jpg", &n); t.Result(fn(&b, 0)); t.Block("image", b, n)),
+    ROW(ChangeSegOrder, "no Huffman tables", uint32_t n = 0; MemBlock b = t.BlockOf("plain.jpg", &n);
         t.Result(fn(&b, n)); t.Block("image", b, n)),
-    ROW(ChangeSegOrder, "size 0: the whole block", uint32_t n = 0; MemBlock b = t.BlockOf("items/order.jpg", &n);
-        t.Result(fn(&b, 0)); t.Block("image", b, n)),
-    ROW(ChangeSegOrder, "no Huffman tables", uint32_t n = 0; MemBlock b = t.BlockOf("plain.jpg", &n); t.Result(fn(&b, n));
-        t.Block("image", b, n)),
     ROW(ModifyXIFMem, "format 4 to 3", Modify(t, fn, 48, "items/old.jpg")),
     ROW(ModifyXIFMem, "mode 47", Modify(t, fn, 47, "items/old.jpg")),
     // Dates: read, set on copies (the files left behind are compared), deleted.
@@ -834,8 +847,8 @@ bool ListExports(Transcript& t) {
     if (host::HasOrdinals()) {
       void* by_ordinal = host::ByOrdinal(e.ordinal);
       if (by_ordinal != by_name) {
-        std::fprintf(stderr, "export %d %s: the ordinal gives %p, the name %p\n", e.ordinal, e.name, by_ordinal,
-                     by_name);
+        std::fprintf(stderr, "export %d %s: the ordinal gives %p, the name %p\n", e.ordinal, e.name,
+                     by_ordinal, by_name);
         consistent = false;
       }
     }

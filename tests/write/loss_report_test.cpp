@@ -38,10 +38,9 @@ using test::TiffBuilder;
 
 // Every edit but the clip image's, which needs the cameras' own maker note
 // with room for its tags (ClipImagesNeedTheCamerasMakerNote).
-constexpr EditKind kEdits[] = {EditKind::kRewrite, EditKind::kDate,  EditKind::kDeleteDate,
-                               EditKind::kMemo,    EditKind::kRotate, EditKind::kRelated,
-                               EditKind::kKMeta,   EditKind::kKMetaLong, EditKind::kSegmentOrder,
-                               EditKind::kModify};
+constexpr EditKind kEdits[] = {
+    EditKind::kRewrite, EditKind::kDate,  EditKind::kDeleteDate, EditKind::kMemo,         EditKind::kRotate,
+    EditKind::kRelated, EditKind::kKMeta, EditKind::kKMetaLong,  EditKind::kSegmentOrder, EditKind::kModify};
 
 LossReport Report(const std::vector<uint8_t>& file, EditKind kind, ResultCode expected = XIF_OK) {
   LossReport report;
@@ -118,7 +117,11 @@ TEST(LossReport, CameraFilesLoseNothing) {
 // The cameras' maker note with room behind its values for two more
 // entries, as the clip-image edit needs it.
 Bytes RoomyNote(uint32_t at) {
-  return test::TaggedBlock::MakerNote().Long(3, 1234).Data(5, 7, Bytes().Str("SN0123456789ABCD")).Build(at).Zeros(32);
+  return test::TaggedBlock::MakerNote()
+      .Long(3, 1234)
+      .Data(5, 7, Bytes().Str("SN0123456789ABCD"))
+      .Build(at)
+      .Zeros(32);
 }
 
 // The TIFF data of a camera JPEG with such a maker note: nothing in it is
@@ -131,9 +134,8 @@ TEST(LossReport, ClipImagesNeedTheCamerasMakerNote) {
   EXPECT_TRUE(Report(roomy, EditKind::kClip).empty()) << Lines(Report(roomy, EditKind::kClip));
   // Without room, with a maker note of the text kind, or without Exif data
   // it cannot: the clip image itself is what the edit loses.
-  const std::vector<uint8_t> tight = test::JpegWithMakerNote(CameraJpeg(), [](uint32_t at) {
-    return test::TaggedBlock::MakerNote().Long(3, 1234).Build(at);
-  });
+  const std::vector<uint8_t> tight = test::JpegWithMakerNote(
+      CameraJpeg(), [](uint32_t at) { return test::TaggedBlock::MakerNote().Long(3, 1234).Build(at); });
   CameraJpeg no_exif;
   no_exif.exif = false;
   for (const std::vector<uint8_t>& file : {tight, CameraJpeg().Build(), no_exif.Build()}) {

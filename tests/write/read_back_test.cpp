@@ -229,7 +229,9 @@ TiffBuilder FullExif(ByteOrder order) {
   return t;
 }
 
-std::vector<uint8_t> JpegWith(const std::vector<uint8_t>& tiff) { return test::KMetaJpeg(test::Bytes(), tiff); }
+std::vector<uint8_t> JpegWith(const std::vector<uint8_t>& tiff) {
+  return test::KMetaJpeg(test::Bytes(), tiff);
+}
 
 class ReadBack : public test::NoLeakTest {};
 

@@ -169,11 +169,21 @@ Json& Json::Bytes(const void* data, size_t size) {
   for (size_t i = 0; i < size; ++i) {
     unsigned char c = p[i];
     switch (c) {
-      case '"': std::fputs("\\\"", out_); break;
-      case '\\': std::fputs("\\\\", out_); break;
-      case '\n': std::fputs("\\n", out_); break;
-      case '\r': std::fputs("\\r", out_); break;
-      case '\t': std::fputs("\\t", out_); break;
+      case '"':
+        std::fputs("\\\"", out_);
+        break;
+      case '\\':
+        std::fputs("\\\\", out_);
+        break;
+      case '\n':
+        std::fputs("\\n", out_);
+        break;
+      case '\r':
+        std::fputs("\\r", out_);
+        break;
+      case '\t':
+        std::fputs("\\t", out_);
+        break;
       default:
         if (c < 0x20 || c >= 0x7F) {
           std::fprintf(out_, "\\u%04x", c);

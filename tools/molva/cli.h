@@ -13,9 +13,9 @@
 namespace molva::cli {
 
 // Exit status of the tool.
-inline constexpr int kExitOk = 0;       // every operation returned XIF_OK
-inline constexpr int kExitFailed = 1;   // some operation returned another code
-inline constexpr int kExitUsage = 2;    // bad command line
+inline constexpr int kExitOk = 0;      // every operation returned XIF_OK
+inline constexpr int kExitFailed = 1;  // some operation returned another code
+inline constexpr int kExitUsage = 2;   // bad command line
 
 // The arguments of one command, after its name. Options start with "--";
 // an option that takes a value takes the next argument.

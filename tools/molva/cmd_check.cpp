@@ -9,8 +9,8 @@
 
 #include "cli.h"
 #include "describe.h"
-#include "number_args.h"
 #include "molva.h"
+#include "number_args.h"
 
 namespace molva::cli {
 namespace {

@@ -6,8 +6,8 @@
 
 #include "cli.h"
 #include "files/dcf_names.h"
-#include "number_args.h"
 #include "molva.h"
+#include "number_args.h"
 
 namespace molva::cli {
 namespace {
@@ -62,14 +62,14 @@ int RunDirName(Context& context, Args& args) {
   return result == XIF_OK ? kExitOk : kExitFailed;
 }
 
-const Register kDirName{
-    {"dirname", "PARENT [--kind dcf|im] [--format 5|7|8] [--json]", "show the next free folder name under a folder",
-     "The parent is listed and the largest folder number in use found; nothing is\n"
-     "created.\n"
-     "  --kind dcf   100KESTO to 999KESTO (default)\n"
-     "  --kind im    IM01KIDX to IM99KIDX\n"
-     "  --format N   format type 5, 7 (default) or 8",
-     &RunDirName}};
+const Register kDirName{{"dirname", "PARENT [--kind dcf|im] [--format 5|7|8] [--json]",
+                         "show the next free folder name under a folder",
+                         "The parent is listed and the largest folder number in use found; nothing is\n"
+                         "created.\n"
+                         "  --kind dcf   100KESTO to 999KESTO (default)\n"
+                         "  --kind im    IM01KIDX to IM99KIDX\n"
+                         "  --format N   format type 5, 7 (default) or 8",
+                         &RunDirName}};
 
 }  // namespace
 }  // namespace molva::cli

@@ -114,7 +114,8 @@ Report Query(const std::string& file, bool memory) {
   LoadedFile loaded;
   r.result = Guard([&] { return Load(file.c_str(), LoadMode::kSelective, &loaded); });
   if (r.result == XIF_OK) {
-    r.result = Guard([&] { return ReadFileInfo(loaded.block.get(), loaded.size, loaded.file_size, &r.info); });
+    r.result =
+        Guard([&] { return ReadFileInfo(loaded.block.get(), loaded.size, loaded.file_size, &r.info); });
   }
   r.has_ex = HasSecondSet(r);
   if (r.has_ex) r.ex_result = Guard([&] { return ReadFileInfoEx(loaded.block.get(), loaded.size, &r.ex); });

@@ -472,7 +472,8 @@ int SetRoot(Context& context, const EditOptions& options, const std::string& fil
     if (comma == std::string::npos) comma = request.names.size();
     std::string name;
     if (!EncodeName(charset, request.names.substr(start, comma - start), &name)) {
-      std::fprintf(context.err, "molva kmeta: a name has characters that %s cannot hold\n", CharsetNameOf(charset));
+      std::fprintf(context.err, "molva kmeta: a name has characters that %s cannot hold\n",
+                   CharsetNameOf(charset));
       return kExitUsage;
     }
     names += name;

@@ -5,8 +5,8 @@
 
 #include "cli.h"
 #include "files/dcf_names.h"
-#include "number_args.h"
 #include "molva.h"
+#include "number_args.h"
 
 namespace molva::cli {
 namespace {
@@ -47,14 +47,16 @@ int RunName(Context& context, Args& args) {
   uint16_t image_kind = kImageKindJpeg;
   if (positional.size() != 1 || (has_format && !ParseFormatType(format_text, &format_type)) ||
       (has_image && !ParseImageKind(image_text, &image_kind))) {
-    std::fprintf(context.err, "usage: molva name FOLDER [--format 3|4|5|7|8] [--image jpg|tif|avi|none] [--sound]\n");
+    std::fprintf(context.err,
+                 "usage: molva name FOLDER [--format 3|4|5|7|8] [--image jpg|tif|avi|none] [--sound]\n");
     return kExitUsage;
   }
   const std::string& folder = positional[0];
   uint16_t sound_kind = sound ? kSoundKindWave : kSoundKindNone;
   char image_name[kDcfNameSize] = {};
   char sound_name[kDcfNameSize] = {};
-  ResultCode result = GetXIFFileNameEx(format_type, folder.c_str(), image_kind, sound_kind, image_name, sound_name);
+  ResultCode result =
+      GetXIFFileNameEx(format_type, folder.c_str(), image_kind, sound_kind, image_name, sound_name);
 
   if (context.json) {
     Json json(context.out);
@@ -71,23 +73,24 @@ int RunName(Context& context, Args& args) {
   } else if (result != XIF_OK) {
     PrintResult(context, folder, result);
   } else {
-    if (image_name[0] != '\0') std::fprintf(context.out, "image: %s\n", EscapeField(image_name, kDcfNameSize).c_str());
-    if (sound_name[0] != '\0') std::fprintf(context.out, "sound: %s\n", EscapeField(sound_name, kDcfNameSize).c_str());
+    if (image_name[0] != '\0')
+      std::fprintf(context.out, "image: %s\n", EscapeField(image_name, kDcfNameSize).c_str());
+    if (sound_name[0] != '\0')
+      std::fprintf(context.out, "sound: %s\n", EscapeField(sound_name, kDcfNameSize).c_str());
   }
   return result == XIF_OK ? kExitOk : kExitFailed;
 }
 
-const Register kName{
-    {"name", "FOLDER [--format 3|4|5|7|8] [--image jpg|tif|avi|none] [--sound] [--json]",
-     "show the next free file name(s) of a folder",
-     "The folder is listed and the largest number in use found; nothing is created,\n"
-     "so the same names come back until a file with them exists.\n"
-     "  --format N   format type: 3 and 4 number KIM00001.JPG upwards, 5, 7 and 8\n"
-     "               KIMG0001.JPG upwards (default 7)\n"
-     "  --image K    jpg (default), tif, avi (a movie, format types 7 and 8) or none\n"
-     "  --sound      also a sound name (KIM00001.WAV, KIMG0001.WAV; KSO00001.WAV or\n"
-     "               KSOU0001.WAV with --image none)",
-     &RunName}};
+const Register kName{{"name", "FOLDER [--format 3|4|5|7|8] [--image jpg|tif|avi|none] [--sound] [--json]",
+                      "show the next free file name(s) of a folder",
+                      "The folder is listed and the largest number in use found; nothing is created,\n"
+                      "so the same names come back until a file with them exists.\n"
+                      "  --format N   format type: 3 and 4 number KIM00001.JPG upwards, 5, 7 and 8\n"
+                      "               KIMG0001.JPG upwards (default 7)\n"
+                      "  --image K    jpg (default), tif, avi (a movie, format types 7 and 8) or none\n"
+                      "  --sound      also a sound name (KIM00001.WAV, KIMG0001.WAV; KSO00001.WAV or\n"
+                      "               KSOU0001.WAV with --image none)",
+                      &RunName}};
 
 }  // namespace
 }  // namespace molva::cli

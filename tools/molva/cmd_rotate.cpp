@@ -6,8 +6,8 @@
 
 #include "cli.h"
 #include "edit_guard.h"
-#include "number_args.h"
 #include "molva.h"
+#include "number_args.h"
 
 namespace molva::cli {
 namespace {

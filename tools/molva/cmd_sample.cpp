@@ -74,7 +74,8 @@ ResultCode MakeSample(const char exif_date[20], MemBlock* out, uint32_t* out_siz
   *out = 0;
   *out_size = 0;
   std::vector<uint8_t> picture = EncodeJpeg(TestPattern(kWidth, kHeight), kWidth, kHeight, 90);
-  std::vector<uint8_t> thumbnail = EncodeJpeg(TestPattern(kThumbWidth, kThumbHeight), kThumbWidth, kThumbHeight, 75);
+  std::vector<uint8_t> thumbnail =
+      EncodeJpeg(TestPattern(kThumbWidth, kThumbHeight), kThumbWidth, kThumbHeight, 75);
   if (picture.empty() || thumbnail.empty()) return XIF_ERR_ENCODER;
 
   auto parse = std::make_unique<JpegParse>();
@@ -103,7 +104,8 @@ ResultCode MakeSample(const char exif_date[20], MemBlock* out, uint32_t* out_siz
                           static_cast<uint32_t>(thumbnail.size()));
   OwnedBlock owned_app1(app1);
   if (result != XIF_OK) return result;
-  return ReplaceJpegHead(stream.get(), static_cast<uint32_t>(picture.size()), app1, app1_size, 0, out, out_size);
+  return ReplaceJpegHead(stream.get(), static_cast<uint32_t>(picture.size()), app1, app1_size, 0, out,
+                         out_size);
 }
 
 int RunSample(Context& context, Args& args) {

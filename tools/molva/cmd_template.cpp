@@ -11,8 +11,8 @@
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/templates.h"
-#include "number_args.h"
 #include "molva.h"
+#include "number_args.h"
 #include "write/exif_writer.h"
 
 namespace molva::cli {

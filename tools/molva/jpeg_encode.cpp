@@ -1,9 +1,9 @@
 // jpeg_encode.cpp - baseline JPEG encoding through libjpeg-turbo.
 #include "jpeg_encode.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <csetjmp>
 
 #include <jpeglib.h>
 
@@ -44,8 +44,8 @@ std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int 
   cinfo.in_color_space = JCS_RGB;
   jpeg_set_defaults(&cinfo);
   jpeg_set_quality(&cinfo, quality, TRUE);
-  cinfo.write_JFIF_header = FALSE;  // the Exif APP1 follows SOI directly
-  cinfo.optimize_coding = FALSE;    // the standard Huffman tables
+  cinfo.write_JFIF_header = FALSE;       // the Exif APP1 follows SOI directly
+  cinfo.optimize_coding = FALSE;         // the standard Huffman tables
   cinfo.comp_info[0].h_samp_factor = 2;  // 4:2:2
   cinfo.comp_info[0].v_samp_factor = 1;
   for (int c = 1; c < 3; ++c) {

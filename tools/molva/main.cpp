@@ -92,8 +92,8 @@ void KeepLargeBlocksForTheNextFile() {
 }
 
 const Register kHelp{{"help", "[COMMAND...]", "show the commands, or the usage of one", "", &RunHelp}};
-const Register kCodes{{"codes", "[--json]", "list the result codes with their names and meanings", "",
-                       &RunCodes}};
+const Register kCodes{
+    {"codes", "[--json]", "list the result codes with their names and meanings", "", &RunCodes}};
 
 }  // namespace
 }  // namespace molva::cli

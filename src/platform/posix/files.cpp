@@ -22,17 +22,22 @@ thread_local uint32_t t_last_error = 0;
 // Win32 error numbers for the errno values the library can meet.
 uint32_t Win32Error(int err) {
   switch (err) {
-    case ENOENT: return 2;     // ERROR_FILE_NOT_FOUND
-    case ENOTDIR: return 3;    // ERROR_PATH_NOT_FOUND
+    case ENOENT:
+      return 2;  // ERROR_FILE_NOT_FOUND
+    case ENOTDIR:
+      return 3;  // ERROR_PATH_NOT_FOUND
     case EACCES:
-    case EPERM: return 5;      // ERROR_ACCESS_DENIED
-    case EEXIST: return 80;    // ERROR_FILE_EXISTS
+    case EPERM:
+      return 5;  // ERROR_ACCESS_DENIED
+    case EEXIST:
+      return 80;  // ERROR_FILE_EXISTS
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
 #endif
       return kErrorDiskFull;
-    default: return 29;        // ERROR_WRITE_FAULT
+    default:
+      return 29;  // ERROR_WRITE_FAULT
   }
 }
 
@@ -247,8 +252,8 @@ bool TempFileName(const char* folder, const char* prefix, std::string* name) {
     char tail[16];
     std::snprintf(tail, sizeof tail, "%X.TMP", unique);
     std::string candidate = base + pre + tail;
-    int fd = ::open(posix::SystemPath(candidate.c_str()).c_str(),
-                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    int fd =
+        ::open(posix::SystemPath(candidate.c_str()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd >= 0) {
       ::close(fd);
       *name = candidate;

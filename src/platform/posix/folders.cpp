@@ -14,7 +14,7 @@ namespace {
 
 struct Find {
   DIR* dir = nullptr;
-  std::string folder;   // with a trailing "/"
+  std::string folder;  // with a trailing "/"
   std::string pattern;
 };
 

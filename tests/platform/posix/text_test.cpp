@@ -27,7 +27,7 @@ TEST(Text, CharNextStepsWholeCharacters) {
   EXPECT_EQ(p - s, 6);
   p = CharNext(p);
   EXPECT_EQ(p - s, 7);
-  EXPECT_EQ(CharNext(p), p);  // never beyond the zero byte
+  EXPECT_EQ(CharNext(p), p);        // never beyond the zero byte
   const char* broken = "\xE3\x83";  // a cut sequence steps byte by byte
   EXPECT_EQ(CharNext(broken) - broken, 1);
 }
