@@ -121,7 +121,8 @@ struct MmrParams {
   uint8_t reserved[32];
 };
 static_assert(sizeof(MmrParams) == 60);
-MmrParams MakeMmrParams(uint32_t width, uint32_t height, uint8_t horizontal_eighths, uint8_t vertical_eighths);
+MmrParams MakeMmrParams(uint32_t width, uint32_t height, uint8_t horizontal_eighths,
+                        uint8_t vertical_eighths);
 
 // The raster a correction works on: a 640 x 480 picture at the decoding
 // scale (width = horizontal eighths x 80, height = vertical eighths x 60).
@@ -278,8 +279,9 @@ inline constexpr uint32_t kShadingGainQ16 = 22282;  // 0.34 in 16-bit fixed poin
 // name the same raster (the correction works in place). The region (x, y,
 // width, height) is corrected; mode must be 1. A region outside the raster,
 // a raster larger than pixel_bytes or two different rasters give kFailed.
-uint32_t RasterCorrect(uint8_t* pixels, const CorrectDesc* desc, uint8_t* same_pixels, const CorrectDesc* same_desc,
-                       uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t mode, size_t pixel_bytes);
+uint32_t RasterCorrect(uint8_t* pixels, const CorrectDesc* desc, uint8_t* same_pixels,
+                       const CorrectDesc* same_desc, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                       uint32_t mode, size_t pixel_bytes);
 
 // ---------------------------------------------------------------------------
 // DIB tools on packed DIBs in memory blocks (40-byte header or a larger
@@ -305,8 +307,9 @@ uint32_t DibCreate(uint32_t reserved, MemBlock* out, uint32_t width, uint32_t he
 // destination at (x, y), in place; coordinates count from the top left
 // corner of the pictures, and the rectangle is clipped to both. Both DIBs
 // have 24 bits.
-uint32_t DibPaste(uint32_t reserved, uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t source_x,
-                  uint32_t source_y, MemBlock destination, MemBlock source, uint32_t reserved2);
+uint32_t DibPaste(uint32_t reserved, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                  uint32_t source_x, uint32_t source_y, MemBlock destination, MemBlock source,
+                  uint32_t reserved2);
 
 // ---------------------------------------------------------------------------
 // DibToFile: a complete JPEG file (SOI, JFIF APP0, tables, scan, EOI) from a

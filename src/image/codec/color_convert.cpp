@@ -18,7 +18,9 @@ namespace {
 
 inline int32_t Clamp(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
-bool IsKind(const ColorDesc* desc, uint16_t kind) { return desc != nullptr && desc->size == 20 && desc->kind == kind; }
+bool IsKind(const ColorDesc* desc, uint16_t kind) {
+  return desc != nullptr && desc->size == 20 && desc->kind == kind;
+}
 
 }  // namespace
 
@@ -46,8 +48,10 @@ void BgrToYccRow(uint8_t* __restrict ycc, const uint8_t* __restrict bgr, uint32_
     // Cb = -0.168736 R - 0.331264 G + 0.5 B + 128
     // Cr = 0.5 R - 0.418688 G - 0.081312 B + 128
     ycc[3 * x] = static_cast<uint8_t>((19595 * r + 38470 * g + 7471 * b + 32768) >> 16);
-    ycc[3 * x + 1] = static_cast<uint8_t>(Clamp((-11059 * r - 21709 * g + 32768 * b + (128 << 16) + 32768) >> 16));
-    ycc[3 * x + 2] = static_cast<uint8_t>(Clamp((32768 * r - 27439 * g - 5329 * b + (128 << 16) + 32768) >> 16));
+    ycc[3 * x + 1] =
+        static_cast<uint8_t>(Clamp((-11059 * r - 21709 * g + 32768 * b + (128 << 16) + 32768) >> 16));
+    ycc[3 * x + 2] =
+        static_cast<uint8_t>(Clamp((32768 * r - 27439 * g - 5329 * b + (128 << 16) + 32768) >> 16));
   }
 }
 
@@ -63,7 +67,8 @@ uint32_t ColorConvOpen(const ColorDesc* target, const ColorDesc* source, uint32_
   return *converter != nullptr ? kOk : kFailed;
 }
 
-uint32_t ColorConvRow(ColorConverter* converter, uint8_t* destination, const uint8_t* source, uint32_t width) {
+uint32_t ColorConvRow(ColorConverter* converter, uint8_t* destination, const uint8_t* source,
+                      uint32_t width) {
   if (converter == nullptr || destination == nullptr || source == nullptr) return kFailed;
   if (converter->to_bgr) {
     YccToBgrRow(destination, source, width);

@@ -19,8 +19,8 @@ bool ParseDib(const LockedPixels& block, SourceDib* d) {
   ByteView view = block.view();
   if (!ReadDibHeader(view, &d->header)) return false;
   const DibHeader& h = d->header;
-  if (h.size < kDibHeaderSize || h.size > view.size() || h.width <= 0 || h.height == 0 || h.width > 0x7FFF0000 ||
-      h.height < -0x7FFF0000) {
+  if (h.size < kDibHeaderSize || h.size > view.size() || h.width <= 0 || h.height == 0 ||
+      h.width > 0x7FFF0000 || h.height < -0x7FFF0000) {
     return false;
   }
   d->width = static_cast<uint32_t>(h.width);
@@ -147,7 +147,8 @@ uint32_t Scale(const SourceDib& src, uint32_t new_width, uint32_t new_height, Me
       const Tap& t = across[x];
       for (uint32_t c = 0; c < 3; ++c) {
         uint64_t sum = 0;
-        for (size_t k = 0; k < t.weights.size(); ++k) sum += uint64_t{t.weights[k]} * row[(t.first + k) * 3 + c];
+        for (size_t k = 0; k < t.weights.size(); ++k)
+          sum += uint64_t{t.weights[k]} * row[(t.first + k) * 3 + c];
         o[x * 3 + c] = static_cast<uint16_t>((sum * 16 + t.total / 2) / t.total);
       }
     }
@@ -203,9 +204,11 @@ void Widen(const SourceDib& src, const uint8_t* row, uint8_t* o) {
         break;
       }
       default: {  // 32
-        uint32_t p = row[4 * x] | (row[4 * x + 1] << 8) | (row[4 * x + 2] << 16) | (uint32_t{row[4 * x + 3]} << 24);
-        bgr = src.header.compression == kBiRgb ? (p & 0xFFFFFF)
-                                               : Channel(p, blue) | (Channel(p, green) << 8) | (Channel(p, red) << 16);
+        uint32_t p =
+            row[4 * x] | (row[4 * x + 1] << 8) | (row[4 * x + 2] << 16) | (uint32_t{row[4 * x + 3]} << 24);
+        bgr = src.header.compression == kBiRgb
+                  ? (p & 0xFFFFFF)
+                  : Channel(p, blue) | (Channel(p, green) << 8) | (Channel(p, red) << 16);
         break;
       }
     }
@@ -218,8 +221,8 @@ void Widen(const SourceDib& src, const uint8_t* row, uint8_t* o) {
 uint32_t FullColor(const SourceDib& src, MemBlock* out) {
   OwnedBlock block;
   uint32_t stride = 0;
-  uint32_t status =
-      NewDib24(src.width, src.rows, src.header.x_pels_per_meter, src.header.y_pels_per_meter, &block, &stride);
+  uint32_t status = NewDib24(src.width, src.rows, src.header.x_pels_per_meter, src.header.y_pels_per_meter,
+                             &block, &stride);
   if (status != kOk) return status;
   LockedPixels dst(block.get());
   if (!dst.ok()) return kDibNoMemory;
@@ -272,8 +275,8 @@ uint32_t DibToFullColor(uint32_t, MemBlock source, MemBlock* out, uint32_t, uint
   });
 }
 
-uint32_t DibCreate(uint32_t, MemBlock* out, uint32_t width, uint32_t height, uint32_t, uint32_t, uint32_t bits,
-                   uint32_t fill, uint32_t) {
+uint32_t DibCreate(uint32_t, MemBlock* out, uint32_t width, uint32_t height, uint32_t, uint32_t,
+                   uint32_t bits, uint32_t fill, uint32_t) {
   if (out == nullptr) return kBadArgument;
   *out = 0;
   if (bits != 24) return kBadArgument;

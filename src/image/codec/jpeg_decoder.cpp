@@ -28,8 +28,8 @@ struct JpegDecoder {
   uint32_t scaled_rows = 0;
   uint32_t rows_read = 0;  // libjpeg rows taken
   JpegOutput output{};
-  uint8_t* line = nullptr;    // one libjpeg row
-  uint16_t* sums = nullptr;   // per output sample, while averaging rows
+  uint8_t* line = nullptr;   // one libjpeg row
+  uint16_t* sums = nullptr;  // per output sample, while averaging rows
   JOCTET buffer[kSourceBuffer];
 
   ~JpegDecoder() {
@@ -132,7 +132,8 @@ uint32_t JpegDecodeOpen(JpegReadFn read, void* state, JpegInfo* info, JpegDecode
     delete d;
     return kFailed;
   }
-  *info = JpegInfo{16, d->cinfo.image_width, d->cinfo.image_height, static_cast<uint32_t>(d->cinfo.num_components)};
+  *info = JpegInfo{16, d->cinfo.image_width, d->cinfo.image_height,
+                   static_cast<uint32_t>(d->cinfo.num_components)};
   *decoder = d;
   return kOk;
 }

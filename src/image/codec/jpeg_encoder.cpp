@@ -196,7 +196,8 @@ uint32_t JpegEncodeOpen(const EncodeParams* params, const EncodeImageDesc* image
 
 uint32_t JpegEncodeChunk(JpegEncoder* e, uint8_t* buffer, uint32_t capacity, uint32_t* count) {
   if (count != nullptr) *count = 0;
-  if (e == nullptr || buffer == nullptr || count == nullptr || capacity == 0 || e->failed) return kChunkFailed;
+  if (e == nullptr || buffer == nullptr || count == nullptr || capacity == 0 || e->failed)
+    return kChunkFailed;
   while (!e->finished && e->pending_size - e->pending_read < capacity) {
     if (!Feed(e)) {
       e->failed = true;

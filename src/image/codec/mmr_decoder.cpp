@@ -83,16 +83,16 @@ void WriteHeader(uint8_t* out, uint32_t width, uint32_t height, uint32_t strip_b
       w.U32(value);
     }
   };
-  entry(256, 4, width);             // ImageWidth
-  entry(257, 4, height);            // ImageLength
-  entry(258, 3, 1);                 // BitsPerSample
-  entry(259, 3, 4);                 // Compression: CCITT T.6
-  entry(262, 3, 0);                 // PhotometricInterpretation: WhiteIsZero
-  entry(273, 4, kHeaderSize);       // StripOffsets
-  entry(277, 3, 1);                 // SamplesPerPixel
-  entry(278, 4, height);            // RowsPerStrip
-  entry(279, 4, strip_bytes);       // StripByteCounts
-  w.U32(0);                         // no next IFD
+  entry(256, 4, width);        // ImageWidth
+  entry(257, 4, height);       // ImageLength
+  entry(258, 3, 1);            // BitsPerSample
+  entry(259, 3, 4);            // Compression: CCITT T.6
+  entry(262, 3, 0);            // PhotometricInterpretation: WhiteIsZero
+  entry(273, 4, kHeaderSize);  // StripOffsets
+  entry(277, 3, 1);            // SamplesPerPixel
+  entry(278, 4, height);       // RowsPerStrip
+  entry(279, 4, strip_bytes);  // StripByteCounts
+  w.U32(0);                    // no next IFD
 }
 
 }  // namespace
@@ -121,8 +121,9 @@ namespace {
 
 bool Open(MmrDecoder* d, const MmrParams* params, MmrReadFn read, void* state) {
   if (params->width == 0 || params->height == 0 || params->horizontal_den == 0 || params->vertical_den == 0 ||
-      params->horizontal_num == 0 || params->vertical_num == 0 || params->horizontal_num > params->horizontal_den ||
-      params->vertical_num > params->vertical_den || params->horizontal_den % params->horizontal_num != 0 ||
+      params->horizontal_num == 0 || params->vertical_num == 0 ||
+      params->horizontal_num > params->horizontal_den || params->vertical_num > params->vertical_den ||
+      params->horizontal_den % params->horizontal_num != 0 ||
       params->vertical_den % params->vertical_num != 0) {
     return false;
   }
@@ -132,8 +133,8 @@ bool Open(MmrDecoder* d, const MmrParams* params, MmrReadFn read, void* state) {
   d->down = params->vertical_den / params->vertical_num;
   d->out_width = static_cast<uint32_t>(static_cast<uint64_t>(d->width) * params->horizontal_num /
                                        params->horizontal_den);
-  d->out_rows = static_cast<uint32_t>(static_cast<uint64_t>(d->height) * params->vertical_num /
-                                      params->vertical_den);
+  d->out_rows =
+      static_cast<uint32_t>(static_cast<uint64_t>(d->height) * params->vertical_num / params->vertical_den);
   if (d->out_width == 0) d->out_rows = 0;  // nothing to show
   d->out_row_bytes = (d->out_width + 7) / 8;
 
@@ -145,14 +146,15 @@ bool Open(MmrDecoder* d, const MmrParams* params, MmrReadFn read, void* state) {
     if (d->file.bytes.size() - kHeaderSize + count > kMaxCompressed) return false;
     d->file.bytes.insert(d->file.bytes.end(), piece, piece + count);
   }
-  WriteHeader(d->file.bytes.data(), d->width, d->height, static_cast<uint32_t>(d->file.bytes.size() - kHeaderSize));
+  WriteHeader(d->file.bytes.data(), d->width, d->height,
+              static_cast<uint32_t>(d->file.bytes.size() - kHeaderSize));
 
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (options == nullptr) return false;
   TIFFOpenOptionsSetErrorHandlerExtR(options, QuietHandler, nullptr);
   TIFFOpenOptionsSetWarningHandlerExtR(options, QuietHandler, nullptr);
-  d->tiff = TIFFClientOpenExt("mmr", "r", &d->file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
-                              UnmapProc, options);
+  d->tiff = TIFFClientOpenExt("mmr", "r", &d->file, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                              MapProc, UnmapProc, options);
   TIFFOpenOptionsFree(options);
   if (d->tiff == nullptr) return false;
   tmsize_t line_size = TIFFScanlineSize(d->tiff);
@@ -170,7 +172,8 @@ bool DecodeRow(MmrDecoder* d, uint8_t* destination) {
   if (d->across == 1 && d->down == 1) {
     if (TIFFReadScanline(d->tiff, d->line.data(), d->source_row++, 0) < 0) return false;
     std::memcpy(destination, d->line.data(), d->out_row_bytes);
-    if (d->out_width % 8 != 0) destination[d->out_row_bytes - 1] &= static_cast<uint8_t>(0xFF00 >> (d->out_width % 8));
+    if (d->out_width % 8 != 0)
+      destination[d->out_row_bytes - 1] &= static_cast<uint8_t>(0xFF00 >> (d->out_width % 8));
     return true;
   }
   std::fill(d->counts.begin(), d->counts.end(), 0);
@@ -215,7 +218,8 @@ uint32_t MmrDecodeOpen(MmrDecoder** decoder, const MmrParams* params, MmrReadFn 
   return kOk;
 }
 
-uint32_t MmrDecodeChunk(MmrDecoder* d, uint8_t* destination, uint32_t room, uint32_t* produced, uint32_t* status) {
+uint32_t MmrDecodeChunk(MmrDecoder* d, uint8_t* destination, uint32_t room, uint32_t* produced,
+                        uint32_t* status) {
   if (produced != nullptr) *produced = 0;
   if (d == nullptr || destination == nullptr || produced == nullptr || status == nullptr) return kFailed;
   if (d->rows_done >= d->out_rows) {

@@ -15,15 +15,17 @@ constexpr uint64_t kHalfDiagonal2x2 = uint64_t{kFullWidth} * kFullWidth + uint64
 
 }  // namespace
 
-uint32_t RasterCorrect(uint8_t* pixels, const CorrectDesc* desc, uint8_t* same_pixels, const CorrectDesc* same_desc,
-                       uint32_t x, uint32_t y, uint32_t width, uint32_t height, uint32_t mode, size_t pixel_bytes) {
+uint32_t RasterCorrect(uint8_t* pixels, const CorrectDesc* desc, uint8_t* same_pixels,
+                       const CorrectDesc* same_desc, uint32_t x, uint32_t y, uint32_t width, uint32_t height,
+                       uint32_t mode, size_t pixel_bytes) {
   if (pixels == nullptr || desc == nullptr || same_pixels != pixels || same_desc == nullptr || mode != 1) {
     return kFailed;
   }
   if (same_desc->width != desc->width || same_desc->height != desc->height) return kFailed;
   const uint32_t raster_width = desc->width;
   const uint32_t raster_height = desc->height;
-  if (raster_width == 0 || raster_height == 0 || raster_width > 0xFFFF || raster_height > 0xFFFF) return kFailed;
+  if (raster_width == 0 || raster_height == 0 || raster_width > 0xFFFF || raster_height > 0xFFFF)
+    return kFailed;
   if (x > raster_width || width > raster_width - x || y > raster_height || height > raster_height - y) {
     return kFailed;
   }

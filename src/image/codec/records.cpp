@@ -18,7 +18,8 @@ EncodeImageDesc MakeEncodeImageDesc(uint32_t width, uint32_t height) {
   return EncodeImageDesc{width, height, 8, 5, 1, 0};
 }
 
-MmrParams MakeMmrParams(uint32_t width, uint32_t height, uint8_t horizontal_eighths, uint8_t vertical_eighths) {
+MmrParams MakeMmrParams(uint32_t width, uint32_t height, uint8_t horizontal_eighths,
+                        uint8_t vertical_eighths) {
   return MmrParams{width, height, 130, 3, 0, horizontal_eighths, 8, vertical_eighths, 8, {}};
 }
 
@@ -26,6 +27,8 @@ CorrectDesc MakeCorrectDesc(uint8_t horizontal_eighths, uint8_t vertical_eighths
   return CorrectDesc{horizontal_eighths * 80u, vertical_eighths * 60u, 5, 4};
 }
 
-FileWriteParams MakeFileWriteParams(bool progress) { return FileWriteParams{progress ? 1u : 0u, 0, 32, 0, 0}; }
+FileWriteParams MakeFileWriteParams(bool progress) {
+  return FileWriteParams{progress ? 1u : 0u, 0, 32, 0, 0};
+}
 
 }  // namespace molva::image::codec
