@@ -506,28 +506,45 @@ TEST(LossReport, FreeAreas) {
 
 TEST(LossReport, ForeignMakerNotesBreakOnlyWhenTheirOffsetsCountFromTheTiffHeader) {
   using test::NoteOffsets;
+  constexpr const char* kFromHeader = "offsets counted from the TIFF header";
   struct Row {
     const char* name;
     ByteOrder order;
+    Bytes (*note)(uint32_t, ByteOrder, NoteOffsets);
     NoteOffsets offsets;
-    bool broken;
+    const char* broken;  // a part of the detail; null: nothing lost
   } rows[] = {
-      {"TIFF-relative, big-endian", kBig, NoteOffsets::kFromTiffHeader, true},
-      {"TIFF-relative, little-endian", kLittle, NoteOffsets::kFromTiffHeader, true},
-      {"relative to the note", kBig, NoteOffsets::kFromNoteStart, false},
-      {"with a TIFF header of its own", kLittle, NoteOffsets::kOwnTiffHeader, false},
+      {"TIFF-relative, big-endian", kBig, test::ForeignMakerNote, NoteOffsets::kFromTiffHeader, kFromHeader},
+      {"TIFF-relative, little-endian", kLittle, test::ForeignMakerNote, NoteOffsets::kFromTiffHeader,
+       kFromHeader},
+      {"relative to the note", kBig, test::ForeignMakerNote, NoteOffsets::kFromNoteStart, nullptr},
+      {"relative to the note, little-endian", kLittle, test::ForeignMakerNote, NoteOffsets::kFromNoteStart,
+       nullptr},
+      {"with a TIFF header of its own", kLittle, test::ForeignMakerNote, NoteOffsets::kOwnTiffHeader,
+       nullptr},
+      {"values inside the note neither way", kBig, test::ForeignMakerNote, NoteOffsets::kNowhere,
+       "1 value of its IFD (at byte 6, big-endian) lies outside it"},
+      // The version word in front of the IFD also reads as an IFD of one
+      // entry, which locates nothing: the IFD behind it decides.
+      {"behind a version word, TIFF-relative", kLittle, test::VersionedMakerNote,
+       NoteOffsets::kFromTiffHeader, kFromHeader},
+      {"behind a version word, TIFF-relative, big-endian", kBig, test::VersionedMakerNote,
+       NoteOffsets::kFromTiffHeader, kFromHeader},
+      {"behind a version word, relative to the note", kLittle, test::VersionedMakerNote,
+       NoteOffsets::kFromNoteStart, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     CameraJpeg camera;
     camera.order = row.order;
-    const std::vector<uint8_t> file = test::JpegWithMakerNote(
-        camera, [&](uint32_t at) { return test::ForeignMakerNote(at, row.order, row.offsets); });
+    const std::vector<uint8_t> file =
+        test::JpegWithMakerNote(camera, [&](uint32_t at) { return row.note(at, row.order, row.offsets); });
     const LossReport report = Report(file, EditKind::kDate);
-    if (row.broken) {
-      ExpectOnly(report,
-                 {LossKind::kBroken, LossPlace::kMakerNote, 37500, "offsets counted from the TIFF header"});
-      EXPECT_NE(report.items[0].detail.find("\"ACME\""), std::string::npos) << Lines(report);
+    if (row.broken != nullptr) {
+      ExpectOnly(report, {LossKind::kBroken, LossPlace::kMakerNote, 37500, row.broken});
+      if (!report.empty()) {
+        EXPECT_NE(report.items[0].detail.find("\"ACME\""), std::string::npos);
+      }
     } else {
       EXPECT_TRUE(report.empty()) << Lines(report);
     }
