@@ -1,9 +1,11 @@
 // loss_maker_note.cpp - the maker note in the loss report (see
 // loss_walk.h): a maker note longer than the record's room is cut; the
 // cameras' own maker note is rebuilt by the maker-note builder, which
-// writes back only the tags it knows; a maker note that is written as it
-// stands but moves is broken when its values are found at offsets counted
-// from the TIFF header, or when where they lie is not known.
+// writes back only the tags it knows, or where it cannot be rebuilt is
+// moved with its offsets, losing only what it locates outside itself;
+// another maker's note, written as it stands, is broken when it moves and
+// its values are found at offsets counted from the TIFF header, or where
+// they lie is not known.
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -359,14 +361,24 @@ bool CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
     refused = "rebuilt it would not fit its " + size;
   }
   if (result != XIF_OK) {
-    if (moved && OwnNoteHasOffsets(note)) {
+    // Written as it stands, with the offsets that point into it moved
+    // along (MoveMakerNote): what it locates outside itself is lost.
+    uint32_t outside = 0;
+    ForEachNoteOffset(note, old_offset, [&](const NoteOffsetField& f) { outside += f.inside ? 0 : 1; });
+    if (moved && outside != 0) {
       sink.Add(LossKind::kBroken, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count,
                size + ": it cannot be rebuilt for its new place (" + refused +
-                   "), so it is written as it stands; its values are found at offsets counted from the TIFF "
-                   "header, and the rewrite " +
-                   moves);
+                   "), so it is written as it stands with its offsets moved along, and " +
+                   Count(outside, "value", "values") +
+                   " it locates outside itself would no longer be found: the rewrite " + moves);
     }
-    return false;
+    // The clip-image tags are set only where the note has them.
+    bool clip_offset = false, clip_length = false;
+    ForEachNoteEntry(note, kNoteCountAt, [&](const NoteEntry& e) {
+      clip_offset = clip_offset || (e.tag == 0x1004 && e.count <= 4);
+      clip_length = clip_length || (e.tag == 0x1005 && e.count <= 4);
+    });
+    return edit.clip_tags && clip_offset && clip_length;
   }
   OwnNoteCheck(d, at, sink).Note(note);
   return edit.clip_tags;

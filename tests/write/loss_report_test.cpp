@@ -611,21 +611,28 @@ TEST(LossReport, OwnMakerNoteTagsTheBuilderDoesNotWriteBack) {
                   .empty());
 }
 
-TEST(LossReport, OwnMakerNoteThatCannotBeRebuiltBreaksWhenMoved) {
+TEST(LossReport, OwnMakerNoteThatCannotBeRebuiltMovesWithItsOffsets) {
   // Tag 2 of 3 bytes is held in its entry; the builder writes it with 8
-  // bytes out of line, so the rebuilt note does not fit its old size, is
-  // written as it stands, and its serial number's offset points elsewhere.
+  // bytes out of line, so the rebuilt note does not fit its old size. It is
+  // written as it stands, its offsets moved along: nothing is lost.
   const std::vector<uint8_t> file = JpegWithOwnNote([](test::TaggedBlock& n) {
     n.Data(2, 2, Bytes().Str("AB").U8(0)).Data(5, 7, Bytes().Str("SN0123456789ABCD"));
   });
-  ExpectOnly(Report(file, EditKind::kDate),
-             {LossKind::kBroken, LossPlace::kMakerNote, 37500, "would not fit"});
-  // For a clip image, the clip-image tags do not fit either: the clip image
-  // could not be found again.
+  EXPECT_TRUE(Report(file, EditKind::kDate).empty()) << Lines(Report(file, EditKind::kDate));
+  // Only the clip-image tags it has take a new clip image's place: without
+  // them the clip image could not be found again.
   const LossReport clip = Report(file, EditKind::kClip);
-  ASSERT_EQ(clip.items.size(), 2u) << Lines(clip);
-  EXPECT_EQ(clip.items[1].place, LossPlace::kNewValue);
-  EXPECT_NE(clip.items[1].detail.find("no maker note would tell where"), std::string::npos);
+  ExpectOnly(clip, {LossKind::kDropped, LossPlace::kNewValue, 37500, "no maker note would tell where"});
+  const std::vector<uint8_t> with_clip_tags = JpegWithOwnNote(
+      [](test::TaggedBlock& n) { n.Data(2, 2, Bytes().Str("AB").U8(0)).Long(0x1004, 0).Long(0x1005, 0); });
+  EXPECT_TRUE(Report(with_clip_tags, EditKind::kClip).empty())
+      << Lines(Report(with_clip_tags, EditKind::kClip));
+  // A value it locates outside itself (which the reader refuses, so that
+  // the note cannot be rebuilt) stays behind when the note moves.
+  const std::vector<uint8_t> outside =
+      JpegWithOwnNote([](test::TaggedBlock& n) { n.Field(5, 7, 16, 0x10000).Long(3, 1); });
+  ExpectOnly(Report(outside, EditKind::kDate),
+             {LossKind::kBroken, LossPlace::kMakerNote, 37500, "1 value it locates outside itself"});
 }
 
 // ---------------------------------------------------------------------------
