@@ -525,7 +525,7 @@ TEST(DibTools, ToFullColorLeavesA24BitDibAndRefusesBrokenOnes) {
   std::vector<uint8_t> rle = test::DibOfBits(4, 4, 8, 1, {0}, {}, [](uint32_t, uint32_t) { return 0u; });
   std::vector<uint8_t> short_rows =
       test::DibOfBits(4, 4, 8, 0, {0}, {}, [](uint32_t, uint32_t) { return 0u; });
-  short_rows.resize(short_rows.size() - 1);
+  short_rows.pop_back();
   for (const auto& bytes : {rle, short_rows}) {
     OwnedBlock bad(test::MakeBlock(bytes));
     EXPECT_EQ(DibToFullColor(0, bad.get(), full.Receive(), 0, 0), 1u);
