@@ -23,7 +23,7 @@ struct Source {
 uint32_t Read(void* state, uint8_t* destination, uint32_t wanted) {
   auto* s = static_cast<Source*>(state);
   size_t n = s->size - s->offset < wanted ? s->size - s->offset : wanted;
-  std::memcpy(destination, s->data + s->offset, n);
+  if (n > 0) std::memcpy(destination, s->data + s->offset, n);
   s->offset += n;
   return static_cast<uint32_t>(n);
 }

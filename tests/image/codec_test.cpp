@@ -170,7 +170,7 @@ struct Source {
 uint32_t ReadSource(void* state, uint8_t* destination, uint32_t wanted) {
   auto* s = static_cast<Source*>(state);
   size_t n = std::min<size_t>(wanted, s->bytes->size() - s->offset);
-  std::memcpy(destination, s->bytes->data() + s->offset, n);
+  if (n > 0) std::memcpy(destination, s->bytes->data() + s->offset, n);
   s->offset += n;
   return static_cast<uint32_t>(n);
 }
