@@ -55,47 +55,49 @@ extern "C" {
 typedef uint32_t ResultCode;
 
 /* X(value, name, meaning): the one table of result codes. */
-#define MOLVA_RESULT_CODES(X)                                                                             \
-  X(0, XIF_OK, "success")                                                                                 \
-  X(1, XIF_ERR_OPEN, "no file name was given, or the file cannot be opened for reading")                  \
-  X(2, XIF_ERR_READ,                                                                                      \
-    "a read returned fewer bytes than requested, or the file is shorter than its own "                    \
-    "structure says (truncated file)")                                                                    \
-  X(3, XIF_ERR_CREATE, "the output file cannot be created or replaced")                                   \
-  X(4, XIF_ERR_WRITE, "writing the output file failed for a reason other than a full disk")               \
-  X(5, XIF_ERR_DISK_FULL, "writing the output file failed because the disk is full")                      \
-  X(16, XIF_ERR_MEMORY, "a memory block cannot be allocated, resized or locked")                          \
-  X(17, XIF_ERR_CANCELLED, "the user cancelled a long image conversion")                                  \
-  X(18, XIF_ERR_DIALOG, "the progress dialog cannot be created")                                          \
-  X(19, XIF_ERR_DIBLIB, "the DIB utility library failed")                                                 \
-  X(21, XIF_ERR_PARAM,                                                                                    \
-    "bad argument: a null pointer or name, a stated size larger than the block, a value "                 \
-    "outside its range, or a name too long for its buffer")                                               \
-  X(34, XIF_ERR_NO_ITEM, "the requested item is not present in the file")                                 \
-  X(37, XIF_ERR_FORMAT,                                                                                   \
-    "the file's structure is broken, or the file is not of a kind that the operation "                    \
-    "handles")                                                                                            \
-  X(39, XIF_ERR_NO_NUMBER, "no free DCF file or directory number is left")                                \
-  X(41, XIF_WARN_JPEG,                                                                                    \
-    "conformance warning: the JPEG, continuous-tone TIFF or WAVE file is usable but "                     \
-    "deviates from the rules of its format type")                                                         \
-  X(42, XIF_ERR_NO_EXIF, "a JPEG file without the Exif APP1 segment or its Exif IFD")                     \
-  X(43, XIF_ERR_DIRECTORY,                                                                                \
-    "a directory argument is empty or does not name an existing "                                         \
-    "directory")                                                                                          \
-  X(44, XIF_WARN_TIFF, "conformance warning for a bilevel TIFF file, or a TIFF file without an Exif IFD") \
-  X(45, XIF_WARN_AVI, "conformance warning for an AVI file")                                              \
-  X(46, XIF_WARN_QUICKTIME, "conformance warning for a QuickTime file")                                   \
-  X(48, XIF_ERR_DECODER, "the JPEG decoder reported a failure")                                           \
-  X(49, XIF_ERR_ENCODER, "the JPEG encoder reported a failure")                                           \
-  X(50, XIF_ERR_CODEC, "the colour conversion reported a failure")                                        \
-  X(80, XIF_ERR_NO_KXW, "the block holds no extractable combined image-and-sound data")                   \
-  X(81, XIF_ERR_NO_RELATED, "no related file is recorded, or the recorded one is not found")              \
-  X(83, XIF_ERR_NO_THUMBNAIL, "the file has no thumbnail")                                                \
-  X(84, XIF_ERR_UNSUPPORTED, "the operation is not supported")                                            \
-  X(85, XIF_ERR_FORMAT_TYPE, "the format type is not valid for this operation or this file")              \
-  X(86, XIF_ERR_FILE_KIND, "the file-kind argument is not valid for the format type")                     \
-  X(87, XIF_ERR_NO_SERIAL, "the maker note holds no camera serial number")                                \
+#define MOLVA_RESULT_CODES(X)                                                                               \
+  X(0, XIF_OK, "success")                                                                                   \
+  X(1, XIF_ERR_OPEN, "no file name was given, or the file cannot be opened for reading")                    \
+  X(2, XIF_ERR_READ,                                                                                        \
+    "a read returned fewer bytes than requested, or the file is shorter than its own "                      \
+    "structure says (truncated file)")                                                                      \
+  X(3, XIF_ERR_CREATE, "the output file cannot be created or replaced")                                     \
+  X(4, XIF_ERR_WRITE, "writing the output file failed for a reason other than a full disk")                 \
+  X(5, XIF_ERR_DISK_FULL, "writing the output file failed because the disk is full")                        \
+  X(6, XIF_ERR_TOO_LARGE, "the file is larger than the file size limit")                                    \
+  X(7, XIF_ERR_BUSY, "another edit of the file did not finish in time, or the file was replaced meanwhile") \
+  X(16, XIF_ERR_MEMORY, "a memory block cannot be allocated, resized or locked")                            \
+  X(17, XIF_ERR_CANCELLED, "the user cancelled a long image conversion")                                    \
+  X(18, XIF_ERR_DIALOG, "the progress dialog cannot be created")                                            \
+  X(19, XIF_ERR_DIBLIB, "the DIB utility library failed")                                                   \
+  X(21, XIF_ERR_PARAM,                                                                                      \
+    "bad argument: a null pointer or name, a stated size larger than the block, a value "                   \
+    "outside its range, or a name too long for its buffer")                                                 \
+  X(34, XIF_ERR_NO_ITEM, "the requested item is not present in the file")                                   \
+  X(37, XIF_ERR_FORMAT,                                                                                     \
+    "the file's structure is broken, or the file is not of a kind that the operation "                      \
+    "handles")                                                                                              \
+  X(39, XIF_ERR_NO_NUMBER, "no free DCF file or directory number is left")                                  \
+  X(41, XIF_WARN_JPEG,                                                                                      \
+    "conformance warning: the JPEG, continuous-tone TIFF or WAVE file is usable but "                       \
+    "deviates from the rules of its format type")                                                           \
+  X(42, XIF_ERR_NO_EXIF, "a JPEG file without the Exif APP1 segment or its Exif IFD")                       \
+  X(43, XIF_ERR_DIRECTORY,                                                                                  \
+    "a directory argument is empty or does not name an existing "                                           \
+    "directory")                                                                                            \
+  X(44, XIF_WARN_TIFF, "conformance warning for a bilevel TIFF file, or a TIFF file without an Exif IFD")   \
+  X(45, XIF_WARN_AVI, "conformance warning for an AVI file")                                                \
+  X(46, XIF_WARN_QUICKTIME, "conformance warning for a QuickTime file")                                     \
+  X(48, XIF_ERR_DECODER, "the JPEG decoder reported a failure")                                             \
+  X(49, XIF_ERR_ENCODER, "the JPEG encoder reported a failure")                                             \
+  X(50, XIF_ERR_CODEC, "the colour conversion reported a failure")                                          \
+  X(80, XIF_ERR_NO_KXW, "the block holds no extractable combined image-and-sound data")                     \
+  X(81, XIF_ERR_NO_RELATED, "no related file is recorded, or the recorded one is not found")                \
+  X(83, XIF_ERR_NO_THUMBNAIL, "the file has no thumbnail")                                                  \
+  X(84, XIF_ERR_UNSUPPORTED, "the operation is not supported")                                              \
+  X(85, XIF_ERR_FORMAT_TYPE, "the format type is not valid for this operation or this file")                \
+  X(86, XIF_ERR_FILE_KIND, "the file-kind argument is not valid for the format type")                       \
+  X(87, XIF_ERR_NO_SERIAL, "the maker note holds no camera serial number")                                  \
   X(96, XIF_ERR_MMR, "the bilevel (MMR) decoder failed")
 
 enum MolvaResultCode {
