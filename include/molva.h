@@ -18,7 +18,16 @@
  *    caller's block by the edited image (the old handle is then invalid).
  *  - Editing file forms write the file back through a temporary file in the
  *    target's folder that replaces the target only after a complete write;
- *    a failed edit leaves the file untouched.
+ *    a failed edit leaves the file untouched. The new file keeps the old
+ *    one's owner, group, permission bits, extended attributes and ACLs
+ *    (POSIX; an edit that cannot keep the owner and group fails with 3); a
+ *    symbolic link is followed and stays; a file of several hard links gets
+ *    a new file under the name edited only. While an edit runs, another
+ *    edit of the same file waits for it (10 seconds at most, then 7).
+ *  - Only regular files are opened (a folder, FIFO, socket or device gives
+ *    1 or, as an output, 3); a file larger than the file size limit (1 GiB
+ *    unless the library was built with another MOLVA_MAX_FILE_SIZE) gives 6
+ *    before anything is allocated.
  *  - Blocks handed out by an export belong to the caller, who frees them
  *    (GlobalFree on Windows, MemBlockFree elsewhere).
  *  - On POSIX systems both "\" and "/" separate folder names in paths.
@@ -528,11 +537,12 @@ MOLVA_API ResultCode MOLVA_CALL GetMaxDCF98DirNumber(uint32_t a1, uint32_t a2, u
  * folder_kind are read from their low 16 bits. */
 MOLVA_API ResultCode MOLVA_CALL GetXIFDirNameEx(const char* parent, uint32_t format_type,
                                                 uint32_t folder_kind, char* folder_name);
-/* DCF 98 check: information receives width, height and 422, 420 or 999. */
+/* DCF 98 check: information is an array of three that receives the width,
+ * the height and 422, 420 or 999 (room for fewer is overwritten). */
 MOLVA_API ResultCode MOLVA_CALL CheckDCF98File(const char* file_name, uint16_t* status, uint32_t* warnings,
-                                               uint32_t* information);
+                                               uint32_t information[3]);
 MOLVA_API ResultCode MOLVA_CALL CheckDCF98Mem(MemBlock block, uint32_t size, uint16_t* status,
-                                              uint32_t* warnings, uint32_t* information);
+                                              uint32_t* warnings, uint32_t information[3]);
 MOLVA_API ResultCode MOLVA_CALL WriteXIFFileFromDIBEx(const char* file_name, uint32_t format_type,
                                                       ImageDesc* desc, WriteOptions* options,
                                                       ProgressRecord* progress);

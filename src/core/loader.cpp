@@ -460,6 +460,23 @@ ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size)
   return WriteReplacement(edit, block);
 }
 
+ResultCode FindStaleTempFiles(const char* folder, std::vector<std::string>* names) {
+  t_failure.clear();
+  if (folder == nullptr || *folder == '\0') return XIF_ERR_DIRECTORY;
+  if (!platform::FindStaleTempFiles(folder, kStaleTempFileSeconds, names))
+    return SystemFailure(XIF_ERR_DIRECTORY);
+  return XIF_OK;
+}
+
+bool RemoveTempFile(const std::string& folder, const std::string& name) {
+  t_failure.clear();
+  std::string path = folder;
+  if (!path.empty() && !platform::IsPathSeparator(path.back())) path += '/';
+  if (platform::FileDelete((path + name).c_str())) return true;
+  SystemFailure(XIF_ERR_CREATE);
+  return false;
+}
+
 FileEdit::~FileEdit() { platform::EditClose(&edit_); }
 
 ResultCode FileEdit::Load(const char* name, LoadedFile* file) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/blocks.h"
 #include "core/bytes.h"
@@ -93,6 +94,15 @@ ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name);
 // target that is not a regular file), 4, 5, 7 (another edit holds the
 // file), 16. A file that does not exist yet is created.
 ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size);
+
+// The temporary files that edits killed before their end left in the
+// folder (where the file system has no unnamed files): the library's own
+// names, regular files last written more than kStaleTempFileSeconds ago,
+// sorted. 0, or 43 when the folder cannot be listed (with the reason).
+inline constexpr uint32_t kStaleTempFileSeconds = 60;
+ResultCode FindStaleTempFiles(const char* folder, std::vector<std::string>* names);
+// Removes one of them: false with the reason in FileFailureReason.
+bool RemoveTempFile(const std::string& folder, const std::string& name);
 
 // An edit of a file on disk, from loading it to replacing it: the file is
 // opened once and locked against other edits (which wait for it, see

@@ -125,12 +125,15 @@ EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std:
     o.result = LockImage(image.get(), o.size, &locked);
     if (o.result == XIF_OK) {
       const ByteView bytes = locked.View(o.size);
-      IntendedEdit plan = PlanEdit(request.kind, DetectContainer(bytes));
+      const Container container = DetectContainer(bytes);
+      IntendedEdit plan = PlanEdit(request.kind, container);
       plan.new_text_known = request.new_text_known;
       plan.new_text_bytes = request.new_text_bytes;
       plan.new_text_code = request.new_text_code;
       o.result = ReportLoss(bytes, plan, &o.report);
-      if (o.result != XIF_OK && text) {
+      if (o.result != XIF_OK && text && !EditsWrite(container)) {
+        PrintResult(context, file, o.result);  // no edit handles such a file
+      } else if (o.result != XIF_OK && text) {
         std::fprintf(context.out, "%s: cannot tell what the %s edit would lose: %s\n", file.c_str(),
                      edit_name, DescribeResult(o.result).c_str());
       }

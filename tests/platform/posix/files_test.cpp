@@ -18,46 +18,20 @@
 
 #include "platform/edit_fixture.h"
 #include "platform/platform.h"
+#include "support/posix/file_attributes.h"
 #include "support/test_support.h"
 
 namespace molva::platform {
 namespace {
 
+using test::AccessAcl;
+using test::Attribute;
 using test::TempDir;
 
 struct stat Stat(const std::string& path) {
   struct stat st {};
   EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
   return st;
-}
-
-// A POSIX ACL in its extended-attribute form: the owner, group and other
-// entries of the mode, one named user and the mask.
-std::string AccessAcl(uid_t user, unsigned user_permissions) {
-  std::string acl;
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) acl += static_cast<char>((v >> (8 * i)) & 0xFF);
-  };
-  auto entry = [&](uint16_t tag, uint16_t permissions, uint32_t id) {
-    acl += static_cast<char>(tag & 0xFF);
-    acl += static_cast<char>(tag >> 8);
-    acl += static_cast<char>(permissions & 0xFF);
-    acl += static_cast<char>(permissions >> 8);
-    u32(id);
-  };
-  u32(2);                                          // version
-  entry(0x01, 6, 0xFFFFFFFFu);                     // owner: rw
-  entry(0x02, user_permissions, user);             // one named user
-  entry(0x04, 4, 0xFFFFFFFFu);                     // owning group: r
-  entry(0x10, 4 | user_permissions, 0xFFFFFFFFu);  // mask
-  entry(0x20, 0, 0xFFFFFFFFu);                     // other: none
-  return acl;
-}
-
-std::string Attribute(const std::string& path, const char* name) {
-  char value[256];
-  ssize_t n = getxattr(path.c_str(), name, value, sizeof value);
-  return n < 0 ? std::string() : std::string(value, static_cast<size_t>(n));
 }
 
 TEST(Files, SpecialFilesAreRefusedWithoutWaiting) {
