@@ -7,7 +7,7 @@
 
 #include "support/camera_files.h"
 #include "support/media_builders.h"
-#include "support/mmr_strip.h"
+#include "support/mmr_builder.h"
 #include "support/picture_builders.h"
 #include "support/test_support.h"
 
@@ -49,7 +49,7 @@ struct Files {
     mmr.kind = test::CameraTiffKind::kBilevel;
     mmr.width = 40;
     mmr.height = 10;
-    mmr.samples = test::MmrStrip(40, 10, [](uint32_t x, uint32_t y) { return x == y; });
+    mmr.samples = test::EncodeT6(40, 10, [](uint32_t x, uint32_t y) { return x == y; });
     tiff_mmr = dir.Write("KIMG0004.TIF", mmr.Build());
     avi = dir.Write("KMOV0005.AVI",
                     test::riff::CameraAvi(test::riff::kMuLaw8k,

@@ -20,7 +20,7 @@
 #include "platform/platform.h"
 #include "support/camera_files.h"
 #include "support/media_builders.h"
-#include "support/mmr_strip.h"
+#include "support/mmr_builder.h"
 #include "support/picture_builders.h"
 #include "support/test_support.h"
 
@@ -426,7 +426,7 @@ TEST(ReadXIFMemToDIB, TiffMmrWithItsColourTable) {
       {40, 20, {8, 8, 0}, 40, 20}, {33, 7, {8, 8, 0}, 33, 7}, {1001, 16, {1, 1, 0}, 125, 2}};
   for (const Case& c : cases) {
     const Read r = ReadMem(
-        TiffOf(CameraTiffKind::kBilevel, c.width, c.height, test::MmrStrip(c.width, c.height, black)).Build(),
+        TiffOf(CameraTiffKind::kBilevel, c.width, c.height, test::EncodeT6(c.width, c.height, black)).Build(),
         c.options);
     ASSERT_EQ(r.result, XIF_OK) << c.width;
     EXPECT_EQ(r.format_type, 7);
@@ -624,7 +624,7 @@ std::vector<Branch> Branches() {
        {8, 8, 1}},
       {"TIFF MMR",
        TiffOf(CameraTiffKind::kBilevel, 40, 12,
-              test::MmrStrip(40, 12, [](uint32_t x, uint32_t) { return x < 9; }))
+              test::EncodeT6(40, 12, [](uint32_t x, uint32_t) { return x < 9; }))
            .Build(),
        true,
        {8, 8, 1}},

@@ -86,7 +86,7 @@ struct CameraTiff {
   uint32_t strips = 1;
   // The picture: width x height (height 0: as strips says) and its samples
   // (4:2:2 units, chunky or planar RGB as planar says, or for kBilevel the
-  // T.6 data of one strip, MmrStrip). With samples, the rows are cut into
+  // T.6 data of one strip, EncodeT6). With samples, the rows are cut into
   // the strips, ceil(height / strips) rows a strip (for planar RGB that
   // many strips a plane). Without samples, flat 0x80 (0x00 for kBilevel).
   uint32_t width = 16;
