@@ -61,7 +61,9 @@ molva_ctest() {
     summary=$(molva_skip_summary "$results")
     echo "$summary"
     if [ -n "${MOLVA_SUMMARY:-}" ]; then
-      echo "$summary" | sed "1s|^|$(basename "$dir"): |" >>"$MOLVA_SUMMARY"
+      local name
+      name=$(basename "$dir")${1:+ ($*)}
+      { printf '%s: ' "$name"; echo "$summary"; } >>"$MOLVA_SUMMARY"
     fi
   fi
   return $status
