@@ -26,6 +26,16 @@ for deb in "$lib" "$dev" "$tool"; do
   [ -f "$deb" ] || { echo "FAIL: no $deb" >&2; exit 1; }
 done
 
+# The packages' Build-Depends name every package of the build's list but
+# the compiler and binutils (which build-essential brings).
+build_depends=$(awk '/^Build-Depends:/ { on = 1; sub(/^Build-Depends:/, ""); print; next }
+                     on && /^[ \t]/ { print; next } { on = 0 }' "$MOLVA_SRC/packaging/debian/control" |
+  tr ',' '\n' | awk '{ print $1 }')
+for package in $(sed 's/#.*//; /^@/d' "$MOLVA_SRC/scripts/packages.d/build.txt"); do
+  case "$package" in g++ | binutils) continue ;; esac
+  echo "$build_depends" | grep -Fxq "$package" || fail "packaging/debian/control: Build-Depends lacks $package"
+done
+
 # lintian: any error or warning fails, except the tags below, each for its
 # reason.
 #   initial-upload-closes-no-bugs: a first upload to Debian closes its ITP

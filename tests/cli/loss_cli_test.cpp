@@ -53,6 +53,13 @@ TEST(LossCli, ListsWhatAnEditWouldLose) {
   out = Molva("loss " + camera + " --edit kmeta-long", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_TRUE(Has(out, "the kmeta-long edit loses nothing")) << out;
+
+  // A file that is no picture, sound or movie is not one the edits handle.
+  const std::string readme = dir.Write("README", std::vector<uint8_t>(2000, 'x'));
+  out = Molva("loss " + readme, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "37 XIF_ERR_FORMAT")) << out;
+  EXPECT_FALSE(Has(out, "loses nothing")) << out;
 }
 
 // Strips beyond the 384 whose counts the library holds: the figures are
@@ -179,6 +186,30 @@ TEST(EditGuard, ForceDropsAMakerNoteRatherThanCutIt) {
   EXPECT_EQ(status, 0) << out;
   EXPECT_FALSE(Has(out, "MakerNote")) << out;
   EXPECT_TRUE(Has(out, "UserComment")) << out;
+}
+
+// A maker note of an older layout (a version word in front of its IFD,
+// values counted from the TIFF header) breaks when the edit moves it: the
+// date edit is refused until --force accepts that.
+TEST(EditGuard, AForeignMakerNoteThatWouldBreakIsALoss) {
+  test::TempDir dir;
+  CameraJpeg camera;
+  camera.order = test::kLittle;
+  const std::vector<uint8_t> bytes = test::JpegWithMakerNote(camera, [](uint32_t at) {
+    return test::VersionedMakerNote(at, test::kLittle, test::NoteOffsets::kFromTiffHeader);
+  });
+  const std::string file = dir.Write("A.JPG", bytes);
+  int status = -1;
+  std::string out = Molva("loss " + file, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "broken: maker note tag 0x927C MakerNote")) << out;
+  EXPECT_TRUE(Has(out, "offsets counted from the TIFF header")) << out;
+  const std::string set = " --set '2003-01-05 09:05:03'";
+  out = Molva("date " + file + set, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_EQ(test::ReadFile(file), bytes);
+  out = Molva("date " + file + set + " --force", &status);
+  EXPECT_EQ(status, 0) << out;
 }
 
 TEST(EditGuard, CameraFilesEditWithoutAPrompt) {
