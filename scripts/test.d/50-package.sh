@@ -76,6 +76,8 @@ expect() {
   list "$deb" >"$work/actual"
   diff -u "$work/expected" "$work/actual" || fail "file list of $(basename "$deb") (- expected, + found)"
 }
+# debhelper compresses the documents larger than 4 KB.
+doc() { if [ "$(stat -c %s "$MOLVA_SRC/$1")" -gt 4096 ]; then echo "$2.gz"; else echo "$2"; fi; }
 expect "$lib" \
   "usr/lib/$multiarch/libmolva.so.$project" \
   "usr/lib/$multiarch/libmolva.so.0 -> libmolva.so.$project" \
@@ -93,10 +95,10 @@ expect "$dev" \
   usr/share/doc/libmolva-dev/copyright \
   usr/share/doc/libmolva-dev/example/CMakeLists.txt \
   usr/share/doc/libmolva-dev/example/example.c \
-  usr/share/doc/libmolva-dev/usage.md
+  "$(doc doc/usage.md usr/share/doc/libmolva-dev/usage.md)"
 expect "$tool" \
   usr/bin/molva \
-  usr/share/doc/molva/README.md.gz \
+  "$(doc README.md usr/share/doc/molva/README.md)" \
   usr/share/doc/molva/changelog.Debian.gz \
   usr/share/doc/molva/copyright \
   usr/share/man/man1/molva.1.gz
