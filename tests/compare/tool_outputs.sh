@@ -120,6 +120,15 @@ for folder in "${folders[@]}"; do
     written x.bin
     run makernote "$file" --extract x.bin
     written x.bin
+    run decode "$file" x.bmp --scale 2
+    written x.bmp
+    run decode "$file" x.png --scale 1
+    written x.png
+    if "$molva" decode "$file" x.bmp --scale 2 >/dev/null 2>&1; then
+      both encode x.bmp y.jpg --quality 400
+      written y.jpg
+    fi
+    rm -f x.bmp
     for r in 1 2; do
       run kmeta "$file" --relation $r --chunk 1 --extract x.bin
       written x.bin
