@@ -62,7 +62,7 @@ class TempFile {
     std::string folder;
     if (!platform::TempPath(&folder)) return false;
     for (int n = 0; n <= 9999; ++n) {
-      char leaf[16];
+      char leaf[24];
       std::snprintf(leaf, sizeof leaf, "~Jpg%04d.TMP", n);
       std::string name = folder + leaf;
       platform::FileHandle file = platform::FileCreateNew(name.c_str());

@@ -170,7 +170,7 @@ struct Source {
 uint32_t ReadSource(void* state, uint8_t* destination, uint32_t wanted) {
   auto* s = static_cast<Source*>(state);
   size_t n = std::min<size_t>(wanted, s->bytes->size() - s->offset);
-  std::memcpy(destination, s->bytes->data() + s->offset, n);
+  if (n > 0) std::memcpy(destination, s->bytes->data() + s->offset, n);
   s->offset += n;
   return static_cast<uint32_t>(n);
 }
@@ -525,7 +525,7 @@ TEST(DibTools, ToFullColorLeavesA24BitDibAndRefusesBrokenOnes) {
   std::vector<uint8_t> rle = test::DibOfBits(4, 4, 8, 1, {0}, {}, [](uint32_t, uint32_t) { return 0u; });
   std::vector<uint8_t> short_rows =
       test::DibOfBits(4, 4, 8, 0, {0}, {}, [](uint32_t, uint32_t) { return 0u; });
-  short_rows.resize(short_rows.size() - 1);
+  short_rows.pop_back();
   for (const auto& bytes : {rle, short_rows}) {
     OwnedBlock bad(test::MakeBlock(bytes));
     EXPECT_EQ(DibToFullColor(0, bad.get(), full.Receive(), 0, 0), 1u);

@@ -108,7 +108,7 @@ TEST(DibToEncodeRaster, RefusesWhatIsNotA24BitDib) {
   OwnedBlock raster;
   std::vector<uint8_t> eight = test::DibOfBits(4, 4, 8, 0, {0}, {}, [](uint32_t, uint32_t) { return 0u; });
   std::vector<uint8_t> cut = test::NaturalDib(4, 4);
-  cut.resize(cut.size() - 1);
+  cut.pop_back();
   std::vector<uint8_t> top_down = test::NaturalDib(4, 4);
   top_down[11] = 0xFF;  // biHeight negative
   for (const auto& bytes : {eight, cut, top_down}) {
