@@ -812,6 +812,37 @@ TEST(LossReport, TheKestPayloadKeepsTheExifAndKMetaSegmentsOnly) {
   EXPECT_EQ(report.items[1].tag, 0xFFFE);
 }
 
+// A clip image of any bytes behind the KEST payload's segments, located by
+// the maker note: never read as segments, kept by the KMETA rewrite, and
+// replaced on purpose by a new clip; other bytes behind the segments are
+// not kept.
+TEST(LossReport, TheKestPayloadKeepsTheClipImageTheMakerNoteLocates) {
+  const Bytes clip = Bytes().Append(test::Segment(0xFFFE, Bytes().Str("note"))).Fill(40, 0x11);
+  auto movie = [&](const Bytes& behind_clip) {
+    auto payload = [&](uint32_t clip_offset) {
+      TiffBuilder t(kBig);
+      t.Ifd0()
+          .Ascii(271, "KESTO")
+          .Exif()
+          .Undefined(37500, test::TaggedBlock::MakerNote()
+                                .Long(0x1004, clip_offset)
+                                .Long(0x1005, static_cast<uint32_t>(clip.size()))
+                                .Build(0));
+      return Of(test::JpegBuilder().App1(t.Build()));
+    };
+    const uint32_t clip_offset = static_cast<uint32_t>(payload(0).size()) - 10;
+    return test::qt::CameraMovie(payload(clip_offset).Append(clip).Append(behind_clip)).data();
+  };
+  for (EditKind kind : {EditKind::kKMetaLong, EditKind::kClip}) {
+    const LossReport report = Report(movie(Bytes()), kind);
+    EXPECT_TRUE(report.empty()) << Lines(report);
+  }
+  const LossReport report = Report(movie(Bytes().Str("other data")), EditKind::kKMetaLong);
+  ExpectOnly(report, {LossKind::kDropped, LossPlace::kSegment, 0,
+                      "10 bytes behind its segments that are not "
+                      "the clip image"});
+}
+
 TEST(LossReport, NewValuesCutToTheirRoom) {
   using test::riff::List;
   // A WAVE file whose ICRD item is shorter than the new date.
@@ -892,6 +923,13 @@ TEST(LossReport, TheParseFailureIsTheResult) {
   Report(file, EditKind::kDate, XIF_ERR_FORMAT);
   // A container the edit does not write gives an empty report.
   EXPECT_TRUE(Report(test::riff::CameraWave().data(), EditKind::kRotate).empty());
+  // A file that no edit writes is not one that would lose nothing.
+  const std::vector<uint8_t> text(4096, 'x');
+  const std::vector<uint8_t> zeros(4096, 0);
+  const std::vector<uint8_t> other_riff = test::riff::File("CDXA", Bytes().Zeros(16)).data();
+  for (const std::vector<uint8_t>* bytes : {&text, &zeros, &other_riff}) {
+    for (EditKind kind : kEdits) Report(*bytes, kind, XIF_ERR_FORMAT);
+  }
 }
 
 }  // namespace

@@ -64,7 +64,15 @@ const Command* FindCommand(const std::string& name);
 
 // "37 XIF_ERR_FORMAT: the file's structure is broken, ..."
 std::string DescribeResult(ResultCode code);
-// Prints a result line for one file: "FILE: 37 XIF_ERR_FORMAT: ...".
+// The system's reason for a failed load or write that gave the code (the
+// library keeps it beside its result codes: "No space left on device"), or
+// "" when the code has none.
+std::string FailureReason(ResultCode code);
+// DescribeResult with the reason behind it: "3 XIF_ERR_CREATE: ...:
+// Permission denied".
+std::string DescribeFailure(ResultCode code);
+// Prints a result line for one file: "FILE: 37 XIF_ERR_FORMAT: ...", with
+// the reason of a failed load or write.
 void PrintResult(Context& context, const std::string& file, ResultCode code);
 
 // A small JSON writer: values are written in order, commas and escaping
@@ -78,8 +86,11 @@ class Json {
   Json& EndArray();
   Json& Key(const std::string& key);
   Json& String(const std::string& value);
-  // Bytes that may not be text: escaped as JSON string (control and
-  // non-ASCII bytes as \u00XX).
+  // Bytes that may not be text, as a JSON string: what forms UTF-8 as it
+  // is (control characters and DEL escaped as \u00XX), and every byte that
+  // does not as \udcXX, the lone surrogate U+DC00 + byte (as Python's
+  // "surrogateescape" error handler writes and reads it), which no UTF-8
+  // text can give: the exact bytes can be restored.
   Json& Bytes(const void* data, size_t size);
   // 16-bit text units as a JSON string: printable ASCII as it is, every
   // other unit (surrogates included) as \uXXXX.
@@ -89,7 +100,8 @@ class Json {
   Json& Real(double value);
   Json& Bool(bool value);
   Json& Null();
-  // A result code as {"code": n, "name": "...", "meaning": "..."}.
+  // A result code as {"code": n, "name": "...", "meaning": "..."}, with
+  // "reason" behind them where FailureReason has one.
   Json& Result(ResultCode code);
   // Ends the document with a newline.
   void Finish();
