@@ -16,6 +16,7 @@
 #include "maker/kmeta.h"
 #include "platform/platform.h"
 #include "support/jpeg_builder.h"
+#include "support/kmeta_builder.h"
 #include "support/kmeta_files.h"
 #include "support/maker_note_builder.h"
 #include "support/parse_support.h"
@@ -674,6 +675,17 @@ TEST(Scanner, KestContentEndsAtTheClipImage) {
   // The JPEG scan reads them (and fails on the table).
   ClearForJpegParse(parse->Scan, parse->Record);
   EXPECT_EQ(ScanJpeg(ByteView(kest.data(), kest.size()), parse->Scan, parse->Record), XIF_ERR_FORMAT);
+  ReleaseRecord(parse->Record);
+
+  // A clip said to lie inside the Exif APP1 ends nothing: the KMETA
+  // segment behind it is read.
+  TiffBuilder t(kBig);
+  t.Exif().Undefined(37500, test::TaggedBlock::MakerNote().Long(0x1004, 2).Long(0x1005, 4).Build(0));
+  const std::vector<uint8_t> inside =
+      JpegBuilder().App1(t.Build()).Raw(test::KMetaSegment().Directory(0).End().Build().data()).Build();
+  ClearForJpegParse(parse->Scan, parse->Record);
+  ASSERT_EQ(ScanKestContent(ByteView(inside.data(), inside.size()), parse->Scan, parse->Record), XIF_OK);
+  EXPECT_EQ(parse->Scan.Jpeg.KMetaSeen, 1u);
   ReleaseRecord(parse->Record);
 }
 
