@@ -18,6 +18,7 @@
 #include "support/foreign_files.h"
 #include "support/jpeg_builder.h"
 #include "support/kmeta_builder.h"
+#include "support/kmeta_files.h"
 #include "support/maker_note_builder.h"
 #include "support/media_builders.h"
 #include "support/parse_support.h"
@@ -821,19 +822,7 @@ TEST(LossReport, TheKestPayloadKeepsTheExifAndKMetaSegmentsOnly) {
 TEST(LossReport, TheKestPayloadKeepsTheClipImageTheMakerNoteLocates) {
   const Bytes clip = Bytes().Append(test::Segment(0xFFFE, Bytes().Str("note"))).Fill(40, 0x11);
   auto movie = [&](const Bytes& behind_clip) {
-    auto payload = [&](uint32_t clip_offset) {
-      TiffBuilder t(kBig);
-      t.Ifd0()
-          .Ascii(271, "KESTO")
-          .Exif()
-          .Undefined(37500, test::TaggedBlock::MakerNote()
-                                .Long(0x1004, clip_offset)
-                                .Long(0x1005, static_cast<uint32_t>(clip.size()))
-                                .Build(0));
-      return Of(test::JpegBuilder().App1(t.Build()));
-    };
-    const uint32_t clip_offset = static_cast<uint32_t>(payload(0).size()) - 10;
-    return test::qt::CameraMovie(payload(clip_offset).Append(clip).Append(behind_clip)).data();
+    return test::qt::CameraMovie(test::KestContentWithClip(Bytes(), clip, behind_clip)).data();
   };
   for (EditKind kind : {EditKind::kKMetaLong, EditKind::kClip}) {
     const LossReport report = Report(movie(Bytes()), kind);
