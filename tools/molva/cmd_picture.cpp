@@ -22,6 +22,7 @@
 #include "describe.h"
 #include "dib_orient.h"
 #include "image/codec/codec.h"
+#include "image/dib.h"
 #include "image/drivers.h"
 #include "memo_text.h"
 #include "molva.h"
@@ -189,11 +190,51 @@ void SetWhy(PictureRecord* record, ResultCode code, const std::string& why) {
   std::snprintf(record->why, sizeof record->why, "%s", why.c_str());
 }
 
+// A BMP file straight from the DIB's block: one block of the file header
+// and the DIB, written through the library's replacement (the pictures are
+// large, so no other copy is made).
+ResultCode WriteBmpOfBlock(MemBlock dib, const std::string& output, uint32_t* bytes) {
+  LockedBlock from(dib);
+  if (!from.ok()) return XIF_ERR_MEMORY;
+  const uint32_t size = from.size();
+  OwnedBlock file;
+  if (size > 0xFFFFFFFFu - kBmpFileHeaderSize || !file.Allocate(size + kBmpFileHeaderSize))
+    return XIF_ERR_MEMORY;
+  {
+    image::LockedPixels to(file.get());
+    if (!to.ok()) return XIF_ERR_MEMORY;
+    image::LockedPixels pixels(dib);
+    if (!pixels.ok()) return XIF_ERR_MEMORY;
+    BmpFileHeader(pixels.data(), size, to.data());
+    std::memcpy(to.data() + kBmpFileHeaderSize, pixels.data(), size);
+  }
+  *bytes = size + kBmpFileHeaderSize;
+  return CreateFileFromMem(file.get(), output.c_str(), *bytes);
+}
+
 // The DIB written as the picture file the output's name asks for, turned by
 // the orientation when asked.
 void WritePicture(const PictureJob& job, MemBlock dib, const std::string& output, PictureRecord* record) {
+  {
+    LockedBlock header(dib);
+    if (!header.ok() || !header.View().U32Little(4, &record->width) ||
+        !header.View().U32Little(8, &record->height)) {
+      SetWhy(record, XIF_ERR_MEMORY, "the DIB cannot be read");
+      return;
+    }
+    uint16_t bits = 0;
+    header.View().U16Little(14, &bits);
+    record->bits = bits;
+  }
+  const bool turn =
+      job.orient && record->orientation != 1 && record->orientation >= 2 && record->orientation <= 8;
+  if (IsBmpName(output) && !turn) {
+    record->result = WriteBmpOfBlock(dib, output, &record->bytes);
+    record->output_failed = record->result != XIF_OK;
+    return;
+  }
   std::vector<uint8_t> dib_bytes = BlockBytes(dib, platform::MemSize(dib));
-  if (job.orient && record->orientation != 1) {
+  if (turn) {
     std::vector<uint8_t> turned;
     if (!OrientDib(dib_bytes, record->orientation, &turned)) {
       SetWhy(record, XIF_ERR_FORMAT, "not a DIB of 24 or 1 bits");
@@ -201,10 +242,9 @@ void WritePicture(const PictureJob& job, MemBlock dib, const std::string& output
     }
     dib_bytes.swap(turned);
     record->oriented = 1;
+    std::memcpy(&record->width, dib_bytes.data() + 4, 4);
+    std::memcpy(&record->height, dib_bytes.data() + 8, 4);
   }
-  std::memcpy(&record->width, dib_bytes.data() + 4, 4);
-  std::memcpy(&record->height, dib_bytes.data() + 8, 4);
-  record->bits = dib_bytes[14];
   std::vector<uint8_t> bytes;
   std::string why;
   if (IsBmpName(output)) {
