@@ -352,13 +352,18 @@ ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name) {
 
 ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size) {
   (void)size;  // the whole block is written: its size is the file's size
+  return WriteFileFromBlock(block, platform::MemSize(block), name, ExistingFile::kReplace);
+}
+
+ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, ExistingFile existing) {
   if (name == nullptr || *name == '\0') return XIF_ERR_CREATE;
   // A name that ends in a separator or ":" names no file.
   const char* last = name;
   for (const char* p = name; *p != '\0'; p = platform::CharNext(p)) last = p;
   if (platform::IsPathSeparator(*last) || *last == ':') return XIF_ERR_CREATE;
+  if (count > platform::MemSize(block)) return XIF_ERR_PARAM;
 
-  const uint32_t bytes = platform::MemSize(block);
+  const uint32_t bytes = count;
   size_t separator = LastSeparator(name);
   std::string folder = separator == std::string::npos ? std::string() : std::string(name, separator + 1);
   std::string temp;
@@ -383,7 +388,11 @@ ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size)
     }
   }
   platform::FileClose(f);
-  if (result == XIF_OK && !platform::FileReplace(temp.c_str(), name)) result = XIF_ERR_CREATE;
+  if (result == XIF_OK) {
+    const bool renamed = existing == ExistingFile::kReplace ? platform::FileReplace(temp.c_str(), name)
+                                                            : platform::FileMoveNew(temp.c_str(), name);
+    if (!renamed) result = XIF_ERR_CREATE;
+  }
   if (result != XIF_OK) platform::FileDelete(temp.c_str());
   return result;
 }

@@ -49,8 +49,23 @@ ResultCode CheckTruncation(const ByteView& image);
 // Writes the first count bytes of the block to a new file of that name.
 ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name);
 
-// Replaces the named file by the block through a temporary file in the
-// target's folder: the target is never missing or half-written.
+// What a write does when a file of the target's name exists.
+enum class ExistingFile {
+  kReplace,  // the new file takes its place
+  kKeep,     // it stays, and the write fails with XIF_ERR_CREATE
+};
+
+// Writes the first count bytes of the block to the named file through a
+// temporary file in the target's folder (written, flushed, then renamed to
+// the target's name): the target is never missing or half-written, and a
+// failed write leaves no file behind. 21 when count exceeds the block; 3
+// for a name that names no file (null, empty, ending in a separator or
+// ":"), a temporary file that cannot be made, or a rename that fails (with
+// kKeep also because the name is taken); 4, 5 for a failed write; 16.
+ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, ExistingFile existing);
+
+// Replaces the named file by the whole block (all MemSize bytes: the size
+// argument is not used) through WriteFileFromBlock.
 ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size);
 
 }  // namespace molva

@@ -77,6 +77,12 @@ bool TempFileName(const char* folder, const char* prefix, std::string* name);
 // The caller flushes "from" first (FileFlush). On POSIX the new file takes
 // the permission bits of the file it replaces.
 bool FileReplace(const char* from, const char* to);
+// MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH): gives "from" the name "to"
+// only when no file of that name exists, so that nothing is replaced (false
+// when one does); the rename itself is made durable. The caller flushes
+// "from" first. On POSIX the new file gets the usual permission bits (0666
+// less the umask).
+bool FileMoveNew(const char* from, const char* to);
 
 // ---------------------------------------------------------------------------
 // Folders (FindFirstFileA family, GetFileAttributesA).
@@ -147,7 +153,7 @@ enum class Point {
   kRead,      // FileRead: an error
   kWrite,     // FileWrite: an error other than a full disk
   kDiskFull,  // FileWrite: the disk is full
-  kRename,    // FileReplace
+  kRename,    // FileReplace, FileMoveNew
   kCount
 };
 // Arms the point: the nth call from now fails (1 = the next one); 0 disarms.

@@ -100,6 +100,25 @@ TEST(Files, FailedReplaceKeepsOldContent) {
   EXPECT_EQ(test::ReadFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
+// The rename of a new file never replaces one that exists.
+TEST(Files, MoveNewKeepsAnExistingTarget) {
+  TempDir dir;
+  std::string target = dir.Write("KIMG0001.JPG", {'o', 'l', 'd'});
+  std::string temp = dir.Write("XIF1.TMP", {'n', 'e', 'w'});
+  EXPECT_FALSE(FileMoveNew(temp.c_str(), target.c_str()));
+  EXPECT_EQ(test::ReadFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(test::ReadFile(temp), (std::vector<uint8_t>{'n', 'e', 'w'}));
+  std::string fresh = dir.File("KIMG0002.JPG");
+  ASSERT_TRUE(FileMoveNew(temp.c_str(), fresh.c_str()));
+  EXPECT_EQ(test::ReadFile(fresh), (std::vector<uint8_t>{'n', 'e', 'w'}));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"KIMG0001.JPG", "KIMG0002.JPG"}));
+  std::string again = dir.Write("XIF2.TMP", {'x'});
+  inject::FailAt(inject::Point::kRename, 1);
+  EXPECT_FALSE(FileMoveNew(again.c_str(), dir.File("KIMG0003.JPG").c_str()));
+  inject::Reset();
+  EXPECT_FALSE(test::FileExists(dir.File("KIMG0003.JPG")));
+}
+
 TEST(Files, DiskFullIsToldApart) {
   TempDir dir;
   FileHandle f = FileCreateAlways(dir.File("f").c_str());

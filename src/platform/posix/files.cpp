@@ -289,6 +289,44 @@ bool FileReplace(const char* from, const char* to) {
   return true;
 }
 
+bool FileMoveNew(const char* from, const char* to) {
+  if (inject::ShouldFail(inject::Point::kRename)) {
+    SetError(EACCES);
+    return false;
+  }
+  if (from == nullptr || to == nullptr) return false;
+  std::string source = posix::SystemPath(from);
+  std::string target = posix::SystemPath(to);
+  ::chmod(source.c_str(), 0666 & ~CurrentUmask());  // a temporary file is created private
+  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) {
+      SetError(errno);
+      return false;
+    }
+    // The file system cannot rename without replacing: a hard link makes
+    // the new name only when it is free. File systems without hard links
+    // (FAT on memory cards) are left with a check just before the rename.
+    if (::link(source.c_str(), target.c_str()) == 0) {
+      ::unlink(source.c_str());
+    } else if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+      SetError(errno);
+      return false;
+    } else {
+      struct stat st;
+      if (::lstat(target.c_str(), &st) == 0) {
+        SetError(EEXIST);
+        return false;
+      }
+      if (::rename(source.c_str(), target.c_str()) != 0) {
+        SetError(errno);
+        return false;
+      }
+    }
+  }
+  SyncFolderOf(target);
+  return true;
+}
+
 uint32_t FileAttributes(const char* name) {
   if (name == nullptr) return kInvalidAttributes;
   struct stat st;

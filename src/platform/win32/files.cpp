@@ -139,6 +139,13 @@ bool FileReplace(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
+bool FileMoveNew(const char* from, const char* to) {
+  if (Injected(inject::Point::kRename, ERROR_ACCESS_DENIED)) return false;
+  if (from == nullptr || to == nullptr) return false;
+  // Without MOVEFILE_REPLACE_EXISTING an existing "to" makes the move fail.
+  return MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH) != FALSE;
+}
+
 uint32_t FileAttributes(const char* name) {
   if (name == nullptr) return kInvalidAttributes;
   return GetFileAttributesA(name);

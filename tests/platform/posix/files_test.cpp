@@ -36,6 +36,19 @@ TEST(Files, ReplaceKeepsTargetPermissions) {
   EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
 
+TEST(Files, MoveNewGivesTheUsualPermissions) {
+  TempDir dir;
+  std::string temp;
+  ASSERT_TRUE(TempFileName(dir.path().c_str(), "XIF", &temp));
+  const std::string target = dir.File("KIMG0001.JPG");
+  const mode_t mask = umask(022);
+  umask(mask);
+  ASSERT_TRUE(FileMoveNew(temp.c_str(), target.c_str()));
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);  // not the temporary file's 0600
+}
+
 TEST(Files, SplitDriveOfRootFileSystem) {
   // /proc is its own mount on Linux; its files lie on that "drive".
   std::string drive, rest;
