@@ -44,6 +44,7 @@ struct Entry {
   uint32_t count = 0;
   uint32_t value = 0;  // the value field as a big-endian number
   ByteView field;      // the 4 bytes of the value field
+  size_t at = 0;       // of the entry, in its block
 };
 
 // The maker-note bytes with the offset of their first byte from the TIFF
@@ -81,6 +82,7 @@ ResultCode ForEachEntry(const ByteView& ifd, size_t first, uint16_t count, Visit
     ifd.U32Big(p + 4, &e.count);
     ifd.U32Big(p + 8, &e.value);
     ifd.Sub(p + 8, 4, &e.field);
+    e.at = p;
     ResultCode result = visit(e);
     if (result != XIF_OK) return result;
   }
@@ -437,6 +439,83 @@ bool MakerNoteClipImage(const ExifIfdRecord& exif, uint32_t* offset, uint32_t* l
   }
   *offset = note.ClipImageOffset;
   *length = note.ClipImageLength;
+  return true;
+}
+
+namespace {
+
+bool IsOwnNote(const ByteView& note) {
+  return note.size() >= kNoteCountAt + 2 && (note.Equals(0, kSignatureKesto, kSignatureCompared) ||
+                                             note.Equals(0, kSignatureKnote, kSignatureCompared));
+}
+
+bool HoldsOffset(const Entry& e, bool camera_info) {
+  if (e.count > 4) return true;
+  return camera_info && (e.tag == 10 || e.tag == 11 || (e.tag == 12 && e.count >= 2));
+}
+
+}  // namespace
+
+void ForEachNoteOffset(const ByteView& note, uint32_t note_offset,
+                       const std::function<void(const NoteOffsetField&)>& visit) {
+  if (!IsOwnNote(note)) return;
+  auto field = [&](const Entry& e, size_t block_at) {
+    NoteOffsetField f;
+    f.field_at = block_at + e.at + 8;
+    f.offset = e.value;
+    f.inside = e.value >= note_offset && e.value - note_offset < note.size();
+    visit(f);
+    return f.inside;
+  };
+  uint16_t count = 0;
+  note.U16Big(kNoteCountAt, &count);
+  ForEachEntry(note, kNoteCountAt + 2, count, [&](const Entry& e) {
+    if (!HoldsOffset(e, false)) return XIF_OK;
+    ByteView block;
+    if (!field(e, 0) || e.tag != 0x2001 || !note.Sub(e.value - note_offset, e.count, &block)) return XIF_OK;
+    if (!block.Equals(0, kCameraInfoKesto, sizeof kCameraInfoKesto - 1) &&
+        !block.Equals(0, kCameraInfoMarker, sizeof kCameraInfoMarker - 1)) {
+      return XIF_OK;
+    }
+    uint16_t block_count = 0;
+    block.U16Big(kCameraInfoCountAt, &block_count);
+    const size_t block_at = e.value - note_offset;
+    ForEachEntry(block, kCameraInfoCountAt + 2, block_count, [&](const Entry& inner) {
+      if (HoldsOffset(inner, true)) field(inner, block_at);
+      return XIF_OK;
+    });
+    return XIF_OK;
+  });
+}
+
+bool MoveMakerNote(ExifIfdRecord& exif, uint32_t new_offset, const uint32_t* exif_tags) {
+  // The fields are found in a copy, so that what is written never changes
+  // what is read.
+  uint8_t old_bytes[sizeof exif.MakerNote];
+  const ByteView note = MakerNoteBytes(exif);
+  if (!IsOwnNote(note) || !note.Copy(0, note.size(), old_bytes)) return false;
+  const ByteView old_note(old_bytes, note.size());
+  const uint32_t old_offset = exif.MakerNoteOffset;
+  MutableByteView out(exif.MakerNote, note.size());
+  ForEachNoteOffset(old_note, old_offset, [&](const NoteOffsetField& f) {
+    const uint32_t within = f.offset - old_offset;
+    if (f.inside && within <= 0xFFFFFFFFu - new_offset) {
+      out.PutU32(f.field_at, ByteOrder::kBig, new_offset + within);
+    }
+  });
+
+  if (exif_tags != nullptr && HasBit(exif_tags, exif_tag::kClipImageTags)) {
+    uint16_t count = 0;
+    old_note.U16Big(kNoteCountAt, &count);
+    ForEachEntry(old_note, kNoteCountAt + 2, count, [&](const Entry& e) {
+      const uint32_t value = e.tag == 0x1004   ? exif.ClipImageOffset
+                             : e.tag == 0x1005 ? exif.ClipImageLength
+                                               : 0;
+      if (value != 0 && e.count <= 4) out.PutU32(e.at + 8, ByteOrder::kBig, value);
+      return XIF_OK;
+    });
+  }
+  exif.MakerNoteOffset = new_offset;
   return true;
 }
 

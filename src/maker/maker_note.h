@@ -23,7 +23,9 @@
 // field as the first value and 0 as the second).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/bytes.h"
 #include "core/records.h"
@@ -156,5 +158,36 @@ ResultCode BuildCameraInfo(MutableByteView out, uint32_t* size, uint32_t block_o
 // the note correctly. A failure leaves exif untouched: the reader's result,
 // or 34 when the rebuilt note would be longer than MakerNoteLength.
 ResultCode BuildMakerNote(ExifIfdRecord& exif, uint32_t new_offset, const uint32_t* exif_tags);
+
+// A value field of the cameras' maker note, or of its camera-information
+// block, that holds an offset (from the TIFF header) rather than a value:
+// by the note's rule an entry whose count is above 4, and in the
+// camera-information block also tags 10 and 11 (RATIONAL) and tag 12 with
+// a count of 2 or more, which the reader always finds at an offset.
+struct NoteOffsetField {
+  size_t field_at = 0;  // of the 4-byte value field, from the note's first byte
+  uint32_t offset = 0;  // the field's value
+  bool inside = false;  // it points into the note's own bytes
+};
+
+// Calls visit for every offset field of the maker note whose first byte
+// lies note_offset bytes behind the TIFF header, and of its
+// camera-information block when tag 0x2001 points into the note at a block
+// with the cameras' header. Entries that do not lie wholly inside the note
+// end the walk, as they end the reader. Nothing is visited for another
+// maker's note.
+void ForEachNoteOffset(const ByteView& note, uint32_t note_offset,
+                       const std::function<void(const NoteOffsetField&)>& visit);
+
+// Moves the record's maker note as it stands (when it cannot be rebuilt)
+// to new_offset from the TIFF header: every offset field that points into
+// the note is moved by the same distance, so that every value the note
+// holds is found again at its new place; fields that point outside it are
+// left as they are. With the ClipImageTags bit set in exif_tags, entries
+// 0x1004 and 0x1005 the note already has (the note has no room to add
+// them) take exif.ClipImageOffset and exif.ClipImageLength where those are
+// not 0. MakerNoteOffset becomes new_offset. False, with exif untouched,
+// for a maker note that is not the cameras' or is shorter than its head.
+bool MoveMakerNote(ExifIfdRecord& exif, uint32_t new_offset, const uint32_t* exif_tags);
 
 }  // namespace molva

@@ -513,9 +513,12 @@ ResultCode BuildExifBlock(MemBlock* block, uint32_t* size, uint32_t mode, TiffSc
   if (has_exif) {
     uint64_t note_at = 0;
     if (exif.ValueOffsetOf(kMakerNoteTag, &note_at)) {
-      // Rebuilds the maker note's own offsets for its new place; a failure
-      // leaves the recorded bytes, which are written as they are.
-      (void)BuildMakerNote(record.ExifIfd, U32(note_at), scan.ExifTags);
+      // Rebuilds the maker note for its new place; one that cannot be
+      // rebuilt (it would grow, or the reader refuses it) is written as it
+      // stands, its offsets moved along with it.
+      if (BuildMakerNote(record.ExifIfd, U32(note_at), scan.ExifTags) != XIF_OK) {
+        MoveMakerNote(record.ExifIfd, U32(note_at), scan.ExifTags);
+      }
     }
     exif.Write(w, 0);
   }

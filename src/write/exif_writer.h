@@ -70,7 +70,8 @@ struct ExifLayout {
 // offsets, FreeOffsets, IFD0 and IFD1 StripOffsets, IFD1 JPEGInterchange-
 // Format and its length) are stored back, the last bytes of GPSSatellites
 // and GPSMapDatum are zeroed, and the maker note is rebuilt for its new
-// place (BuildMakerNote; its result does not stop the serialisation).
+// place (BuildMakerNote), or where it cannot be, moved as it stands with
+// its offsets (MoveMakerNote); neither stops the serialisation.
 //
 // Strips: IFD0 strip i is placed at the block size plus the byte counts of
 // the strips before it, IFD1 strip i at the thumbnail's offset plus the byte

@@ -531,11 +531,10 @@ void CheckFreeAreaNotes(const TiffData& d, const std::vector<FreeItem>& items, c
     uint32_t size = 0;
     if (!chunks.Equals(0, kMakerNoteItem, 4) || !chunks.U32(4, d.order, &size)) continue;
     const ByteView note = chunks.From(kItemHeader).First(size);
-    if (!MakerNoteBreaksWhenMoved(d, note, static_cast<uint32_t>(at + kItemHeader))) continue;
+    const std::string lost = MakerNoteMoveLoss(d, note, static_cast<uint32_t>(at + kItemHeader));
+    if (lost.empty()) continue;
     sink.Add(LossKind::kBroken, LossPlace::kFreeArea, 0, "maker note (\"mnrt\")", d.base + at + kItemHeader,
-             size,
-             Count(size, "byte", "bytes") +
-                 ": its values are found at offsets counted from the TIFF header, and " + why);
+             size, Count(size, "byte", "bytes") + ": " + lost + ", and " + why);
   }
 }
 

@@ -1,10 +1,14 @@
 // loss_maker_note.cpp - the maker note in the loss report (see
 // loss_walk.h): a maker note longer than the record's room is cut; the
 // cameras' own maker note is rebuilt by the maker-note builder, which
-// writes back only the tags it knows; a maker note that is written as it
-// stands but moves is broken when its values are found at offsets counted
-// from the TIFF header.
+// writes back only the tags it knows, or where it cannot be rebuilt is
+// moved with its offsets, losing only what it locates outside itself;
+// another maker's note, written as it stands, is broken when it moves and
+// its values are found at offsets counted from the TIFF header, or where
+// they lie is not known.
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "core/tag_bits.h"
 #include "maker/maker_note.h"
@@ -193,46 +197,94 @@ bool OwnNoteHasOffsets(const ByteView& note) {
   return any;
 }
 
-// Whether a maker note of another maker finds its values at offsets
-// counted from the TIFF header. Maker notes are IFDs behind a header of a
-// few bytes; one that holds its own TIFF header near its start counts from
-// there and moves safely. Otherwise the first plausible IFD is taken, and
-// its out-of-line values are located both ways: they count from the TIFF
-// header when at least as many of them land inside the note that way as
-// counted from the note's own start (a tie is taken as TIFF-relative, so
-// that a doubtful note is reported rather than broken in silence).
-bool CountsFromTiffHeader(const TiffData& d, const ByteView& note, uint32_t note_offset) {
+// One way of reading another maker's note as an IFD: where the entry count
+// stands, in which byte order, and where its out-of-line values land.
+struct NoteReading {
+  size_t start = 0;
+  ByteOrder order = ByteOrder::kBig;
+  uint32_t out_of_line = 0;  // entries whose values do not fit their 4 bytes
+  uint32_t from_header = 0;  // of those, inside the note counted from the TIFF header
+  uint32_t from_note = 0;    // inside the note counted from its first byte
+};
+
+// The IFD at `start` in that byte order, when it is one: a count of 1 to
+// kMaxNoteEntries whose entries lie inside the note, each of a TIFF type.
+bool ReadForeignIfd(const ByteView& note, uint32_t note_offset, NoteReading* r) {
+  uint16_t count = 0;
+  if (!note.U16(r->start, r->order, &count) || count == 0 || count > kMaxNoteEntries) return false;
+  if (!note.Contains(r->start + 2, kEntrySize * count)) return false;
+  for (uint32_t i = 0; i < count; ++i) {
+    const size_t at = r->start + 2 + kEntrySize * i;
+    uint16_t type = 0;
+    uint32_t n = 0;
+    uint32_t value = 0;
+    note.U16(at + 2, r->order, &type);
+    note.U32(at + 4, r->order, &n);
+    note.U32(at + 8, r->order, &value);
+    if (type < 1 || type > 13) return false;
+    const uint64_t bytes = ValueBytes(type, n);
+    if (bytes <= 4) continue;
+    ++r->out_of_line;
+    if (value >= note_offset && Inside(note, value - note_offset, bytes)) ++r->from_header;
+    if (Inside(note, value, bytes)) ++r->from_note;
+  }
+  return true;
+}
+
+// Why a maker note of another maker would lose values when it moves, or ""
+// when it moves safely. Maker notes are IFDs behind a header of a few
+// bytes, in either byte order; one that holds its own TIFF header near its
+// start counts from there and moves safely. Otherwise every layout the
+// note may have is read, not only the first that looks like an IFD (a
+// version word in front of the IFD reads as a count of its own):
+//  - a reading whose out-of-line values all lie inside the note counted
+//    from the TIFF header breaks (a value that lies inside both ways
+//    counts as this, so that a doubtful note is reported rather than
+//    broken in silence);
+//  - a reading whose values all lie inside it counted from its first byte
+//    moves safely;
+//  - readings of both kinds leave unknown which is the note's: a loss;
+//  - readings with out-of-line values that lie inside the note neither way
+//    are misreadings when another reading accounts for its values, and
+//    otherwise values that cannot be followed: a loss.
+// A note that reads as no IFD at all, or only as IFDs without out-of-line
+// values, locates nothing and moves safely.
+std::string ForeignNoteMoveLoss(const TiffData& d, const ByteView& note, uint32_t note_offset) {
   for (size_t p = 0; p <= 16; p += 2) {
-    if (note.Equals(p, "II*\0", 4) || note.Equals(p, "MM\0*", 4)) return false;
+    if (note.Equals(p, "II*\0", 4) || note.Equals(p, "MM\0*", 4)) return "";
   }
   const ByteOrder other = d.order == ByteOrder::kBig ? ByteOrder::kLittle : ByteOrder::kBig;
+  std::vector<NoteReading> from_header, from_note, unaccounted;
   for (size_t start : {0, 6, 8, 10, 12, 14, 16, 18}) {
     for (ByteOrder order : {d.order, other}) {
-      uint16_t count = 0;
-      if (!note.U16(start, order, &count) || count == 0 || count > kMaxNoteEntries) continue;
-      if (!note.Contains(start + 2, kEntrySize * count)) continue;
-      bool plausible = true;
-      uint32_t from_header = 0;
-      uint32_t from_note = 0;
-      for (uint32_t i = 0; i < count && plausible; ++i) {
-        const size_t at = start + 2 + kEntrySize * i;
-        uint16_t type = 0;
-        uint32_t n = 0;
-        uint32_t value = 0;
-        note.U16(at + 2, order, &type);
-        note.U32(at + 4, order, &n);
-        note.U32(at + 8, order, &value);
-        plausible = type >= 1 && type <= 13;
-        const uint64_t bytes = ValueBytes(type, n);
-        if (!plausible || bytes <= 4) continue;
-        if (value >= note_offset && Inside(note, value - note_offset, bytes)) ++from_header;
-        if (Inside(note, value, bytes)) ++from_note;
+      NoteReading r;
+      r.start = start;
+      r.order = order;
+      if (!ReadForeignIfd(note, note_offset, &r) || r.out_of_line == 0) continue;
+      if (r.from_header == r.out_of_line) {
+        from_header.push_back(r);
+      } else if (r.from_note == r.out_of_line) {
+        from_note.push_back(r);
+      } else {
+        unaccounted.push_back(r);
       }
-      if (!plausible) continue;
-      return from_header > 0 && from_header >= from_note;
     }
   }
-  return false;
+  auto where = [](const NoteReading& r) {
+    return "at byte " + std::to_string(r.start) + ", " + (r.order == ByteOrder::kBig ? "big" : "little") +
+           "-endian";
+  };
+  if (!from_header.empty() && !from_note.empty()) {
+    return "it reads as an IFD whose values count from the TIFF header (" + where(from_header.front()) +
+           ") and as one whose values count from its own start (" + where(from_note.front()) +
+           "), so where its values lie is not known";
+  }
+  if (!from_header.empty()) return "its values are found at offsets counted from the TIFF header";
+  if (!from_note.empty() || unaccounted.empty()) return "";
+  const NoteReading& r = unaccounted.front();
+  const uint32_t lost = r.out_of_line - std::max(r.from_header, r.from_note);
+  return Count(lost, "value", "values") + " of its IFD (" + where(r) + (lost == 1 ? ") lies" : ") lie") +
+         " outside it counted from the TIFF header as from its own start, and cannot be followed";
 }
 
 std::string Signature(const ByteView& note) {
@@ -248,9 +300,11 @@ std::string Signature(const ByteView& note) {
 
 }  // namespace
 
-bool MakerNoteBreaksWhenMoved(const TiffData& data, const ByteView& note, uint32_t note_offset) {
-  if (note.Equals(0, "Kesto", 5) || note.Equals(0, "Knote", 5)) return OwnNoteHasOffsets(note);
-  return CountsFromTiffHeader(data, note, note_offset);
+std::string MakerNoteMoveLoss(const TiffData& data, const ByteView& note, uint32_t note_offset) {
+  if (note.Equals(0, "Kesto", 5) || note.Equals(0, "Knote", 5)) {
+    return OwnNoteHasOffsets(note) ? "its values are found at offsets counted from the TIFF header" : "";
+  }
+  return ForeignNoteMoveLoss(data, note, note_offset);
 }
 
 bool CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t count,
@@ -279,13 +333,12 @@ bool CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
 
   const bool own = note.Equals(0, "Kesto", 5) || note.Equals(0, "Knote", 5);
   if (!own) {
-    if (moved && CountsFromTiffHeader(d, note, old_offset)) {
+    const std::string why = moved ? ForeignNoteMoveLoss(d, note, old_offset) : "";
+    if (!why.empty()) {
       const std::string signature = Signature(note);
       sink.Add(LossKind::kBroken, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count,
-               size + (signature.empty() ? "" : " (\"" + signature + "\")") +
-                   " of another maker: its values are found at offsets counted from the TIFF header, and the "
-                   "rewrite " +
-                   moves);
+               size + (signature.empty() ? "" : " (\"" + signature + "\")") + " of another maker: " + why +
+                   ", and the rewrite " + moves);
     }
     return false;
   }
@@ -308,14 +361,24 @@ bool CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
     refused = "rebuilt it would not fit its " + size;
   }
   if (result != XIF_OK) {
-    if (moved && OwnNoteHasOffsets(note)) {
+    // Written as it stands, with the offsets that point into it moved
+    // along (MoveMakerNote): what it locates outside itself is lost.
+    uint32_t outside = 0;
+    ForEachNoteOffset(note, old_offset, [&](const NoteOffsetField& f) { outside += f.inside ? 0 : 1; });
+    if (moved && outside != 0) {
       sink.Add(LossKind::kBroken, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count,
                size + ": it cannot be rebuilt for its new place (" + refused +
-                   "), so it is written as it stands; its values are found at offsets counted from the TIFF "
-                   "header, and the rewrite " +
-                   moves);
+                   "), so it is written as it stands with its offsets moved along, and " +
+                   Count(outside, "value", "values") +
+                   " it locates outside itself would no longer be found: the rewrite " + moves);
     }
-    return false;
+    // The clip-image tags are set only where the note has them.
+    bool clip_offset = false, clip_length = false;
+    ForEachNoteEntry(note, kNoteCountAt, [&](const NoteEntry& e) {
+      clip_offset = clip_offset || (e.tag == 0x1004 && e.count <= 4);
+      clip_length = clip_length || (e.tag == 0x1005 && e.count <= 4);
+    });
+    return edit.clip_tags && clip_offset && clip_length;
   }
   OwnNoteCheck(d, at, sink).Note(note);
   return edit.clip_tags;

@@ -93,10 +93,11 @@ bool CheckMakerNote(const TiffData& data, const TiffScanState& scan, const ExifI
                     uint32_t count, uint32_t new_offset, bool new_offset_known, const IntendedEdit& edit,
                     Sink& sink);
 
-// Whether a maker note (the cameras' own or another maker's) that lies
-// note_offset bytes behind the TIFF header finds values at offsets counted
-// from the TIFF header, so that it breaks when it moves.
-bool MakerNoteBreaksWhenMoved(const TiffData& data, const ByteView& note, uint32_t note_offset);
+// Why a maker note (the cameras' own or another maker's) that lies
+// note_offset bytes behind the TIFF header and is moved as it stands would
+// no longer locate its values ("its values are found at offsets counted
+// from the TIFF header", ...), or "" when it moves safely.
+std::string MakerNoteMoveLoss(const TiffData& data, const ByteView& note, uint32_t note_offset);
 
 // The MPF APP2 segment (from its marker, offset in the image) that the
 // edit replaces by a rebuilt one: MP index tags, MP entries beyond the two

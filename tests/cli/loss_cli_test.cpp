@@ -181,6 +181,30 @@ TEST(EditGuard, ForceDropsAMakerNoteRatherThanCutIt) {
   EXPECT_TRUE(Has(out, "UserComment")) << out;
 }
 
+// A maker note of an older layout (a version word in front of its IFD,
+// values counted from the TIFF header) breaks when the edit moves it: the
+// date edit is refused until --force accepts that.
+TEST(EditGuard, AForeignMakerNoteThatWouldBreakIsALoss) {
+  test::TempDir dir;
+  CameraJpeg camera;
+  camera.order = test::kLittle;
+  const std::vector<uint8_t> bytes = test::JpegWithMakerNote(camera, [](uint32_t at) {
+    return test::VersionedMakerNote(at, test::kLittle, test::NoteOffsets::kFromTiffHeader);
+  });
+  const std::string file = dir.Write("A.JPG", bytes);
+  int status = -1;
+  std::string out = Molva("loss " + file, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "broken: maker note tag 0x927C MakerNote")) << out;
+  EXPECT_TRUE(Has(out, "offsets counted from the TIFF header")) << out;
+  const std::string set = " --set '2003-01-05 09:05:03'";
+  out = Molva("date " + file + set, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_EQ(test::ReadFile(file), bytes);
+  out = Molva("date " + file + set + " --force", &status);
+  EXPECT_EQ(status, 0) << out;
+}
+
 TEST(EditGuard, CameraFilesEditWithoutAPrompt) {
   test::TempDir dir;
   const std::string sample = dir.File("KIMG0001.JPG");

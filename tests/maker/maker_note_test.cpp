@@ -1,6 +1,7 @@
 // Tests of the maker-note reader and builders: every kept tag, signatures
 // and headers, values out of line and outside the note, the rebuilt note
-// for a new offset, the length limit and the clip-image variant.
+// for a new offset, the length limit and the clip-image variant, and the
+// note moved as it stands where it cannot be rebuilt.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -409,6 +410,78 @@ TEST(MakerNoteBuilder, ClipImageVariant) {
     Read read;
     ASSERT_EQ(read.Of(Bytes().Append(NoteBytes(*exif))), XIF_OK) << c.name;
     EXPECT_EQ(read.record->EntryCount, c.count) << c.name;
+    EXPECT_EQ(read.flags.MakerNote & (mn::kClipImageOffset | mn::kClipImageLength), c.bits) << c.name;
+    EXPECT_EQ(read.record->ClipImageOffset, c.new_offset) << c.name;
+    EXPECT_EQ(read.record->ClipImageLength, c.new_length) << c.name;
+  }
+}
+
+// A note moved as it stands is the note laid out for its new offset: every
+// offset into it (of the note, of its camera information, and of a tag the
+// reader passes over) is moved by the same distance.
+TEST(MakerNoteMove, OffsetsIntoTheNoteMoveWithIt) {
+  TaggedBlock note = FullNote();
+  note.Data(0x7777, kUndefined, Numbered(6, 0x70));
+  const Bytes at_old = note.Build(kNoteAt);
+  for (uint32_t offset : {kNoteAt + 8, kNoteAt - 0x100, kNoteAt}) {
+    auto exif = ExifWith(at_old, kNoteAt);
+    ASSERT_TRUE(MoveMakerNote(*exif, offset, nullptr)) << offset;
+    EXPECT_EQ(NoteBytes(*exif), note.Build(offset).data()) << offset;
+    EXPECT_EQ(exif->MakerNoteOffset, offset);
+  }
+}
+
+TEST(MakerNoteMove, WhatItCannotMove) {
+  // An offset outside the note stays as it was; the others move.
+  const Bytes note = TaggedBlock::MakerNote()
+                         .Field(6, kUndefined, 16, kNoteAt + 0x1000)
+                         .Data(5, kUndefined, Bytes().Str("SERIAL-NUMBER-16"))
+                         .Build(kNoteAt);
+  auto exif = ExifWith(note, kNoteAt);
+  ASSERT_TRUE(MoveMakerNote(*exif, kNoteAt + 0x20, nullptr));
+  const ByteView moved(exif->MakerNote, exif->MakerNoteLength);
+  uint32_t tag6 = 0, tag5 = 0;
+  moved.U32Big(10 + 8, &tag6);
+  moved.U32Big(22 + 8, &tag5);
+  EXPECT_EQ(tag6, kNoteAt + 0x1000);
+  EXPECT_EQ(tag5, kNoteAt + 0x20 + 38);
+
+  // Another maker's note, and one too short for its head, are left alone.
+  for (const Bytes& other : {TaggedBlock::MakerNote(std::string("Other\0", 6)).Long(3, 1).Build(kNoteAt),
+                             Bytes().Str("Kesto").Zeros(3)}) {
+    auto foreign = ExifWith(other, kNoteAt);
+    EXPECT_FALSE(MoveMakerNote(*foreign, 0x800, nullptr));
+    EXPECT_EQ(NoteBytes(*foreign), other.data());
+    EXPECT_EQ(foreign->MakerNoteOffset, kNoteAt);
+  }
+}
+
+// With the clip-image tags asked for, the clip tags the note has take the
+// new values (not 0); a note without them gets none.
+TEST(MakerNoteMove, ClipImageTags) {
+  uint32_t tags[2] = {};
+  SetBit(tags, exif_tag::kClipImageTags);
+  const struct {
+    const char* name;
+    Bytes note;
+    uint32_t offset, length;  // asked for
+    uint32_t bits;            // of the clip tags read back
+    uint32_t new_offset, new_length;
+  } cases[] = {
+      {"both set", TaggedBlock::MakerNote().Long(0x1004, 1).Long(0x1005, 2).Build(kNoteAt), 5000, 400,
+       mn::kClipImageOffset | mn::kClipImageLength, 5000, 400},
+      {"a length of 0 keeps the note's",
+       TaggedBlock::MakerNote().Long(0x1004, 1).Long(0x1005, 2).Build(kNoteAt), 5000, 0,
+       mn::kClipImageOffset | mn::kClipImageLength, 5000, 2},
+      {"none to set", TaggedBlock::MakerNote().Long(3, 1).Build(kNoteAt), 5000, 400, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto exif = ExifWith(c.note, kNoteAt);
+    exif->ClipImageOffset = c.offset;
+    exif->ClipImageLength = c.length;
+    ASSERT_TRUE(MoveMakerNote(*exif, kNoteAt + 4, tags)) << c.name;
+    Read read;
+    ASSERT_EQ(read.Of(Bytes().Append(NoteBytes(*exif)), kNoteAt + 4), XIF_OK) << c.name;
     EXPECT_EQ(read.flags.MakerNote & (mn::kClipImageOffset | mn::kClipImageLength), c.bits) << c.name;
     EXPECT_EQ(read.record->ClipImageOffset, c.new_offset) << c.name;
     EXPECT_EQ(read.record->ClipImageLength, c.new_length) << c.name;

@@ -68,11 +68,49 @@ Bytes ForeignMakerNote(uint32_t note_offset, ByteOrder order, NoteOffsets offset
     case NoteOffsets::kOwnTiffHeader:
       value = static_cast<uint32_t>(value_at - base);
       break;
+    case NoteOffsets::kNowhere:
+      value = note_offset + 0x10000;
+      break;
   }
   note.U16(little, 2).U16(little, 2).U32(little, 12).U32(little, value);  // tag 2: ASCII, 12 bytes
   note.U32(little, 0);
   note.Cstr("other maker");
   return note;
+}
+
+Bytes VersionedMakerNote(uint32_t note_offset, ByteOrder order, NoteOffsets offsets) {
+  const bool little = order == kLittle;
+  const Bytes text = Bytes().Cstr("older maker");  // 12 bytes
+  const Bytes rational = Bytes().U32(little, 1).U32(little, 3);
+  const Bytes undefined = Bytes().Str("\x01\x02\x03\x04\x05\x06\x07\x08");
+  constexpr uint32_t kIfdAt = 8;
+  constexpr uint32_t kEntries = 11;
+  const uint32_t values_at = kIfdAt + 2 + 12 * kEntries + 4;
+  const uint32_t base = offsets == NoteOffsets::kFromTiffHeader ? note_offset : 0;
+  Bytes note;
+  note.Str("ACME").Zeros(2).U16(little, 1).U16(little, kEntries);
+  uint32_t value_at = values_at;
+  auto out_of_line = [&](uint16_t tag, uint16_t type, uint32_t count, const Bytes& value) {
+    note.U16(little, tag).U16(little, type).U32(little, count).U32(little, base + value_at);
+    value_at += static_cast<uint32_t>(value.size());
+  };
+  for (uint16_t tag = 1; tag <= kEntries; ++tag) {
+    switch (tag) {
+      case 2:
+        out_of_line(tag, 2, 12, text);
+        break;
+      case 5:
+        out_of_line(tag, 5, 1, rational);
+        break;
+      case 9:
+        out_of_line(tag, 7, 8, undefined);
+        break;
+      default:  // a SHORT in the entry
+        note.U16(little, tag).U16(little, 3).U32(little, 1).U16(little, tag * 10).U16(little, 0);
+        break;
+    }
+  }
+  return note.U32(little, 0).Append(text).Append(rational).Append(undefined);
 }
 
 Bytes Segment(uint16_t marker, const Bytes& payload) {

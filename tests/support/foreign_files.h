@@ -35,6 +35,7 @@ enum class NoteOffsets {
   kFromTiffHeader,  // as in the TIFF data that holds it (the note breaks when moved)
   kFromNoteStart,   // from the note's first byte (it moves safely)
   kOwnTiffHeader,   // from a TIFF header of its own behind a 10-byte prefix (it moves safely)
+  kNowhere,         // inside the note neither way (they cannot be followed when it moves)
 };
 
 // A maker note of another maker that lies note_offset bytes behind
@@ -44,6 +45,15 @@ enum class NoteOffsets {
 // entry (tag 2) whose 12 bytes lie behind the IFD, at an offset counted as
 // `offsets` says.
 Bytes ForeignMakerNote(uint32_t note_offset, ByteOrder order, NoteOffsets offsets);
+
+// An older layout of another maker's note: "ACME" and two zero bytes, a
+// version word 1 at bytes 6 and 7, then at byte 8 an IFD of 11 entries
+// (tags 1 to 11) in the byte order given, three of whose values (an ASCII
+// text, a RATIONAL, 8 UNDEFINED bytes) lie behind it at offsets counted
+// from the TIFF header or from the note's first byte. In little-endian
+// order the version word and the first entry also read as an IFD of one
+// entry at byte 6.
+Bytes VersionedMakerNote(uint32_t note_offset, ByteOrder order, NoteOffsets offsets);
 
 // A JPEG stream: SOI, the Exif APP1 of the TIFF data (none when empty), the
 // segments given (each a whole segment from its marker), the standard

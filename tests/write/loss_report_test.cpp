@@ -506,28 +506,45 @@ TEST(LossReport, FreeAreas) {
 
 TEST(LossReport, ForeignMakerNotesBreakOnlyWhenTheirOffsetsCountFromTheTiffHeader) {
   using test::NoteOffsets;
+  constexpr const char* kFromHeader = "offsets counted from the TIFF header";
   struct Row {
     const char* name;
     ByteOrder order;
+    Bytes (*note)(uint32_t, ByteOrder, NoteOffsets);
     NoteOffsets offsets;
-    bool broken;
+    const char* broken;  // a part of the detail; null: nothing lost
   } rows[] = {
-      {"TIFF-relative, big-endian", kBig, NoteOffsets::kFromTiffHeader, true},
-      {"TIFF-relative, little-endian", kLittle, NoteOffsets::kFromTiffHeader, true},
-      {"relative to the note", kBig, NoteOffsets::kFromNoteStart, false},
-      {"with a TIFF header of its own", kLittle, NoteOffsets::kOwnTiffHeader, false},
+      {"TIFF-relative, big-endian", kBig, test::ForeignMakerNote, NoteOffsets::kFromTiffHeader, kFromHeader},
+      {"TIFF-relative, little-endian", kLittle, test::ForeignMakerNote, NoteOffsets::kFromTiffHeader,
+       kFromHeader},
+      {"relative to the note", kBig, test::ForeignMakerNote, NoteOffsets::kFromNoteStart, nullptr},
+      {"relative to the note, little-endian", kLittle, test::ForeignMakerNote, NoteOffsets::kFromNoteStart,
+       nullptr},
+      {"with a TIFF header of its own", kLittle, test::ForeignMakerNote, NoteOffsets::kOwnTiffHeader,
+       nullptr},
+      {"values inside the note neither way", kBig, test::ForeignMakerNote, NoteOffsets::kNowhere,
+       "1 value of its IFD (at byte 6, big-endian) lies outside it"},
+      // The version word in front of the IFD also reads as an IFD of one
+      // entry, which locates nothing: the IFD behind it decides.
+      {"behind a version word, TIFF-relative", kLittle, test::VersionedMakerNote,
+       NoteOffsets::kFromTiffHeader, kFromHeader},
+      {"behind a version word, TIFF-relative, big-endian", kBig, test::VersionedMakerNote,
+       NoteOffsets::kFromTiffHeader, kFromHeader},
+      {"behind a version word, relative to the note", kLittle, test::VersionedMakerNote,
+       NoteOffsets::kFromNoteStart, nullptr},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     CameraJpeg camera;
     camera.order = row.order;
-    const std::vector<uint8_t> file = test::JpegWithMakerNote(
-        camera, [&](uint32_t at) { return test::ForeignMakerNote(at, row.order, row.offsets); });
+    const std::vector<uint8_t> file =
+        test::JpegWithMakerNote(camera, [&](uint32_t at) { return row.note(at, row.order, row.offsets); });
     const LossReport report = Report(file, EditKind::kDate);
-    if (row.broken) {
-      ExpectOnly(report,
-                 {LossKind::kBroken, LossPlace::kMakerNote, 37500, "offsets counted from the TIFF header"});
-      EXPECT_NE(report.items[0].detail.find("\"ACME\""), std::string::npos) << Lines(report);
+    if (row.broken != nullptr) {
+      ExpectOnly(report, {LossKind::kBroken, LossPlace::kMakerNote, 37500, row.broken});
+      if (!report.empty()) {
+        EXPECT_NE(report.items[0].detail.find("\"ACME\""), std::string::npos);
+      }
     } else {
       EXPECT_TRUE(report.empty()) << Lines(report);
     }
@@ -594,21 +611,28 @@ TEST(LossReport, OwnMakerNoteTagsTheBuilderDoesNotWriteBack) {
                   .empty());
 }
 
-TEST(LossReport, OwnMakerNoteThatCannotBeRebuiltBreaksWhenMoved) {
+TEST(LossReport, OwnMakerNoteThatCannotBeRebuiltMovesWithItsOffsets) {
   // Tag 2 of 3 bytes is held in its entry; the builder writes it with 8
-  // bytes out of line, so the rebuilt note does not fit its old size, is
-  // written as it stands, and its serial number's offset points elsewhere.
+  // bytes out of line, so the rebuilt note does not fit its old size. It is
+  // written as it stands, its offsets moved along: nothing is lost.
   const std::vector<uint8_t> file = JpegWithOwnNote([](test::TaggedBlock& n) {
     n.Data(2, 2, Bytes().Str("AB").U8(0)).Data(5, 7, Bytes().Str("SN0123456789ABCD"));
   });
-  ExpectOnly(Report(file, EditKind::kDate),
-             {LossKind::kBroken, LossPlace::kMakerNote, 37500, "would not fit"});
-  // For a clip image, the clip-image tags do not fit either: the clip image
-  // could not be found again.
+  EXPECT_TRUE(Report(file, EditKind::kDate).empty()) << Lines(Report(file, EditKind::kDate));
+  // Only the clip-image tags it has take a new clip image's place: without
+  // them the clip image could not be found again.
   const LossReport clip = Report(file, EditKind::kClip);
-  ASSERT_EQ(clip.items.size(), 2u) << Lines(clip);
-  EXPECT_EQ(clip.items[1].place, LossPlace::kNewValue);
-  EXPECT_NE(clip.items[1].detail.find("no maker note would tell where"), std::string::npos);
+  ExpectOnly(clip, {LossKind::kDropped, LossPlace::kNewValue, 37500, "no maker note would tell where"});
+  const std::vector<uint8_t> with_clip_tags = JpegWithOwnNote(
+      [](test::TaggedBlock& n) { n.Data(2, 2, Bytes().Str("AB").U8(0)).Long(0x1004, 0).Long(0x1005, 0); });
+  EXPECT_TRUE(Report(with_clip_tags, EditKind::kClip).empty())
+      << Lines(Report(with_clip_tags, EditKind::kClip));
+  // A value it locates outside itself (which the reader refuses, so that
+  // the note cannot be rebuilt) stays behind when the note moves.
+  const std::vector<uint8_t> outside =
+      JpegWithOwnNote([](test::TaggedBlock& n) { n.Field(5, 7, 16, 0x10000).Long(3, 1); });
+  ExpectOnly(Report(outside, EditKind::kDate),
+             {LossKind::kBroken, LossPlace::kMakerNote, 37500, "1 value it locates outside itself"});
 }
 
 // ---------------------------------------------------------------------------
