@@ -771,5 +771,162 @@ TEST_F(ExifFromJpeg, FileFormWritesTheTargetOrTheSource) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"KIM00001.JPG", "plain.jpg"}));
 }
 
+// --- Failures at every step ----------------------------------------------
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::vector<uint8_t>> Contents(const TempDir& dir) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const std::string& name : dir.List()) files[name] = test::ReadFile(dir.File(name));
+  return files;
+}
+
+// One operation that writes into the target folder: `prepare` brings the
+// folder into its state before the call, `run` makes the call (on a caller
+// block holding `block`, made before a failure is armed) and returns its
+// result; names it hands out go into *names.
+struct CallerBlock {
+  MemBlock block;
+  uint32_t size;
+};
+struct WritingOperation {
+  const char* what;
+  std::vector<uint8_t> block;
+  std::function<ResultCode(const TempDir& source, const TempDir& target, CallerBlock in, std::string* names)>
+      run;
+};
+
+std::string NameOutputs(const char* image, const char* sound) {
+  return std::string(image, strnlen(image, kDcfNameSize)) + "|" +
+         std::string(sound, strnlen(sound, kDcfNameSize));
+}
+
+void PrepareFolders(const TempDir& source, const TempDir& target) {
+  source.Write("F3.JPG", CameraJpeg::Format3().Build());
+  source.Write("PIC.JPG", Jpeg4());
+  source.Write("SND.WAV", Wave4());
+  source.Write("plain.jpg", PlainJpeg());
+  target.Write("KIM00002.JPG", {'o', 'l', 'd'});
+  target.Write("plain.jpg", PlainJpeg());
+}
+
+std::vector<WritingOperation> WritingOperations() {
+  auto save = [](const TempDir&, const TempDir& target, CallerBlock in, std::string* names) {
+    char image[kDcfNameSize], sound[kDcfNameSize];
+    const ResultCode r = ExtractXIFFromMem(in.block, in.size, target.path().c_str(), image, sound);
+    *names = NameOutputs(image, sound);
+    return r;
+  };
+  auto copy_ex = [](const char* image_name, const char* sound_name) {
+    return [=](const TempDir& source, const TempDir& target, CallerBlock, std::string* names) {
+      char image[kDcfNameSize], sound[kDcfNameSize];
+      uint32_t warnings = 0;
+      const ResultCode r = CopyXIFFileEx(source.path().c_str(), image_name, sound_name, target.path().c_str(),
+                                         image, sound, &warnings);
+      *names = NameOutputs(image, sound);
+      return r;
+    };
+  };
+  const std::vector<uint8_t> combined4 =
+      test::combined::File(Bytes(Padded(Jpeg4())), Bytes(Padded(Wave4()))).data();
+  const std::vector<uint8_t> combined7 =
+      test::combined::File(Bytes(Padded(Dcf().Build())), Bytes(Padded(riff::CameraWave().data()))).data();
+  return {
+      {"CopyXIFFile over an existing file",
+       {},
+       [](const TempDir& source, const TempDir& target, CallerBlock, std::string*) {
+         uint16_t warnings = 0;
+         return CopyXIFFile(source.File("F3.JPG").c_str(), target.File("KIM00002.JPG").c_str(), &warnings);
+       }},
+      {"ExtractXIFFromMem0", CameraJpeg::Format3().Build(),
+       [](const TempDir&, const TempDir& target, CallerBlock in, std::string*) {
+         return ExtractXIFFromMem0(in.block, in.size, target.File("KIM00002.JPG").c_str());
+       }},
+      {"ExtractXIFFromMem of a picture", Dcf().Build(), save},
+      {"ExtractXIFFromMem of a format-4 combined file", combined4, save},
+      {"ExtractXIFFromMem of a format-7 combined file", combined7, save},
+      {"CopyXIFFileEx of a pair", {}, copy_ex("PIC.JPG", "SND.WAV")},
+      {"CopyXIFFileEx of a sound", {}, copy_ex(nullptr, "SND.WAV")},
+      {"CopyXIFFileEx of a picture", {}, copy_ex("PIC.JPG", nullptr)},
+      {"CreateXIFFromJPGFile to a new file",
+       {},
+       [](const TempDir& source, const TempDir& target, CallerBlock, std::string*) {
+         return CreateXIFFromJPGFile(source.File("plain.jpg").c_str(), target.File("KIM00001.JPG").c_str(),
+                                     0);
+       }},
+      {"CreateXIFFromJPGFile over its source",
+       {},
+       [](const TempDir&, const TempDir& target, CallerBlock, std::string*) {
+         return CreateXIFFromJPGFile(target.File("plain.jpg").c_str(), nullptr, 0);
+       }},
+  };
+}
+
+const char* const kPointNames[] = {"alloc", "lock", "open", "create", "read", "write", "disk full", "rename"};
+
+// The n-th step of each kind fails, n = 1, 2, ... until the operation makes
+// fewer such steps: a failure leaves the target folder exactly as it was
+// (nothing written, nothing half-written, no temporary file, the first
+// file of a pair removed again), no name handed out and no block behind; a
+// step the operation can do without gives the outcome of the run without a
+// failure.
+using WritingFailures = test::NoLeakTest;
+
+TEST_F(WritingFailures, EveryFailingStepLeavesTheTargetFolderAsItWas) {
+  using platform::inject::Point;
+  const Point points[] = {Point::kAlloc, Point::kLock,  Point::kOpen,     Point::kCreate,
+                          Point::kRead,  Point::kWrite, Point::kDiskFull, Point::kRename};
+  for (const WritingOperation& op : WritingOperations()) {
+    TempDir source, target;
+    auto reset = [&] {
+      for (const std::string& name : source.List()) std::remove(source.File(name).c_str());
+      for (const std::string& name : target.List()) std::remove(target.File(name).c_str());
+      PrepareFolders(source, target);
+    };
+    // The caller's block is made before the failure is armed; a failed
+    // call leaves it as it was.
+    // Fails the n-th step at the point (none when n is 0); *fired tells
+    // whether the failure happened.
+    auto call = [&](Point point, uint32_t n, std::string* names, bool* fired) {
+      const MemBlock block = op.block.empty() ? 0 : test::MakeBlock(op.block);
+      if (n != 0) platform::inject::FailAt(point, n);
+      const ResultCode r =
+          op.run(source, target, CallerBlock{block, static_cast<uint32_t>(op.block.size())}, names);
+      *fired = n != 0 && platform::inject::Pending(point) == 0;
+      platform::inject::Reset();
+      if (block != 0) {
+        EXPECT_EQ(test::BlockBytes(block, static_cast<uint32_t>(op.block.size())), op.block);
+        platform::MemFree(block);
+      }
+      return r;
+    };
+    reset();
+    const auto before = Contents(target);
+    std::string success_names;
+    bool fired = false;
+    ASSERT_EQ(call(Point::kCount, 0, &success_names, &fired), XIF_OK) << op.what;
+    const auto success = Contents(target);
+    ASSERT_NE(success, before) << op.what;
+    for (Point point : points) {
+      for (uint32_t n = 1; n < 200; ++n) {
+        SCOPED_TRACE(testing::Message()
+                     << op.what << ", " << kPointNames[static_cast<int>(point)] << " step " << n);
+        reset();
+        const uint32_t live = platform::MemLiveBlocks();
+        std::string names;
+        const ResultCode r = call(point, n, &names, &fired);
+        EXPECT_EQ(platform::MemLiveBlocks(), live);
+        if (r == XIF_OK) {
+          EXPECT_EQ(Contents(target), success);
+          EXPECT_EQ(names, success_names);
+        } else {
+          EXPECT_EQ(Contents(target), before);
+          EXPECT_TRUE(names.empty() || names == "|") << names;
+        }
+        if (!fired) break;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace molva
