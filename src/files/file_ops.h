@@ -86,10 +86,24 @@ ResultCode SaveUnderDcfNames(MemBlock block, uint32_t size, const char* folder, 
                              char* sound_name);
 
 // Copies an image, a sound, or an image and its sound from one folder into
-// a DCF folder under the next free names (and, for a pair, records each
-// one's name in the other). The rules per case are those of CopyXIFFileEx
-// (molva.h); *warnings receives the image's warning bits where the check
-// result carries them.
+// a DCF folder under the next free names. Every name given needs its
+// output, and one output at least is required (21). Each file is
+// identified as CheckXIFFileEx does.
+//  - A pair: the sound must give 0 as a WAVE file; the image 0 or 41 as a
+//    format-4 JPEG or TIFF (21 for another type or kind); format-4 names
+//    with one number; a JPEG gets its segments in the standard order; each
+//    records the other's new name (a name that cannot be recorded fails
+//    the call before anything is written).
+//  - A sound alone: 0 as a WAVE file; named by its format type; its
+//    related-file name cleared where it records one.
+//  - An image alone: 0 or 41; a format type other than 3, 4, 5 and 256, or
+//    warning bits other than the DCF name and folder bits, give 41 with
+//    those bits in *warnings; 256 is named as 5; a JPEG or TIFF (else 21).
+//    A format-3 copy must pass the format-3 check (else 37); a format-4
+//    JPEG gets its segments in the standard order and its related-file
+//    name cleared.
+// Failures of the checks, the naming, the loading and the writes are
+// returned; *warnings is 0 unless a result above says otherwise.
 ResultCode CopyToDcfFolder(const char* source_folder, const char* image_name, const char* sound_name,
                            const char* target_folder, char* new_image_name, char* new_sound_name,
                            uint32_t* warnings);

@@ -251,6 +251,7 @@ TEST_F(CombinedFiles, CombineRefusals) {
                                            riff::CameraExifList(), riff::WaveData(64)}))
                 .data());
   const std::string long_folder(kOperationFolderLimit, 'a');
+  const std::string longest_folder(kOperationFolderLimit - 1, 'a');
   struct Row {
     const char* what;
     const char* folder;
@@ -263,6 +264,8 @@ TEST_F(CombinedFiles, CombineRefusals) {
       {"neither part", here, nullptr, nullptr, XIF_ERR_PARAM},
       {"null folder", nullptr, "format7.jpg", nullptr, XIF_ERR_PARAM},
       {"folder of 248 bytes", long_folder.c_str(), "format7.jpg", nullptr, XIF_ERR_PARAM},
+      {"folder of 247 bytes: no such file there", longest_folder.c_str(), "format7.jpg", nullptr,
+       XIF_ERR_OPEN},
       {"format 3 takes no sound", here, "format3.jpg", "sound7.wav", XIF_ERR_PARAM},
       {"format 4 takes no sound of type 7", here, "format4.jpg", "sound7.wav", XIF_ERR_PARAM},
       {"format 4 takes no sound of type 8", here, "format4.jpg", "sound8.wav", XIF_ERR_PARAM},

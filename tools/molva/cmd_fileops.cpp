@@ -94,6 +94,15 @@ Copied CopyOne(const CopyItem& item, const std::string& to) {
 void PrintCopied(Context& context, const CopyItem& item, const std::string& to, const Copied& c) {
   if (c.result != XIF_OK) {
     PrintResult(context, item.main.path, c.result);
+    const bool conforms =
+        item.main.check == XIF_OK || (item.main.check == XIF_WARN_JPEG &&
+                                      (item.main.warnings & ~(XIF_WB_DCF_NAME | XIF_WB_DCF_DIRECTORY)) == 0);
+    if (!conforms && item.main.kind != ItemKind::kOther) {
+      std::fprintf(context.err,
+                   "molva: %s does not conform to a format type of the camera line; molva import copies such "
+                   "files as they are\n",
+                   item.main.path.c_str());
+    }
     return;
   }
   const bool sound_alone = item.main.kind == ItemKind::kSound;
@@ -366,7 +375,8 @@ void SayWhyNotPlain(Context& context, const std::string& file) {
     for (const WarningBit& bit : WarningBitsOf(warnings)) std::fprintf(context.err, "  %s\n", bit.meaning);
   } else if (check == XIF_ERR_NO_EXIF) {
     std::fprintf(context.err,
-                 "molva: %s holds segments that a format type 3 file cannot (APP0, comments, other APPn)\n",
+                 "molva: %s holds segments that a format type 3 file cannot: it may have one DQT and one DHT "
+                 "segment and no APP0, other APPn or comment segments\n",
                  file.c_str());
   }
 }
@@ -420,10 +430,11 @@ int RunCreate(Context& context, Args& args) {
 const Register kCreate{{"create", "SRC.jpg [DST] [--template FILE] [--force] [--json]",
                         "make a plain JPEG an Exif file of format type 3",
                         "SRC must be a JPEG without Exif data as the earliest cameras wrote it: 640 x 480,\n"
-                        "standard Huffman tables, 4:2:2 sampling, no other segments. It gets an Exif APP1\n"
-                        "with the format-3 tag set (Make KESTO, Model MOLVAW32, the maker-note codes of\n"
-                        "format type 3) and its segments in the standard order; the picture itself is\n"
-                        "not re-encoded. Without DST the file itself is replaced.\n"
+                        "standard Huffman tables, 4:2:2 sampling, one DQT and one DHT segment and no\n"
+                        "other segments (no JFIF APP0). It gets an Exif APP1 with the format-3 tag set\n"
+                        "(Make KESTO, Model MOLVAW32, the maker-note codes of format type 3) and its\n"
+                        "segments in the standard order; the picture itself is not re-encoded. Without\n"
+                        "DST the file itself is replaced.\n"
                         "  --template FILE  take the tags from FILE, a format type 3 Exif JPEG\n"
                         "  --force          replace DST when it exists",
                         &RunCreate}};
