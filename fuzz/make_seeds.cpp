@@ -8,10 +8,50 @@
 #include <string>
 #include <vector>
 
+#include "core/blocks.h"
+#include "image/drivers.h"
 #include "support/fuzz_checks.h"
+#include "support/picture_builders.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A small JPEG stream from the library's own encoder, behind the scale
+// byte of the jpeg target.
+std::vector<uint8_t> JpegSeed(uint32_t width, uint32_t height, uint8_t scale_byte) {
+  using namespace molva;
+  OwnedBlock dib(test::MakeBlock(test::NaturalDib(width, height))), raster, jpeg;
+  uint32_t size = 0;
+  if (image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr) != XIF_OK ||
+      image::EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &size, image::codec::MakeEncodeParams(2000, 0),
+                                nullptr, nullptr, width, height) != XIF_OK) {
+    return {};
+  }
+  std::vector<uint8_t> seed = {scale_byte};
+  std::vector<uint8_t> stream = test::BlockBytes(jpeg.get(), size);
+  seed.insert(seed.end(), stream.begin(), stream.end());
+  return seed;
+}
+
+// An all-white T.6 page of 40 x 12 behind the mmr target's five bytes.
+std::vector<uint8_t> MmrSeed(uint8_t scale_byte) {
+  std::vector<uint8_t> seed = {40, 0, 12, 0, scale_byte};
+  std::vector<bool> bits(12, true);
+  for (int eol = 0; eol < 2; ++eol) {
+    for (int i = 0; i < 11; ++i) bits.push_back(false);
+    bits.push_back(true);
+  }
+  std::vector<uint8_t> bytes((bits.size() + 7) / 8, 0);
+  for (size_t i = 0; i < bits.size(); ++i) {
+    if (bits[i]) bytes[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+  }
+  seed.insert(seed.end(), bytes.begin(), bytes.end());
+  return seed;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -27,6 +67,8 @@ int main(int argc, char** argv) {
       {"read", molva::test::ReadSeeds()},
       {"edit", molva::test::EditSeeds()},
       {"wave", molva::test::WaveSeeds()},
+      {"jpeg", {{"natural-64x48", JpegSeed(64, 48, 0)}, {"natural-33x17-eighth", JpegSeed(33, 17, 8)}}},
+      {"mmr", {{"white-full", MmrSeed(0)}, {"white-eighth", MmrSeed(8)}}},
   };
   // The corpus files go to the read and edit targets behind a choice byte
   // and zero argument bytes, one seed per export or edit (the fuzzer
@@ -46,7 +88,7 @@ int main(int argc, char** argv) {
       molva::test::WriteFile((folder / seed.name).string(), seed.bytes);
       ++written;
     }
-    if (std::string(target.folder) == "wave") continue;
+    if (std::string(target.folder) != "read" && std::string(target.folder) != "edit") continue;
     for (size_t i = 0; i < corpus.size(); ++i) {
       molva::test::WriteFile((folder / ("corpus-" + std::to_string(i))).string(),
                              molva::test::FuzzInput(static_cast<uint8_t>(i), corpus[i]));

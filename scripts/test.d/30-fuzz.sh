@@ -12,7 +12,8 @@ seconds="${MOLVA_FUZZ_SECONDS:-60}"
 
 CC=clang CXX=clang++ cmake -S "$MOLVA_SRC" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DMOLVA_BUILD_FUZZERS=ON -DMOLVA_SANITIZE=address,undefined -DMOLVA_BUILD_TESTS=OFF -DMOLVA_BUILD_CLI=OFF
-cmake --build "$build" -j "$MOLVA_JOBS" --target molva_fuzz_read molva_fuzz_edit molva_fuzz_wave molva_fuzz_seeds
+cmake --build "$build" -j "$MOLVA_JOBS" --target molva_fuzz_read molva_fuzz_edit molva_fuzz_wave molva_fuzz_jpeg \
+  molva_fuzz_mmr molva_fuzz_seeds
 
 rm -rf "$run"
 mkdir -p "$run"
@@ -21,7 +22,7 @@ mkdir -p "$run"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
-for target in read edit wave; do
+for target in read edit wave jpeg mmr; do
   mkdir -p "$run/$target/corpus" "$run/$target/artifacts"
   echo "--- molva_fuzz_$target, $seconds s"
   if ! (cd "$run/$target" && "$build/bin/molva_fuzz_$target" -max_total_time="$seconds" -max_len=32768 \

@@ -218,15 +218,23 @@ ResultCode CopyClipImage(const ByteView& from_tiff, TiffRecord& tiff) {
 }
 
 // An APP1 segment: XMP is passed over; anything else is read as (Exif)
-// TIFF data, with the length field as the limit of IFD offsets.
-ResultCode ReadApp1(const Segment& s, const ByteView& image, ScanState& scan, ImageRecord& record) {
+// TIFF data, with the length field as the limit of IFD offsets. *clip_at,
+// when given, receives the position in the image of the clip image that
+// the maker note of the first such segment locates (kNotFound for none).
+ResultCode ReadApp1(const Segment& s, const ByteView& image, ScanState& scan, ImageRecord& record,
+                    size_t* clip_at) {
   if (s.payload.Equals(0, kXmpIdentifier, kXmpIdentifierBytes)) return XIF_OK;
+  const bool first = scan.Jpeg.ExifApp1Parity == 0 && record.Tiff.App1SegmentSize == 0;
   ResultCode r = ReadTiffData(s.payload, s.length, scan.Tiff, record.Tiff);
   if (r != XIF_OK) return r;
+  const size_t tiff_start = s.start + 4 + ExifPrefixSize(s.payload);
   if (HasBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest) && record.Tiff.MakerNoteCopyBuffer != 0) {
-    size_t tiff_start = s.start + 4 + ExifPrefixSize(s.payload);
     r = CopyClipImage(image.From(tiff_start), record.Tiff);
     if (r != XIF_OK) return r;
+  }
+  uint32_t clip_offset = 0, clip_length = 0;
+  if (clip_at != nullptr && first && MakerNoteClipImage(record.Tiff.ExifIfd, &clip_offset, &clip_length)) {
+    *clip_at = tiff_start + clip_offset;
   }
   scan.Jpeg.ExifApp1Parity ^= 1;
   record.Tiff.App1SegmentSize = s.size();
@@ -296,7 +304,11 @@ ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tag
   return XIF_OK;
 }
 
-ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record) {
+namespace {
+
+// The scan of ScanJpeg and ScanKestContent; with stop_at_clip, the marker
+// loop ends where the clip image the maker note locates begins.
+ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& record, bool stop_at_clip) {
   JpegScanFlags& flags = scan.Jpeg;
   JpegTables& tables = record.Jpeg;
   record.KMeta.Area.KMetaSegmentCount = 0;
@@ -304,6 +316,7 @@ ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record)
 
   MarkerWalk walk(image);
   uint16_t marker = 0;
+  size_t clip_at = kNotFound;
   while (flags.SosSeen == 0 && walk.NextMarker(&marker)) {
     record.ScanPosition = static_cast<uint32_t>(walk.position());
     if (marker == kSoi) {
@@ -343,7 +356,7 @@ ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record)
         copied = true;
         break;
       case kApp1:
-        r = ReadApp1(s, image, scan, record);
+        r = ReadApp1(s, image, scan, record, stop_at_clip ? &clip_at : nullptr);
         break;
       case kApp2:
         if (IsMpfPayload(s.payload)) {
@@ -370,11 +383,23 @@ ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record)
     if (copied) record.CopiedSegmentBytes += s.size();
     walk.Pass(s);
     record.ScanPosition = static_cast<uint32_t>(walk.position());
+    // The clip image is no segment, whatever its bytes may look like.
+    if (clip_at != kNotFound && walk.position() >= clip_at) return XIF_OK;
   }
 
   record.ScanDataLength = walk.EoiDistance();
   if (record.ScanDataLength != 0) flags.EoiSeen = 1;
   return XIF_OK;
+}
+
+}  // namespace
+
+ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record) {
+  return ScanSegments(image, scan, record, false);
+}
+
+ResultCode ScanKestContent(const ByteView& content, ScanState& scan, ImageRecord& record) {
+  return ScanSegments(content, scan, record, true);
 }
 
 ResultCode ScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables) {

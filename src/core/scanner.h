@@ -26,6 +26,15 @@ namespace molva {
 // is copied into that block (MakerNoteCopySize bytes).
 ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record);
 
+// The content of a QuickTime movie's KEST atom: the Exif APP1 and KMETA
+// APP5 segments, then a clip image of any bytes. Scanned as ScanJpeg does,
+// except that the marker loop also ends, with 0 and no EOI search, behind
+// the segment that reaches the clip image the Exif APP1's maker note
+// locates (by its offset and length): no byte of the clip is read as a
+// segment, and ScanPosition is where the clip begins when the segments end
+// there.
+ResultCode ScanKestContent(const ByteView& content, ScanState& scan, ImageRecord& record);
+
 // Scans a thumbnail's own JPEG stream into its flags and tables (37 when it
 // does not start with SOI; nothing recorded then).
 ResultCode ScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables);

@@ -1,6 +1,8 @@
 // clip_image.cpp - reading and storing clip images (see clip_image.h).
 #include "items/clip_image.h"
 
+#include <utility>
+
 #include "core/blocks.h"
 #include "core/container.h"
 #include "core/tag_bits.h"
@@ -173,6 +175,30 @@ ResultCode GetClipImageMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
   }
   *length = record.MakerNoteCopySize;
   *out = copy.Release();
+  return XIF_OK;
+}
+
+ResultCode CopyMovieClipImage(const ByteView& image, OwnedBlock* copy, uint32_t* length) {
+  *length = 0;
+  MovieImage movie;
+  ResultCode result = movie.Open(image);
+  if (result != XIF_OK) return result;
+  const ByteView& skeleton = movie.skeleton();
+  OwnedBlock buffer;
+  if (skeleton.size() > UINT32_MAX || !buffer.Allocate(static_cast<uint32_t>(skeleton.size()))) {
+    return XIF_ERR_MEMORY;
+  }
+  auto r = NewItemRecords();
+  TiffRecord& record = r->jpeg.Record.Tiff;
+  RequestClipCopy(r->movie.Scan.Tiff, record, buffer.get());
+  result = ParseMovie(skeleton, *r);
+  // 34: the maker-note reader refused the note (not the cameras'), which
+  // then locates no clip image.
+  if (result == XIF_ERR_NO_ITEM) return XIF_OK;
+  if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_WARN_QUICKTIME) return result;
+  if (record.MakerNoteCopySize == 0) return XIF_OK;
+  *length = record.MakerNoteCopySize;
+  *copy = std::move(buffer);
   return XIF_OK;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/blocks.h"
 #include "core/bytes.h"
 #include "molva.h"
 
@@ -23,6 +24,16 @@ namespace molva {
 ResultCode GetClipImageMem(MemBlock block, uint32_t size, MemBlock* out, uint32_t* length);
 // The same on a file loaded whole (a QuickTime movie as its skeleton).
 ResultCode GetClipImageFile(const char* file_name, MemBlock* out, uint32_t* length);
+
+// The clip image of a QuickTime movie's KEST atom (the movie whole or its
+// skeleton), located by the maker note's offset and length, whatever its
+// bytes, for the writers that rebuild the atom and keep the clip: copied
+// into *copy (a new block as large as the skeleton) with its length in
+// *length. No clip image (the maker note is not the cameras' or has no
+// clip tags, the clip lies outside the content): 0 with *length 0 and no
+// block. Parse results 41 and 46 count as success; other parse failures,
+// 16.
+ResultCode CopyMovieClipImage(const ByteView& image, OwnedBlock* copy, uint32_t* length);
 
 // Stores a clip image, replacing the one the file had.
 // JPEG (parse results 41 and 42 count as success; a JPEG without Exif data

@@ -10,6 +10,7 @@
 #include "core/ifd_reader.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "items/clip_image.h"
 #include "items/item_edit.h"
 #include "maker/kmeta.h"
 #include "media/movie.h"
@@ -42,13 +43,18 @@ ResultCode DropFromTiff(const ByteView& image, EditResult& out) {
 
 // The KEST content's APP1 without the maker note, joined with the KMETA
 // segments carried over (collected while the movie walk scans the content),
-// in place of the content's first ScanPosition bytes.
+// in place of the content's first ScanPosition bytes; a clip image the
+// maker note located is kept behind them (whatever its bytes, which the
+// segment scan may have read into), though nothing locates it any more.
 ResultCode DropFromMovie(const ByteView& image, MemBlock handle, uint32_t size, EditResult& out) {
   MovieImage movie;
   ResultCode result = movie.Open(image);
   if (result != XIF_OK) return result;
   if (!movie.whole()) return XIF_ERR_FORMAT;  // a skeleton cannot be rewritten
-  OwnedBlock collect;
+  OwnedBlock collect, clip_copy;
+  uint32_t clip_length = 0;
+  result = CopyMovieClipImage(image, &clip_copy, &clip_length);
+  if (result != XIF_OK) return result;
   if (!collect.Allocate(size)) return XIF_ERR_MEMORY;
   auto flags = std::make_unique<MovieFlags>();
   auto record = std::make_unique<ImageRecord>();
@@ -61,6 +67,13 @@ ResultCode DropFromMovie(const ByteView& image, MemBlock handle, uint32_t size, 
   if (flags->KestScanned == 0) return XIF_ERR_FORMAT;
   ScanState& scan = flags->Scan;
   TiffRecord& tiff = record->Tiff;
+  LockedBlock clip_lock;
+  ByteView clip;
+  if (clip_length != 0) {
+    clip_lock = LockedBlock(clip_copy.get());
+    if (!clip_lock.ok()) return XIF_ERR_MEMORY;
+    clip = clip_lock.View(clip_length);
+  }
   ClearBit(scan.Tiff.ExifTags, exif_tag::kMakerNote);
   OwnedBlock app1, kmeta, joined;
   uint32_t app1_size = 0, kmeta_size = 0, joined_size = 0;
@@ -72,7 +85,7 @@ ResultCode DropFromMovie(const ByteView& image, MemBlock handle, uint32_t size, 
   if (result != XIF_OK) return result;
   result = JoinBlocks(joined.Receive(), &joined_size, app1.get(), app1_size, kmeta.get(), kmeta_size);
   if (result != XIF_OK) return result;
-  return ReplaceQuickTimeExif(handle, size, joined.get(), joined_size, ByteView(), record->ScanPosition,
+  return ReplaceQuickTimeExif(handle, size, joined.get(), joined_size, clip, record->ScanPosition,
                               out.image.Receive(), &out.size);
 }
 

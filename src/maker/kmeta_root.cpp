@@ -7,6 +7,7 @@
 #include "core/container.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "items/clip_image.h"
 #include "items/clip_reference.h"
 #include "items/item_edit.h"
 #include "maker/free_area_walk.h"
@@ -313,17 +314,35 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   return XIF_OK;
 }
 
+// The movie rebuilt: the KEST atom's new payload is the new APP1 and KMETA
+// segments, then the clip image the maker note locates by its offset and
+// length (whatever its bytes: the segment scan cannot tell where bytes of
+// no format end), with the reference set to it; without one, the old
+// payload's bytes behind the scanned segments, where the reference is set
+// as well.
 ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedBlock* out,
                         uint32_t* out_size) {
   ScanState& scan = parse.jpeg_scan();
   ImageRecord& record = parse.jpeg_record();
+  OwnedBlock clip_copy;
+  uint32_t clip_length = 0;
+  ResultCode result = CopyMovieClipImage(parse.image(), &clip_copy, &clip_length);
+  if (result != XIF_OK) return result;
+  LockedBlock clip_lock;
+  ByteView clip;
+  if (clip_length != 0) {
+    clip_lock = LockedBlock(clip_copy.get());
+    if (!clip_lock.ok()) return XIF_ERR_MEMORY;
+    clip = clip_lock.View(clip_length);
+  }
   Built app1, kmeta, joined;
-  ResultCode result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
+  result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
   if (result != XIF_OK) return result;
   result = BuildKMeta(XIF_KIND_JPEG, parse.place(), &kmeta);
   if (result != XIF_OK) return result;
   uint32_t clip_offset = 0;
-  result = KeptQuickTimeClipImageOffset(app1.size, kmeta.size, record, &clip_offset);
+  result = clip.empty() ? KeptQuickTimeClipImageOffset(app1.size, kmeta.size, record, &clip_offset)
+                        : QuickTimeClipImageOffset(app1.size, kmeta.size, &clip_offset);
   if (result != XIF_OK) return result;
   SetClipReference(scan.Tiff, record.Tiff, clip_offset);
   const uint32_t first_size = app1.size;
@@ -332,7 +351,7 @@ ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedB
   if (app1.size != first_size) return XIF_ERR_FORMAT;
   result = Join(app1, app1.size, kmeta, &joined);
   if (result != XIF_OK) return result;
-  return ReplaceQuickTimeExif(image, size, joined.block.get(), joined.size, ByteView(), record.ScanPosition,
+  return ReplaceQuickTimeExif(image, size, joined.block.get(), joined.size, clip, record.ScanPosition,
                               out->Receive(), out_size);
 }
 

@@ -56,7 +56,7 @@ ResultCode WalkMovieAtom(const ByteView& image, uint64_t start, uint64_t end, Mo
     } else if (atom.Is("KEST") && flags.InUserData != 0) {
       ByteView content;
       image.Sub(static_cast<size_t>(position + 8), static_cast<size_t>(end - position - 8), &content);
-      ResultCode r = ScanJpeg(content, flags.Scan, record);
+      ResultCode r = ScanKestContent(content, flags.Scan, record);
       if (r != XIF_OK) {
         flags.InUserData = 0;
         return r;

@@ -365,7 +365,7 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
   image.Sub(kest + kAtomHeader, kest_size - kAtomHeader, &payload);
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
-  ResultCode result = ScanJpeg(payload, parse->Scan, parse->Record);
+  ResultCode result = ScanKestContent(payload, parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
   if (result != XIF_OK) return result;
 
@@ -374,6 +374,8 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
   const uint64_t base = kest + kAtomHeader;
   size_t p = 0;
   bool exif_seen = false, kmeta_seen = false;
+  uint64_t clip_at = 0;  // in the payload; 0: no clip image the maker note locates there
+  uint32_t clip_offset = 0, clip_length = 0;
   while (p < parse->Record.ScanPosition) {
     uint16_t marker = 0, length = 0;
     if (!payload.U16Big(p, &marker) || !payload.U16Big(p + 2, &length) || length < 2 ||
@@ -387,6 +389,10 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
     if (marker == 0xFFE1 && !xmp && !exif_seen && App1Tiff(segment, base + p, &d)) {
       loss::CheckTiffData(d, parse->Scan.Tiff, parse->Record.Tiff, edit, sink);
       exif_seen = true;
+      if (MakerNoteClipImage(parse->Record.Tiff.ExifIfd, &clip_offset, &clip_length) &&
+          loss::Inside(payload, static_cast<size_t>(d.base - base + clip_offset), clip_length)) {
+        clip_at = d.base - base + clip_offset;
+      }
     } else if (marker == 0xFFE5 && IsKMeta(segment)) {
       if (!kmeta_seen) {
         loss::CheckKMetaRebuild(segment, base + p, sink);
@@ -401,6 +407,26 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
                    "KMETA segments only");
     }
     p += size_t{length} + 2;
+  }
+
+  // Behind the segments: the writers keep the clip image the maker note
+  // locates and nothing else; without one, the clip-image setter replaces
+  // all of it and the other writers keep it.
+  auto dropped = [&](uint64_t from, uint64_t to, const char* why) {
+    if (to <= from || !loss::HoldsData(loss::Part(payload, static_cast<size_t>(from), to - from))) return;
+    sink.Add(LossKind::kDropped, LossPlace::kSegment, 0, "bytes of the KEST atom", base + from, to - from,
+             loss::Count(to - from, "byte", "bytes") + why);
+  };
+  const uint64_t end = payload.size();
+  if (clip_at != 0) {
+    constexpr const char* kNotClip =
+        " behind its segments that are not the clip image: the new payload holds "
+        "the segments and the clip image only";
+    dropped(p, clip_at, kNotClip);
+    dropped(clip_at + clip_length, end, kNotClip);
+  } else if (edit.clip_image) {
+    dropped(std::max<uint64_t>(p, parse->Record.ScanPosition), end,
+            " behind its segments, which no maker note locates: they make way for the clip image");
   }
   return XIF_OK;
 }

@@ -190,6 +190,46 @@ TEST(MemoCli, ShowsAJisMemoThatIsNotJisAsBytes) {
   }
 }
 
+// Text in the JSON output: what is UTF-8 goes out as it is, so that a
+// script reads the names and memos it stored; every byte that is not
+// UTF-8 goes out as \udcXX (U+DC00 plus the byte), from which the bytes
+// can be restored; control characters as \u00XX.
+TEST(MemoCli, JsonTextIsUtf8AndBytesThatAreNotAreEscaped) {
+  const struct {
+    const char* name;
+    std::string file;  // its name
+    std::string memo;  // the bytes stored, code none
+    std::string json_file, json_memo;
+  } rows[] = {
+      {"UTF-8", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E_\xC3\xBC.jpg",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x98\x80",
+       "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E_\xC3\xBC.jpg",
+       "Gr\xC3\xBC\xC3\x9F"
+       "e \xF0\x9F\x98\x80"},
+      {"Latin-1", "caf\xE9.jpg", "caf\xE9 \xFF", "caf\\udce9.jpg", "caf\\udce9 \\udcff"},
+      {"a stray continuation byte, an overlong form", "a\x80.jpg", "\xC0\xAF/", "a\\udc80.jpg",
+       "\\udcc0\\udcaf/"},
+      {"a surrogate, a code point beyond U+10FFFF", "s.jpg", "\xED\xA0\x80 \xF4\x90\x80\x80", "s.jpg",
+       "\\udced\\udca0\\udc80 \\udcf4\\udc90\\udc80\\udc80"},
+      {"a sequence cut short, control characters", "c.jpg", "\x01\t\xE6\x97", "c.jpg",
+       "\\u0001\\t\\udce6\\udc97"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    test::TempDir dir;
+    const std::string jpeg = dir.Write(row.file, test::CameraJpeg().Build());
+    ASSERT_EQ(PutXIFMemoFile0(jpeg.c_str(), XIF_MEMO_NONE, row.memo.c_str()), XIF_OK);
+    int status = -1;
+    const std::string out = Molva("--json memo '" + jpeg + "'", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_TRUE(Has(out, "/" + row.json_file + "\",\"result\"")) << out;
+    EXPECT_TRUE(Has(out, "\"code\":\"none\",\"text\":\"" + row.json_memo + "\"")) << out;
+    const std::string dated = Molva("--json date '" + jpeg + "'", &status);
+    EXPECT_TRUE(Has(dated, "/" + row.json_file + "\",")) << dated;
+  }
+}
+
 TEST(MemoCli, Usage) {
   int status = -1;
   for (const char* args : {"memo", "memo --code ascii x.jpg", "memo --set x --code latin x.jpg",

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -642,6 +643,50 @@ TEST(Scanner, ClipImageCopy) {
   platform::MemFree(small);
   platform::MemFree(buffer);
   EXPECT_EQ(platform::MemLiveBlocks(), before);
+}
+
+// The content of a movie's KEST atom: the segment scan ends where the clip
+// image the maker note locates begins, so that clip bytes that read as
+// segments are not taken for any.
+TEST(Scanner, KestContentEndsAtTheClipImage) {
+  const test::Bytes clip = test::Bytes()
+                               .U16BE(0xFFFE)
+                               .U16BE(6)
+                               .Str("note")
+                               .U16BE(0xFFE5)
+                               .U16BE(10)
+                               .Str("KMETA")
+                               .Zeros(3)
+                               .U16BE(0xFFDB)
+                               .U16BE(3)
+                               .U8(9);  // a quantisation table the reader refuses
+  auto content = [&](uint32_t clip_offset) {
+    TiffBuilder t(kBig);
+    t.Ifd0()
+        .Ascii(271, "KESTO")
+        .Exif()
+        .Undefined(37500, test::TaggedBlock::MakerNote()
+                              .Long(0x1004, clip_offset)
+                              .Long(0x1005, static_cast<uint32_t>(clip.size()))
+                              .Build(0));
+    JpegBuilder j;
+    j.App1(t.Build());
+    return j.Raw(clip.data()).Build();
+  };
+  const size_t clip_at = content(0).size() - clip.size();
+  const std::vector<uint8_t> kest = content(static_cast<uint32_t>(clip_at - 10));
+  auto parse = std::make_unique<JpegParse>();
+  ClearForJpegParse(parse->Scan, parse->Record);
+  ASSERT_EQ(ScanKestContent(ByteView(kest.data(), kest.size()), parse->Scan, parse->Record), XIF_OK);
+  EXPECT_EQ(parse->Record.ScanPosition, clip_at);
+  EXPECT_EQ(parse->Scan.Jpeg.OtherSegmentSeen, 0u);
+  EXPECT_EQ(parse->Scan.Jpeg.KMetaSeen, 0u);
+  EXPECT_EQ(parse->Record.ScanDataLength, 0u);
+  ReleaseRecord(parse->Record);
+  // The JPEG scan reads them (and fails on the table).
+  ClearForJpegParse(parse->Scan, parse->Record);
+  EXPECT_EQ(ScanJpeg(ByteView(kest.data(), kest.size()), parse->Scan, parse->Record), XIF_ERR_FORMAT);
+  ReleaseRecord(parse->Record);
 }
 
 // A repeated Exif APP1 with a thumbnail replaces the first thumbnail

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "items/drop_maker_note.h"
 #include "items/item_test_util.h"
 #include "molva.h"
 #include "support/jpeg_builder.h"
@@ -344,6 +345,43 @@ TEST_F(ClipImage, MovieStoresAndReadsBack) {
   ASSERT_EQ(Store(image, second), XIF_OK);
   ASSERT_EQ(ReadClip(image, &read), XIF_OK);
   EXPECT_EQ(read, second);
+}
+
+// A clip image is any run of bytes, and the segment scan of the KEST atom
+// cannot tell where bytes of no format end: every edit that rewrites the
+// atom finds the clip by the maker note's offset and length and keeps it.
+TEST_F(ClipImage, AMovieKeepsAClipOfAnyBytesThroughEveryEdit) {
+  const std::vector<uint8_t> clips[] = {
+      Clip(5000, 6),
+      // Bytes that read as a comment segment and a KMETA APP5 segment.
+      Bytes().U16BE(0xFFFE).U16BE(6).Str("note").U16BE(0xFFE5).U16BE(10).Str("KMETA").Zeros(3).Fill(40, 0x11),
+      test::MinimalJpeg(8, 8),
+  };
+  uint16_t count = 1, charset = XIF_CHARSET_ASCII, names_length = 1, text_length = 4;
+  for (const std::vector<uint8_t>& clip : clips) {
+    SCOPED_TRACE(testing::Message() << "clip of " << clip.size() << " bytes");
+    CallerImage image(CameraMovie());
+    ASSERT_EQ(Store(image, clip), XIF_OK);
+    std::vector<uint8_t> read;
+    // The KMETA root written twice, the second time over the clip as the
+    // first left it.
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_EQ(PutXIFKMetaRootMemEX(image.block(), image.size(), &count, &charset, &names_length, "n",
+                                     &text_length, "text"),
+                XIF_OK);
+      ASSERT_EQ(ReadClip(image, &read), XIF_OK);
+      EXPECT_EQ(read, clip);
+    }
+    // Another clip in its place.
+    const std::vector<uint8_t> second = Clip(99, 7);
+    ASSERT_EQ(Store(image, second), XIF_OK);
+    ASSERT_EQ(ReadClip(image, &read), XIF_OK);
+    EXPECT_EQ(read, second);
+    // Without its maker note, nothing locates the clip, but its bytes stay.
+    ASSERT_EQ(Store(image, clip), XIF_OK);
+    ASSERT_EQ(DropMakerNote(image.block(), image.size()), XIF_OK);
+    EXPECT_NE(test::FindBytes(image.Bytes(), clip), std::string::npos);
+  }
 }
 
 TEST_F(ClipImage, MovieFileFormKeepsTheMediaData) {

@@ -529,48 +529,72 @@ TEST_F(KMetaRoot, AStatedSizeBeyondTheBlock) {
 }
 
 // What the movie's KEST atom holds after a rewrite: the new APP1 and
-// KMETA segments, then the old bytes behind them (a clip image here).
+// KMETA segments, then the clip image the maker note locates, whatever its
+// bytes: a JPEG, bytes of no format, bytes that read as marker segments.
 TEST_F(KMetaRoot, ExWriterOnAQuickTimeMovie) {
-  // The KEST content: the Exif APP1 and the KMETA segments, then a clip
-  // image (a small JPEG) that the maker note names.
-  const Bytes clip = Bytes().Append(test::MinimalJpeg(8, 8));
-  const uint32_t clip_length = static_cast<uint32_t>(clip.size());
-  auto content = [&](uint32_t clip_offset) {
-    TiffBuilder t(test::kBig);
-    t.Ifd0().Ascii(271, "KESTO      ");
-    t.Exif().Undefined(
-        37500, test::TaggedBlock::MakerNote().Long(0x1004, clip_offset).Long(0x1005, clip_length).Build(0));
-    JpegBuilder j;
-    j.App1(t.Build()).Raw(CameraFirst(true).data());
-    const size_t clip_at = j.size();
-    j.Raw(clip.data());
-    return std::make_pair(Bytes().Append(j.Build()), clip_at);
+  const struct {
+    const char* name;
+    Bytes clip;
+  } rows[] = {
+      {"a JPEG", Bytes().Append(test::MinimalJpeg(8, 8))},
+      {"bytes of no format", Bytes().Str("CLIP").Fill(300, 0xC3)},
+      {"bytes that read as segments",
+       Bytes().U16BE(0xFFFE).U16BE(6).Str("note").U16BE(0xFFE5).U16BE(4).U16BE(0).Fill(40, 0x11)},
   };
-  const size_t clip_at = content(0).second;
-  const std::vector<uint8_t> original =
-      test::qt::CameraMovie(content(static_cast<uint32_t>(clip_at - 10)).first).data();
-  std::vector<uint8_t> movie = original;
-  ASSERT_EQ(PutRoot(&movie, true, RootWrite{2, XIF_CHARSET_UNICODE, kNames, std::string(1000, 'L')}), XIF_OK);
-  ASSERT_EQ(DetectContainer(ByteView(movie.data(), movie.size())), Container::kQuickTime);
-  ExpectRoot(GetRoot(movie, true), 2, XIF_CHARSET_UNICODE, kNames, std::string(1000, 'L'), {{1, 2}, {0, 0}});
-  EXPECT_EQ(GetRoot(test::qt::Skeleton(Bytes().Append(movie)).data(), true).text, std::string(1000, 'L'));
-  EXPECT_EQ(GetRoot(movie, false).result, XIF_ERR_FORMAT);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    // The KEST content: the Exif APP1 and the KMETA segments, then the clip
+    // image that the maker note names.
+    const Bytes& clip = row.clip;
+    const uint32_t clip_length = static_cast<uint32_t>(clip.size());
+    auto content = [&](uint32_t clip_offset) {
+      TiffBuilder t(test::kBig);
+      t.Ifd0().Ascii(271, "KESTO      ");
+      t.Exif().Undefined(
+          37500, test::TaggedBlock::MakerNote().Long(0x1004, clip_offset).Long(0x1005, clip_length).Build(0));
+      JpegBuilder j;
+      j.App1(t.Build()).Raw(CameraFirst(true).data());
+      const size_t clip_at = j.size();
+      j.Raw(clip.data());
+      return std::make_pair(Bytes().Append(j.Build()), clip_at);
+    };
+    const size_t clip_at = content(0).second;
+    const std::vector<uint8_t> original =
+        test::qt::CameraMovie(content(static_cast<uint32_t>(clip_at - 10)).first).data();
+    std::vector<uint8_t> movie = original;
+    ASSERT_EQ(PutRoot(&movie, true, RootWrite{2, XIF_CHARSET_UNICODE, kNames, std::string(1000, 'L')}),
+              XIF_OK);
+    ASSERT_EQ(DetectContainer(ByteView(movie.data(), movie.size())), Container::kQuickTime);
+    ExpectRoot(GetRoot(movie, true), 2, XIF_CHARSET_UNICODE, kNames, std::string(1000, 'L'),
+               {{1, 2}, {0, 0}});
+    EXPECT_EQ(GetRoot(test::qt::Skeleton(Bytes().Append(movie)).data(), true).text, std::string(1000, 'L'));
+    EXPECT_EQ(GetRoot(movie, false).result, XIF_ERR_FORMAT);
 
-  // The clip image follows the new segments in the KEST atom, and the maker
-  // note's tag 0x1004 points at it from the TIFF header (10 bytes into the
-  // content); tag 0x1005 keeps its length.
-  const std::string kest_type = "KEST";
-  auto at = std::search(movie.begin(), movie.end(), kest_type.begin(), kest_type.end());
-  ASSERT_NE(at, movie.end());
-  const size_t content_at = static_cast<size_t>(at - movie.begin()) + 4;
-  test::ScannedJpeg s(std::vector<uint8_t>(movie.begin() + static_cast<ptrdiff_t>(content_at), movie.end()));
-  MakerNoteFlags flags;
-  MakerNoteRecord note;
-  const ExifIfdRecord& exif = s.tiff().ExifIfd;
-  ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note),
-            XIF_OK);
-  EXPECT_EQ(note.ClipImageLength, clip_length);
-  EXPECT_EQ(test::Slice(movie, content_at + 10 + note.ClipImageOffset, clip.size()), clip.data());
+    // The clip image follows the new segments in the KEST atom, and the
+    // maker note's tag 0x1004 points at it from the TIFF header (10 bytes
+    // into the content); tag 0x1005 keeps its length.
+    const std::string kest_type = "KEST";
+    auto at = std::search(movie.begin(), movie.end(), kest_type.begin(), kest_type.end());
+    ASSERT_NE(at, movie.end());
+    const size_t content_at = static_cast<size_t>(at - movie.begin()) + 4;
+    test::ScannedJpeg s(
+        std::vector<uint8_t>(movie.begin() + static_cast<ptrdiff_t>(content_at), movie.end()));
+    MakerNoteFlags flags;
+    MakerNoteRecord note;
+    const ExifIfdRecord& exif = s.tiff().ExifIfd;
+    ASSERT_EQ(
+        ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note),
+        XIF_OK);
+    EXPECT_EQ(note.ClipImageLength, clip_length);
+    EXPECT_EQ(test::Slice(movie, content_at + 10 + note.ClipImageOffset, clip.size()), clip.data());
+    // And the clip reader finds it.
+    MemBlock block = test::MakeBlock(movie), out = 0;
+    uint32_t size = static_cast<uint32_t>(movie.size()), length = 0;
+    ASSERT_EQ(GetXIFClipImageMem(&block, &size, &out, &length), XIF_OK);
+    EXPECT_EQ(test::BlockBytes(out, length), clip.data());
+    MemBlockFree(out);
+    MemBlockFree(block);
+  }
 }
 
 // A JPEG with an MPF dependent image and a clip image behind it: after a

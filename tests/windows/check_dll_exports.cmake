@@ -9,7 +9,7 @@
 # its ordinal, and nothing else, not even a nameless ordinal. The import
 # library must offer each of them under its decorated name, which is what a
 # caller's __stdcall reference looks for. The DLL may import only system
-# DLLs: the C++ runtime and winpthread are linked in.
+# DLLs: the C++ runtime, winpthread and the codec libraries are linked in.
 cmake_minimum_required(VERSION 3.25)
 include(${PROJECT_SOURCE_DIR}/cmake/MolvaExports.cmake)
 molva_read_export_table(names ordinals counts)
@@ -70,13 +70,18 @@ foreach(export IN LISTS actual)
   endif()
 endforeach()
 
+# The system DLLs it may import: the Windows API and the system's C runtime.
+# Anything else (a codec library, the C++ runtime, winpthread, zlib) would
+# have to ship beside it.
+set(system_dlls kernel32.dll user32.dll gdi32.dll advapi32.dll msvcrt.dll)
 string(REGEX MATCHALL "DLL Name: [^\n]+" lines "${dump}")
 set(imports "")
 foreach(line IN LISTS lines)
   string(REPLACE "DLL Name: " "" import "${line}")
   list(APPEND imports "${import}")
-  if(import MATCHES "^[Ll][Ii][Bb]")
-    list(APPEND failures "imports the non-system DLL ${import}")
+  string(TOLOWER "${import}" lower)
+  if(NOT lower IN_LIST system_dlls)
+    list(APPEND failures "imports ${import}, which is not a system DLL")
   endif()
 endforeach()
 

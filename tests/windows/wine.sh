@@ -7,8 +7,9 @@
 # command sets it to a fresh temporary folder, removed when it ends).
 #
 # The prefix is created on first use (wineboot -i, serialised with a lock so
-# that tests started in parallel wait for one another), without a display
-# and without the Mono and Gecko installers. Wine's own messages are off.
+# that tests started in parallel wait for one another), without the Mono and
+# Gecko installers. Wine's own messages are off. Programs run without a
+# display, unless MOLVA_WINE_DISPLAY=1 keeps the caller's DISPLAY.
 #
 # MOLVA_WINE_LOCALE=ja_JP.UTF-8 runs the program with that locale, which
 # makes Wine's system code page 932; the locale is compiled into a folder
@@ -27,7 +28,11 @@ export WINEPREFIX="$prefix"
 export WINEARCH=win32
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export DISPLAY=
+# No display unless the caller asks for the one it has (MOLVA_WINE_DISPLAY=1,
+# the dialog tests under xvfb-run).
+if [ "${MOLVA_WINE_DISPLAY:-}" != 1 ]; then
+  export DISPLAY=
+fi
 unset WAYLAND_DISPLAY
 
 mkdir -p "$(dirname "$prefix")"
@@ -43,6 +48,16 @@ mkdir -p "$(dirname "$prefix")"
     fi
   fi
 ) 9>"$prefix.lock"
+
+# MOLVA_WINE_DESKTOP=WIDTHxHEIGHT runs the program in a virtual desktop of
+# that size, set for it alone (AppDefaults): Wine then draws the window
+# frames and captions itself, as Windows does, and does not wait for a
+# window manager each time a window goes away.
+if [ -n "${MOLVA_WINE_DESKTOP:-}" ]; then
+  program=$(basename "$1")
+  wine reg add "HKCU\\Software\\Wine\\AppDefaults\\$program\\Explorer" /v Desktop /d molva /f >/dev/null
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v molva /d "$MOLVA_WINE_DESKTOP" /f >/dev/null
+fi
 
 # The locale goes to Wine alone (exported here, it would make bash itself
 # complain when the system lacks it).

@@ -812,6 +812,37 @@ TEST(LossReport, TheKestPayloadKeepsTheExifAndKMetaSegmentsOnly) {
   EXPECT_EQ(report.items[1].tag, 0xFFFE);
 }
 
+// A clip image of any bytes behind the KEST payload's segments, located by
+// the maker note: never read as segments, kept by the KMETA rewrite, and
+// replaced on purpose by a new clip; other bytes behind the segments are
+// not kept.
+TEST(LossReport, TheKestPayloadKeepsTheClipImageTheMakerNoteLocates) {
+  const Bytes clip = Bytes().Append(test::Segment(0xFFFE, Bytes().Str("note"))).Fill(40, 0x11);
+  auto movie = [&](const Bytes& behind_clip) {
+    auto payload = [&](uint32_t clip_offset) {
+      TiffBuilder t(kBig);
+      t.Ifd0()
+          .Ascii(271, "KESTO")
+          .Exif()
+          .Undefined(37500, test::TaggedBlock::MakerNote()
+                                .Long(0x1004, clip_offset)
+                                .Long(0x1005, static_cast<uint32_t>(clip.size()))
+                                .Build(0));
+      return Of(test::JpegBuilder().App1(t.Build()));
+    };
+    const uint32_t clip_offset = static_cast<uint32_t>(payload(0).size()) - 10;
+    return test::qt::CameraMovie(payload(clip_offset).Append(clip).Append(behind_clip)).data();
+  };
+  for (EditKind kind : {EditKind::kKMetaLong, EditKind::kClip}) {
+    const LossReport report = Report(movie(Bytes()), kind);
+    EXPECT_TRUE(report.empty()) << Lines(report);
+  }
+  const LossReport report = Report(movie(Bytes().Str("other data")), EditKind::kKMetaLong);
+  ExpectOnly(report, {LossKind::kDropped, LossPlace::kSegment, 0,
+                      "10 bytes behind its segments that are not "
+                      "the clip image"});
+}
+
 TEST(LossReport, NewValuesCutToTheirRoom) {
   using test::riff::List;
   // A WAVE file whose ICRD item is shorter than the new date.

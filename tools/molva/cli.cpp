@@ -162,12 +162,57 @@ Json& Json::Utf16(const uint16_t* units, size_t count) {
   return *this;
 }
 
+namespace {
+
+// The length of the UTF-8 sequence that starts at p (1 to 4), or 0 when
+// the bytes there are not one (a stray continuation byte, an overlong
+// form, a surrogate, a code point beyond U+10FFFF, a sequence cut short).
+size_t Utf8SequenceLength(const unsigned char* p, size_t left) {
+  const unsigned char c = p[0];
+  if (c < 0x80) return 1;
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (c >= 0xC2 && c <= 0xDF) {
+    length = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    length = 3;
+    if (c == 0xE0) low = 0xA0;   // no overlong forms
+    if (c == 0xED) high = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    length = 4;
+    if (c == 0xF0) low = 0x90;   // no overlong forms
+    if (c == 0xF4) high = 0x8F;  // nothing beyond U+10FFFF
+  } else {
+    return 0;
+  }
+  if (left < length || p[1] < low || p[1] > high) return 0;
+  for (size_t i = 2; i < length; ++i) {
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  }
+  return length;
+}
+
+}  // namespace
+
 Json& Json::Bytes(const void* data, size_t size) {
   Separate();
   const auto* p = static_cast<const unsigned char*>(data);
   std::fputc('"', out_);
-  for (size_t i = 0; i < size; ++i) {
-    unsigned char c = p[i];
+  for (size_t i = 0; i < size;) {
+    const unsigned char c = p[i];
+    if (c >= 0x80) {
+      const size_t length = Utf8SequenceLength(p + i, size - i);
+      if (length == 0) {
+        // A byte that is not UTF-8: the lone surrogate U+DC00 + byte, which
+        // no UTF-8 text can produce, so that a reader can restore it.
+        std::fprintf(out_, "\\udc%02x", c);
+        ++i;
+      } else {
+        std::fwrite(p + i, 1, length, out_);
+        i += length;
+      }
+      continue;
+    }
     switch (c) {
       case '"':
         std::fputs("\\\"", out_);
@@ -185,12 +230,13 @@ Json& Json::Bytes(const void* data, size_t size) {
         std::fputs("\\t", out_);
         break;
       default:
-        if (c < 0x20 || c >= 0x7F) {
+        if (c < 0x20 || c == 0x7F) {
           std::fprintf(out_, "\\u%04x", c);
         } else {
           std::fputc(c, out_);
         }
     }
+    ++i;
   }
   std::fputc('"', out_);
   return *this;

@@ -78,8 +78,11 @@ class Json {
   Json& EndArray();
   Json& Key(const std::string& key);
   Json& String(const std::string& value);
-  // Bytes that may not be text: escaped as JSON string (control and
-  // non-ASCII bytes as \u00XX).
+  // Bytes that may not be text, as a JSON string: what forms UTF-8 as it
+  // is (control characters and DEL escaped as \u00XX), and every byte that
+  // does not as \udcXX, the lone surrogate U+DC00 + byte (as Python's
+  // "surrogateescape" error handler writes and reads it), which no UTF-8
+  // text can give: the exact bytes can be restored.
   Json& Bytes(const void* data, size_t size);
   // 16-bit text units as a JSON string: printable ASCII as it is, every
   // other unit (surrogates included) as \uXXXX.

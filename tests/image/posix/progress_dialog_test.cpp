@@ -9,6 +9,7 @@
 #include "image/progress.h"
 #include "platform/posix/dialog_templates.h"
 #include "platform/posix/window_model.h"
+#include "support/dialog_texts.h"
 
 namespace molva::image {
 namespace {
@@ -72,65 +73,14 @@ class ProgressDialogModel : public ::testing::Test {
 };
 
 TEST_F(ProgressDialogModel, TwelveTemplatesWithTheirTexts) {
-  const std::vector<std::string> us_scale{"0", "25", "50", "75", "100", "The process status ..."};
-  const std::vector<std::string> jp_scale{"0", "25", "50", "75", "100", "処理済み状況 ....."};
-  auto us = [&](std::string format, std::string compression, std::string type) {
-    std::vector<std::string> labels = us_scale;
-    for (std::string s : {std::string("Format"), format, std::string("Compression"), compression,
-                          std::string("Type"), type}) {
-      labels.push_back(s);
-    }
-    return labels;
-  };
-  auto jp = [&](std::string format, std::string compression, std::string type) {
-    std::vector<std::string> labels = jp_scale;
-    for (std::string s :
-         {std::string("ﾌｫｰﾏｯﾄ"), format, std::string("圧縮"), compression, std::string("種類"), type}) {
-      labels.push_back(s);
-    }
-    return labels;
-  };
-  const std::vector<std::string> us_jpeg = us("EXIF Image File", "JPEG Compression", "24bit Full Color");
-  const std::vector<std::string> us_tiff = us("EXIF Image File", "TIFF Uncompressed", "24bit Full Color");
-  const std::vector<std::string> jp_jpeg = jp("EXIF画像ファイル", "JPEG圧縮", "24ビット フルカラー");
-  const std::vector<std::string> jp_tiff = jp("EXIF画像ファイル", "TIFF非圧縮", "24ビット フルカラー");
-  struct Case {
-    DialogTemplate index;
-    const char* caption;
-    const char* cancel;
-    int cx;
-    std::vector<std::string> labels;
-  } cases[] = {
-      {DialogTemplate::kReadUs, "EXIF Image File Read Process", "Cancel", 182, us_jpeg},
-      {DialogTemplate::kWriteUs, "EXIF Image FIle Write Process", "Cancel", 182, us_jpeg},
-      {DialogTemplate::kReadTifUs, "EXIF Image File Read Process", "Cancel", 182, us_tiff},
-      {DialogTemplate::kWriteTifUs, "EXIF Image FIle Write Process", "Cancel", 182, us_tiff},
-      {DialogTemplate::kReadMmrUs, "TIFF Image File Read Process", "Cancel", 182,
-       us("TIFF Image File", "MMR Compression", "MONO")},
-      {DialogTemplate::kReadJp, "EXIF画像ファイル読み込み処理", "取消", 168, jp_jpeg},
-      {DialogTemplate::kWriteJp, "EXIF画像ファイル書き込み処理", "取消", 168, jp_jpeg},
-      {DialogTemplate::kReadTifJp, "EXIF画像ファイル読み込み処理", "取消", 168, jp_tiff},
-      {DialogTemplate::kWriteTifJp, "EXIF画像ファイル書き込み処理", "取消", 168, jp_tiff},
-      {DialogTemplate::kReadMmrJp, "TIFF画像ファイル読み込み処理", "取消", 168,
-       jp("TIFF画像ファイル", "MMR圧縮", "モノクロ")},
-      {DialogTemplate::kAdjustUs,
-       "Adjusting File Size",
-       "Cancel",
-       196,
-       {"The data is adjusting to the size of Camera File.", "Adjustment number", "Wait a moment."}},
-      {DialogTemplate::kAdjustJp,
-       "ファイルサイズ調整中",
-       "取消",
-       196,
-       {"カメラのファイルサイズに合うよう調整中です。", "調整回数：", "回目", "しばらくお待ちください。"}},
-  };
-  ASSERT_EQ(platform::posix::DialogTemplateCount(), std::size(cases));
-  for (const Case& c : cases) {
+  const std::vector<test::DialogTexts> cases = test::ExpectedDialogTexts();
+  ASSERT_EQ(platform::posix::DialogTemplateCount(), cases.size());
+  for (const test::DialogTexts& c : cases) {
     const char* name = DialogTemplateName(c.index);
     SCOPED_TRACE(name);
     const platform::posix::DialogTemplate* t = platform::posix::FindDialogTemplate(name);
     ASSERT_NE(t, nullptr);
-    const bool adjust = c.index == DialogTemplate::kAdjustUs || c.index == DialogTemplate::kAdjustJp;
+    const bool adjust = test::IsAdjustment(c.index);
     EXPECT_EQ(t->cx, c.cx);
     EXPECT_EQ(t->cy, adjust ? 92 : 114);
     EXPECT_EQ(t->point_size, adjust ? 10 : 8);

@@ -1,0 +1,84 @@
+// Tests of the "decode" and "encode" commands.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/picture_builders.h"
+#include "support/test_support.h"
+
+namespace molva {
+namespace {
+
+std::string Molva(const std::string& args, int* status) {
+  return test::RunCommand(std::string(MOLVA_CLI) + " " + args + " 2>&1", status);
+}
+
+std::vector<uint8_t> Bmp(const std::vector<uint8_t>& dib) {
+  test::Bytes bmp;
+  bmp.Str("BM").U32LE(static_cast<uint32_t>(14 + dib.size())).U32LE(0).U32LE(14 + 40).Append(dib);
+  return bmp.data();
+}
+
+TEST(PictureCli, EncodeThenDecodeRoundTripsThroughBmpAndPng) {
+  test::TempDir dir;
+  const std::vector<uint8_t> dib = test::NaturalDib(120, 80);
+  const std::string bmp = dir.Write("in.bmp", Bmp(dib));
+  int status = -1;
+  std::string out = Molva("encode " + bmp + " " + dir.File("out.jpg") + " --quality 6000", &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("120 x 80"), std::string::npos) << out;
+  const std::vector<uint8_t> jpeg = test::ReadFile(dir.File("out.jpg"));
+  ASSERT_GT(jpeg.size(), 4u);
+  EXPECT_EQ(jpeg[0], 0xFF);
+  EXPECT_EQ(jpeg[1], 0xD8);
+
+  out = Molva("decode " + dir.File("out.jpg") + " " + dir.File("back.bmp"), &status);
+  ASSERT_EQ(status, 0) << out;
+  uint32_t w = 0, h = 0;
+  std::vector<uint8_t> back = test::BmpPixels(test::ReadFile(dir.File("back.bmp")), &w, &h);
+  EXPECT_EQ(w, 120u);
+  EXPECT_EQ(h, 80u);
+  EXPECT_GT(test::Psnr(back, test::DibPixels(dib)), 30.0);
+
+  // PNG both ways, at a quarter.
+  out = Molva("--json decode " + dir.File("out.jpg") + " " + dir.File("q.png") + " --scale 2", &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("\"width\":30,\"height\":20"), std::string::npos) << out;
+  out = Molva("encode " + dir.File("q.png") + " " + dir.File("q.jpg") + " --quality 50", &status);
+  ASSERT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("30 x 20"), std::string::npos) << out;
+}
+
+TEST(PictureCli, ErrorsByNameAndNothingWritten) {
+  test::TempDir dir;
+  int status = -1;
+  std::string out = Molva("encode " + dir.Write("in.bmp", Bmp(test::NaturalDib(16, 16))) + " " +
+                              dir.File("ok.jpg") + " --quality 1000",
+                          &status);
+  ASSERT_EQ(status, 0) << out;
+  // A lossless frame (SOF3) in place of the baseline one: the decoder
+  // refuses it.
+  std::vector<uint8_t> jpeg = test::ReadFile(dir.File("ok.jpg"));
+  for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
+      jpeg[i + 1] = 0xC3;
+      break;
+    }
+  }
+  const std::string junk = dir.Write("junk.jpg", jpeg);
+  out = Molva("decode " + junk + " " + dir.File("x.png"), &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("48 XIF_ERR_DECODER"), std::string::npos) << out;
+  EXPECT_FALSE(test::FileExists(dir.File("x.png")));
+  // Usage: the output's kind, the scale, the quality.
+  for (const std::string& args :
+       std::vector<std::string>{"decode " + junk + " x.gif", "decode " + junk + " x.png --scale 4",
+                                "encode a.png b.jpg", "encode a.png b.jpg --quality 9000"}) {
+    out = Molva(args, &status);
+    EXPECT_EQ(status, 2) << args << ": " << out;
+  }
+}
+
+}  // namespace
+}  // namespace molva
