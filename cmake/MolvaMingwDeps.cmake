@@ -64,7 +64,18 @@ function(_molva_build_mingw_deps jpeg_source tiff_source)
   file(MAKE_DIRECTORY "${_deps_dir}/work" "${MOLVA_MINGW_DEPS_PREFIX}/lib" "${MOLVA_MINGW_DEPS_PREFIX}/include")
   message(STATUS "Cross-building ${jpeg_source} and ${tiff_source} for the Windows build into ${_deps_dir}")
 
-  _molva_deps_run("apt-get source" apt-get source --download-only -q ${jpeg_source} ${tiff_source})
+  execute_process(COMMAND apt-get source --download-only -q ${jpeg_source} ${tiff_source}
+                  WORKING_DIRECTORY "${_deps_dir}/work" OUTPUT_VARIABLE output ERROR_VARIABLE output
+                  RESULT_VARIABLE status)
+  file(APPEND "${_deps_dir}/build.log" "=== apt-get source ${jpeg_source} ${tiff_source}\n${output}\n")
+  if(NOT status EQUAL 0)
+    # apt's index may have moved on from the installed versions (a newer
+    # security update): the current source packages then.
+    message(WARNING "apt-get source ${jpeg_source} ${tiff_source} failed; taking apt's current source packages")
+    file(REMOVE_RECURSE "${_deps_dir}/work")
+    file(MAKE_DIRECTORY "${_deps_dir}/work")
+    _molva_deps_run("apt-get source" apt-get source --download-only -q libjpeg-turbo tiff)
+  endif()
   file(GLOB jpeg_dsc "${_deps_dir}/work/libjpeg-turbo_*.dsc")
   file(GLOB tiff_dsc "${_deps_dir}/work/tiff_*.dsc")
   _molva_deps_run("unpacking libjpeg-turbo" dpkg-source -x --no-copy ${jpeg_dsc} jpeg)

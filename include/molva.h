@@ -18,7 +18,16 @@
  *    caller's block by the edited image (the old handle is then invalid).
  *  - Editing file forms write the file back through a temporary file in the
  *    target's folder that replaces the target only after a complete write;
- *    a failed edit leaves the file untouched.
+ *    a failed edit leaves the file untouched. The new file keeps the old
+ *    one's owner, group, permission bits, extended attributes and ACLs
+ *    (POSIX; an edit that cannot keep the owner and group fails with 3); a
+ *    symbolic link is followed and stays; a file of several hard links gets
+ *    a new file under the name edited only. While an edit runs, another
+ *    edit of the same file waits for it (10 seconds at most, then 7).
+ *  - Only regular files are opened (a folder, FIFO, socket or device gives
+ *    1 or, as an output, 3); a file larger than the file size limit (1 GiB
+ *    unless the library was built with another MOLVA_MAX_FILE_SIZE) gives 6
+ *    before anything is allocated.
  *  - Blocks handed out by an export belong to the caller, who frees them
  *    (GlobalFree on Windows, MemBlockFree elsewhere).
  *  - On POSIX systems both "\" and "/" separate folder names in paths.
@@ -55,47 +64,49 @@ extern "C" {
 typedef uint32_t ResultCode;
 
 /* X(value, name, meaning): the one table of result codes. */
-#define MOLVA_RESULT_CODES(X)                                                                             \
-  X(0, XIF_OK, "success")                                                                                 \
-  X(1, XIF_ERR_OPEN, "no file name was given, or the file cannot be opened for reading")                  \
-  X(2, XIF_ERR_READ,                                                                                      \
-    "a read returned fewer bytes than requested, or the file is shorter than its own "                    \
-    "structure says (truncated file)")                                                                    \
-  X(3, XIF_ERR_CREATE, "the output file cannot be created or replaced")                                   \
-  X(4, XIF_ERR_WRITE, "writing the output file failed for a reason other than a full disk")               \
-  X(5, XIF_ERR_DISK_FULL, "writing the output file failed because the disk is full")                      \
-  X(16, XIF_ERR_MEMORY, "a memory block cannot be allocated, resized or locked")                          \
-  X(17, XIF_ERR_CANCELLED, "the user cancelled a long image conversion")                                  \
-  X(18, XIF_ERR_DIALOG, "the progress dialog cannot be created")                                          \
-  X(19, XIF_ERR_DIBLIB, "the DIB utility library failed")                                                 \
-  X(21, XIF_ERR_PARAM,                                                                                    \
-    "bad argument: a null pointer or name, a stated size larger than the block, a value "                 \
-    "outside its range, or a name too long for its buffer")                                               \
-  X(34, XIF_ERR_NO_ITEM, "the requested item is not present in the file")                                 \
-  X(37, XIF_ERR_FORMAT,                                                                                   \
-    "the file's structure is broken, or the file is not of a kind that the operation "                    \
-    "handles")                                                                                            \
-  X(39, XIF_ERR_NO_NUMBER, "no free DCF file or directory number is left")                                \
-  X(41, XIF_WARN_JPEG,                                                                                    \
-    "conformance warning: the JPEG, continuous-tone TIFF or WAVE file is usable but "                     \
-    "deviates from the rules of its format type")                                                         \
-  X(42, XIF_ERR_NO_EXIF, "a JPEG file without the Exif APP1 segment or its Exif IFD")                     \
-  X(43, XIF_ERR_DIRECTORY,                                                                                \
-    "a directory argument is empty or does not name an existing "                                         \
-    "directory")                                                                                          \
-  X(44, XIF_WARN_TIFF, "conformance warning for a bilevel TIFF file, or a TIFF file without an Exif IFD") \
-  X(45, XIF_WARN_AVI, "conformance warning for an AVI file")                                              \
-  X(46, XIF_WARN_QUICKTIME, "conformance warning for a QuickTime file")                                   \
-  X(48, XIF_ERR_DECODER, "the JPEG decoder reported a failure")                                           \
-  X(49, XIF_ERR_ENCODER, "the JPEG encoder reported a failure")                                           \
-  X(50, XIF_ERR_CODEC, "the colour conversion reported a failure")                                        \
-  X(80, XIF_ERR_NO_KXW, "the block holds no extractable combined image-and-sound data")                   \
-  X(81, XIF_ERR_NO_RELATED, "no related file is recorded, or the recorded one is not found")              \
-  X(83, XIF_ERR_NO_THUMBNAIL, "the file has no thumbnail")                                                \
-  X(84, XIF_ERR_UNSUPPORTED, "the operation is not supported")                                            \
-  X(85, XIF_ERR_FORMAT_TYPE, "the format type is not valid for this operation or this file")              \
-  X(86, XIF_ERR_FILE_KIND, "the file-kind argument is not valid for the format type")                     \
-  X(87, XIF_ERR_NO_SERIAL, "the maker note holds no camera serial number")                                \
+#define MOLVA_RESULT_CODES(X)                                                                               \
+  X(0, XIF_OK, "success")                                                                                   \
+  X(1, XIF_ERR_OPEN, "no file name was given, or the file cannot be opened for reading")                    \
+  X(2, XIF_ERR_READ,                                                                                        \
+    "a read returned fewer bytes than requested, or the file is shorter than its own "                      \
+    "structure says (truncated file)")                                                                      \
+  X(3, XIF_ERR_CREATE, "the output file cannot be created or replaced")                                     \
+  X(4, XIF_ERR_WRITE, "writing the output file failed for a reason other than a full disk")                 \
+  X(5, XIF_ERR_DISK_FULL, "writing the output file failed because the disk is full")                        \
+  X(6, XIF_ERR_TOO_LARGE, "the file is larger than the file size limit")                                    \
+  X(7, XIF_ERR_BUSY, "another edit of the file did not finish in time, or the file was replaced meanwhile") \
+  X(16, XIF_ERR_MEMORY, "a memory block cannot be allocated, resized or locked")                            \
+  X(17, XIF_ERR_CANCELLED, "the user cancelled a long image conversion")                                    \
+  X(18, XIF_ERR_DIALOG, "the progress dialog cannot be created")                                            \
+  X(19, XIF_ERR_DIBLIB, "the DIB utility library failed")                                                   \
+  X(21, XIF_ERR_PARAM,                                                                                      \
+    "bad argument: a null pointer or name, a stated size larger than the block, a value "                   \
+    "outside its range, or a name too long for its buffer")                                                 \
+  X(34, XIF_ERR_NO_ITEM, "the requested item is not present in the file")                                   \
+  X(37, XIF_ERR_FORMAT,                                                                                     \
+    "the file's structure is broken, or the file is not of a kind that the operation "                      \
+    "handles")                                                                                              \
+  X(39, XIF_ERR_NO_NUMBER, "no free DCF file or directory number is left")                                  \
+  X(41, XIF_WARN_JPEG,                                                                                      \
+    "conformance warning: the JPEG, continuous-tone TIFF or WAVE file is usable but "                       \
+    "deviates from the rules of its format type")                                                           \
+  X(42, XIF_ERR_NO_EXIF, "a JPEG file without the Exif APP1 segment or its Exif IFD")                       \
+  X(43, XIF_ERR_DIRECTORY,                                                                                  \
+    "a directory argument is empty or does not name an existing "                                           \
+    "directory")                                                                                            \
+  X(44, XIF_WARN_TIFF, "conformance warning for a bilevel TIFF file, or a TIFF file without an Exif IFD")   \
+  X(45, XIF_WARN_AVI, "conformance warning for an AVI file")                                                \
+  X(46, XIF_WARN_QUICKTIME, "conformance warning for a QuickTime file")                                     \
+  X(48, XIF_ERR_DECODER, "the JPEG decoder reported a failure")                                             \
+  X(49, XIF_ERR_ENCODER, "the JPEG encoder reported a failure")                                             \
+  X(50, XIF_ERR_CODEC, "the colour conversion reported a failure")                                          \
+  X(80, XIF_ERR_NO_KXW, "the block holds no extractable combined image-and-sound data")                     \
+  X(81, XIF_ERR_NO_RELATED, "no related file is recorded, or the recorded one is not found")                \
+  X(83, XIF_ERR_NO_THUMBNAIL, "the file has no thumbnail")                                                  \
+  X(84, XIF_ERR_UNSUPPORTED, "the operation is not supported")                                              \
+  X(85, XIF_ERR_FORMAT_TYPE, "the format type is not valid for this operation or this file")                \
+  X(86, XIF_ERR_FILE_KIND, "the file-kind argument is not valid for the format type")                       \
+  X(87, XIF_ERR_NO_SERIAL, "the maker note holds no camera serial number")                                  \
   X(96, XIF_ERR_MMR, "the bilevel (MMR) decoder failed")
 
 enum MolvaResultCode {
@@ -547,11 +558,12 @@ MOLVA_API ResultCode MOLVA_CALL GetMaxDCF98DirNumber(uint32_t a1, uint32_t a2, u
  * folder_kind are read from their low 16 bits. */
 MOLVA_API ResultCode MOLVA_CALL GetXIFDirNameEx(const char* parent, uint32_t format_type,
                                                 uint32_t folder_kind, char* folder_name);
-/* DCF 98 check: information receives width, height and 422, 420 or 999. */
+/* DCF 98 check: information is an array of three that receives the width,
+ * the height and 422, 420 or 999 (room for fewer is overwritten). */
 MOLVA_API ResultCode MOLVA_CALL CheckDCF98File(const char* file_name, uint16_t* status, uint32_t* warnings,
-                                               uint32_t* information);
+                                               uint32_t information[3]);
 MOLVA_API ResultCode MOLVA_CALL CheckDCF98Mem(MemBlock block, uint32_t size, uint16_t* status,
-                                              uint32_t* warnings, uint32_t* information);
+                                              uint32_t* warnings, uint32_t information[3]);
 MOLVA_API ResultCode MOLVA_CALL WriteXIFFileFromDIBEx(const char* file_name, uint32_t format_type,
                                                       ImageDesc* desc, WriteOptions* options,
                                                       ProgressRecord* progress);

@@ -3,6 +3,7 @@
 // check, and writing blocks back to disk.
 #include "core/loader.h"
 
+#include <atomic>
 #include <string>
 
 #include "core/blocks.h"
@@ -11,6 +12,12 @@
 #include "core/paths.h"
 #include "media/riff_chunks.h"
 #include "platform/platform.h"
+
+// The file size limit that the library starts with: the build option of
+// that name (1 GiB unless set otherwise).
+#ifndef MOLVA_MAX_FILE_SIZE
+#define MOLVA_MAX_FILE_SIZE 1073741824u
+#endif
 
 namespace molva {
 namespace {
@@ -144,28 +151,63 @@ bool LoadAviSelectively(FileHandle file, LockedBlock& block, uint32_t file_size)
   return true;
 }
 
-// Opens the file and reads its first 8 bytes.
-ResultCode OpenAndPeek(const char* name, FileHandle* file, uint8_t first[8]) {
+// The reason of the last file failure of this thread (FileFailureReason).
+thread_local std::string t_failure;
+
+std::atomic<uint64_t> g_max_file_size{MOLVA_MAX_FILE_SIZE};
+std::atomic<uint32_t> g_lock_wait_ms{kDefaultEditLockWaitMs};
+
+// A failure of the system: the code, with the system's words kept for
+// FileFailureReason.
+ResultCode SystemFailure(ResultCode code) {
+  t_failure = platform::LastErrorText();
+  return code;
+}
+
+// A failed write: 5 for a full disk, else 4.
+ResultCode WriteFailure() {
+  return SystemFailure(platform::LastError() == platform::kErrorDiskFull ? XIF_ERR_DISK_FULL : XIF_ERR_WRITE);
+}
+
+// The size of the open file, refused (6) above the file size limit before
+// anything is allocated for it.
+ResultCode SizeOf(FileHandle file, uint32_t* size) {
+  *size = 0;
+  uint64_t bytes = 0;
+  if (!platform::FileSize(file, &bytes)) return SystemFailure(XIF_ERR_READ);
+  const uint64_t limit = MaxFileSize();
+  if (bytes > limit) {
+    t_failure = std::to_string(bytes) + " bytes, more than the limit of " + std::to_string(limit);
+    return XIF_ERR_TOO_LARGE;
+  }
+  *size = static_cast<uint32_t>(bytes);
+  return XIF_OK;
+}
+
+// Reads the first 8 bytes of the open file.
+ResultCode Peek(FileHandle file, uint8_t first[8]) {
+  uint32_t done = 0;
+  if (!ReadHeader(file, first, &done)) return SystemFailure(XIF_ERR_READ);
+  return done < 8 ? ResultCode{XIF_ERR_READ} : ResultCode{XIF_OK};
+}
+
+// Opens the file for reading.
+ResultCode Open(const char* name, FileHandle* file) {
+  t_failure.clear();
   *file = kInvalidFile;
   if (name == nullptr) return XIF_ERR_OPEN;
-  FileHandle f = platform::FileOpenRead(name);
-  if (f == kInvalidFile) return XIF_ERR_OPEN;
-  uint32_t done = 0;
-  if (!ReadHeader(f, first, &done) || done < 8) {
-    platform::FileClose(f);
-    return XIF_ERR_READ;
-  }
-  *file = f;
-  return XIF_OK;
+  *file = platform::FileOpenRead(name);
+  return *file == kInvalidFile ? SystemFailure(XIF_ERR_OPEN) : ResultCode{XIF_OK};
 }
 
 // Loads a QuickTime file as its skeleton image; *file_size receives the
 // real size of the file.
 ResultCode LoadQuickTime(FileHandle file, const uint8_t first[8], OwnedBlock* block, uint32_t* size,
                          uint32_t* file_size) {
-  if (!platform::FileSize(file, file_size)) return XIF_ERR_READ;
+  ResultCode r = SizeOf(file, file_size);
+  if (r != XIF_OK) return r;
   uint32_t skeleton = 0;
-  ResultCode r = SkeletonSize(file, first, *file_size, &skeleton);
+  r = SkeletonSize(file, first, *file_size, &skeleton);
   if (r != XIF_OK) return r;
   if (skeleton == 0) return XIF_ERR_READ;  // not even the first atom is whole
   if (!block->Allocate(skeleton)) return XIF_ERR_MEMORY;
@@ -186,41 +228,91 @@ ResultCode Hand(OwnedBlock& block, uint32_t size, MemBlock* out_block, uint32_t*
   return XIF_OK;
 }
 
-}  // namespace
-
-namespace {
-
-ResultCode LoadAll(const char* name, bool skeleton, MemBlock* out_block, uint32_t* out_size) {
-  *out_block = 0;
-  *out_size = 0;
-  FileHandle f = kInvalidFile;
+// Loads the open file whole (a QuickTime file as its skeleton when asked).
+ResultCode LoadAllFrom(FileHandle file, bool skeleton, MemBlock* out_block, uint32_t* out_size) {
   uint8_t first[8];
-  ResultCode r = OpenAndPeek(name, &f, first);
+  ResultCode r = Peek(file, first);
   if (r != XIF_OK) return r;
-  OpenFile file(f);
   OwnedBlock block;
   if (skeleton && IsQuickTime(first)) {
     uint32_t size = 0, file_size = 0;
-    r = LoadQuickTime(file.get(), first, &block, &size, &file_size);
+    r = LoadQuickTime(file, first, &block, &size, &file_size);
     return r != XIF_OK ? r : Hand(block, size, out_block, out_size);
   }
   uint32_t file_size = 0;
-  if (!platform::FileSize(file.get(), &file_size)) return XIF_ERR_READ;
+  r = SizeOf(file, &file_size);
+  if (r != XIF_OK) return r;
   if (!block.Allocate(file_size)) return XIF_ERR_MEMORY;
   {
     LockedBlock locked(block.get());
     if (!locked.ok()) return XIF_ERR_MEMORY;
-    if (!platform::FileSeek(file.get(), 0, platform::SeekFrom::kBegin, nullptr) ||
-        !ReadExactly(file.get(), locked, 0, file_size)) {
-      return XIF_ERR_READ;
-    }
+    if (!platform::FileSeek(file, 0, platform::SeekFrom::kBegin, nullptr)) return SystemFailure(XIF_ERR_READ);
+    if (!ReadExactly(file, locked, 0, file_size)) return XIF_ERR_READ;
     r = CheckTruncation(locked.View(file_size));
     if (r != XIF_OK) return r;
   }
   return Hand(block, file_size, out_block, out_size);
 }
 
+ResultCode LoadAll(const char* name, bool skeleton, MemBlock* out_block, uint32_t* out_size) {
+  *out_block = 0;
+  *out_size = 0;
+  FileHandle f = kInvalidFile;
+  ResultCode r = Open(name, &f);
+  if (r != XIF_OK) return r;
+  OpenFile file(f);
+  return LoadAllFrom(file.get(), skeleton, out_block, out_size);
+}
+
+// Writes the first `bytes` bytes of the block to the edit's temporary file
+// and puts that in the target's place; the edit is closed on every path.
+ResultCode WriteReplacement(platform::EditFile& edit, MemBlock block, uint32_t bytes) {
+  struct Closer {
+    platform::EditFile& edit;
+    ~Closer() { platform::EditClose(&edit); }
+  } closer{edit};
+  if (!platform::EditCreateTemp(&edit)) return SystemFailure(XIF_ERR_CREATE);
+  {
+    LockedBlock locked(block);
+    if (!locked.ok()) return XIF_ERR_MEMORY;
+    uint32_t done = 0;
+    if (!locked.WriteTo(edit.temp, 0, bytes, &done) || done != bytes) return WriteFailure();
+  }
+  if (!platform::EditCommit(&edit)) {
+    return SystemFailure(platform::LastError() == platform::kErrorLocked ? XIF_ERR_BUSY : XIF_ERR_CREATE);
+  }
+  return XIF_OK;
+}
+
+// The result of a failed EditOpen.
+ResultCode OpenFailure(ResultCode not_opened) {
+  if (platform::LastError() == platform::kErrorLocked) return SystemFailure(XIF_ERR_BUSY);
+  return SystemFailure(not_opened);
+}
+
+// 3 for a name that names no file: empty, or ending in a separator or ":".
+bool NamesNoFile(const char* name) {
+  if (name == nullptr || *name == '\0') return true;
+  const char* last = name;
+  for (const char* p = name; *p != '\0'; p = platform::CharNext(p)) last = p;
+  return platform::IsPathSeparator(*last) || *last == ':';
+}
+
 }  // namespace
+
+uint64_t MaxFileSize() { return g_max_file_size.load(); }
+
+uint64_t DefaultMaxFileSize() { return MOLVA_MAX_FILE_SIZE; }
+
+void SetMaxFileSize(uint64_t bytes) {
+  g_max_file_size.store(bytes < kLargestFileSize ? bytes : kLargestFileSize);
+}
+
+uint32_t EditLockWaitMs() { return g_lock_wait_ms.load(); }
+
+void SetEditLockWaitMs(uint32_t milliseconds) { g_lock_wait_ms.store(milliseconds); }
+
+const std::string& FileFailureReason() { return t_failure; }
 
 ResultCode LoadFile(const char* name, MemBlock* block, uint32_t* size) {
   return LoadAll(name, true, block, size);
@@ -235,10 +327,12 @@ ResultCode LoadSelective(const char* name, MemBlock* out_block, uint32_t* out_si
   *out_size = 0;
   *out_file_size = 0;
   FileHandle f = kInvalidFile;
-  uint8_t first[8];
-  ResultCode r = OpenAndPeek(name, &f, first);
+  ResultCode r = Open(name, &f);
   if (r != XIF_OK) return r;
   OpenFile file(f);
+  uint8_t first[8];
+  r = Peek(file.get(), first);
+  if (r != XIF_OK) return r;
   OwnedBlock block;
   uint32_t file_size = 0;
   if (IsQuickTime(first)) {
@@ -248,7 +342,8 @@ ResultCode LoadSelective(const char* name, MemBlock* out_block, uint32_t* out_si
     *out_file_size = file_size;
     return Hand(block, size, out_block, out_size);
   }
-  if (!platform::FileSize(file.get(), &file_size)) return XIF_ERR_READ;
+  r = SizeOf(file.get(), &file_size);
+  if (r != XIF_OK) return r;
   if (!block.Allocate(file_size)) return XIF_ERR_MEMORY;
   uint32_t stated = file_size;
   {
@@ -340,61 +435,99 @@ ResultCode CheckTruncation(const ByteView& image) {
 }
 
 ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name) {
+  t_failure.clear();
   if (name == nullptr || count > platform::MemSize(block)) return XIF_ERR_PARAM;
   LockedBlock locked(block);
   if (!locked.ok()) return XIF_ERR_MEMORY;
   OpenFile file(platform::FileCreateAlways(name));
-  if (!file.ok()) return XIF_ERR_CREATE;
+  if (!file.ok()) return SystemFailure(XIF_ERR_CREATE);
   uint32_t done = 0;
   if (locked.WriteTo(file.get(), 0, count, &done) && done == count) return XIF_OK;
-  return platform::LastError() == platform::kErrorDiskFull ? XIF_ERR_DISK_FULL : XIF_ERR_WRITE;
+  return WriteFailure();
 }
 
 ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size) {
   (void)size;  // the whole block is written: its size is the file's size
-  return WriteFileFromBlock(block, platform::MemSize(block), name, ExistingFile::kReplace);
+  t_failure.clear();
+  if (NamesNoFile(name)) return XIF_ERR_CREATE;
+  platform::EditFile edit;
+  if (!platform::EditOpen(name, false, EditLockWaitMs(), &edit)) {
+    const ResultCode r = OpenFailure(XIF_ERR_CREATE);
+    platform::EditClose(&edit);
+    return r;
+  }
+  return WriteReplacement(edit, block, platform::MemSize(block));
 }
 
 ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, ExistingFile existing) {
-  if (name == nullptr || *name == '\0') return XIF_ERR_CREATE;
-  // A name that ends in a separator or ":" names no file.
-  const char* last = name;
-  for (const char* p = name; *p != '\0'; p = platform::CharNext(p)) last = p;
-  if (platform::IsPathSeparator(*last) || *last == ':') return XIF_ERR_CREATE;
+  t_failure.clear();
+  if (NamesNoFile(name)) return XIF_ERR_CREATE;
   if (count > platform::MemSize(block)) return XIF_ERR_PARAM;
-
-  const uint32_t bytes = count;
-  size_t separator = LastSeparator(name);
-  std::string folder = separator == std::string::npos ? std::string() : std::string(name, separator + 1);
-  std::string temp;
-  if (!platform::TempFileName(folder.c_str(), "XIF", &temp)) return XIF_ERR_CREATE;
-
-  FileHandle f = platform::FileCreateAlways(temp.c_str());
-  if (f == kInvalidFile) {
-    platform::FileDelete(temp.c_str());
-    return XIF_ERR_CREATE;
+  platform::EditFile edit;
+  if (!platform::EditOpen(name, false, EditLockWaitMs(), &edit)) {
+    const ResultCode r = OpenFailure(XIF_ERR_CREATE);
+    platform::EditClose(&edit);
+    return r;
   }
-  ResultCode result = XIF_OK;
-  {
-    LockedBlock locked(block);
-    if (!locked.ok()) {
-      result = XIF_ERR_MEMORY;
-    } else {
-      uint32_t done = 0;
-      bool written = locked.WriteTo(f, 0, bytes, &done) && done == bytes && platform::FileFlush(f);
-      if (!written) {
-        result = platform::LastError() == platform::kErrorDiskFull ? XIF_ERR_DISK_FULL : XIF_ERR_WRITE;
-      }
+  if (existing == ExistingFile::kKeep) {
+    if (edit.file != kInvalidFile) {
+      platform::EditClose(&edit);
+      t_failure = "a file of that name exists";
+      return XIF_ERR_CREATE;
     }
+    edit.replace_existing = false;
   }
-  platform::FileClose(f);
-  if (result == XIF_OK) {
-    const bool renamed = existing == ExistingFile::kReplace ? platform::FileReplace(temp.c_str(), name)
-                                                            : platform::FileMoveNew(temp.c_str(), name);
-    if (!renamed) result = XIF_ERR_CREATE;
+  return WriteReplacement(edit, block, count);
+}
+
+ResultCode FindStaleTempFiles(const char* folder, std::vector<std::string>* names) {
+  t_failure.clear();
+  if (folder == nullptr || *folder == '\0') return XIF_ERR_DIRECTORY;
+  if (!platform::FindStaleTempFiles(folder, kStaleTempFileSeconds, names))
+    return SystemFailure(XIF_ERR_DIRECTORY);
+  return XIF_OK;
+}
+
+bool RemoveTempFile(const std::string& folder, const std::string& name) {
+  t_failure.clear();
+  std::string path = folder;
+  if (!path.empty() && !platform::IsPathSeparator(path.back())) path += '/';
+  if (platform::FileDelete((path + name).c_str())) return true;
+  SystemFailure(XIF_ERR_CREATE);
+  return false;
+}
+
+FileEdit::~FileEdit() { platform::EditClose(&edit_); }
+
+ResultCode FileEdit::Load(const char* name, LoadedFile* file) {
+  file->block.Reset();
+  file->size = 0;
+  file->file_size = 0;
+  t_failure.clear();
+  platform::EditClose(&edit_);
+  if (name == nullptr) return XIF_ERR_OPEN;
+  if (!platform::EditOpen(name, true, EditLockWaitMs(), &edit_)) {
+    const ResultCode r = OpenFailure(XIF_ERR_OPEN);
+    platform::EditClose(&edit_);
+    return r;
   }
-  if (result != XIF_OK) platform::FileDelete(temp.c_str());
-  return result;
+  if (!platform::FileSeek(edit_.file, 0, platform::SeekFrom::kBegin, nullptr))
+    return SystemFailure(XIF_ERR_READ);
+  return LoadAllFrom(edit_.file, false, file->block.Receive(), &file->size);
+}
+
+ResultCode FileEdit::Replace(MemBlock block) {
+  t_failure.clear();
+  if (edit_.file == platform::kInvalidFile) return XIF_ERR_CREATE;  // nothing was loaded
+  return WriteReplacement(edit_, block, platform::MemSize(block));
+}
+
+uint32_t FileEdit::LinkCount() const {
+  return edit_.file == platform::kInvalidFile ? 0 : platform::FileLinkCount(edit_.file);
+}
+
+bool FileEdit::IsFile(const char* name) const {
+  return edit_.file != platform::kInvalidFile && platform::FileIsNamed(edit_.file, name);
 }
 
 }  // namespace molva

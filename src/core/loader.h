@@ -2,15 +2,50 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "core/blocks.h"
 #include "core/bytes.h"
 #include "molva.h"
+#include "platform/platform.h"
 
 namespace molva {
 
+// ---------------------------------------------------------------------------
+// Limits of the file layer, process-wide. The library reads no settings:
+// the limit comes from the build (MOLVA_MAX_FILE_SIZE, 1 GiB unless set
+// otherwise) and a program that links the library's internals (the tool)
+// may change it.
+// ---------------------------------------------------------------------------
+
+// The largest file a memory block can hold.
+inline constexpr uint64_t kLargestFileSize = 0xFFFFFFFFu;
+// Every loader refuses a larger file with 6 before it allocates anything:
+// the camera line's files are far smaller, and memory and time would grow
+// with the file.
+uint64_t MaxFileSize();
+// Sets the limit (at most kLargestFileSize).
+void SetMaxFileSize(uint64_t bytes);
+// The limit the library starts with.
+uint64_t DefaultMaxFileSize();
+
+// How long an edit waits for another edit of the same file to finish
+// before it gives up with 7.
+inline constexpr uint32_t kDefaultEditLockWaitMs = 10000;
+uint32_t EditLockWaitMs();
+void SetEditLockWaitMs(uint32_t milliseconds);
+
+// The system's words for the last failure of a load or a write on this
+// thread ("No space left on device", "it is a FIFO (named pipe), not a
+// regular file", the size of a file above the limit), for messages beside
+// the result code; empty when the failure has no such reason (a truncated
+// file) or the last load or write succeeded.
+const std::string& FileFailureReason();
+
 // Loads the whole file (a QuickTime file as its skeleton image) into a new
-// block: 0, 1, 2, 16 or 37 (truncated JPEG or TIFF structure: 2).
+// block: 0, 1 (also for what is not a regular file), 2, 6 (above the file
+// size limit), 16 or 37 (truncated JPEG or TIFF structure: 2).
 ResultCode LoadFile(const char* name, MemBlock* block, uint32_t* size);
 
 // Loads every byte of the file, QuickTime files included (for the editing
@@ -46,26 +81,70 @@ ResultCode Load(const char* name, LoadMode mode, LoadedFile* file);
 // The truncation check of a whole JPEG or TIFF image: 0, 2 or 37.
 ResultCode CheckTruncation(const ByteView& image);
 
-// Writes the first count bytes of the block to a new file of that name.
+// Writes the first count bytes of the block to a new file of that name (an
+// existing regular file is overwritten, anything else refused with 3).
 ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name);
 
 // What a write does when a file of the target's name exists.
 enum class ExistingFile {
-  kReplace,  // the new file takes its place
-  kKeep,     // it stays, and the write fails with XIF_ERR_CREATE
+  kReplace,  // the new file takes its place, as ReplaceFileFromBlock
+  kKeep,     // it stays, and the write fails with 3
 };
 
-// Writes the first count bytes of the block to the named file through a
-// temporary file in the target's folder (written, flushed, then renamed to
-// the target's name): the target is never missing or half-written, and a
-// failed write leaves no file behind. 21 when count exceeds the block; 3
-// for a name that names no file (null, empty, ending in a separator or
-// ":"), a temporary file that cannot be made, or a rename that fails (with
-// kKeep also because the name is taken); 4, 5 for a failed write; 16.
+// Writes the first count bytes of the block to the named file as
+// ReplaceFileFromBlock writes the whole block (temporary file, flush,
+// rename: the target is never missing or half-written, and a failed write
+// leaves nothing behind). With kKeep the file must be new: a file of that
+// name, found before the write or appearing before the rename, is never
+// replaced (3). Also 21 when count exceeds the block.
 ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, ExistingFile existing);
 
-// Replaces the named file by the whole block (all MemSize bytes: the size
-// argument is not used) through WriteFileFromBlock.
+// Replaces the named file by the block through a temporary file in the
+// target's folder: the target is never missing or half-written. A symbolic
+// link is followed and stays; the new file keeps the owner, group,
+// permission bits, extended attributes and ACLs of the old one (refused
+// with 3 where the owner or group cannot be kept); a file of several hard
+// links gets a new file under this name only. Results 0, 3 (also for a
+// target that is not a regular file), 4, 5, 7 (another edit holds the
+// file), 16. A file that does not exist yet is created.
 ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size);
+
+// The temporary files that edits killed before their end left in the
+// folder (where the file system has no unnamed files): the library's own
+// names, regular files last written more than kStaleTempFileSeconds ago,
+// sorted. 0, or 43 when the folder cannot be listed (with the reason).
+inline constexpr uint32_t kStaleTempFileSeconds = 60;
+ResultCode FindStaleTempFiles(const char* folder, std::vector<std::string>* names);
+// Removes one of them: false with the reason in FileFailureReason.
+bool RemoveTempFile(const std::string& folder, const std::string& name);
+
+// An edit of a file on disk, from loading it to replacing it: the file is
+// opened once and locked against other edits (which wait for it, see
+// EditLockWaitMs), loaded through that descriptor and replaced by the
+// edited block as ReplaceFileFromBlock replaces it. The lock ends when the
+// FileEdit goes out of scope.
+class FileEdit {
+ public:
+  FileEdit() = default;
+  ~FileEdit();
+  FileEdit(const FileEdit&) = delete;
+  FileEdit& operator=(const FileEdit&) = delete;
+
+  // Opens, locks and loads the whole file (as LoadWholeFile) into *file:
+  // the loader's results, and 7 when another edit held the file longer
+  // than the wait.
+  ResultCode Load(const char* name, LoadedFile* file);
+  // Replaces the loaded file by the block: ReplaceFileFromBlock's results;
+  // 7 also when another program replaced the file meanwhile.
+  ResultCode Replace(MemBlock block);
+  // The names (hard links) of the loaded file: a replacement gives only the
+  // name that was loaded the new content.
+  uint32_t LinkCount() const;
+  // The name names the loaded file.
+  bool IsFile(const char* name) const;
+
+ private:
+  platform::EditFile edit_;
+};
 
 }  // namespace molva

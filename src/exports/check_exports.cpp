@@ -74,7 +74,7 @@ MOLVA_API ResultCode MOLVA_CALL CheckXIFLoadableMem(MemBlock block, uint32_t siz
 }
 
 MOLVA_API ResultCode MOLVA_CALL CheckDCF98File(const char* file_name, uint16_t* status, uint32_t* warnings,
-                                               uint32_t* information) {
+                                               uint32_t information[3]) {
   Zero(status);
   Zero(warnings);
   ZeroInformation(information);
@@ -83,7 +83,7 @@ MOLVA_API ResultCode MOLVA_CALL CheckDCF98File(const char* file_name, uint16_t* 
 }
 
 MOLVA_API ResultCode MOLVA_CALL CheckDCF98Mem(MemBlock block, uint32_t size, uint16_t* status,
-                                              uint32_t* warnings, uint32_t* information) {
+                                              uint32_t* warnings, uint32_t information[3]) {
   Zero(status);
   Zero(warnings);
   ZeroInformation(information);

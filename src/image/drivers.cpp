@@ -258,8 +258,9 @@ ResultCode EncodeRasterToJpeg(MemBlock raster, MemBlock* jpeg, uint32_t* jpeg_si
   state.encoder = nullptr;
   report.Close();
   rows.Unlock();
-  uint32_t size = 0;
-  if (!platform::FileSize(temp.file(), &size)) return XIF_ERR_READ;
+  uint64_t file_size = 0;
+  if (!platform::FileSize(temp.file(), &file_size) || file_size > 0xFFFFFFFFu) return XIF_ERR_READ;
+  const uint32_t size = static_cast<uint32_t>(file_size);
   OwnedBlock out;
   if (!out.Allocate(size)) return XIF_ERR_MEMORY;
   LockedBlock bytes(out.get());

@@ -51,20 +51,21 @@ ResultCode EditImageMem(MemBlock* block, uint32_t* size, Edit&& edit) {
   return XIF_OK;
 }
 
-// The frame of an editing file form: loads the whole file (LoadWholeFile),
-// runs edit_mem(&handle, &size) on it, writes the block back over the file
-// (ReplaceFileFromBlock) only when that returned 0, and frees the block on
+// The frame of an editing file form: loads the whole file under the edit
+// lock (FileEdit), runs edit_mem(&handle, &size) on it, writes the block
+// back over the file only when that returned 0, and frees the block on
 // every path. The loader's, the memory form's and the writer's results.
 template <class EditMem>
 ResultCode EditImageFile(const char* file_name, EditMem&& edit_mem) {
+  FileEdit edit;
   LoadedFile file;
-  ResultCode r = Load(file_name, LoadMode::kWhole, &file);
+  ResultCode r = edit.Load(file_name, &file);
   if (r != XIF_OK) return r;
   MemBlock handle = file.block.Release();
   r = edit_mem(&handle, &file.size);
   file.block.Reset(handle);  // the memory form may have replaced the block
   if (r != XIF_OK) return r;
-  return ReplaceFileFromBlock(file.block.get(), file_name, file.size);
+  return edit.Replace(file.block.get());
 }
 
 // Parses a JPEG image for an edit: identified in detect mode; 42 (no Exif

@@ -101,14 +101,15 @@ ResultCode ReadKMetaRelationFile(const char* file_name, KMetaForm form, uint16_t
 }
 
 ResultCode WriteKMetaRootFile(const char* file_name, KMetaForm form, const KMetaRootIn& in) {
+  FileEdit edit;
   LoadedFile file;
-  ResultCode result = Load(file_name, LoadMode::kWhole, &file);
+  ResultCode result = edit.Load(file_name, &file);
   if (result != XIF_OK) return result;
   MemBlock block = file.block.Release();
   result = WriteKMetaRoot(&block, &file.size, form, in);
   file.block.Reset(block);
   if (result != XIF_OK) return result;
-  return ReplaceFileFromBlock(file.block.get(), file_name, file.size);
+  return edit.Replace(file.block.get());
 }
 
 ResultCode WriteKMetaRelationFile(const char* file_name) {

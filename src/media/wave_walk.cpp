@@ -30,9 +30,9 @@ class WaveLoader {
     if (name_ == nullptr) return XIF_ERR_OPEN;
     OpenFile file(platform::FileOpenRead(name_));
     if (!file.ok()) return XIF_ERR_OPEN;
-    uint32_t file_size = 0;
+    uint64_t file_size = 0;
     if (!platform::FileSize(file.get(), &file_size)) return XIF_ERR_READ;
-    const uint32_t limit = std::min(file_size, block_.size());
+    const uint32_t limit = static_cast<uint32_t>(std::min<uint64_t>(file_size, block_.size()));
     if (data_end > limit) return XIF_ERR_READ;
     if (loaded >= limit) return XIF_OK;
     const uint64_t wanted = std::max<uint64_t>(kWaveLoadStep, need_end - loaded);

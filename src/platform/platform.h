@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "molva.h"
 
@@ -36,16 +37,25 @@ MemBlock MemReAlloc(MemBlock block, uint32_t size, uint32_t flags);  // GlobalRe
 MemBlock MemFree(MemBlock block);                                    // GlobalFree: 0 on success
 
 // ---------------------------------------------------------------------------
-// Files (CreateFileA family).
+// Files (CreateFileA family). Only regular files are opened: a folder, a
+// FIFO, a socket or a device is refused (it would block, or never end), and
+// LastErrorText says what it is.
 // ---------------------------------------------------------------------------
 using FileHandle = intptr_t;
 inline constexpr FileHandle kInvalidFile = -1;
 
-inline constexpr uint32_t kErrorDiskFull = 112;  // ERROR_DISK_FULL
+// Win32 error numbers that the callers tell apart (LastError).
+inline constexpr uint32_t kErrorLocked = 33;      // ERROR_LOCK_VIOLATION: another edit holds the file
+inline constexpr uint32_t kErrorFileExists = 80;  // ERROR_FILE_EXISTS
+inline constexpr uint32_t kErrorDiskFull = 112;   // ERROR_DISK_FULL
+inline constexpr uint32_t kErrorNotAFile = 222;   // ERROR_BAD_FILE_TYPE: not a regular file
 
-// CreateFileA(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING).
+// CreateFileA(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING); not a regular
+// file: kErrorNotAFile. POSIX: opened without blocking, so that a FIFO
+// without a writer is refused rather than waited for.
 FileHandle FileOpenRead(const char* name);
-// CreateFileA(GENERIC_WRITE, no sharing, CREATE_ALWAYS).
+// CreateFileA(GENERIC_WRITE, no sharing, CREATE_ALWAYS): an existing file
+// is emptied, one that is not a regular file refused (kErrorNotAFile).
 FileHandle FileCreateAlways(const char* name);
 // CreateFileA(GENERIC_READ | GENERIC_WRITE, no sharing, CREATE_NEW).
 FileHandle FileCreateNew(const char* name);
@@ -56,33 +66,94 @@ bool FileWrite(FileHandle file, const void* buffer, uint32_t count, uint32_t* do
 enum class SeekFrom { kBegin, kCurrent, kEnd };
 // SetFilePointer with a signed 32-bit distance.
 bool FileSeek(FileHandle file, int32_t distance, SeekFrom from, uint32_t* position);
-// GetFileSize (low 32 bits).
-bool FileSize(FileHandle file, uint32_t* size);
+// GetFileSizeEx: the whole size, also beyond 4 GiB.
+bool FileSize(FileHandle file, uint64_t* size);
 // FlushFileBuffers: the file's bytes reach stable storage.
 bool FileFlush(FileHandle file);
 // CloseHandle.
 void FileClose(FileHandle file);
+// GetFileInformationByHandle: the number of names (hard links) of the file.
+uint32_t FileLinkCount(FileHandle file);
+// GetFileInformationByHandle of both: the name (links followed) names the
+// open file itself, not another one that took its name.
+bool FileIsNamed(FileHandle file, const char* name);
 // GetLastError of the calling thread, in Win32 numbering (112 disk full).
 uint32_t LastError();
+// FormatMessageA of the last error of the calling thread: the system's
+// words for it ("No space left on device"), or what a refused file is ("a
+// FIFO (named pipe), not a regular file"). Empty when there is none.
+std::string LastErrorText();
 // DeleteFileA.
 bool FileDelete(const char* name);
 // GetTempPathA: the folder for temporary files, ending in a separator.
 bool TempPath(std::string* folder);
-// GetTempFileNameA(folder, prefix, 0, out): creates a new empty file with a
-// unique name "<prefix>XXXX.TMP" in the folder (created exclusively, so no
-// other user can plant it) and returns its full name.
-bool TempFileName(const char* folder, const char* prefix, std::string* name);
-// MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH):
-// replaces "to" by "from" atomically; the rename itself is made durable.
-// The caller flushes "from" first (FileFlush). On POSIX the new file takes
-// the permission bits of the file it replaces.
-bool FileReplace(const char* from, const char* to);
-// MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH): gives "from" the name "to"
-// only when no file of that name exists, so that nothing is replaced (false
-// when one does); the rename itself is made durable. The caller flushes
-// "from" first. On POSIX the new file gets the usual permission bits (0666
-// less the umask).
-bool FileMoveNew(const char* from, const char* to);
+
+// ---------------------------------------------------------------------------
+// Replacing a file by new content (an edit's write-back). The new content
+// goes to a temporary file in the target's folder, created exclusively and
+// worked through its handle alone (never reopened by name); only when it is
+// complete does it take the target's place, in one rename. POSIX: the
+// temporary file is created unnamed (O_TMPFILE) where the file system has
+// it and named "XIFxxxx.TMP" only just before the rename, so that a killed
+// edit leaves nothing; elsewhere it is "XIFxxxx.TMP" from the start.
+// Windows: "XIFxxxx.TMP" marked for deletion until the rename, renamed
+// through its handle (SetFileInformationByHandle).
+//
+//   EditFile edit;
+//   if (EditOpen(name, true, wait_ms, &edit)) {   // edit.file: read it
+//     if (EditCreateTemp(&edit)) { ... FileWrite(edit.temp, ...) ...; EditCommit(&edit); }
+//   }
+//   EditClose(&edit);                              // always
+// ---------------------------------------------------------------------------
+struct EditFile {
+  FileHandle file = kInvalidFile;  // the file being edited, open for reading and locked; none for a new one
+  FileHandle temp = kInvalidFile;  // the new content, open for writing (EditCreateTemp)
+  intptr_t folder = -1;            // POSIX: the target's folder, open
+  std::string target;              // the target, links followed (POSIX: its name in the folder)
+  std::string temp_name;           // the temporary file's name while it has one
+  int pending = -1;                // POSIX: its slot in the table RemovePendingTempFiles empties
+  bool replace_existing = true;    // false: a new file that must not take the place of one (EditCommit)
+};
+// CreateFileA(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+// OPEN_EXISTING) and LockFileEx: opens the named file (a symbolic link is
+// followed to the file it names), refuses what is not a regular file
+// (kErrorNotAFile), and takes the edit lock, an advisory lock that only
+// other edits take (POSIX flock; Windows a byte range beyond any end of
+// file, so readers are not hindered). When another edit holds it, waits up
+// to wait_ms for it (then kErrorLocked); a lock taken on a file that
+// another edit has replaced meanwhile is let go and the new file opened.
+// A name that names nothing is, unless must_exist, a new file: edit->file
+// stays kInvalidFile. False on failure (call EditClose all the same).
+bool EditOpen(const char* name, bool must_exist, uint32_t wait_ms, EditFile* edit);
+// CreateFileA(CREATE_NEW) of a unique temporary file in the target's
+// folder, kept open in edit->temp.
+bool EditCreateTemp(EditFile* edit);
+// Flushes the temporary file and renames it over the target
+// (MoveFileExA(MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)). POSIX:
+// first the new file takes the owner and group of the old one (where that
+// is not permitted and they would change, the edit is refused with
+// ERROR_ACCESS_DENIED rather than hand the file to another user), its
+// extended attributes (ACLs among them) and its permission bits; a new
+// target gets the usual permission bits. The target must still be the file
+// that EditOpen opened, a regular file (else kErrorLocked). Windows: the
+// edit lock ends just before the rename. With replace_existing false (a
+// new file, which EditOpen found no file for), a file that has taken the
+// target's name meanwhile is never replaced: the rename fails
+// (kErrorFileExists). False on failure: the target keeps its old content
+// (call EditClose to discard the temporary file).
+bool EditCommit(EditFile* edit);
+// Discards the temporary file (unless committed), lets the lock go and
+// closes everything; an EditFile that was never opened is left as it is.
+void EditClose(EditFile* edit);
+// Removes the named temporary files of the replacements in progress in
+// this process. Safe in a signal handler (the tool calls it on SIGINT and
+// SIGTERM). Windows: nothing to do (the system deletes them).
+void RemovePendingTempFiles();
+// The temporary files of replacements in the folder that were left behind
+// (their process was killed): regular files named "XIF" + one to four hex
+// digits + ".TMP", last written more than min_age_seconds ago. Their names
+// without the folder, sorted; false when the folder cannot be listed.
+bool FindStaleTempFiles(const char* folder, uint32_t min_age_seconds, std::vector<std::string>* names);
 
 // ---------------------------------------------------------------------------
 // Folders (FindFirstFileA family, GetFileAttributesA).
@@ -149,11 +220,12 @@ enum class Point {
   kAlloc,     // MemAlloc, MemReAlloc: out of memory
   kLock,      // MemLock
   kOpen,      // FileOpenRead
-  kCreate,    // FileCreateAlways, FileCreateNew, TempFileName
+  kCreate,    // FileCreateAlways, FileCreateNew, EditCreateTemp
   kRead,      // FileRead: an error
   kWrite,     // FileWrite: an error other than a full disk
   kDiskFull,  // FileWrite: the disk is full
-  kRename,    // FileReplace, FileMoveNew
+  kRename,    // EditCommit
+  kUnnamed,   // POSIX EditCreateTemp: the file system has no unnamed files
   kCount
 };
 // Arms the point: the nth call from now fails (1 = the next one); 0 disarms.

@@ -570,11 +570,17 @@ IntendedEdit PlanEdit(EditKind kind, Container container) {
   return e;
 }
 
+bool EditsWrite(Container container) {
+  return container != Container::kUnknown && container != Container::kRiffOther;
+}
+
 ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossReport* report) {
   report->items.clear();
   report->maker_note_cut = false;
   Sink sink(report);
   const Container container = DetectContainer(image);
+  // Nothing is lost because nothing would be written: not an answer to give.
+  if (!EditsWrite(container)) return XIF_ERR_FORMAT;
   if (edit.new_text_known && edit.new_text_bytes > kTextRoom &&
       HasBit(edit.exif_tags, exif_tag::kUserComment) &&
       (edit.rebuild == Rebuild::kJpegHead || edit.rebuild == Rebuild::kTiffHead)) {

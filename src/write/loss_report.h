@@ -151,11 +151,16 @@ struct LossReport {
   bool empty() const { return items.empty(); }
 };
 
+// Whether any edit writes files of the container (not so files that are
+// no picture, sound or movie of the kinds the library knows).
+bool EditsWrite(Container container);
+
 // Fills *report for the edit of the image (a whole file image). Results: 0
 // with the report (empty when nothing is lost); the parse's failure (the
 // edit would fail the same way, so nothing would be written); 37 when a
-// JPEG head that the splice walks is broken; 16 when a block cannot be
-// made. The report holds what was found before a failure.
+// JPEG head that the splice walks is broken, or the image is of no kind
+// that an edit writes (not JPEG, TIFF, WAVE, AVI, QuickTime or a combined
+// file); 16 when a block cannot be made. The report holds what was found before a failure.
 ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossReport* report);
 
 // "dropped", "cut", "broken".

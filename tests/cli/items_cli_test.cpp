@@ -118,6 +118,12 @@ TEST(CliItems, ClipMakerNoteSerialAndDistortion) {
       {"makernote " + Quoted(note) + " --offset " + offset, 0, "serial number: " + test::kSerial},
       {"distortion " + Quoted(note) + " --offset " + offset, 0, "value A: 77"},
   });
+  // A picture whose maker note is none the library reads: nothing to write.
+  const std::string none = dir.File("none.bin");
+  RunRows(
+      {{"makernote " + Quoted(dir.Write("plain.jpg", CameraJpeg().Build())) + " --extract " + Quoted(none), 1,
+        "34 XIF_ERR_NO_ITEM"}});
+  EXPECT_FALSE(test::FileExists(none));
 }
 
 TEST(CliItems, SegOrderAndModify) {

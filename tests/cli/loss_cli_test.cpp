@@ -53,6 +53,13 @@ TEST(LossCli, ListsWhatAnEditWouldLose) {
   out = Molva("loss " + camera + " --edit kmeta-long", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_TRUE(Has(out, "the kmeta-long edit loses nothing")) << out;
+
+  // A file that is no picture, sound or movie is not one the edits handle.
+  const std::string readme = dir.Write("README", std::vector<uint8_t>(2000, 'x'));
+  out = Molva("loss " + readme, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_TRUE(Has(out, "37 XIF_ERR_FORMAT")) << out;
+  EXPECT_FALSE(Has(out, "loses nothing")) << out;
 }
 
 // Strips beyond the 384 whose counts the library holds: the figures are

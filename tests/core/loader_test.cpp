@@ -1,9 +1,11 @@
 // Tests of loading files into blocks (whole, QuickTime skeletons, the
-// selective loader), the truncation check, and writing blocks back.
+// selective loader), the truncation check, the file size limit, and writing
+// blocks back (alone, and as the end of an edit under the edit lock).
 #include "core/loader.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -280,6 +282,53 @@ TEST(Loader, SelectiveAviLoadsHeadersAndTheFirstFrame) {
   EXPECT_EQ(LoadSel(dir.Write("c.avi", past)).result, XIF_ERR_READ);
 }
 
+// Files above the size limit are refused before anything is allocated, by
+// every loader.
+TEST(Loader, FilesAboveTheSizeLimitAreRefused) {
+  TempDir dir;
+  const uint32_t live = platform::MemLiveBlocks();
+  const std::string at_limit = dir.Write("limit.jpg", Bytes(SmallJpeg()).Fill(100 - SmallJpeg().size(), 0));
+  const std::string above = dir.Write("above.jpg", Bytes(SmallJpeg()).Fill(101 - SmallJpeg().size(), 0));
+  SetMaxFileSize(100);
+  for (LoadMode mode : {LoadMode::kFile, LoadMode::kWhole, LoadMode::kSelective}) {
+    LoadedFile file;
+    EXPECT_EQ(molva::Load(at_limit.c_str(), mode, &file), XIF_OK);
+    EXPECT_EQ(molva::Load(above.c_str(), mode, &file), XIF_ERR_TOO_LARGE);
+    EXPECT_NE(FileFailureReason().find("101 bytes"), std::string::npos) << FileFailureReason();
+  }
+  FileEdit edit;
+  LoadedFile file;
+  EXPECT_EQ(edit.Load(above.c_str(), &file), XIF_ERR_TOO_LARGE);
+  SetMaxFileSize(1ull << 40);  // no more than a block can hold
+  EXPECT_EQ(MaxFileSize(), kLargestFileSize);
+  SetMaxFileSize(DefaultMaxFileSize());
+
+  // Beyond 4 GiB a file is too large, not truncated; sparse, it costs
+  // nothing to make.
+  const std::string huge = dir.Write("huge.jpg", SmallJpeg());
+  std::error_code error;
+  std::filesystem::resize_file(huge, (uint64_t{1} << 32) + 1, error);
+  if (!error) {
+    EXPECT_EQ(Load(huge).result, XIF_ERR_TOO_LARGE);
+    EXPECT_EQ(LoadSel(huge).result, XIF_ERR_TOO_LARGE);
+  }
+  EXPECT_EQ(platform::MemLiveBlocks(), live);
+}
+
+TEST(Loader, FailureReasons) {
+  TempDir dir;
+  EXPECT_EQ(Load(dir.File("missing")).result, XIF_ERR_OPEN);
+  EXPECT_FALSE(FileFailureReason().empty());
+  EXPECT_EQ(Load(dir.path()).result, XIF_ERR_OPEN);
+  EXPECT_NE(FileFailureReason().find("folder"), std::string::npos) << FileFailureReason();
+  // A truncated file has no system reason, and success clears it.
+  EXPECT_EQ(Load(dir.Write("cut", {0xFF, 0xD8, 0xFF, 0xE1, 0, 100, 0, 0, 0, 0})).result, XIF_ERR_READ);
+  EXPECT_EQ(FileFailureReason(), "");
+  EXPECT_EQ(Load(dir.File("missing")).result, XIF_ERR_OPEN);
+  EXPECT_EQ(Load(dir.Write("a.jpg", SmallJpeg())).result, XIF_OK);
+  EXPECT_EQ(FileFailureReason(), "");
+}
+
 TEST(Loader, AllocationFailureLeavesNothingBehind) {
   TempDir dir;
   std::string path = dir.Write("a.jpg", SmallJpeg());
@@ -342,6 +391,29 @@ TEST_F(WriteBack, FailuresLeaveTheTargetAndNoTemporaryFile) {
     inject::Reset();
     ExpectOnlyTarget(old_);
   }
+}
+
+TEST_F(WriteBack, AnEditReplacesTheFileItLoaded) {
+  const Bytes jpeg = SmallJpeg();
+  test::WriteFile(target_, jpeg);
+  FileEdit edit;
+  LoadedFile file;
+  ASSERT_EQ(edit.Load(target_.c_str(), &file), XIF_OK);
+  EXPECT_EQ(test::BlockBytes(file.block.get(), file.size), jpeg.data());
+  EXPECT_EQ(edit.LinkCount(), 1u);
+  EXPECT_TRUE(edit.IsFile(target_.c_str()));
+  EXPECT_FALSE(edit.IsFile(dir_.File("other.jpg").c_str()));
+  // Meanwhile, a second edit of the file waits and then gives up.
+  SetEditLockWaitMs(20);
+  FileEdit second;
+  LoadedFile second_file;
+  EXPECT_EQ(second.Load(target_.c_str(), &second_file), XIF_ERR_BUSY);
+  EXPECT_EQ(ReplaceFileFromBlock(block_, target_.c_str(), 9), XIF_ERR_BUSY);
+  SetEditLockWaitMs(kDefaultEditLockWaitMs);
+  ASSERT_EQ(edit.Replace(block_), XIF_OK);
+  ExpectOnlyTarget(new_);
+  EXPECT_EQ(second.Replace(block_), XIF_ERR_CREATE);  // nothing was loaded
+  EXPECT_EQ(second.Load(dir_.File("missing").c_str(), &second_file), XIF_ERR_OPEN);
 }
 
 TEST_F(WriteBack, NamesThatNameNoFile) {

@@ -24,25 +24,38 @@ namespace {
 namespace inject = platform::inject;
 using test::Bgr;
 
-// Points the folder for temporary files at a folder of the test's own.
+// Points the folder for temporary files at a folder of the test's own
+// (TMPDIR on POSIX, TMP for GetTempPathA on Windows).
 class TempFolder {
  public:
+#ifdef _WIN32
+  static constexpr const char* kVariable = "TMP";
+#else
+  static constexpr const char* kVariable = "TMPDIR";
+#endif
   TempFolder() {
-    const char* old = std::getenv("TMPDIR");
+    const char* old = std::getenv(kVariable);
     had_ = old != nullptr;
     if (had_) old_ = old;
-    setenv("TMPDIR", dir_.path().c_str(), 1);
+    Set(dir_.path().c_str());
   }
-  ~TempFolder() {
-    if (had_) {
-      setenv("TMPDIR", old_.c_str(), 1);
-    } else {
-      unsetenv("TMPDIR");
-    }
-  }
+  ~TempFolder() { Set(had_ ? old_.c_str() : nullptr); }
   const test::TempDir& dir() const { return dir_; }
 
  private:
+  // value null removes the variable.
+  static void Set(const char* value) {
+#ifdef _WIN32
+    _putenv_s(kVariable, value != nullptr ? value : "");
+#else
+    if (value != nullptr) {
+      setenv(kVariable, value, 1);
+    } else {
+      unsetenv(kVariable);
+    }
+#endif
+  }
+
   test::TempDir dir_;
   bool had_ = false;
   std::string old_;

@@ -1,11 +1,14 @@
-// Tests of the file services: reading and writing, temporary files with the
-// GetTempFileName semantics, durable replacement and its failure.
+// Tests of the file services: reading and writing, the refusal of what is
+// not a regular file, and the replacement of a file by an edit (its
+// temporary file, the edit lock, failures that leave the old content).
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstring>
 
+#include "platform/edit_fixture.h"
 #include "platform/platform.h"
+#include "support/file_times.h"
 #include "support/test_support.h"
 
 namespace molva::platform {
@@ -25,9 +28,12 @@ TEST(Files, WriteReadSeekSize) {
 
   f = FileOpenRead(name.c_str());
   ASSERT_NE(f, kInvalidFile);
-  uint32_t size = 0;
+  uint64_t size = 0;
   EXPECT_TRUE(FileSize(f, &size));
   EXPECT_EQ(size, 11u);
+  EXPECT_EQ(FileLinkCount(f), 1u);
+  EXPECT_TRUE(FileIsNamed(f, name.c_str()));
+  EXPECT_FALSE(FileIsNamed(f, dir.Write("other", {1}).c_str()));
   uint32_t position = 0;
   EXPECT_TRUE(FileSeek(f, 6, SeekFrom::kBegin, &position));
   EXPECT_EQ(position, 6u);
@@ -43,7 +49,11 @@ TEST(Files, WriteReadSeekSize) {
 TEST(Files, OpenFailures) {
   TempDir dir;
   EXPECT_EQ(FileOpenRead(dir.File("missing").c_str()), kInvalidFile);
+  EXPECT_FALSE(LastErrorText().empty());                      // the system's words for it
   EXPECT_EQ(FileOpenRead(dir.path().c_str()), kInvalidFile);  // a folder is not a file
+  EXPECT_EQ(LastError(), kErrorNotAFile);
+  EXPECT_NE(LastErrorText().find("folder"), std::string::npos) << LastErrorText();
+  EXPECT_EQ(FileCreateAlways(dir.path().c_str()), kInvalidFile);
   EXPECT_EQ(FileOpenRead(nullptr), kInvalidFile);
   std::string name = dir.Write("x", {1});
   EXPECT_EQ(FileCreateNew(name.c_str()), kInvalidFile);  // exists already
@@ -63,60 +73,113 @@ TEST(Files, BackslashSeparatesFolders) {
   EXPECT_EQ(FileAttributes(dir.File("none").c_str()), kInvalidAttributes);
 }
 
-TEST(Files, TempFileNameCreatesUniqueFiles) {
-  TempDir dir;
-  std::string first, second;
-  ASSERT_TRUE(TempFileName(dir.path().c_str(), "XIF", &first));
-  ASSERT_TRUE(TempFileName(dir.path().c_str(), "XIF", &second));
-  EXPECT_NE(first, second);
-  EXPECT_TRUE(test::FileExists(first));
-  std::string base = first.substr(first.find_last_of("/\\") + 1);
-  EXPECT_EQ(base.substr(0, 3), "XIF");
-  std::string extension = base.substr(base.size() - 4);
-  for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  EXPECT_EQ(extension, ".TMP");                           // Wine writes it in lower case
-  EXPECT_EQ(FileCreateNew(first.c_str()), kInvalidFile);  // it was created, not only named
+TEST_F(Replace, ReplacesTheFileItReads) {
+  ASSERT_TRUE(EditOpen(target_.c_str(), true, 0, &edit_));
+  char buffer[8] = {};
+  uint32_t done = 0;
+  ASSERT_TRUE(FileRead(edit_.file, buffer, sizeof buffer, &done));
+  EXPECT_EQ(std::string(buffer, done), "old");
+  WriteTemp("new");
+  ASSERT_TRUE(EditCommit(&edit_));
+  EditClose(&edit_);
+  EXPECT_EQ(Content(), "new");
+  EXPECT_EQ(dir_.List(), std::vector<std::string>{"target.jpg"});
 }
 
-TEST(Files, ReplaceOverwritesTarget) {
-  TempDir dir;
-  std::string target = dir.Write("target.jpg", {'o', 'l', 'd'});
-  std::string temp;
-  ASSERT_TRUE(TempFileName(dir.path().c_str(), "XIF", &temp));
-  test::WriteFile(temp, {'n', 'e', 'w'});
-  ASSERT_TRUE(FileReplace(temp.c_str(), target.c_str()));
-  EXPECT_EQ(test::ReadFile(target), (std::vector<uint8_t>{'n', 'e', 'w'}));
-  EXPECT_FALSE(test::FileExists(temp));
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"target.jpg"}));
+TEST_F(Replace, CreatesANewFileOnlyWhenAllowed) {
+  const std::string fresh = dir_.File("fresh.jpg");
+  EXPECT_FALSE(EditOpen(fresh.c_str(), true, 0, &edit_));
+  EditClose(&edit_);
+  ASSERT_TRUE(EditOpen(fresh.c_str(), false, 0, &edit_));
+  EXPECT_EQ(edit_.file, kInvalidFile);
+  WriteTemp("made");
+  ASSERT_TRUE(EditCommit(&edit_));
+  EditClose(&edit_);
+  EXPECT_EQ(test::ReadFile(fresh), (std::vector<uint8_t>{'m', 'a', 'd', 'e'}));
+  EXPECT_FALSE(EditOpen(dir_.path().c_str(), false, 0, &edit_));  // a folder is not a file
 }
 
-TEST(Files, FailedReplaceKeepsOldContent) {
-  TempDir dir;
-  std::string target = dir.Write("target.jpg", {'o', 'l', 'd'});
-  std::string temp = dir.Write("XIF1.TMP", {'n', 'e', 'w'});
-  inject::FailAt(inject::Point::kRename, 1);
-  EXPECT_FALSE(FileReplace(temp.c_str(), target.c_str()));
-  inject::Reset();
-  EXPECT_EQ(test::ReadFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
+TEST_F(Replace, FailuresAndAbandonedEditsKeepTheOldContentAndLeaveNothing) {
+  // Each row fails at one step, or is given up before the commit.
+  const inject::Point points[] = {inject::Point::kCreate, inject::Point::kRename, inject::Point::kCount};
+  for (inject::Point point : points) {
+    ASSERT_TRUE(EditOpen(target_.c_str(), true, 0, &edit_));
+    if (point == inject::Point::kCreate) {
+      inject::FailAt(point, 1);
+      EXPECT_FALSE(EditCreateTemp(&edit_));
+    } else {
+      WriteTemp("new");
+      if (point == inject::Point::kRename) {
+        inject::FailAt(point, 1);
+        EXPECT_FALSE(EditCommit(&edit_));
+      }
+    }
+    EditClose(&edit_);
+    inject::Reset();
+    EXPECT_EQ(Content(), "old") << static_cast<int>(point);
+    EXPECT_EQ(dir_.List(), std::vector<std::string>{"target.jpg"}) << static_cast<int>(point);
+  }
 }
 
-// The rename of a new file never replaces one that exists.
-TEST(Files, MoveNewKeepsAnExistingTarget) {
+TEST_F(Replace, OneEditAtATime) {
+  ASSERT_TRUE(EditOpen(target_.c_str(), true, 0, &edit_));
+  EditFile second;
+  EXPECT_FALSE(EditOpen(target_.c_str(), true, 30, &second));  // waits 30 ms, then gives up
+  EXPECT_EQ(LastError(), kErrorLocked);
+  EditClose(&second);
+  // Readers are not hindered.
+  FileHandle reader = FileOpenRead(target_.c_str());
+  EXPECT_NE(reader, kInvalidFile);
+  char buffer[4] = {};
+  uint32_t done = 0;
+  EXPECT_TRUE(FileRead(reader, buffer, 3, &done));
+  EXPECT_EQ(done, 3u);
+  FileClose(reader);
+  WriteTemp("new");
+  ASSERT_TRUE(EditCommit(&edit_));
+  EditClose(&edit_);
+  // The next edit finds the new content.
+  ASSERT_TRUE(EditOpen(target_.c_str(), true, 0, &second));
+  EXPECT_TRUE(FileRead(second.file, buffer, 4, &done));
+  EXPECT_EQ(std::string(buffer, done), "new");
+  EditClose(&second);
+}
+
+TEST(Files, StaleTempFiles) {
   TempDir dir;
-  std::string target = dir.Write("KIMG0001.JPG", {'o', 'l', 'd'});
-  std::string temp = dir.Write("XIF1.TMP", {'n', 'e', 'w'});
-  EXPECT_FALSE(FileMoveNew(temp.c_str(), target.c_str()));
-  EXPECT_EQ(test::ReadFile(target), (std::vector<uint8_t>{'o', 'l', 'd'}));
-  EXPECT_EQ(test::ReadFile(temp), (std::vector<uint8_t>{'n', 'e', 'w'}));
-  std::string fresh = dir.File("KIMG0002.JPG");
-  ASSERT_TRUE(FileMoveNew(temp.c_str(), fresh.c_str()));
-  EXPECT_EQ(test::ReadFile(fresh), (std::vector<uint8_t>{'n', 'e', 'w'}));
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"KIMG0001.JPG", "KIMG0002.JPG"}));
-  std::string again = dir.Write("XIF2.TMP", {'x'});
-  inject::FailAt(inject::Point::kRename, 1);
-  EXPECT_FALSE(FileMoveNew(again.c_str(), dir.File("KIMG0003.JPG").c_str()));
-  inject::Reset();
-  EXPECT_FALSE(test::FileExists(dir.File("KIMG0003.JPG")));
+  // Written long ago: only the first is one of the replacement's own.
+  for (const char* name : {"XIF1A.TMP", "XIF12345.TMP", "XIFZZ.TMP", "XIF1B.JPG", "ABC1.TMP"}) {
+    ASSERT_TRUE(test::SetLocalWriteTime(dir.Write(name, {1}), 2001, 2, 3, 4, 5, 6)) << name;
+  }
+  dir.Write("XIF2B.TMP", {1});  // written just now
+  std::vector<std::string> names;
+  ASSERT_TRUE(FindStaleTempFiles(dir.path().c_str(), 60, &names));
+  EXPECT_EQ(names, std::vector<std::string>{"XIF1A.TMP"});
+  EXPECT_FALSE(FindStaleTempFiles(dir.File("missing").c_str(), 60, &names));
+}
+
+// A new file that must not take the place of one: a file that takes the
+// name between the open and the commit stays, and the commit fails.
+TEST_F(Replace, NewFileNeverReplacesOneThatAppeared) {
+  const std::string fresh = dir_.File("KIMG0001.JPG");
+  ASSERT_TRUE(EditOpen(fresh.c_str(), false, 0, &edit_));
+  ASSERT_EQ(edit_.file, kInvalidFile);
+  edit_.replace_existing = false;
+  WriteTemp("new");
+  test::WriteFile(fresh, {'o', 't', 'h', 'e', 'r'});
+  EXPECT_FALSE(EditCommit(&edit_));
+  EXPECT_EQ(LastError(), kErrorFileExists);
+  EditClose(&edit_);
+  EXPECT_EQ(test::ReadFile(fresh), (std::vector<uint8_t>{'o', 't', 'h', 'e', 'r'}));
+  EXPECT_EQ(dir_.List(), (std::vector<std::string>{"KIMG0001.JPG", "target.jpg"}));
+
+  const std::string free_name = dir_.File("KIMG0002.JPG");
+  ASSERT_TRUE(EditOpen(free_name.c_str(), false, 0, &edit_));
+  edit_.replace_existing = false;
+  WriteTemp("made");
+  ASSERT_TRUE(EditCommit(&edit_));
+  EditClose(&edit_);
+  EXPECT_EQ(test::ReadFile(free_name), (std::vector<uint8_t>{'m', 'a', 'd', 'e'}));
 }
 
 TEST(Files, DiskFullIsToldApart) {

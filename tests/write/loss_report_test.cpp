@@ -923,6 +923,13 @@ TEST(LossReport, TheParseFailureIsTheResult) {
   Report(file, EditKind::kDate, XIF_ERR_FORMAT);
   // A container the edit does not write gives an empty report.
   EXPECT_TRUE(Report(test::riff::CameraWave().data(), EditKind::kRotate).empty());
+  // A file that no edit writes is not one that would lose nothing.
+  const std::vector<uint8_t> text(4096, 'x');
+  const std::vector<uint8_t> zeros(4096, 0);
+  const std::vector<uint8_t> other_riff = test::riff::File("CDXA", Bytes().Zeros(16)).data();
+  for (const std::vector<uint8_t>* bytes : {&text, &zeros, &other_riff}) {
+    for (EditKind kind : kEdits) Report(*bytes, kind, XIF_ERR_FORMAT);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/loader.h"
 #include "core/result.h"
 
 namespace molva::cli {
@@ -82,8 +83,31 @@ std::string DescribeResult(ResultCode code) {
   return std::string(buffer) + name + ": " + meaning;
 }
 
+std::string FailureReason(ResultCode code) {
+  switch (code) {
+    case XIF_ERR_OPEN:
+    case XIF_ERR_READ:
+    case XIF_ERR_CREATE:
+    case XIF_ERR_WRITE:
+    case XIF_ERR_DISK_FULL:
+    case XIF_ERR_TOO_LARGE:
+    case XIF_ERR_BUSY:
+      return FileFailureReason();
+    default:
+      return std::string();
+  }
+}
+
+std::string DescribeFailure(ResultCode code) {
+  std::string text = DescribeResult(code);
+  const std::string reason = FailureReason(code);
+  if (!reason.empty()) text += ": " + reason;
+  if (code == XIF_ERR_TOO_LARGE) text += " (--max-file-size raises the limit)";
+  return text;
+}
+
 void PrintResult(Context& context, const std::string& file, ResultCode code) {
-  std::fprintf(context.out, "%s: %s\n", file.c_str(), DescribeResult(code).c_str());
+  std::fprintf(context.out, "%s: %s\n", file.c_str(), DescribeFailure(code).c_str());
 }
 
 int ForEachFile(Context& context, const std::vector<std::string>& files,
@@ -283,6 +307,8 @@ Json& Json::Result(ResultCode code) {
   Key("name").String(name != nullptr ? name : "unknown");
   const char* meaning = ResultMeaning(code);
   Key("meaning").String(meaning != nullptr ? meaning : "unknown result code");
+  const std::string reason = FailureReason(code);
+  if (!reason.empty()) Key("reason").String(reason);
   return EndObject();
 }
 

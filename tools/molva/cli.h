@@ -64,7 +64,15 @@ const Command* FindCommand(const std::string& name);
 
 // "37 XIF_ERR_FORMAT: the file's structure is broken, ..."
 std::string DescribeResult(ResultCode code);
-// Prints a result line for one file: "FILE: 37 XIF_ERR_FORMAT: ...".
+// The system's reason for a failed load or write that gave the code (the
+// library keeps it beside its result codes: "No space left on device"), or
+// "" when the code has none.
+std::string FailureReason(ResultCode code);
+// DescribeResult with the reason behind it: "3 XIF_ERR_CREATE: ...:
+// Permission denied".
+std::string DescribeFailure(ResultCode code);
+// Prints a result line for one file: "FILE: 37 XIF_ERR_FORMAT: ...", with
+// the reason of a failed load or write.
 void PrintResult(Context& context, const std::string& file, ResultCode code);
 
 // A small JSON writer: values are written in order, commas and escaping
@@ -92,7 +100,8 @@ class Json {
   Json& Real(double value);
   Json& Bool(bool value);
   Json& Null();
-  // A result code as {"code": n, "name": "...", "meaning": "..."}.
+  // A result code as {"code": n, "name": "...", "meaning": "..."}, with
+  // "reason" behind them where FailureReason has one.
   Json& Result(ResultCode code);
   // Ends the document with a newline.
   void Finish();

@@ -71,10 +71,12 @@ NoteReport ReadNote(const std::string& file, bool camera_file, uint32_t offset,
   MemBlock block = 0;
   report.result = camera_file ? GetXIFMakerNoteFile(file.c_str(), &block, &report.size, &report.offset)
                               : CreateMemFromFile(&block, file.c_str(), &report.size);
+  // Only a note that reads as one is written out: a file without a maker
+  // note gets no file of bytes that hold none.
+  if (report.result == XIF_OK) Decode(block, &report);
   if (report.result == XIF_OK && !extract_to.empty()) {
     report.result = MemToFile(block, report.size, extract_to.c_str());
   }
-  if (report.result == XIF_OK) Decode(block, &report);
   if (block != 0) MemBlockFree(block);
   return report;
 }

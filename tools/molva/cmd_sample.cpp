@@ -26,6 +26,11 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kThumbWidth = 160;
 constexpr int kThumbHeight = 120;
+// On the library's quality scale: about the quantisation of libjpeg's
+// quality 90 for the picture and 75 for the thumbnail (a fifth and a half
+// of the standard tables).
+constexpr uint16_t kPictureQuality = 3970;
+constexpr uint16_t kThumbQuality = 2723;
 
 // Colour bars over a grey ramp: something a viewer shows recognisably.
 std::vector<uint8_t> TestPattern(int width, int height) {
@@ -73,9 +78,9 @@ bool ExifDate(const std::string& text, char out[20]) {
 ResultCode MakeSample(const char exif_date[20], MemBlock* out, uint32_t* out_size) {
   *out = 0;
   *out_size = 0;
-  std::vector<uint8_t> picture = EncodeJpeg(TestPattern(kWidth, kHeight), kWidth, kHeight, 90);
+  std::vector<uint8_t> picture = EncodeJpeg(TestPattern(kWidth, kHeight), kWidth, kHeight, kPictureQuality);
   std::vector<uint8_t> thumbnail =
-      EncodeJpeg(TestPattern(kThumbWidth, kThumbHeight), kThumbWidth, kThumbHeight, 75);
+      EncodeJpeg(TestPattern(kThumbWidth, kThumbHeight), kThumbWidth, kThumbHeight, kThumbQuality);
   if (picture.empty() || thumbnail.empty()) return XIF_ERR_ENCODER;
 
   auto parse = std::make_unique<JpegParse>();

@@ -100,6 +100,7 @@ void JsonEditOutcome(Json& json, const EditOutcome& outcome) {
   json.Key("refused").Bool(outcome.refused);
   json.Key("dry_run").Bool(outcome.dry_run);
   json.Key("maker_note_dropped").Bool(outcome.maker_note_dropped);
+  json.Key("hard_links").Unsigned(outcome.hard_links);
   json.Key("size").Unsigned(outcome.result == XIF_OK && !outcome.refused ? outcome.size : 0);
   json.Key("loss");
   JsonLossItems(json, outcome.report);
@@ -111,20 +112,28 @@ EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std:
   const bool text = !context.json;
   const char* edit_name = EditName(request.kind);
   const std::string& target = request.out.empty() ? file : request.out;
-  MemBlock loaded = 0;
-  o.result = LoadWholeFile(file.c_str(), &loaded, &o.size);
-  OwnedBlock image(loaded);
+  // The file stays locked against other edits from here to its
+  // replacement, so that an edit made meanwhile is never lost.
+  FileEdit edit;
+  LoadedFile loaded;
+  o.result = edit.Load(file.c_str(), &loaded);
+  OwnedBlock image(loaded.block.Release());
+  o.size = loaded.size;
+  const bool in_place = request.out.empty() || edit.IsFile(request.out.c_str());
   if (o.result == XIF_OK) {
     LockedBlock locked;
     o.result = LockImage(image.get(), o.size, &locked);
     if (o.result == XIF_OK) {
       const ByteView bytes = locked.View(o.size);
-      IntendedEdit plan = PlanEdit(request.kind, DetectContainer(bytes));
+      const Container container = DetectContainer(bytes);
+      IntendedEdit plan = PlanEdit(request.kind, container);
       plan.new_text_known = request.new_text_known;
       plan.new_text_bytes = request.new_text_bytes;
       plan.new_text_code = request.new_text_code;
       o.result = ReportLoss(bytes, plan, &o.report);
-      if (o.result != XIF_OK && text) {
+      if (o.result != XIF_OK && text && !EditsWrite(container)) {
+        PrintResult(context, file, o.result);  // no edit handles such a file
+      } else if (o.result != XIF_OK && text) {
         std::fprintf(context.out, "%s: cannot tell what the %s edit would lose: %s\n", file.c_str(),
                      edit_name, DescribeResult(o.result).c_str());
       }
@@ -146,13 +155,29 @@ EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std:
                  edit_name);
     PrintLossItems(context, o.report);
   }
-  if (losses && !options.force && !options.dry_run) {
-    o.refused = true;
+  // The edit writes a new file under this one name: the file's other names
+  // would keep the old content.
+  const uint32_t links = in_place ? edit.LinkCount() : 0;
+  if (links > 1) {
+    o.hard_links = links;
     if (text) {
       std::fprintf(context.out,
-                   "%s: not changed. Run the command again with --force to accept these losses, or with "
-                   "--dry-run to see the edit without writing it.\n",
-                   target.c_str());
+                   "%s: the file has %u names (hard links): the edit writes a new file under this name, and "
+                   "the other names keep the old content\n",
+                   target.c_str(), links);
+    }
+  }
+  if ((losses || links > 1) && !options.force && !options.dry_run) {
+    o.refused = true;
+    if (text) {
+      const char* accept = !losses     ? "to edit this name alone"
+                           : links > 1 ? "to accept these losses and edit this name alone"
+                                       : "to accept these losses";
+      std::fprintf(
+          context.out,
+          "%s: not changed. Run the command again with --force %s, or with --dry-run to see the edit "
+          "without writing it.\n",
+          target.c_str(), accept);
     }
     return o;
   }
@@ -190,8 +215,11 @@ EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std:
     }
     return o;
   }
-  if (o.result == XIF_OK) o.result = ReplaceFileFromBlock(image.get(), target.c_str(), o.size);
-  if (o.result != XIF_OK && text) PrintResult(context, file, o.result);
+  if (o.result == XIF_OK) {
+    o.result =
+        in_place ? edit.Replace(image.get()) : ReplaceFileFromBlock(image.get(), target.c_str(), o.size);
+  }
+  if (o.result != XIF_OK && text) PrintResult(context, target, o.result);
   return o;
 }
 

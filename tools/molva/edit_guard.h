@@ -14,6 +14,10 @@
 //    would cut is dropped instead of written cut, and the command says so;
 //  - with --dry-run, prints the report, the new value and what the edit
 //    would give, and writes nothing.
+// A file with several names (hard links) is refused the same way without
+// --force: the edit writes a new file under one name, and the others would
+// keep the old content. The file is locked against other edits from its
+// loading to its replacement.
 // The edit itself is a function over the file image in memory: the
 // export's memory form, or the library's internal functions with its
 // contract.
@@ -70,7 +74,8 @@ struct EditOutcome {
   bool refused = false;        // the report was not empty and --force not given
   bool dry_run = false;        // nothing was written on purpose
   bool maker_note_dropped = false;
-  uint32_t size = 0;  // of the new image (also for a dry run)
+  uint32_t hard_links = 0;  // the file's names (hard links) when it has more than one
+  uint32_t size = 0;        // of the new image (also for a dry run)
   LossReport report;
 
   // True when the new image was written.
@@ -88,7 +93,8 @@ EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std:
                         const EditRequest& request);
 
 // The members "result", "refused", "dry_run", "maker_note_dropped",
-// "size" and "loss" (JsonLossItems) of an outcome, inside an open object.
+// "hard_links", "size" and "loss" (JsonLossItems) of an outcome, inside an
+// open object.
 void JsonEditOutcome(Json& json, const EditOutcome& outcome);
 
 // The name of an edit in the tool's words ("date", "kmeta-long", ...), and

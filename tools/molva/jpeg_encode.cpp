@@ -1,66 +1,50 @@
-// jpeg_encode.cpp - baseline JPEG encoding through libjpeg-turbo.
+// jpeg_encode.cpp - the sample pictures as 24-bit DIBs through
+// DibToEncodeRaster and EncodeRasterToJpeg.
 #include "jpeg_encode.h"
 
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
-
-#include <jpeglib.h>
+#include "core/blocks.h"
+#include "image/codec/codec.h"
+#include "image/dib.h"
+#include "image/drivers.h"
 
 namespace molva::cli {
-namespace {
 
-struct ErrorManager {
-  jpeg_error_mgr base;
-  std::jmp_buf jump;
-};
-
-void OnError(j_common_ptr cinfo) {
-  auto* errors = reinterpret_cast<ErrorManager*>(cinfo->err);
-  std::longjmp(errors->jump, 1);
-}
-
-}  // namespace
-
-std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, int quality) {
-  std::vector<uint8_t> out;
-  if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3) return out;
-  jpeg_compress_struct cinfo{};
-  ErrorManager errors{};
-  cinfo.err = jpeg_std_error(&errors.base);
-  errors.base.error_exit = OnError;
-  unsigned char* buffer = nullptr;
-  unsigned long size = 0;
-  if (setjmp(errors.jump) != 0) {
-    jpeg_destroy_compress(&cinfo);
-    std::free(buffer);
+std::vector<uint8_t> EncodeJpeg(const std::vector<uint8_t>& rgb, int width, int height, uint16_t quality) {
+  if (width <= 0 || height <= 0 || rgb.size() != static_cast<size_t>(width) * height * 3) return {};
+  const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
+  const uint32_t stride = image::DibStride(w, 24);
+  OwnedBlock dib;
+  if (!dib.Allocate(image::RasterSize(image::kDibHeaderSize, stride, h))) return {};
+  {
+    image::LockedPixels pixels(dib.get());
+    image::DibHeader header;
+    header.width = width;
+    header.height = height;
+    header.size_image = stride * h;
+    if (!pixels.ok() || !image::WriteDibHeader(pixels.bytes(), header)) return {};
+    // Bottom-up rows of blue, green, red.
+    for (uint32_t y = 0; y < h; ++y) {
+      const uint8_t* from = &rgb[static_cast<size_t>(y) * w * 3];
+      uint8_t* to = pixels.data() + image::kDibHeaderSize + static_cast<size_t>(h - 1 - y) * stride;
+      for (uint32_t x = 0; x < w; ++x) {
+        to[3 * x] = from[3 * x + 2];
+        to[3 * x + 1] = from[3 * x + 1];
+        to[3 * x + 2] = from[3 * x];
+      }
+    }
+  }
+  OwnedBlock raster, jpeg;
+  uint32_t size = 0;
+  if (image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr) != XIF_OK ||
+      image::EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &size,
+                                image::codec::MakeEncodeParams(quality, 0), nullptr, nullptr, w,
+                                h) != XIF_OK) {
     return {};
   }
-  jpeg_create_compress(&cinfo);
-  jpeg_mem_dest(&cinfo, &buffer, &size);
-  cinfo.image_width = static_cast<JDIMENSION>(width);
-  cinfo.image_height = static_cast<JDIMENSION>(height);
-  cinfo.input_components = 3;
-  cinfo.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&cinfo);
-  jpeg_set_quality(&cinfo, quality, TRUE);
-  cinfo.write_JFIF_header = FALSE;       // the Exif APP1 follows SOI directly
-  cinfo.optimize_coding = FALSE;         // the standard Huffman tables
-  cinfo.comp_info[0].h_samp_factor = 2;  // 4:2:2
-  cinfo.comp_info[0].v_samp_factor = 1;
-  for (int c = 1; c < 3; ++c) {
-    cinfo.comp_info[c].h_samp_factor = 1;
-    cinfo.comp_info[c].v_samp_factor = 1;
-  }
-  jpeg_start_compress(&cinfo, TRUE);
-  while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW row = const_cast<JSAMPROW>(&rgb[static_cast<size_t>(cinfo.next_scanline) * width * 3]);
-    jpeg_write_scanlines(&cinfo, &row, 1);
-  }
-  jpeg_finish_compress(&cinfo);
-  jpeg_destroy_compress(&cinfo);
-  out.assign(buffer, buffer + size);
-  std::free(buffer);
+  LockedBlock locked(jpeg.get());
+  ByteView view = locked.View(size);
+  std::vector<uint8_t> out(view.size());
+  if (!view.Copy(0, view.size(), out.data())) return {};
   return out;
 }
 

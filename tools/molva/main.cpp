@@ -1,12 +1,16 @@
 // main.cpp - entry of the molva command-line tool: global options and
 // dispatch to the registered commands.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli.h"
+#include "core/loader.h"
 #include "molva.h"
+#include "number_args.h"
+#include "platform/platform.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -14,6 +18,19 @@
 
 namespace molva::cli {
 namespace {
+
+// The default file size limit, in the largest unit that divides it.
+std::string DefaultSizeText() {
+  const uint64_t bytes = DefaultMaxFileSize();
+  const char* units = "KMG";
+  int unit = -1;
+  uint64_t value = bytes;
+  while (unit < 2 && value != 0 && value % 1024 == 0) {
+    value /= 1024;
+    ++unit;
+  }
+  return std::to_string(value) + (unit < 0 ? "" : std::string(1, units[unit]));
+}
 
 void PrintUsage(FILE* out) {
   std::fprintf(out,
@@ -31,12 +48,16 @@ void PrintUsage(FILE* out) {
                "\n"
                "options:\n"
                "  --json       machine-readable output (JSON) where a command has it\n"
+               "  --max-file-size SIZE\n"
+               "               refuse files larger than SIZE bytes (K, M, G: times 1024,\n"
+               "               1024^2, 1024^3; default %s, at most 4294967295)\n"
                "  --help       this text\n"
                "  --version    the version of the tool and the library\n"
                "\n"
                "exit status: 0 when every operation succeeded, 1 when one returned a\n"
                "result code other than 0 (the code is shown by number, name and meaning),\n"
-               "2 for a bad command line.\n");
+               "2 for a bad command line.\n",
+               DefaultSizeText().c_str());
 }
 
 int RunHelp(Context& context, Args& args) {
@@ -91,6 +112,22 @@ void KeepLargeBlocksForTheNextFile() {
 #endif
 }
 
+// An edit interrupted with Ctrl-C or killed with SIGTERM leaves no
+// temporary file: where the file system has no unnamed files the
+// temporary file has a name during the whole write, and it is removed
+// before the signal takes its usual course.
+void RemoveTempFilesAndStop(int signal_number) {
+  molva::platform::RemovePendingTempFiles();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+void RemoveTempFilesOnSignals() {
+  for (int signal_number : {SIGINT, SIGTERM}) {
+    if (std::signal(signal_number, RemoveTempFilesAndStop) == SIG_IGN) std::signal(signal_number, SIG_IGN);
+  }
+}
+
 const Register kHelp{{"help", "[COMMAND...]", "show the commands, or the usage of one", "", &RunHelp}};
 const Register kCodes{
     {"codes", "[--json]", "list the result codes with their names and meanings", "", &RunCodes}};
@@ -101,6 +138,7 @@ const Register kCodes{
 int main(int argc, char** argv) {
   using namespace molva::cli;
   KeepLargeBlocksForTheNextFile();
+  RemoveTempFilesOnSignals();
   Context context;
   std::vector<std::string> rest;
   for (int i = 1; i < argc; ++i) rest.emplace_back(argv[i]);
@@ -111,6 +149,14 @@ int main(int argc, char** argv) {
     const std::string& a = rest[i];
     if (a == "--json") {
       context.json = true;
+    } else if (a == "--max-file-size") {
+      uint64_t limit = 0;
+      if (i + 1 == rest.size() || !ParseByteSize(rest[i + 1], molva::kLargestFileSize, &limit)) {
+        std::fprintf(stderr, "molva: --max-file-size needs a size of at most 4294967295 bytes (K, M or G)\n");
+        return kExitUsage;
+      }
+      molva::SetMaxFileSize(limit);
+      ++i;
     } else if (a == "--help" || a == "-h") {
       PrintUsage(stdout);
       return kExitOk;

@@ -35,4 +35,24 @@ bool ParseNumber(const std::string& text, Unsigned* value) {
   return true;
 }
 
+// A size in bytes: a decimal number, optionally followed by K, M or G
+// (times 1024, 1024^2, 1024^3), at most `largest`.
+inline bool ParseByteSize(const std::string& text, uint64_t largest, uint64_t* value) {
+  if (text.empty() || text[0] < '0' || text[0] > '9') return false;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(text.c_str(), &end, 10);
+  uint64_t unit = 1;
+  if (*end == 'K' || *end == 'k') {
+    unit = uint64_t{1} << 10;
+  } else if (*end == 'M' || *end == 'm') {
+    unit = uint64_t{1} << 20;
+  } else if (*end == 'G' || *end == 'g') {
+    unit = uint64_t{1} << 30;
+  }
+  if (unit != 1) ++end;
+  if (*end != '\0' || v > largest / unit) return false;
+  *value = v * unit;
+  return true;
+}
+
 }  // namespace molva::cli

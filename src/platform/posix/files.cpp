@@ -1,15 +1,28 @@
-// files.cpp - files, temporary files, replacement and attributes for POSIX,
-// with the Win32 semantics of the calls named in platform.h.
+// files.cpp - files, replacement of files and attributes for POSIX, with the
+// Win32 semantics of the calls named in platform.h.
+//
+// Every file is worked through the descriptor that opened it: nothing is
+// opened twice by name, so a name swapped between two steps (a symbolic
+// link planted in a shared folder) cannot redirect a later step.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/posix/posix_util.h"
@@ -17,7 +30,12 @@
 namespace molva::platform {
 namespace {
 
+// The last failure of the calling thread: its Win32 number, the errno it
+// came from (0 when none), and for what the library refuses itself a text
+// of its own.
 thread_local uint32_t t_last_error = 0;
+thread_local int t_last_errno = 0;
+thread_local const char* t_last_text = nullptr;
 
 // Win32 error numbers for the errno values the library can meet.
 uint32_t Win32Error(int err) {
@@ -28,6 +46,7 @@ uint32_t Win32Error(int err) {
       return 3;  // ERROR_PATH_NOT_FOUND
     case EACCES:
     case EPERM:
+    case EROFS:
       return 5;  // ERROR_ACCESS_DENIED
     case EEXIST:
       return 80;  // ERROR_FILE_EXISTS
@@ -41,30 +60,89 @@ uint32_t Win32Error(int err) {
   }
 }
 
-void SetError(int err) { t_last_error = Win32Error(err); }
+void SetError(int err) {
+  t_last_error = Win32Error(err);
+  t_last_errno = err;
+  t_last_text = nullptr;
+}
 
-FileHandle OpenWith(const char* name, int flags, mode_t mode) {
-  if (name == nullptr) {
-    SetError(ENOENT);
-    return kInvalidFile;
-  }
-  std::string path = posix::SystemPath(name);
+// A failure with the library's own words (text is a string literal).
+void SetError(uint32_t win32_error, const char* text) {
+  t_last_error = win32_error;
+  t_last_errno = 0;
+  t_last_text = text;
+}
+
+// What a file that is not a regular file is, for the refusal.
+void SetNotAFile(mode_t mode) {
+  const char* text = S_ISDIR(mode)    ? "it is a folder, not a file"
+                     : S_ISFIFO(mode) ? "it is a FIFO (named pipe), not a regular file"
+                     : S_ISCHR(mode)  ? "it is a character device, not a regular file"
+                     : S_ISBLK(mode)  ? "it is a block device, not a regular file"
+                     : S_ISSOCK(mode) ? "it is a socket, not a regular file"
+                                      : "it is not a regular file";
+  SetError(kErrorNotAFile, text);
+}
+
+// open(2) of the name with the flags, retried on EINTR.
+int OpenPath(const std::string& path, int flags, mode_t mode) {
   int fd;
   do {
     fd = ::open(path.c_str(), flags | O_CLOEXEC, mode);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    SetError(errno);
-    return kInvalidFile;
-  }
   return fd;
+}
+
+// Takes O_NONBLOCK off again: it served only to open a FIFO without
+// waiting for a writer.
+void ClearNonBlocking(int fd) {
+  int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0 && (flags & O_NONBLOCK) != 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+// A failed open(2): sockets and FIFOs without a reader do not open at all
+// (ENXIO), and are named for what they are.
+void SetOpenError(const std::string& path, int err) {
+  struct stat st;
+  if ((err == ENXIO || err == ENODEV || err == EOPNOTSUPP) && ::stat(path.c_str(), &st) == 0 &&
+      !S_ISREG(st.st_mode)) {
+    SetNotAFile(st.st_mode);
+  } else {
+    SetError(err);
+  }
+}
+
+// Opens the name for reading, regular files only.
+int OpenRegular(const std::string& path) {
+  int fd = OpenPath(path, O_RDONLY | O_NONBLOCK | O_NOCTTY, 0);
+  if (fd < 0) {
+    SetOpenError(path, errno);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    SetError(errno);
+    ::close(fd);
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetNotAFile(st.st_mode);
+    ::close(fd);
+    return -1;
+  }
+  ClearNonBlocking(fd);
+  return fd;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The umask of the process, read without changing it (umask(2) would race
 // with other threads).
 mode_t CurrentUmask() {
   mode_t mask = 022;
-  if (FILE* f = std::fopen("/proc/self/status", "r")) {
+  if (FILE* f = std::fopen("/proc/self/status", "re")) {
     char line[256];
     while (std::fgets(line, sizeof line, f)) {
       unsigned value;
@@ -78,15 +156,206 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-void SyncFolderOf(const std::string& path) {
-  std::string::size_type slash = path.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
+// ---------------------------------------------------------------------------
+// The temporary files of replacements in progress that have a name, for
+// RemovePendingTempFiles (which a signal handler calls: it only reads the
+// slots and calls unlinkat). A slot is published by storing its folder
+// after its name.
+// ---------------------------------------------------------------------------
+constexpr int kPendingSlots = 32;
+constexpr size_t kTempNameRoom = 16;  // "XIFFFFF.TMP" and its zero byte
+
+struct PendingSlot {
+  std::atomic<int> folder{-1};
+  char name[kTempNameRoom];
+};
+PendingSlot g_pending[kPendingSlots];
+std::atomic<bool> g_slot_taken[kPendingSlots];
+
+int AddPending(int folder, const std::string& name) {
+  if (name.size() >= kTempNameRoom) return -1;
+  for (int i = 0; i < kPendingSlots; ++i) {
+    bool expected = false;
+    if (g_slot_taken[i].compare_exchange_strong(expected, true)) {
+      std::memcpy(g_pending[i].name, name.c_str(), name.size() + 1);
+      g_pending[i].folder.store(folder, std::memory_order_release);
+      return i;
+    }
   }
+  return -1;  // a full table: the file is still removed on every failure path
 }
+
+void DropPending(int* slot) {
+  if (*slot < 0) return;
+  g_pending[*slot].folder.store(-1, std::memory_order_release);
+  g_slot_taken[*slot].store(false);
+  *slot = -1;
+}
+
+// A unique name "XIFxxxx.TMP" (the numbers of GetTempFileNameA, 1 to
+// FFFF, tried from a random start) made by make(name): true when one was
+// made, false at the first failure other than "exists".
+template <class Make>
+bool UniqueTempName(std::string* made, Make&& make) {
+  std::random_device random;
+  const uint32_t start = random() & 0xFFFFu;
+  for (uint32_t i = 0; i < 0x10000u; ++i) {
+    const uint32_t unique = (start + i) & 0xFFFFu;
+    if (unique == 0) continue;
+    char name[kTempNameRoom];
+    std::snprintf(name, sizeof name, "XIF%X.TMP", unique);
+    if (make(name)) {
+      *made = name;
+      return true;
+    }
+    if (errno != EEXIST) {
+      SetError(errno);
+      return false;
+    }
+  }
+  SetError(EEXIST);
+  return false;
+}
+
+bool IsTempName(const char* name) {
+  if (std::strncmp(name, "XIF", 3) != 0) return false;
+  const char* p = name + 3;
+  int digits = 0;
+  while (std::isxdigit(static_cast<unsigned char>(*p)) && !std::islower(static_cast<unsigned char>(*p))) {
+    ++p;
+    ++digits;
+  }
+  return digits >= 1 && digits <= 4 && std::strcmp(p, ".TMP") == 0;
+}
+
+// Splits "folder/name" (links of the name followed where it exists) into
+// the folder and the name in it.
+bool SplitTarget(const std::string& path, bool exists, std::string* folder, std::string* base) {
+  std::string full = path;
+  if (exists) {
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (real == nullptr) {
+      SetError(errno);
+      return false;
+    }
+    full = real;
+    std::free(real);
+  }
+  const std::string::size_type slash = full.rfind('/');
+  if (slash == std::string::npos) {
+    *folder = ".";
+    *base = full;
+  } else {
+    *folder = slash == 0 ? "/" : full.substr(0, slash);
+    *base = full.substr(slash + 1);
+  }
+  if (base->empty() || *base == "." || *base == "..") {
+    SetError(EISDIR);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// What the new file takes over from the one it replaces.
+// ---------------------------------------------------------------------------
+
+// The names of the extended attributes of the file (empty where the file
+// system has none).
+bool AttributeNames(int fd, std::vector<std::string>* names) {
+  names->clear();
+  std::vector<char> list;
+  for (;;) {
+    ssize_t n = ::flistxattr(fd, nullptr, 0);
+    if (n < 0) {
+      if (errno == ENOTSUP || errno == ENOSYS) return true;
+      SetError(errno);
+      return false;
+    }
+    if (n == 0) return true;
+    list.resize(static_cast<size_t>(n));
+    n = ::flistxattr(fd, list.data(), list.size());
+    if (n >= 0) {
+      list.resize(static_cast<size_t>(n));
+      break;
+    }
+    if (errno != ERANGE) {  // ERANGE: the list grew meanwhile
+      SetError(errno);
+      return false;
+    }
+  }
+  for (size_t at = 0; at < list.size();) {
+    const size_t length = ::strnlen(list.data() + at, list.size() - at);
+    if (length > 0) names->emplace_back(list.data() + at, length);
+    at += length + 1;
+  }
+  return true;
+}
+
+// Labels of security modules are given to a new file by the system's
+// policy and may not be settable by the editor: they are copied where
+// permitted, and a refusal does not stop the edit.
+bool IsPolicyAttribute(const std::string& name) { return name.compare(0, 9, "security.") == 0; }
+
+// The new file gets exactly the extended attributes of the old one (the
+// access ACL is one of them, so is a default one that the folder gave the
+// new file and the old one did not have).
+bool CopyAttributes(int from, int to) {
+  std::vector<std::string> wanted, present;
+  if (!AttributeNames(from, &wanted) || !AttributeNames(to, &present)) return false;
+  for (const std::string& name : present) {
+    if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) continue;
+    if (::fremovexattr(to, name.c_str()) != 0 && !IsPolicyAttribute(name) && errno != ENODATA) {
+      SetError(errno);
+      return false;
+    }
+  }
+  std::vector<char> value;
+  for (const std::string& name : wanted) {
+    ssize_t n = ::fgetxattr(from, name.c_str(), nullptr, 0);
+    if (n < 0) {
+      if (errno == ENODATA) continue;  // removed meanwhile
+      SetError(errno);
+      return false;
+    }
+    value.resize(static_cast<size_t>(n));
+    n = ::fgetxattr(from, name.c_str(), value.data(), value.size());
+    if (n < 0) {
+      SetError(errno);
+      return false;
+    }
+    if (::fsetxattr(to, name.c_str(), value.data(), static_cast<size_t>(n), 0) != 0 &&
+        !IsPolicyAttribute(name)) {
+      SetError(errno);
+      return false;
+    }
+  }
+  return true;
+}
+
+// Owner and group first (a change of owner clears the set-user-ID bits),
+// then the extended attributes, then the permission bits (which also set
+// the ACL's mask to what the old file had).
+bool TakeOver(int from, int to) {
+  struct stat old_file, new_file;
+  if (::fstat(from, &old_file) != 0 || ::fstat(to, &new_file) != 0) {
+    SetError(errno);
+    return false;
+  }
+  if ((old_file.st_uid != new_file.st_uid || old_file.st_gid != new_file.st_gid) &&
+      ::fchown(to, old_file.st_uid, old_file.st_gid) != 0) {
+    SetError(5, "the new file cannot be given the owner and group of the old one (not permitted)");
+    return false;
+  }
+  if (!CopyAttributes(from, to)) return false;
+  if (::fchmod(to, old_file.st_mode & 07777) != 0) {
+    SetError(errno);
+    return false;
+  }
+  return true;
+}
+
+void SyncFolder(int folder) { ::fsync(folder); }
 
 }  // namespace
 
@@ -107,16 +376,12 @@ FileHandle FileOpenRead(const char* name) {
     SetError(EACCES);
     return kInvalidFile;
   }
-  FileHandle f = OpenWith(name, O_RDONLY, 0);
-  if (f != kInvalidFile) {
-    struct stat st;
-    if (::fstat(static_cast<int>(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(static_cast<int>(f));  // CreateFileA does not open folders as files
-      SetError(EACCES);
-      return kInvalidFile;
-    }
+  if (name == nullptr) {
+    SetError(ENOENT);
+    return kInvalidFile;
   }
-  return f;
+  const int fd = OpenRegular(posix::SystemPath(name));
+  return fd < 0 ? kInvalidFile : fd;
 }
 
 FileHandle FileCreateAlways(const char* name) {
@@ -124,7 +389,35 @@ FileHandle FileCreateAlways(const char* name) {
     SetError(EACCES);
     return kInvalidFile;
   }
-  return OpenWith(name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+  if (name == nullptr) {
+    SetError(ENOENT);
+    return kInvalidFile;
+  }
+  const std::string path = posix::SystemPath(name);
+  // Emptied only once it is known to be a regular file.
+  int fd = OpenPath(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY, 0666);
+  if (fd < 0) {
+    SetOpenError(path, errno);
+    return kInvalidFile;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    SetError(errno);
+    ::close(fd);
+    return kInvalidFile;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    SetNotAFile(st.st_mode);
+    ::close(fd);
+    return kInvalidFile;
+  }
+  if (::ftruncate(fd, 0) != 0) {
+    SetError(errno);
+    ::close(fd);
+    return kInvalidFile;
+  }
+  ClearNonBlocking(fd);
+  return fd;
 }
 
 FileHandle FileCreateNew(const char* name) {
@@ -132,7 +425,16 @@ FileHandle FileCreateNew(const char* name) {
     SetError(EACCES);
     return kInvalidFile;
   }
-  return OpenWith(name, O_RDWR | O_CREAT | O_EXCL, 0600);
+  if (name == nullptr) {
+    SetError(ENOENT);
+    return kInvalidFile;
+  }
+  const int fd = OpenPath(posix::SystemPath(name), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY, 0600);
+  if (fd < 0) {
+    SetError(errno);
+    return kInvalidFile;
+  }
+  return fd;
 }
 
 bool FileRead(FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
@@ -189,17 +491,13 @@ bool FileSeek(FileHandle file, int32_t distance, SeekFrom from, uint32_t* positi
   return true;
 }
 
-bool FileSize(FileHandle file, uint32_t* size) {
+bool FileSize(FileHandle file, uint64_t* size) {
   struct stat st;
   if (::fstat(static_cast<int>(file), &st) != 0) {
     SetError(errno);
     return false;
   }
-  if (st.st_size > static_cast<off_t>(0xFFFFFFFFu)) {  // the library works on 32-bit sizes
-    SetError(EFBIG);
-    return false;
-  }
-  *size = static_cast<uint32_t>(st.st_size);
+  *size = st.st_size < 0 ? 0 : static_cast<uint64_t>(st.st_size);
   return true;
 }
 
@@ -215,7 +513,26 @@ void FileClose(FileHandle file) {
   if (file != kInvalidFile) ::close(static_cast<int>(file));
 }
 
+uint32_t FileLinkCount(FileHandle file) {
+  struct stat st;
+  if (::fstat(static_cast<int>(file), &st) != 0) return 0;
+  return st.st_nlink > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(st.st_nlink);
+}
+
+bool FileIsNamed(FileHandle file, const char* name) {
+  if (name == nullptr) return false;
+  struct stat open_file, named;
+  return ::fstat(static_cast<int>(file), &open_file) == 0 &&
+         ::stat(posix::SystemPath(name).c_str(), &named) == 0 && SameFile(open_file, named);
+}
+
 uint32_t LastError() { return t_last_error; }
+
+std::string LastErrorText() {
+  if (t_last_text != nullptr) return t_last_text;
+  if (t_last_errno != 0) return std::strerror(t_last_errno);
+  return std::string();
+}
 
 bool FileDelete(const char* name) {
   if (name == nullptr) return false;
@@ -234,96 +551,275 @@ bool TempPath(std::string* folder) {
   return true;
 }
 
-bool TempFileName(const char* folder, const char* prefix, std::string* name) {
+namespace {
+
+// Renames the temporary file to the target. Without replacing, the new
+// name is made only while it is free: renameat2 with RENAME_NOREPLACE, or
+// where the file system does not offer it a hard link, and on file
+// systems without hard links (FAT on memory cards) a rename right after
+// the caller found the name free.
+bool RenameTemp(int folder, const char* temp, const char* target, bool replace_existing) {
+  if (replace_existing) {
+    if (::renameat(folder, temp, folder, target) == 0) return true;
+    SetError(errno);
+    return false;
+  }
+  if (::renameat2(folder, temp, folder, target, RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) {
+    SetError(kErrorFileExists, "another file has taken the name");
+    return false;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    SetError(errno);
+    return false;
+  }
+  if (::linkat(folder, temp, folder, target, 0) == 0) {
+    ::unlinkat(folder, temp, 0);
+    return true;
+  }
+  if (errno == EEXIST) {
+    SetError(kErrorFileExists, "another file has taken the name");
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+    SetError(errno);
+    return false;
+  }
+  if (::renameat(folder, temp, folder, target) == 0) return true;
+  SetError(errno);
+  return false;
+}
+
+}  // namespace
+
+bool EditOpen(const char* name, bool must_exist, uint32_t wait_ms, EditFile* edit) {
+  if (name == nullptr || *name == '\0') {
+    SetError(ENOENT);
+    return false;
+  }
+  const std::string path = posix::SystemPath(name);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  auto pause = std::chrono::milliseconds(1);
+  int fd = -1;
+  for (;;) {
+    fd = OpenRegular(path);
+    if (fd < 0) {
+      struct stat st;
+      // A name that names nothing (not even a link that points nowhere)
+      // is a new file.
+      if (t_last_errno == ENOENT && !must_exist && ::lstat(path.c_str(), &st) != 0 && errno == ENOENT) break;
+      return false;
+    }
+    int lock_error = 0;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      lock_error = errno;
+      if ((lock_error != EWOULDBLOCK && lock_error != EINTR) ||
+          std::chrono::steady_clock::now() >= deadline) {
+        break;
+      }
+      std::this_thread::sleep_for(pause);
+      pause = std::min(pause * 2, std::chrono::milliseconds(50));
+      lock_error = 0;
+    }
+    if (lock_error != 0) {
+      if (lock_error == EWOULDBLOCK || lock_error == EINTR) {
+        SetError(kErrorLocked, "another edit holds the file and did not finish in time");
+      } else {
+        SetError(lock_error);
+      }
+      ::close(fd);
+      return false;
+    }
+    // The lock may have been waited for on a file that the other edit
+    // then replaced: it is the file the name now names that is edited.
+    struct stat open_file, named;
+    if (::fstat(fd, &open_file) == 0 && ::stat(path.c_str(), &named) == 0 && SameFile(open_file, named))
+      break;
+    ::close(fd);
+    fd = -1;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      SetError(kErrorLocked, "the file was replaced again and again while the edit waited for it");
+      return false;
+    }
+  }
+  std::string folder;
+  if (!SplitTarget(path, fd >= 0, &folder, &edit->target)) {
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  const int folder_fd = OpenPath(folder, O_RDONLY | O_DIRECTORY, 0);
+  if (folder_fd < 0) {
+    SetError(errno);
+    if (fd >= 0) ::close(fd);
+    return false;
+  }
+  edit->file = fd < 0 ? kInvalidFile : fd;
+  edit->folder = folder_fd;
+  return true;
+}
+
+bool EditCreateTemp(EditFile* edit) {
   if (inject::ShouldFail(inject::Point::kCreate)) {
     SetError(EACCES);
     return false;
   }
-  std::string base = (folder == nullptr || *folder == '\0') ? "." : folder;
-  if (!IsPathSeparator(base.back())) base += '/';
-  std::string pre = prefix == nullptr ? "" : std::string(prefix).substr(0, 3);
-  std::random_device random;
-  // GetTempFileNameA has 65535 unique numbers; try them in a random order
-  // until one can be created exclusively.
-  uint32_t start = random() & 0xFFFFu;
-  for (uint32_t i = 0; i < 0x10000u; ++i) {
-    uint32_t unique = (start + i) & 0xFFFFu;
-    if (unique == 0) continue;
-    char tail[16];
-    std::snprintf(tail, sizeof tail, "%X.TMP", unique);
-    std::string candidate = base + pre + tail;
-    int fd =
-        ::open(posix::SystemPath(candidate.c_str()).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (edit->folder < 0 || edit->temp != kInvalidFile) {
+    SetError(EINVAL);
+    return false;
+  }
+  const int folder = static_cast<int>(edit->folder);
+#ifdef O_TMPFILE
+  if (!inject::ShouldFail(inject::Point::kUnnamed)) {
+    int fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (fd >= 0) {
-      ::close(fd);
-      *name = candidate;
+      edit->temp = fd;
       return true;
     }
-    if (errno != EEXIST) {
+    // Only "not on this file system" falls back to a named file.
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL && errno != ENOENT) {
       SetError(errno);
       return false;
     }
   }
-  SetError(EEXIST);
-  return false;
-}
-
-bool FileReplace(const char* from, const char* to) {
-  if (inject::ShouldFail(inject::Point::kRename)) {
-    SetError(EACCES);
-    return false;
-  }
-  if (from == nullptr || to == nullptr) return false;
-  std::string source = posix::SystemPath(from);
-  std::string target = posix::SystemPath(to);
-  // The new file keeps the permission bits of the one it replaces (a
-  // temporary file is created private); a new target gets the usual ones.
-  struct stat st;
-  mode_t mode = ::stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
-  ::chmod(source.c_str(), mode);
-  if (::rename(source.c_str(), target.c_str()) != 0) {
-    SetError(errno);
-    return false;
-  }
-  SyncFolderOf(target);
+#endif
+  int fd = -1;
+  std::string name;
+  const bool made = UniqueTempName(&name, [&](const char* candidate) {
+    fd = ::openat(folder, candidate, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return fd >= 0;
+  });
+  if (!made) return false;
+  edit->temp = fd;
+  edit->temp_name = name;
+  edit->pending = AddPending(folder, name);
   return true;
 }
 
-bool FileMoveNew(const char* from, const char* to) {
+bool EditCommit(EditFile* edit) {
   if (inject::ShouldFail(inject::Point::kRename)) {
     SetError(EACCES);
     return false;
   }
-  if (from == nullptr || to == nullptr) return false;
-  std::string source = posix::SystemPath(from);
-  std::string target = posix::SystemPath(to);
-  ::chmod(source.c_str(), 0666 & ~CurrentUmask());  // a temporary file is created private
-  if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) {
-      SetError(errno);
+  if (edit->folder < 0 || edit->temp == kInvalidFile) {
+    SetError(EINVAL);
+    return false;
+  }
+  const int folder = static_cast<int>(edit->folder);
+  const int temp = static_cast<int>(edit->temp);
+  const char* target = edit->target.c_str();
+  struct stat now;
+  const bool target_exists = ::fstatat(folder, target, &now, AT_SYMLINK_NOFOLLOW) == 0;
+  if (edit->file != kInvalidFile) {
+    struct stat opened;
+    if (!target_exists || ::fstat(static_cast<int>(edit->file), &opened) != 0 || !SameFile(opened, now)) {
+      SetError(kErrorLocked, "another program moved or replaced the file during the edit");
       return false;
     }
-    // The file system cannot rename without replacing: a hard link makes
-    // the new name only when it is free. File systems without hard links
-    // (FAT on memory cards) are left with a check just before the rename.
-    if (::link(source.c_str(), target.c_str()) == 0) {
-      ::unlink(source.c_str());
-    } else if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+    if (!TakeOver(static_cast<int>(edit->file), temp)) return false;
+  } else {
+    if (target_exists && !S_ISREG(now.st_mode)) {
+      SetNotAFile(now.st_mode);
+      return false;
+    }
+    if (target_exists && !edit->replace_existing) {
+      SetError(kErrorFileExists, "another file has taken the name");
+      return false;
+    }
+    if (::fchmod(temp, 0666 & ~CurrentUmask()) != 0) {
       SetError(errno);
       return false;
-    } else {
-      struct stat st;
-      if (::lstat(target.c_str(), &st) == 0) {
-        SetError(EEXIST);
-        return false;
-      }
-      if (::rename(source.c_str(), target.c_str()) != 0) {
-        SetError(errno);
-        return false;
-      }
     }
   }
-  SyncFolderOf(target);
+  if (!FileFlush(edit->temp)) return false;
+
+  // An unnamed file gets its name only now, just before the rename.
+  if (edit->temp_name.empty()) {
+    char proc_path[64];
+    std::snprintf(proc_path, sizeof proc_path, "/proc/self/fd/%d", temp);
+    const bool named = UniqueTempName(&edit->temp_name, [&](const char* candidate) {
+      if (::linkat(AT_FDCWD, proc_path, folder, candidate, AT_SYMLINK_FOLLOW) == 0) return true;
+      // Without /proc the descriptor itself, where the system lets us.
+      return errno == ENOENT && ::linkat(temp, "", folder, candidate, AT_EMPTY_PATH) == 0;
+    });
+    if (!named) return false;
+    edit->pending = AddPending(folder, edit->temp_name);
+  }
+  // The name must still be the new file's: one swapped for something else
+  // in a shared folder is not renamed over the target.
+  struct stat named, written;
+  if (::fstatat(folder, edit->temp_name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+      ::fstat(temp, &written) != 0 || !SameFile(named, written)) {
+    SetError(5, "another program replaced the temporary file during the edit");
+    return false;
+  }
+  if (!RenameTemp(folder, edit->temp_name.c_str(), target, edit->replace_existing)) return false;
+  DropPending(&edit->pending);
+  edit->temp_name.clear();
+  SyncFolder(folder);
+  // Whatever came between the check and the rename shows now.
+  if (::fstatat(folder, target, &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(named, written)) {
+    SetError(5, "another program replaced the temporary file during the edit");
+    return false;
+  }
+  ::close(temp);
+  edit->temp = kInvalidFile;
+  return true;
+}
+
+void EditClose(EditFile* edit) {
+  if (edit->temp != kInvalidFile) {
+    ::close(static_cast<int>(edit->temp));
+    edit->temp = kInvalidFile;
+  }
+  if (!edit->temp_name.empty() && edit->folder >= 0) {
+    ::unlinkat(static_cast<int>(edit->folder), edit->temp_name.c_str(), 0);
+    edit->temp_name.clear();
+  }
+  DropPending(&edit->pending);
+  if (edit->file != kInvalidFile) {
+    ::close(static_cast<int>(edit->file));  // lets the lock go
+    edit->file = kInvalidFile;
+  }
+  if (edit->folder >= 0) {
+    ::close(static_cast<int>(edit->folder));
+    edit->folder = -1;
+  }
+}
+
+void RemovePendingTempFiles() {
+  for (PendingSlot& slot : g_pending) {
+    const int folder = slot.folder.load(std::memory_order_acquire);
+    if (folder >= 0) ::unlinkat(folder, slot.name, 0);
+  }
+}
+
+bool FindStaleTempFiles(const char* folder, uint32_t min_age_seconds, std::vector<std::string>* names) {
+  names->clear();
+  if (folder == nullptr) {
+    SetError(ENOENT);
+    return false;
+  }
+  const int dir_fd = OpenPath(posix::SystemPath(folder), O_RDONLY | O_DIRECTORY, 0);
+  if (dir_fd < 0) {
+    SetError(errno);
+    return false;
+  }
+  DIR* dir = ::fdopendir(dir_fd);
+  if (dir == nullptr) {
+    SetError(errno);
+    ::close(dir_fd);
+    return false;
+  }
+  const time_t now = ::time(nullptr);
+  while (dirent* entry = ::readdir(dir)) {
+    if (!IsTempName(entry->d_name)) continue;
+    struct stat st;
+    if (::fstatat(dir_fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_mtime > now || static_cast<uint64_t>(now - st.st_mtime) <= min_age_seconds) continue;
+    names->emplace_back(entry->d_name);
+  }
+  ::closedir(dir);
+  std::sort(names->begin(), names->end());
   return true;
 }
 
