@@ -11,6 +11,7 @@
 #include "core/blocks.h"
 #include "image/drivers.h"
 #include "support/fuzz_checks.h"
+#include "support/mmr_builder.h"
 #include "support/picture_builders.h"
 #include "support/test_support.h"
 
@@ -35,19 +36,15 @@ std::vector<uint8_t> JpegSeed(uint32_t width, uint32_t height, uint8_t scale_byt
   return seed;
 }
 
-// An all-white T.6 page of 40 x 12 behind the mmr target's five bytes.
-std::vector<uint8_t> MmrSeed(uint8_t scale_byte) {
-  std::vector<uint8_t> seed = {40, 0, 12, 0, scale_byte};
-  std::vector<bool> bits(12, true);
-  for (int eol = 0; eol < 2; ++eol) {
-    for (int i = 0; i < 11; ++i) bits.push_back(false);
-    bits.push_back(true);
-  }
-  std::vector<uint8_t> bytes((bits.size() + 7) / 8, 0);
-  for (size_t i = 0; i < bits.size(); ++i) {
-    if (bits[i]) bytes[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
-  }
-  seed.insert(seed.end(), bytes.begin(), bytes.end());
+// A T.6 page behind the mmr target's five bytes (width and height, the
+// scale byte).
+std::vector<uint8_t> MmrSeed(uint32_t width, uint32_t height, bool drawn, uint8_t scale_byte) {
+  std::vector<uint8_t> seed = {static_cast<uint8_t>(width), static_cast<uint8_t>(width >> 8),
+                               static_cast<uint8_t>(height), static_cast<uint8_t>(height >> 8), scale_byte};
+  const std::vector<uint8_t> page = molva::test::EncodeT6(width, height, [&](uint32_t x, uint32_t y) {
+    return drawn && molva::test::DrawnPagePixel(x, y, width, height);
+  });
+  seed.insert(seed.end(), page.begin(), page.end());
   return seed;
 }
 
@@ -68,7 +65,11 @@ int main(int argc, char** argv) {
       {"edit", molva::test::EditSeeds()},
       {"wave", molva::test::WaveSeeds()},
       {"jpeg", {{"natural-64x48", JpegSeed(64, 48, 0)}, {"natural-33x17-eighth", JpegSeed(33, 17, 8)}}},
-      {"mmr", {{"white-full", MmrSeed(0)}, {"white-eighth", MmrSeed(8)}}},
+      {"mmr",
+       {{"white-full", MmrSeed(40, 12, false, 0)},
+        {"white-eighth", MmrSeed(40, 12, false, 8)},
+        {"drawn-full", MmrSeed(120, 64, true, 0)},
+        {"drawn-quarter", MmrSeed(120, 64, true, 4)}}},
   };
   // The corpus files go to the read and edit targets behind a choice byte
   // and zero argument bytes, one seed per export or edit (the fuzzer

@@ -220,7 +220,8 @@ ResultCode CopyClipImage(const ByteView& from_tiff, TiffRecord& tiff) {
 // An APP1 segment: XMP is passed over; anything else is read as (Exif)
 // TIFF data, with the length field as the limit of IFD offsets. *clip_at,
 // when given, receives the position in the image of the clip image that
-// the maker note of the first such segment locates (kNotFound for none).
+// the maker note of the first such segment locates behind the segment
+// (left as it is for none).
 ResultCode ReadApp1(const Segment& s, const ByteView& image, ScanState& scan, ImageRecord& record,
                     size_t* clip_at) {
   if (s.payload.Equals(0, kXmpIdentifier, kXmpIdentifierBytes)) return XIF_OK;
@@ -233,7 +234,8 @@ ResultCode ReadApp1(const Segment& s, const ByteView& image, ScanState& scan, Im
     if (r != XIF_OK) return r;
   }
   uint32_t clip_offset = 0, clip_length = 0;
-  if (clip_at != nullptr && first && MakerNoteClipImage(record.Tiff.ExifIfd, &clip_offset, &clip_length)) {
+  if (clip_at != nullptr && first && MakerNoteClipImage(record.Tiff.ExifIfd, &clip_offset, &clip_length) &&
+      tiff_start + clip_offset >= s.start + s.size()) {
     *clip_at = tiff_start + clip_offset;
   }
   scan.Jpeg.ExifApp1Parity ^= 1;

@@ -178,8 +178,7 @@ ResultCode GetClipImageMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
   return XIF_OK;
 }
 
-ResultCode CopyMovieClipImage(const ByteView& image, OwnedBlock* copy, uint32_t* length) {
-  *length = 0;
+ResultCode MovieClipCopy::Copy(const ByteView& image) {
   MovieImage movie;
   ResultCode result = movie.Open(image);
   if (result != XIF_OK) return result;
@@ -197,8 +196,11 @@ ResultCode CopyMovieClipImage(const ByteView& image, OwnedBlock* copy, uint32_t*
   if (result == XIF_ERR_NO_ITEM) return XIF_OK;
   if (result != XIF_OK && result != XIF_WARN_JPEG && result != XIF_WARN_QUICKTIME) return result;
   if (record.MakerNoteCopySize == 0) return XIF_OK;
-  *length = record.MakerNoteCopySize;
-  *copy = std::move(buffer);
+  LockedBlock lock(buffer.get());
+  if (!lock.ok()) return XIF_ERR_MEMORY;
+  bytes_ = lock.View(record.MakerNoteCopySize);
+  block_ = std::move(buffer);
+  lock_ = std::move(lock);
   return XIF_OK;
 }
 

@@ -27,13 +27,22 @@ ResultCode GetClipImageFile(const char* file_name, MemBlock* out, uint32_t* leng
 
 // The clip image of a QuickTime movie's KEST atom (the movie whole or its
 // skeleton), located by the maker note's offset and length, whatever its
-// bytes, for the writers that rebuild the atom and keep the clip: copied
-// into *copy (a new block as large as the skeleton) with its length in
-// *length. No clip image (the maker note is not the cameras' or has no
-// clip tags, the clip lies outside the content): 0 with *length 0 and no
-// block. Parse results 41 and 46 count as success; other parse failures,
-// 16.
-ResultCode CopyMovieClipImage(const ByteView& image, OwnedBlock* copy, uint32_t* length);
+// bytes, for the writers that rebuild the atom and keep the clip: a copy,
+// locked while the object lives.
+class MovieClipCopy {
+ public:
+  // Copies the clip into a new block as large as the skeleton. No clip
+  // image (the maker note is not the cameras' or has no clip tags, the clip
+  // lies outside the content): 0 with bytes() empty. Parse results 41 and
+  // 46 count as success; other parse failures, 16.
+  ResultCode Copy(const ByteView& image);
+  const ByteView& bytes() const { return bytes_; }
+
+ private:
+  OwnedBlock block_;
+  LockedBlock lock_;
+  ByteView bytes_;
+};
 
 // Stores a clip image, replacing the one the file had.
 // JPEG (parse results 41 and 42 count as success; a JPEG without Exif data

@@ -51,10 +51,10 @@ ResultCode DropFromMovie(const ByteView& image, MemBlock handle, uint32_t size, 
   ResultCode result = movie.Open(image);
   if (result != XIF_OK) return result;
   if (!movie.whole()) return XIF_ERR_FORMAT;  // a skeleton cannot be rewritten
-  OwnedBlock collect, clip_copy;
-  uint32_t clip_length = 0;
-  result = CopyMovieClipImage(image, &clip_copy, &clip_length);
+  MovieClipCopy clip;
+  result = clip.Copy(image);
   if (result != XIF_OK) return result;
+  OwnedBlock collect;
   if (!collect.Allocate(size)) return XIF_ERR_MEMORY;
   auto flags = std::make_unique<MovieFlags>();
   auto record = std::make_unique<ImageRecord>();
@@ -67,13 +67,6 @@ ResultCode DropFromMovie(const ByteView& image, MemBlock handle, uint32_t size, 
   if (flags->KestScanned == 0) return XIF_ERR_FORMAT;
   ScanState& scan = flags->Scan;
   TiffRecord& tiff = record->Tiff;
-  LockedBlock clip_lock;
-  ByteView clip;
-  if (clip_length != 0) {
-    clip_lock = LockedBlock(clip_copy.get());
-    if (!clip_lock.ok()) return XIF_ERR_MEMORY;
-    clip = clip_lock.View(clip_length);
-  }
   ClearBit(scan.Tiff.ExifTags, exif_tag::kMakerNote);
   OwnedBlock app1, kmeta, joined;
   uint32_t app1_size = 0, kmeta_size = 0, joined_size = 0;
@@ -85,7 +78,7 @@ ResultCode DropFromMovie(const ByteView& image, MemBlock handle, uint32_t size, 
   if (result != XIF_OK) return result;
   result = JoinBlocks(joined.Receive(), &joined_size, app1.get(), app1_size, kmeta.get(), kmeta_size);
   if (result != XIF_OK) return result;
-  return ReplaceQuickTimeExif(handle, size, joined.get(), joined_size, clip, record->ScanPosition,
+  return ReplaceQuickTimeExif(handle, size, joined.get(), joined_size, clip.bytes(), record->ScanPosition,
                               out.image.Receive(), &out.size);
 }
 

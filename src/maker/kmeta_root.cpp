@@ -324,17 +324,10 @@ ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedB
                         uint32_t* out_size) {
   ScanState& scan = parse.jpeg_scan();
   ImageRecord& record = parse.jpeg_record();
-  OwnedBlock clip_copy;
-  uint32_t clip_length = 0;
-  ResultCode result = CopyMovieClipImage(parse.image(), &clip_copy, &clip_length);
+  MovieClipCopy clip_copy;
+  ResultCode result = clip_copy.Copy(parse.image());
   if (result != XIF_OK) return result;
-  LockedBlock clip_lock;
-  ByteView clip;
-  if (clip_length != 0) {
-    clip_lock = LockedBlock(clip_copy.get());
-    if (!clip_lock.ok()) return XIF_ERR_MEMORY;
-    clip = clip_lock.View(clip_length);
-  }
+  const ByteView& clip = clip_copy.bytes();
   Built app1, kmeta, joined;
   result = BuildExif(scan.Tiff, record.Tiff, kExifApp1Mode, &app1);
   if (result != XIF_OK) return result;

@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "core/tag_fields.h"
 #include "maker/maker_note.h"
 #include "media/riff_chunks.h"
 #include "media/riff_items.h"
@@ -411,7 +412,8 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
 
   // Behind the segments: the writers keep the clip image the maker note
   // locates and nothing else; without one, the clip-image setter replaces
-  // all of it and the other writers keep it.
+  // all of it and the other writers keep what lies behind the scanned
+  // bytes.
   auto dropped = [&](uint64_t from, uint64_t to, const char* why) {
     if (to <= from || !loss::HoldsData(loss::Part(payload, static_cast<size_t>(from), to - from))) return;
     sink.Add(LossKind::kDropped, LossPlace::kSegment, 0, "bytes of the KEST atom", base + from, to - from,
@@ -425,8 +427,10 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
     dropped(p, clip_at, kNotClip);
     dropped(clip_at + clip_length, end, kNotClip);
   } else if (edit.clip_image) {
-    dropped(std::max<uint64_t>(p, parse->Record.ScanPosition), end,
-            " behind its segments, which no maker note locates: they make way for the clip image");
+    dropped(p, end, " behind its segments, which no maker note locates: they make way for the clip image");
+  } else {
+    dropped(p, parse->Record.ScanPosition,
+            " behind its segments that form none: the new payload replaces them");
   }
   return XIF_OK;
 }
@@ -584,8 +588,8 @@ ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossRepor
   if (edit.new_text_known && edit.new_text_bytes > kTextRoom &&
       HasBit(edit.exif_tags, exif_tag::kUserComment) &&
       (edit.rebuild == Rebuild::kJpegHead || edit.rebuild == Rebuild::kTiffHead)) {
-    sink.Add(LossKind::kCut, LossPlace::kNewValue, 37510, "UserComment", 0, edit.new_text_bytes, kTextRoom,
-             false,
+    sink.Add(LossKind::kCut, LossPlace::kNewValue, tag_number::kUserComment,
+             TagName(IfdKind::kExif, tag_number::kUserComment), 0, edit.new_text_bytes, kTextRoom, false,
              "the new text takes " + loss::Count(edit.new_text_bytes, "byte", "bytes") + "; the first " +
                  std::to_string(kTextRoom) + " are written");
   }

@@ -16,6 +16,8 @@
 #include "maker/kmeta.h"
 #include "platform/platform.h"
 #include "support/jpeg_builder.h"
+#include "support/kmeta_builder.h"
+#include "support/kmeta_files.h"
 #include "support/maker_note_builder.h"
 #include "support/parse_support.h"
 #include "support/test_support.h"
@@ -660,21 +662,8 @@ TEST(Scanner, KestContentEndsAtTheClipImage) {
                                .U16BE(0xFFDB)
                                .U16BE(3)
                                .U8(9);  // a quantisation table the reader refuses
-  auto content = [&](uint32_t clip_offset) {
-    TiffBuilder t(kBig);
-    t.Ifd0()
-        .Ascii(271, "KESTO")
-        .Exif()
-        .Undefined(37500, test::TaggedBlock::MakerNote()
-                              .Long(0x1004, clip_offset)
-                              .Long(0x1005, static_cast<uint32_t>(clip.size()))
-                              .Build(0));
-    JpegBuilder j;
-    j.App1(t.Build());
-    return j.Raw(clip.data()).Build();
-  };
-  const size_t clip_at = content(0).size() - clip.size();
-  const std::vector<uint8_t> kest = content(static_cast<uint32_t>(clip_at - 10));
+  const std::vector<uint8_t> kest = test::KestContentWithClip(test::Bytes(), clip).data();
+  const size_t clip_at = kest.size() - clip.size();
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
   ASSERT_EQ(ScanKestContent(ByteView(kest.data(), kest.size()), parse->Scan, parse->Record), XIF_OK);
@@ -686,6 +675,17 @@ TEST(Scanner, KestContentEndsAtTheClipImage) {
   // The JPEG scan reads them (and fails on the table).
   ClearForJpegParse(parse->Scan, parse->Record);
   EXPECT_EQ(ScanJpeg(ByteView(kest.data(), kest.size()), parse->Scan, parse->Record), XIF_ERR_FORMAT);
+  ReleaseRecord(parse->Record);
+
+  // A clip said to lie inside the Exif APP1 ends nothing: the KMETA
+  // segment behind it is read.
+  TiffBuilder t(kBig);
+  t.Exif().Undefined(37500, test::TaggedBlock::MakerNote().Long(0x1004, 2).Long(0x1005, 4).Build(0));
+  const std::vector<uint8_t> inside =
+      JpegBuilder().App1(t.Build()).Raw(test::KMetaSegment().Directory(0).End().Build().data()).Build();
+  ClearForJpegParse(parse->Scan, parse->Record);
+  ASSERT_EQ(ScanKestContent(ByteView(inside.data(), inside.size()), parse->Scan, parse->Record), XIF_OK);
+  EXPECT_EQ(parse->Scan.Jpeg.KMetaSeen, 1u);
   ReleaseRecord(parse->Record);
 }
 

@@ -12,6 +12,7 @@
 #include "core/blocks.h"
 #include "image/dib.h"
 #include "support/jpeg_builder.h"
+#include "support/mmr_builder.h"
 #include "support/picture_builders.h"
 #include "support/test_support.h"
 
@@ -341,24 +342,9 @@ const uint8_t* GivePieces(void* state, uint32_t* count) {
   return p->data.data();
 }
 
-// T.6 of an all-white page: each row is one vertical-mode V0 code (bit 1)
-// against the white row above, then EOFB (two EOL codes).
-std::vector<uint8_t> WhitePageT6(uint32_t rows) {
-  std::vector<bool> bits(rows, true);
-  for (int eol = 0; eol < 2; ++eol) {
-    for (int i = 0; i < 11; ++i) bits.push_back(false);
-    bits.push_back(true);
-  }
-  std::vector<uint8_t> bytes((bits.size() + 7) / 8, 0);
-  for (size_t i = 0; i < bits.size(); ++i) {
-    if (bits[i]) bytes[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
-  }
-  return bytes;
-}
-
 TEST(MmrDecoder, WhitePageGivesClearBitsAtEveryScale) {
   for (uint8_t scale : {8, 2, 1}) {
-    Pieces pieces{WhitePageT6(16), false};
+    Pieces pieces{test::WhitePageT6(264, 16), false};
     MmrParams params = MakeMmrParams(264, 16, scale, scale);
     MmrDecoder* decoder = nullptr;
     uint32_t status = 0;
@@ -376,8 +362,31 @@ TEST(MmrDecoder, WhitePageGivesClearBitsAtEveryScale) {
   }
 }
 
+// A drawn page (every coding mode, runs of many lengths and both colours,
+// rows wider than the longest make-up code) through libtiff's Group 4
+// decoder at full size: the rows drawn, bit for bit.
+TEST(MmrDecoder, DrawnPageGivesItsRowsBack) {
+  for (uint32_t width : {33u, 264u, 2700u}) {
+    const uint32_t height = 40;
+    auto pixel = [&](uint32_t x, uint32_t y) { return test::DrawnPagePixel(x, y, width, height); };
+    Pieces pieces{test::EncodeT6(width, height, pixel), false};
+    MmrParams params = MakeMmrParams(width, height, 8, 8);
+    MmrDecoder* decoder = nullptr;
+    uint32_t status = 0;
+    ASSERT_EQ(MmrDecodeOpen(&decoder, &params, GivePieces, &pieces, &status), kOk);
+    const std::vector<uint8_t> drawn = test::PackedBilevelRows(width, height, pixel);
+    std::vector<uint8_t> out(drawn.size());
+    uint32_t produced = 0;
+    EXPECT_EQ(MmrDecodeChunk(decoder, out.data(), static_cast<uint32_t>(out.size()), &produced, &status), kOk)
+        << width;
+    MmrDecodeClose(decoder, status);
+    EXPECT_EQ(produced, drawn.size()) << width;
+    EXPECT_EQ(out, drawn) << width;
+  }
+}
+
 TEST(MmrDecoder, RefusesBadParamsAndBadData) {
-  Pieces pieces{WhitePageT6(4), false};
+  Pieces pieces{test::WhitePageT6(64, 4), false};
   MmrDecoder* decoder = nullptr;
   uint32_t status = 0;
   MmrParams zero = MakeMmrParams(0, 4, 8, 8);

@@ -547,20 +547,8 @@ TEST_F(KMetaRoot, ExWriterOnAQuickTimeMovie) {
     // image that the maker note names.
     const Bytes& clip = row.clip;
     const uint32_t clip_length = static_cast<uint32_t>(clip.size());
-    auto content = [&](uint32_t clip_offset) {
-      TiffBuilder t(test::kBig);
-      t.Ifd0().Ascii(271, "KESTO      ");
-      t.Exif().Undefined(
-          37500, test::TaggedBlock::MakerNote().Long(0x1004, clip_offset).Long(0x1005, clip_length).Build(0));
-      JpegBuilder j;
-      j.App1(t.Build()).Raw(CameraFirst(true).data());
-      const size_t clip_at = j.size();
-      j.Raw(clip.data());
-      return std::make_pair(Bytes().Append(j.Build()), clip_at);
-    };
-    const size_t clip_at = content(0).second;
     const std::vector<uint8_t> original =
-        test::qt::CameraMovie(content(static_cast<uint32_t>(clip_at - 10)).first).data();
+        test::qt::CameraMovie(test::KestContentWithClip(CameraFirst(true), clip)).data();
     std::vector<uint8_t> movie = original;
     ASSERT_EQ(PutRoot(&movie, true, RootWrite{2, XIF_CHARSET_UNICODE, kNames, std::string(1000, 'L')}),
               XIF_OK);
@@ -733,7 +721,7 @@ TEST_F(KMetaRoot, ThePlainWriterMovesAClipReferenceWithTheScanData) {
   ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note),
             XIF_OK);
   EXPECT_EQ(flags.MakerNote & (maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength), 0u);
-  EXPECT_EQ(note.Tag3, 7u);
+  EXPECT_EQ(note.DistortionValueA, 7u);
 }
 
 // A TIFF file's free area after a rewrite: the 12-byte leading APP5

@@ -8,6 +8,7 @@
 
 #include "support/camera_files.h"
 #include "support/jpeg_builder.h"
+#include "support/maker_note_builder.h"
 #include "support/media_builders.h"
 #include "support/tiff_builder.h"
 
@@ -50,6 +51,22 @@ std::vector<uint8_t> KMetaJpeg(const Bytes& segments, const std::vector<uint8_t>
       .Eoi();
   j.Raw(tail.data());
   return j.Build();
+}
+
+Bytes KestContentWithClip(const Bytes& segments, const Bytes& clip, const Bytes& behind) {
+  auto head = [&](uint32_t clip_offset) {
+    TiffBuilder t(kBig);
+    t.Ifd0().Ascii(271, "KESTO      ");
+    t.Exif().Undefined(37500, TaggedBlock::MakerNote()
+                                  .Long(0x1004, clip_offset)
+                                  .Long(0x1005, static_cast<uint32_t>(clip.size()))
+                                  .Build(0));
+    return Bytes(JpegBuilder().App1(t.Build()).Build()).Append(segments);
+  };
+  // The TIFF header lies 10 bytes into the content, behind FF E1, the
+  // length and "Exif" with two zero bytes.
+  const uint32_t clip_offset = static_cast<uint32_t>(head(0).size()) - 10;
+  return head(clip_offset).Append(clip).Append(behind);
 }
 
 std::vector<uint8_t> KMetaTiff(const Bytes& free_area, ByteOrder order) {

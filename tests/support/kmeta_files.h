@@ -39,6 +39,12 @@ std::vector<uint8_t> KMetaTiff(const Bytes& free_area, ByteOrder order = ByteOrd
 // tail (a clip image, say).
 std::vector<uint8_t> KMetaMovie(const Bytes& segments, const Bytes& tail = Bytes());
 
+// The content of a KEST atom with a clip image of any bytes that the maker
+// note locates: an Exif APP1 (Make, and the cameras' maker note whose tags
+// 0x1004 and 0x1005 give the clip's offset from the TIFF header and its
+// length), the segments given (no SOI), the clip, then `behind`.
+Bytes KestContentWithClip(const Bytes& segments, const Bytes& clip, const Bytes& behind = Bytes());
+
 // A root as a reader hands it out. names and text hold exactly the bytes
 // reported; relations the {FirstSegment, ChunkCount} entries.
 struct RootRead {

@@ -5,15 +5,20 @@
 //   molva_call_fixtures <folder>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "core/blocks.h"
+#include "image/drivers.h"
 #include "items/item_test_util.h"
 #include "support/camera_files.h"
 #include "support/jpeg_builder.h"
 #include "support/kmeta_builder.h"
 #include "support/kmeta_files.h"
 #include "support/media_builders.h"
+#include "support/mmr_builder.h"
+#include "support/picture_builders.h"
 #include "support/test_support.h"
 
 namespace molva::test {
@@ -78,6 +83,44 @@ void Files(const fs::path& folder, std::initializer_list<const char*> names) {
 
 void Folders(const fs::path& folder, std::initializer_list<const char*> names) {
   for (const char* name : names) fs::create_directories(folder / name);
+}
+
+// A JPEG stream of the library's encoder (made once, here, so that both
+// sides decode the same bytes).
+std::vector<uint8_t> EncodedPicture(uint32_t width, uint32_t height, uint16_t quality) {
+  OwnedBlock dib(MakeBlock(NaturalDib(width, height))), raster, jpeg;
+  uint32_t size = 0;
+  if (image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr) != XIF_OK ||
+      image::EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &size,
+                                image::codec::MakeEncodeParams(quality, 0), nullptr, nullptr, width,
+                                height) != XIF_OK) {
+    throw std::runtime_error("the encoder failed on the codec fixture");
+  }
+  return BlockBytes(jpeg.get(), size);
+}
+
+// Pictures and streams for the codec rows: DIBs of odd sizes (row padding,
+// a last half 4:2:2 pair, a last partial block of rows), DIBs of lower bit
+// counts, JPEG streams, T.6 pages.
+void WriteCodecFixtures(const fs::path& codec) {
+  Put(codec, "natural.dib", NaturalDib(61, 43));
+  Put(codec, "wide.dib", NaturalDib(333, 21));
+  Put(codec, "one.dib", Dib24(1, 1, [](uint32_t, uint32_t) { return Bgr{10, 200, 30}; }));
+  std::vector<uint32_t> palette(256);
+  for (uint32_t i = 0; i < 256; ++i) palette[i] = (i << 16) | ((255 - i) << 8) | (i * 7 % 256);
+  Put(codec, "palette8.dib",
+      DibOfBits(37, 19, 8, 0, palette, {}, [](uint32_t x, uint32_t y) { return (x * 11 + y * 5) % 256; }));
+  Put(codec, "bitfields16.dib",
+      DibOfBits(23, 9, 16, 3, {}, {0xF800, 0x07E0, 0x001F},
+                [](uint32_t x, uint32_t y) { return (x * 2897 + y * 611) % 65536; }));
+  const std::vector<uint8_t> photo = EncodedPicture(160, 120, 3000);
+  Put(codec, "photo.jpg", photo);
+  Put(codec, "photo-cut.jpg", std::vector<uint8_t>(photo.begin(), photo.begin() + photo.size() / 2));
+  Put(codec, "flat420.jpg",
+      JpegBuilder().Soi().StandardDqt().Sof0(24, 16).StandardDht().Sos().GrayScan(24, 16).Eoi().Build());
+  Put(codec, "page.t6",
+      EncodeT6(264, 80, [](uint32_t x, uint32_t y) { return DrawnPagePixel(x, y, 264, 80); }));
+  Put(codec, "white.t6", WhitePageT6(40, 12));
 }
 
 void WriteAll(const fs::path& root) {
@@ -226,6 +269,8 @@ void WriteAll(const fs::path& root) {
   for (int i = 0; i < 1300; ++i) long_text += i == 0 ? "a" : "\x82\xA0";
   Put(kmeta, "long.jpg",
       KMetaJpeg(KMetaSegment().Directory(0, "S-JIS").Entry(18, Bytes().Str(long_text)).End().Build()));
+
+  WriteCodecFixtures(root / "codec");
 
   // Files of the whole-file operations: pictures and sounds to copy and
   // combine (format 3, a format-4 pair, a format-7 pair), a plain JPEG to

@@ -23,16 +23,24 @@
 // whose export the library does not define (yet) is written as "not built"
 // on both sides. File names are relative to the work folder; a row that
 // changes or creates a file uses a name of its own. Helpers below cover the
-// shapes several rows share.
+// shapes several rows share. The codec rows (below the table) are written
+// apart.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/blocks.h"
+#include "core/records.h"
 #include "exports/export_table.h"
 #include "host.h"
+#include "image/codec/codec.h"
+#include "image/dib.h"
+#include "image/drivers.h"
+#include "image/frame.h"
 #include "molva.h"
+#include "platform/platform.h"
 
 namespace molva::calls {
 namespace {
@@ -93,15 +101,20 @@ class Transcript {
       std::fprintf(out_, " %s=none size=%u", name, static_cast<unsigned>(size));
       return;
     }
-    uint32_t real = host::Size(block);
+    const auto* p = static_cast<const unsigned char*>(host::Lock(block));
+    BlockBytes(name, size, host::Size(block), p);
+    if (p != nullptr) host::Unlock(block);
+    host::Free(block);
+  }
+  // What Block shows of a block whose bytes (null when it cannot be
+  // locked) are at p.
+  void BlockBytes(const char* name, uint32_t size, uint32_t real, const unsigned char* p) {
     std::fprintf(out_, " %s=%u/%u", name, static_cast<unsigned>(size), static_cast<unsigned>(real));
-    if (const auto* p = static_cast<const unsigned char*>(host::Lock(block))) {
+    if (p != nullptr) {
       uint32_t hash = 2166136261u;
       for (uint32_t i = 0; i < size && i < real; ++i) hash = (hash ^ p[i]) * 16777619u;
       std::fprintf(out_, ":%08x", static_cast<unsigned>(hash));
-      host::Unlock(block);
     }
-    host::Free(block);
   }
 
   // A new caller block holding a fixture file (0 when it cannot be read,
@@ -109,15 +122,7 @@ class Transcript {
   MemBlock BlockOf(const char* file, uint32_t* size) {
     *size = 0;
     std::vector<unsigned char> bytes;
-    if (FILE* f = std::fopen(file, "rb")) {
-      unsigned char buffer[4096];
-      size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
-      std::fclose(f);
-    } else {
-      std::fprintf(out_, " (fixture %s missing)", file);
-      return 0;
-    }
+    if (!Fixture(file, &bytes)) return 0;
     MemBlock block = host::Alloc(static_cast<uint32_t>(bytes.size()));
     void* p = host::Lock(block);
     if (p == nullptr) return block;
@@ -125,6 +130,20 @@ class Transcript {
     host::Unlock(block);
     *size = static_cast<uint32_t>(bytes.size());
     return block;
+  }
+  // The bytes of a fixture file; false (shown in the transcript) when it
+  // cannot be read.
+  bool Fixture(const char* file, std::vector<unsigned char>* bytes) {
+    FILE* f = std::fopen(file, "rb");
+    if (f == nullptr) {
+      std::fprintf(out_, " (fixture %s missing)", file);
+      return false;
+    }
+    unsigned char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes->insert(bytes->end(), buffer, buffer + n);
+    std::fclose(f);
+    return true;
   }
 
   static constexpr char kGuard = '#';
@@ -933,6 +952,259 @@ const Row kRows[] = {
 
 #undef ROW
 
+// --- The codec rows ---------------------------------------------------------
+//
+// No export reads or writes pixels yet. These rows call the codec drivers,
+// the DIB tools and the frame fitting of the library linked into this
+// program (its static library: the same sources and the same libjpeg-turbo
+// and libtiff sources as the library above, built by the same compiler), so
+// that both sides put the same DIBs, JPEG streams and T.6 pages through
+// them; every raster, DIB and stream they make is shown by its hash. Their
+// blocks are those of the linked library. A row is
+//
+//   {"Entry", "what the row shows", [](Transcript& t) { body }},
+//
+// and is written as "codec Entry | what: ...".
+
+struct CodecRow {
+  const char* entry;
+  const char* what;
+  void (*run)(Transcript& t);
+};
+
+// A block of the linked library holding a fixture file (0 when it cannot
+// be read).
+MemBlock LinkedBlockOf(Transcript& t, const char* file, uint32_t* size = nullptr) {
+  std::vector<unsigned char> bytes;
+  if (!t.Fixture(file, &bytes)) return 0;
+  OwnedBlock block;
+  if (!block.Allocate(static_cast<uint32_t>(bytes.size()))) return 0;
+  image::LockedPixels pixels(block.get());
+  if (!pixels.ok()) return 0;
+  if (!bytes.empty()) std::memcpy(pixels.data(), bytes.data(), bytes.size());
+  if (size != nullptr) *size = static_cast<uint32_t>(bytes.size());
+  pixels.Unlock();
+  return block.Release();
+}
+
+// A block of the linked library: its stated size (the whole block when
+// size is UINT32_MAX), its real size and the hash of its stated bytes.
+void Show(Transcript& t, const char* name, MemBlock block, uint32_t size = UINT32_MAX) {
+  if (block == 0) {
+    t.U32(name, 0);
+    return;
+  }
+  const uint32_t real = platform::MemSize(block);
+  image::LockedPixels pixels(block);
+  t.BlockBytes(name, size == UINT32_MAX ? real : size, real, pixels.data());
+}
+
+// The result of a call, and the block it made, freed.
+void Made(Transcript& t, ResultCode result, const char* name, MemBlock block, uint32_t size = UINT32_MAX) {
+  OwnedBlock owned(block);
+  t.Result(result);
+  Show(t, name, block, size);
+}
+
+// The width and height of a DIB's header.
+void DibSize(MemBlock dib, uint32_t* width, uint32_t* height) {
+  image::LockedPixels pixels(dib);
+  image::DibHeader header;
+  *width = *height = 0;
+  if (pixels.ok() && image::ReadDibHeader(pixels.view(), &header)) {
+    *width = static_cast<uint32_t>(header.width);
+    *height = static_cast<uint32_t>(header.height);
+  }
+}
+
+// A DIB through DibToEncodeRaster and EncodeRasterToJpeg.
+void Encode(Transcript& t, const char* file, uint16_t quality) {
+  OwnedBlock dib(LinkedBlockOf(t, file)), raster;
+  uint32_t width = 0, height = 0;
+  DibSize(dib.get(), &width, &height);
+  ResultCode r = image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr);
+  t.Result(r);
+  if (r != XIF_OK) return;
+  MemBlock jpeg = 0;
+  uint32_t size = 0;
+  r = image::EncodeRasterToJpeg(raster.get(), &jpeg, &size, image::codec::MakeEncodeParams(quality, 0),
+                                nullptr, nullptr, width, height);
+  Made(t, r, "jpeg", jpeg, size);
+}
+
+// A JPEG stream through JpegToYccRaster at the scales and YccRasterToDib.
+void Decode(Transcript& t, const char* file, uint8_t across, uint8_t down) {
+  uint32_t size = 0;
+  OwnedBlock jpeg(LinkedBlockOf(t, file, &size)), raster;
+  const ReadOptions options{across, down, 0};
+  ResultCode r = image::JpegToYccRaster(jpeg.get(), size, raster.Receive(), &options, nullptr);
+  t.Result(r);
+  Show(t, "raster", raster.get());
+  if (r != XIF_OK) return;
+  MemBlock dib = 0;
+  r = image::YccRasterToDib(raster.get(), &dib, nullptr, nullptr);
+  Made(t, r, "dib", dib);
+}
+
+// A T.6 page of width x height through MmrToBilevelRaster.
+void DecodeMmr(Transcript& t, const char* file, uint32_t width, uint32_t height, uint8_t scale) {
+  uint32_t size = 0;
+  OwnedBlock strips(LinkedBlockOf(t, file, &size));
+  IfdRecord ifd0{};
+  ifd0.ImageWidth = width;
+  ifd0.ImageLength = height;
+  ifd0.StripByteCounts[0] = size;
+  const ReadOptions options{scale, scale, 0};
+  MemBlock raster = 0;
+  uint32_t raster_size = 0;
+  const ResultCode r =
+      image::MmrToBilevelRaster(strips.get(), size, &raster, &raster_size, &options, nullptr, ifd0);
+  Made(t, r, "raster", raster, raster_size);
+}
+
+// TIFF RGB data of 7 x 5 pixels behind its 40-byte DIB header, chunky or
+// in planes, through RgbRasterToDib.
+void RgbToDib(Transcript& t, uint16_t planar) {
+  const uint32_t width = 7, height = 5;
+  OwnedBlock raw;
+  if (!raw.Allocate(image::kDibHeaderSize + width * height * 3)) return;
+  {
+    image::LockedPixels pixels(raw.get());
+    image::DibHeader header;
+    header.width = width;
+    header.height = height;
+    image::WriteDibHeader(pixels.bytes(), header);
+    for (uint32_t i = 0; i < width * height * 3; ++i) {
+      pixels.data()[image::kDibHeaderSize + i] = static_cast<uint8_t>(i * 37 + 11);
+    }
+  }
+  MemBlock dib = 0;
+  uint32_t size = 0;
+  const ResultCode r = image::RgbRasterToDib(raw.get(), planar, &dib, &size, nullptr, nullptr);
+  Made(t, r, "dib", dib, size);
+}
+
+// A 160 x 120 stream decoded at full size and corrected as the 640 x 480
+// camera's picture decoded at 2/8.
+void Correct(Transcript& t) {
+  uint32_t size = 0;
+  OwnedBlock jpeg(LinkedBlockOf(t, "codec/photo.jpg", &size)), raster;
+  const ReadOptions options{8, 8, 0};
+  ResultCode r = image::JpegToYccRaster(jpeg.get(), size, raster.Receive(), &options, nullptr);
+  t.Result(r);
+  if (r != XIF_OK) return;
+  const image::codec::CorrectDesc desc = image::codec::MakeCorrectDesc(2, 2);
+  uint32_t status = 99;
+  {
+    image::LockedPixels pixels(raster.get());
+    uint8_t* rows = pixels.data() + image::kDibHeaderSize;
+    status = image::codec::RasterCorrect(rows, &desc, rows, &desc, 0, 0, desc.width, desc.height, 1,
+                                         pixels.size() - image::kDibHeaderSize);
+  }
+  t.U32("status", status);
+  Show(t, "raster", raster.get());
+}
+
+// A DIB tool or the frame fitting on a DIB fixture: its status or result
+// and the DIB it made.
+template <class Tool>
+void OnDib(Transcript& t, const char* file, Tool tool) {
+  OwnedBlock dib(LinkedBlockOf(t, file));
+  MemBlock out = 0;
+  const uint32_t status = tool(dib.get(), &out);
+  Made(t, status, "dib", out);
+}
+
+// DibToFile into a file of the work folder (compared with the folders).
+void ToFile(Transcript& t, const char* file, const char* target, uint16_t quality) {
+  OwnedBlock dib(LinkedBlockOf(t, file));
+  const image::codec::FileWriteParams write = image::codec::MakeFileWriteParams(false);
+  const image::codec::EncodeParams params = image::codec::MakeEncodeParams(quality, 1);
+  t.U32("status", image::codec::DibToFile(target, dib.get(), 7, 8, &write, &params));
+}
+
+const CodecRow kCodecRows[] = {
+    {"DibToEncodeRaster", "61 x 43",
+     [](Transcript& t) {
+       OwnedBlock dib(LinkedBlockOf(t, "codec/natural.dib")), raster;
+       t.Result(image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr));
+       Show(t, "raster", raster.get());
+     }},
+    {"EncodeRasterToJpeg", "61 x 43 at 50", [](Transcript& t) { Encode(t, "codec/natural.dib", 50); }},
+    {"EncodeRasterToJpeg", "61 x 43 at 1500", [](Transcript& t) { Encode(t, "codec/natural.dib", 1500); }},
+    {"EncodeRasterToJpeg", "61 x 43 at 4000", [](Transcript& t) { Encode(t, "codec/natural.dib", 4000); }},
+    {"EncodeRasterToJpeg", "61 x 43 at 8067", [](Transcript& t) { Encode(t, "codec/natural.dib", 8067); }},
+    {"EncodeRasterToJpeg", "333 x 21 at 3000", [](Transcript& t) { Encode(t, "codec/wide.dib", 3000); }},
+    {"EncodeRasterToJpeg", "1 x 1 at 3000", [](Transcript& t) { Encode(t, "codec/one.dib", 3000); }},
+    {"DibToFile", "24 bits", [](Transcript& t) { ToFile(t, "codec/natural.dib", "codec/file24.jpg", 2000); }},
+    {"DibToFile", "8 bits with a palette",
+     [](Transcript& t) { ToFile(t, "codec/palette8.dib", "codec/file8.jpg", 2000); }},
+    {"JpegToYccRaster", "160 x 120 at 8/8", [](Transcript& t) { Decode(t, "codec/photo.jpg", 8, 8); }},
+    {"JpegToYccRaster", "160 x 120 at 2/8", [](Transcript& t) { Decode(t, "codec/photo.jpg", 2, 2); }},
+    {"JpegToYccRaster", "160 x 120 at 1/8", [](Transcript& t) { Decode(t, "codec/photo.jpg", 1, 1); }},
+    {"JpegToYccRaster", "160 x 120 at 8/8 across, 1/8 down",
+     [](Transcript& t) { Decode(t, "codec/photo.jpg", 8, 1); }},
+    {"JpegToYccRaster", "160 x 120 at 2/8 across, 8/8 down",
+     [](Transcript& t) { Decode(t, "codec/photo.jpg", 2, 8); }},
+    {"JpegToYccRaster", "stream cut in half", [](Transcript& t) { Decode(t, "codec/photo-cut.jpg", 8, 8); }},
+    {"JpegToYccRaster", "4:2:0 flat grey at 8/8",
+     [](Transcript& t) { Decode(t, "codec/flat420.jpg", 8, 8); }},
+    {"JpegToYccRaster", "4:2:0 flat grey at 1/8",
+     [](Transcript& t) { Decode(t, "codec/flat420.jpg", 1, 1); }},
+    {"RasterCorrect", "160 x 120 as 2/8 of the camera's picture", [](Transcript& t) { Correct(t); }},
+    {"MmrToBilevelRaster", "drawn page at 8/8",
+     [](Transcript& t) { DecodeMmr(t, "codec/page.t6", 264, 80, 8); }},
+    {"MmrToBilevelRaster", "drawn page at 2/8",
+     [](Transcript& t) { DecodeMmr(t, "codec/page.t6", 264, 80, 2); }},
+    {"MmrToBilevelRaster", "drawn page at 1/8",
+     [](Transcript& t) { DecodeMmr(t, "codec/page.t6", 264, 80, 1); }},
+    {"MmrToBilevelRaster", "white page at 1/8",
+     [](Transcript& t) { DecodeMmr(t, "codec/white.t6", 40, 12, 1); }},
+    {"RgbRasterToDib", "chunky", [](Transcript& t) { RgbToDib(t, 1); }},
+    {"RgbRasterToDib", "planes", [](Transcript& t) { RgbToDib(t, 2); }},
+    {"DibScale", "61 x 43 by 5/6",
+     [](Transcript& t) {
+       OnDib(t, "codec/natural.dib", [](MemBlock dib, MemBlock* out) {
+         return image::codec::DibScale(0, dib, out, 5, 6, 5, 6, 0, 0);
+       });
+     }},
+    {"DibScale", "61 x 43 by 3 across, 1/2 down",
+     [](Transcript& t) {
+       OnDib(t, "codec/natural.dib", [](MemBlock dib, MemBlock* out) {
+         return image::codec::DibScale(0, dib, out, 3, 1, 1, 2, 0, 0);
+       });
+     }},
+    {"DibToFullColor", "8 bits with a palette",
+     [](Transcript& t) {
+       OnDib(t, "codec/palette8.dib",
+             [](MemBlock dib, MemBlock* out) { return image::codec::DibToFullColor(0, dib, out, 0, 0); });
+     }},
+    {"DibToFullColor", "16 bits with bit fields",
+     [](Transcript& t) {
+       OnDib(t, "codec/bitfields16.dib",
+             [](MemBlock dib, MemBlock* out) { return image::codec::DibToFullColor(0, dib, out, 0, 0); });
+     }},
+    {"FitDibToFrame", "61 x 43 into 160 x 120",
+     [](Transcript& t) {
+       OnDib(t, "codec/natural.dib",
+             [](MemBlock dib, MemBlock* out) { return image::FitDibToFrame(dib, 8, out); });
+     }},
+    {"FitDibToFrame", "333 x 21 into 640 x 480",
+     [](Transcript& t) {
+       OnDib(t, "codec/wide.dib",
+             [](MemBlock dib, MemBlock* out) { return image::FitDibToFrame(dib, 1, out); });
+     }},
+};
+
+void RunCodecRows(Transcript& t) {
+  for (const CodecRow& row : kCodecRows) {
+    std::string entry = std::string("codec ") + row.entry;
+    t.Begin(entry.c_str(), row.what);
+    row.run(t);
+    t.End();
+  }
+}
+
 struct Export {
   const char* name;
   int ordinal;
@@ -996,7 +1268,10 @@ int main(int argc, char** argv) {
   }
   Transcript t(out);
   bool consistent = ListExports(t);
-  if (argc == 3) RunRows(t);
+  if (argc == 3) {
+    RunRows(t);
+    RunCodecRows(t);
+  }
   std::fclose(out);
   return consistent ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 #include "support/foreign_files.h"
 #include "support/jpeg_builder.h"
 #include "support/kmeta_builder.h"
+#include "support/kmeta_files.h"
 #include "support/maker_note_builder.h"
 #include "support/media_builders.h"
 #include "support/parse_support.h"
@@ -198,8 +199,10 @@ TEST(LossReport, TagsTheSerialiserDoesNotWriteAsTheFileHoldsThem) {
        {K::kCut, P::kIfd0, 306, "the first 19"}},
       {"UserComment text beyond 256 bytes",
        [](TiffBuilder& t) {
-         std::vector<uint8_t> comment = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
-         comment.resize(8 + 300, 'c');
+         // The whole size first: growing an 8-byte vector makes GCC 12 at -O3
+         // warn about the reallocation's copy (a false -Warray-bounds).
+         std::vector<uint8_t> comment(8 + 300, 'c');
+         std::copy_n("ASCII\0\0\0", 8, comment.begin());
          t.Exif().Undefined(37510, comment);
        },
        [](CameraJpeg& j) { j.user_comment = false; },
@@ -819,19 +822,7 @@ TEST(LossReport, TheKestPayloadKeepsTheExifAndKMetaSegmentsOnly) {
 TEST(LossReport, TheKestPayloadKeepsTheClipImageTheMakerNoteLocates) {
   const Bytes clip = Bytes().Append(test::Segment(0xFFFE, Bytes().Str("note"))).Fill(40, 0x11);
   auto movie = [&](const Bytes& behind_clip) {
-    auto payload = [&](uint32_t clip_offset) {
-      TiffBuilder t(kBig);
-      t.Ifd0()
-          .Ascii(271, "KESTO")
-          .Exif()
-          .Undefined(37500, test::TaggedBlock::MakerNote()
-                                .Long(0x1004, clip_offset)
-                                .Long(0x1005, static_cast<uint32_t>(clip.size()))
-                                .Build(0));
-      return Of(test::JpegBuilder().App1(t.Build()));
-    };
-    const uint32_t clip_offset = static_cast<uint32_t>(payload(0).size()) - 10;
-    return test::qt::CameraMovie(payload(clip_offset).Append(clip).Append(behind_clip)).data();
+    return test::qt::CameraMovie(test::KestContentWithClip(Bytes(), clip, behind_clip)).data();
   };
   for (EditKind kind : {EditKind::kKMetaLong, EditKind::kClip}) {
     const LossReport report = Report(movie(Bytes()), kind);

@@ -53,23 +53,17 @@ struct Model {
     auto it = windows.find(w);
     return it == windows.end() ? nullptr : &it->second;
   }
-  WindowData* Item(Window dialog, int id) {
-    WindowData* d = Find(dialog);
-    if (d == nullptr || d->kind != Kind::kDialog) return nullptr;
-    for (Window c : d->controls) {
-      WindowData* control = Find(c);
-      if (control != nullptr && control->id == id) return control;
-    }
-    return nullptr;
-  }
+  // A dialog's control by its id: its handle (0 when none) or its data.
   Window ItemHandle(Window dialog, int id) {
     WindowData* d = Find(dialog);
     if (d == nullptr || d->kind != Kind::kDialog) return 0;
     for (Window c : d->controls) {
-      if (Find(c) != nullptr && Find(c)->id == id) return c;
+      WindowData* control = Find(c);
+      if (control != nullptr && control->id == id) return c;
     }
     return 0;
   }
+  WindowData* Item(Window dialog, int id) { return Find(ItemHandle(dialog, id)); }
   Window NewHandle() { return next += 4; }
 };
 
