@@ -587,81 +587,83 @@ void MakeExif(Transcript& t, decltype(&::CreateXIFFromJPGMem) fn, const char* fi
   uint32_t out_size = 7;
   t.Result(fn(block, size, 0, &out, &out_size));
   t.Block("image", out, out_size);
-  // The DIB readers: the result, the format type, the ImageDesc's fields
-  // and hashes of the DIB and the snapshot (both freed).
-  void Picture(Transcript & t, ResultCode result, uint16_t type, ImageDesc & d) {
-    t.Result(result);
-    t.U32("type", type);
-    t.U32("code", d.CommentCode);
-    t.Text("comment", reinterpret_cast<const char*>(d.CommentText), sizeof d.CommentText,
-           sizeof d.CommentText);
-    t.U32("orientation", d.Orientation);
-    t.U32("ld", d.LdDigit);
-    t.U32("reserved", d.Reserved1 | (d.Reserved2 << 8));
-    t.Block("dib", d.Dib, d.Dib != 0 ? host::Size(d.Dib) : 0);
-    t.Block("snapshot", d.Snapshot, d.Snapshot != 0 ? host::Size(d.Snapshot) : 0);
-  }
+  if (block != 0) host::Free(block);
+}
 
-  // The progress events a reader reports, as "event:value" in order.
-  std::string g_events;
-  int32_t MOLVA_CALL RecordEvent(uint32_t event, uint32_t value, uint32_t user_value) {
-    g_events += std::to_string(event) + ":" + std::to_string(value) + (user_value == 77 ? "," : "?,");
-    return 0;
-  }
+// The DIB readers: the result, the format type, the ImageDesc's fields
+// and hashes of the DIB and the snapshot (both freed).
+void Picture(Transcript& t, ResultCode result, uint16_t type, ImageDesc& d) {
+  t.Result(result);
+  t.U32("type", type);
+  t.U32("code", d.CommentCode);
+  t.Text("comment", reinterpret_cast<const char*>(d.CommentText), sizeof d.CommentText, sizeof d.CommentText);
+  t.U32("orientation", d.Orientation);
+  t.U32("ld", d.LdDigit);
+  t.U32("reserved", d.Reserved1 | (d.Reserved2 << 8));
+  t.Block("dib", d.Dib, d.Dib != 0 ? host::Size(d.Dib) : 0);
+  t.Block("snapshot", d.Snapshot, d.Snapshot != 0 ? host::Size(d.Snapshot) : 0);
+}
 
-  void ReadPicture(Transcript & t, decltype(&::ReadXIFMemToDIB) fn, const char* fixture, uint8_t across,
-                   uint8_t down, bool progress = false) {
-    uint32_t size = 0;
-    MemBlock block = t.BlockOf(fixture, &size);
-    ImageDesc desc;
-    std::memset(&desc, 0x5A, sizeof desc);
-    uint16_t type = 99;
-    const ReadOptions options{across, down, static_cast<uint8_t>(progress ? 1 : 0)};
-    ProgressRecord record{};
-    record.First.Callback = RecordEvent;
-    record.UserValue = 77;
-    g_events.clear();
-    ResultCode result = fn(block, size, &desc, &type, &options, progress ? &record : nullptr);
-    Picture(t, result, type, desc);
-    if (progress) t.Line(" events=%s", g_events.c_str());
-    if (block != 0) host::Free(block);
-  }
+// The progress events a reader reports, as "event:value" in order.
+std::string g_events;
+int32_t MOLVA_CALL RecordEvent(uint32_t event, uint32_t value, uint32_t user_value) {
+  g_events += std::to_string(event) + ":" + std::to_string(value) + (user_value == 77 ? "," : "?,");
+  return 0;
+}
 
-  void Thumbnail(Transcript & t, ResultCode result, ThumbDesc & d) {
-    t.Result(result);
-    t.U32("orientation", d.Orientation);
-    t.Record("rest", d.Reserved, sizeof d.Reserved);
-    t.Block("dib", d.Dib, d.Dib != 0 ? host::Size(d.Dib) : 0);
-  }
+void ReadPicture(Transcript& t, decltype(&::ReadXIFMemToDIB) fn, const char* fixture, uint8_t across,
+                 uint8_t down, bool progress = false) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  ImageDesc desc;
+  std::memset(&desc, 0x5A, sizeof desc);
+  uint16_t type = 99;
+  const ReadOptions options{across, down, static_cast<uint8_t>(progress ? 1 : 0)};
+  ProgressRecord record{};
+  record.First.Callback = RecordEvent;
+  record.UserValue = 77;
+  g_events.clear();
+  ResultCode result = fn(block, size, &desc, &type, &options, progress ? &record : nullptr);
+  Picture(t, result, type, desc);
+  if (progress) t.Line(" events=%s", g_events.c_str());
+  if (block != 0) host::Free(block);
+}
 
-  void ThumbnailOfBlock(Transcript & t, decltype(&::ReadThumbnailMemToDIB) fn, const char* fixture) {
-    uint32_t size = 0;
-    MemBlock block = t.BlockOf(fixture, &size);
-    ThumbDesc desc;
-    std::memset(&desc, 0x5A, sizeof desc);
-    ResultCode result = fn(block, size, &desc);
-    Thumbnail(t, result, desc);
-    if (block != 0) host::Free(block);
-  }
+void Thumbnail(Transcript& t, ResultCode result, ThumbDesc& d) {
+  t.Result(result);
+  t.U32("orientation", d.Orientation);
+  t.Record("rest", d.Reserved, sizeof d.Reserved);
+  t.Block("dib", d.Dib, d.Dib != 0 ? host::Size(d.Dib) : 0);
+}
 
-  void ThumbnailOfBytes(Transcript & t, decltype(&::ChangeThumbnailDIBFromMem) fn, uint16_t type,
-                        const char* fixture) {
-    uint32_t size = 0;
-    MemBlock block = t.BlockOf(fixture, &size);
-    ThumbDesc desc;
-    std::memset(&desc, 0x5A, sizeof desc);
-    ResultCode result = fn(type, block, &desc);
-    Thumbnail(t, result, desc);
-    if (block != 0) host::Free(block);
-  }
+void ThumbnailOfBlock(Transcript& t, decltype(&::ReadThumbnailMemToDIB) fn, const char* fixture) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  ThumbDesc desc;
+  std::memset(&desc, 0x5A, sizeof desc);
+  ResultCode result = fn(block, size, &desc);
+  Thumbnail(t, result, desc);
+  if (block != 0) host::Free(block);
+}
 
-  // --- The table ------------------------------------------------------------
+void ThumbnailOfBytes(Transcript& t, decltype(&::ChangeThumbnailDIBFromMem) fn, uint16_t type,
+                      const char* fixture) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  ThumbDesc desc;
+  std::memset(&desc, 0x5A, sizeof desc);
+  ResultCode result = fn(type, block, &desc);
+  Thumbnail(t, result, desc);
+  if (block != 0) host::Free(block);
+}
 
-  struct Row {
-    const char* export_name;
-    const char* what;
-    void (*run)(void* export_address, Transcript& t);
-  };
+// --- The table ------------------------------------------------------------
+
+struct Row {
+  const char* export_name;
+  const char* what;
+  void (*run)(void* export_address, Transcript& t);
+};
 
 #define ROW(name, what, ...)                                       \
   Row {                                                            \
@@ -673,7 +675,7 @@ void MakeExif(Transcript& t, decltype(&::CreateXIFFromJPGMem) fn, const char* fi
     } \
   }
 
-  const Row kRows[] = {
+const Row kRows[] = {
     // The unsupported exports: any arguments, 84 (nothing is written through them).
     ROW(WriteAPP1Mem, "stub", t.Result(fn(1, 2, 3))),
     ROW(GetXIFDirPrefix, "stub", t.Result(fn(1, 2, 3))),
@@ -1051,306 +1053,304 @@ void MakeExif(Transcript& t, decltype(&::CreateXIFFromJPGMem) fn, const char* fi
     ROW(ChangeThumbnailDIBFromMem, "type 256, a JPEG stream", ThumbnailOfBytes(t, fn, 256, "dib/thumb.jpg")),
     ROW(ChangeThumbnailDIBFromMem, "type 3", ThumbnailOfBytes(t, fn, 3, "dib/thumb.jpg")),
     ROW(ChangeThumbnailDIBFromMem, "type 6", ThumbnailOfBytes(t, fn, 6, "dib/thumb.jpg")),
-  };
+};
 
 #undef ROW
 
-  // --- The codec rows ---------------------------------------------------------
-  //
-  // No export reads or writes pixels yet. These rows call the codec drivers,
-  // the DIB tools and the frame fitting of the library linked into this
-  // program (its static library: the same sources and the same libjpeg-turbo
-  // and libtiff sources as the library above, built by the same compiler), so
-  // that both sides put the same DIBs, JPEG streams and T.6 pages through
-  // them; every raster, DIB and stream they make is shown by its hash. Their
-  // blocks are those of the linked library. A row is
-  //
-  //   {"Entry", "what the row shows", [](Transcript& t) { body }},
-  //
-  // and is written as "codec Entry | what: ...".
+// --- The codec rows ---------------------------------------------------------
+//
+// No export reads or writes pixels yet. These rows call the codec drivers,
+// the DIB tools and the frame fitting of the library linked into this
+// program (its static library: the same sources and the same libjpeg-turbo
+// and libtiff sources as the library above, built by the same compiler), so
+// that both sides put the same DIBs, JPEG streams and T.6 pages through
+// them; every raster, DIB and stream they make is shown by its hash. Their
+// blocks are those of the linked library. A row is
+//
+//   {"Entry", "what the row shows", [](Transcript& t) { body }},
+//
+// and is written as "codec Entry | what: ...".
 
-  struct CodecRow {
-    const char* entry;
-    const char* what;
-    void (*run)(Transcript& t);
-  };
+struct CodecRow {
+  const char* entry;
+  const char* what;
+  void (*run)(Transcript& t);
+};
 
-  // A block of the linked library holding a fixture file (0 when it cannot
-  // be read).
-  MemBlock LinkedBlockOf(Transcript & t, const char* file, uint32_t* size = nullptr) {
-    std::vector<unsigned char> bytes;
-    if (!t.Fixture(file, &bytes)) return 0;
-    OwnedBlock block;
-    if (!block.Allocate(static_cast<uint32_t>(bytes.size()))) return 0;
-    image::LockedPixels pixels(block.get());
-    if (!pixels.ok()) return 0;
-    if (!bytes.empty()) std::memcpy(pixels.data(), bytes.data(), bytes.size());
-    if (size != nullptr) *size = static_cast<uint32_t>(bytes.size());
-    pixels.Unlock();
-    return block.Release();
+// A block of the linked library holding a fixture file (0 when it cannot
+// be read).
+MemBlock LinkedBlockOf(Transcript& t, const char* file, uint32_t* size = nullptr) {
+  std::vector<unsigned char> bytes;
+  if (!t.Fixture(file, &bytes)) return 0;
+  OwnedBlock block;
+  if (!block.Allocate(static_cast<uint32_t>(bytes.size()))) return 0;
+  image::LockedPixels pixels(block.get());
+  if (!pixels.ok()) return 0;
+  if (!bytes.empty()) std::memcpy(pixels.data(), bytes.data(), bytes.size());
+  if (size != nullptr) *size = static_cast<uint32_t>(bytes.size());
+  pixels.Unlock();
+  return block.Release();
+}
+
+// A block of the linked library: its stated size (the whole block when
+// size is UINT32_MAX), its real size and the hash of its stated bytes.
+void Show(Transcript& t, const char* name, MemBlock block, uint32_t size = UINT32_MAX) {
+  if (block == 0) {
+    t.U32(name, 0);
+    return;
   }
+  const uint32_t real = platform::MemSize(block);
+  image::LockedPixels pixels(block);
+  t.BlockBytes(name, size == UINT32_MAX ? real : size, real, pixels.data());
+}
 
-  // A block of the linked library: its stated size (the whole block when
-  // size is UINT32_MAX), its real size and the hash of its stated bytes.
-  void Show(Transcript & t, const char* name, MemBlock block, uint32_t size = UINT32_MAX) {
-    if (block == 0) {
-      t.U32(name, 0);
-      return;
-    }
-    const uint32_t real = platform::MemSize(block);
-    image::LockedPixels pixels(block);
-    t.BlockBytes(name, size == UINT32_MAX ? real : size, real, pixels.data());
+// The result of a call, and the block it made, freed.
+void Made(Transcript& t, ResultCode result, const char* name, MemBlock block, uint32_t size = UINT32_MAX) {
+  OwnedBlock owned(block);
+  t.Result(result);
+  Show(t, name, block, size);
+}
+
+// The width and height of a DIB's header.
+void DibSize(MemBlock dib, uint32_t* width, uint32_t* height) {
+  image::LockedPixels pixels(dib);
+  image::DibHeader header;
+  *width = *height = 0;
+  if (pixels.ok() && image::ReadDibHeader(pixels.view(), &header)) {
+    *width = static_cast<uint32_t>(header.width);
+    *height = static_cast<uint32_t>(header.height);
   }
+}
 
-  // The result of a call, and the block it made, freed.
-  void Made(Transcript & t, ResultCode result, const char* name, MemBlock block, uint32_t size = UINT32_MAX) {
-    OwnedBlock owned(block);
-    t.Result(result);
-    Show(t, name, block, size);
-  }
+// A DIB through DibToEncodeRaster and EncodeRasterToJpeg.
+void Encode(Transcript& t, const char* file, uint16_t quality) {
+  OwnedBlock dib(LinkedBlockOf(t, file)), raster;
+  uint32_t width = 0, height = 0;
+  DibSize(dib.get(), &width, &height);
+  ResultCode r = image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr);
+  t.Result(r);
+  if (r != XIF_OK) return;
+  MemBlock jpeg = 0;
+  uint32_t size = 0;
+  r = image::EncodeRasterToJpeg(raster.get(), &jpeg, &size, image::codec::MakeEncodeParams(quality, 0),
+                                nullptr, nullptr, width, height);
+  Made(t, r, "jpeg", jpeg, size);
+}
 
-  // The width and height of a DIB's header.
-  void DibSize(MemBlock dib, uint32_t * width, uint32_t * height) {
-    image::LockedPixels pixels(dib);
+// A JPEG stream through JpegToYccRaster at the scales and YccRasterToDib.
+void Decode(Transcript& t, const char* file, uint8_t across, uint8_t down) {
+  uint32_t size = 0;
+  OwnedBlock jpeg(LinkedBlockOf(t, file, &size)), raster;
+  const ReadOptions options{across, down, 0};
+  ResultCode r = image::JpegToYccRaster(jpeg.get(), size, raster.Receive(), &options, nullptr);
+  t.Result(r);
+  Show(t, "raster", raster.get());
+  if (r != XIF_OK) return;
+  MemBlock dib = 0;
+  r = image::YccRasterToDib(raster.get(), &dib, nullptr, nullptr);
+  Made(t, r, "dib", dib);
+}
+
+// A T.6 page of width x height through MmrToBilevelRaster.
+void DecodeMmr(Transcript& t, const char* file, uint32_t width, uint32_t height, uint8_t scale) {
+  uint32_t size = 0;
+  OwnedBlock strips(LinkedBlockOf(t, file, &size));
+  IfdRecord ifd0{};
+  ifd0.ImageWidth = width;
+  ifd0.ImageLength = height;
+  ifd0.StripByteCounts[0] = size;
+  const ReadOptions options{scale, scale, 0};
+  MemBlock raster = 0;
+  uint32_t raster_size = 0;
+  const ResultCode r =
+      image::MmrToBilevelRaster(strips.get(), size, &raster, &raster_size, &options, nullptr, ifd0);
+  Made(t, r, "raster", raster, raster_size);
+}
+
+// TIFF RGB data of 7 x 5 pixels behind its 40-byte DIB header, chunky or
+// in planes, through RgbRasterToDib.
+void RgbToDib(Transcript& t, uint16_t planar) {
+  const uint32_t width = 7, height = 5;
+  OwnedBlock raw;
+  if (!raw.Allocate(image::kDibHeaderSize + width * height * 3)) return;
+  {
+    image::LockedPixels pixels(raw.get());
     image::DibHeader header;
-    *width = *height = 0;
-    if (pixels.ok() && image::ReadDibHeader(pixels.view(), &header)) {
-      *width = static_cast<uint32_t>(header.width);
-      *height = static_cast<uint32_t>(header.height);
+    header.width = width;
+    header.height = height;
+    image::WriteDibHeader(pixels.bytes(), header);
+    for (uint32_t i = 0; i < width * height * 3; ++i) {
+      pixels.data()[image::kDibHeaderSize + i] = static_cast<uint8_t>(i * 37 + 11);
     }
   }
+  MemBlock dib = 0;
+  uint32_t size = 0;
+  const ResultCode r = image::RgbRasterToDib(raw.get(), planar, &dib, &size, nullptr, nullptr);
+  Made(t, r, "dib", dib, size);
+}
 
-  // A DIB through DibToEncodeRaster and EncodeRasterToJpeg.
-  void Encode(Transcript & t, const char* file, uint16_t quality) {
-    OwnedBlock dib(LinkedBlockOf(t, file)), raster;
-    uint32_t width = 0, height = 0;
-    DibSize(dib.get(), &width, &height);
-    ResultCode r = image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr);
-    t.Result(r);
-    if (r != XIF_OK) return;
-    MemBlock jpeg = 0;
-    uint32_t size = 0;
-    r = image::EncodeRasterToJpeg(raster.get(), &jpeg, &size, image::codec::MakeEncodeParams(quality, 0),
-                                  nullptr, nullptr, width, height);
-    Made(t, r, "jpeg", jpeg, size);
+// A 160 x 120 stream decoded at full size and corrected as the 640 x 480
+// camera's picture decoded at 2/8.
+void Correct(Transcript& t) {
+  uint32_t size = 0;
+  OwnedBlock jpeg(LinkedBlockOf(t, "codec/photo.jpg", &size)), raster;
+  const ReadOptions options{8, 8, 0};
+  ResultCode r = image::JpegToYccRaster(jpeg.get(), size, raster.Receive(), &options, nullptr);
+  t.Result(r);
+  if (r != XIF_OK) return;
+  const image::codec::CorrectDesc desc = image::codec::MakeCorrectDesc(2, 2);
+  uint32_t status = 99;
+  {
+    image::LockedPixels pixels(raster.get());
+    uint8_t* rows = pixels.data() + image::kDibHeaderSize;
+    status = image::codec::RasterCorrect(rows, &desc, rows, &desc, 0, 0, desc.width, desc.height, 1,
+                                         pixels.size() - image::kDibHeaderSize);
   }
+  t.U32("status", status);
+  Show(t, "raster", raster.get());
+}
 
-  // A JPEG stream through JpegToYccRaster at the scales and YccRasterToDib.
-  void Decode(Transcript & t, const char* file, uint8_t across, uint8_t down) {
-    uint32_t size = 0;
-    OwnedBlock jpeg(LinkedBlockOf(t, file, &size)), raster;
-    const ReadOptions options{across, down, 0};
-    ResultCode r = image::JpegToYccRaster(jpeg.get(), size, raster.Receive(), &options, nullptr);
-    t.Result(r);
-    Show(t, "raster", raster.get());
-    if (r != XIF_OK) return;
-    MemBlock dib = 0;
-    r = image::YccRasterToDib(raster.get(), &dib, nullptr, nullptr);
-    Made(t, r, "dib", dib);
+// A DIB tool or the frame fitting on a DIB fixture: its status or result
+// and the DIB it made.
+template <class Tool>
+void OnDib(Transcript& t, const char* file, Tool tool) {
+  OwnedBlock dib(LinkedBlockOf(t, file));
+  MemBlock out = 0;
+  const uint32_t status = tool(dib.get(), &out);
+  Made(t, status, "dib", out);
+}
+
+// DibToFile into a file of the work folder (compared with the folders).
+void ToFile(Transcript& t, const char* file, const char* target, uint16_t quality) {
+  OwnedBlock dib(LinkedBlockOf(t, file));
+  const image::codec::FileWriteParams write = image::codec::MakeFileWriteParams(false);
+  const image::codec::EncodeParams params = image::codec::MakeEncodeParams(quality, 1);
+  t.U32("status", image::codec::DibToFile(target, dib.get(), 7, 8, &write, &params));
+}
+
+const CodecRow kCodecRows[] = {
+    {"DibToEncodeRaster", "61 x 43",
+     [](Transcript& t) {
+       OwnedBlock dib(LinkedBlockOf(t, "codec/natural.dib")), raster;
+       t.Result(image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr));
+       Show(t, "raster", raster.get());
+     }},
+    {"EncodeRasterToJpeg", "61 x 43 at 50", [](Transcript& t) { Encode(t, "codec/natural.dib", 50); }},
+    {"EncodeRasterToJpeg", "61 x 43 at 1500", [](Transcript& t) { Encode(t, "codec/natural.dib", 1500); }},
+    {"EncodeRasterToJpeg", "61 x 43 at 4000", [](Transcript& t) { Encode(t, "codec/natural.dib", 4000); }},
+    {"EncodeRasterToJpeg", "61 x 43 at 8067", [](Transcript& t) { Encode(t, "codec/natural.dib", 8067); }},
+    {"EncodeRasterToJpeg", "333 x 21 at 3000", [](Transcript& t) { Encode(t, "codec/wide.dib", 3000); }},
+    {"EncodeRasterToJpeg", "1 x 1 at 3000", [](Transcript& t) { Encode(t, "codec/one.dib", 3000); }},
+    {"DibToFile", "24 bits", [](Transcript& t) { ToFile(t, "codec/natural.dib", "codec/file24.jpg", 2000); }},
+    {"DibToFile", "8 bits with a palette",
+     [](Transcript& t) { ToFile(t, "codec/palette8.dib", "codec/file8.jpg", 2000); }},
+    {"JpegToYccRaster", "160 x 120 at 8/8", [](Transcript& t) { Decode(t, "codec/photo.jpg", 8, 8); }},
+    {"JpegToYccRaster", "160 x 120 at 2/8", [](Transcript& t) { Decode(t, "codec/photo.jpg", 2, 2); }},
+    {"JpegToYccRaster", "160 x 120 at 1/8", [](Transcript& t) { Decode(t, "codec/photo.jpg", 1, 1); }},
+    {"JpegToYccRaster", "160 x 120 at 8/8 across, 1/8 down",
+     [](Transcript& t) { Decode(t, "codec/photo.jpg", 8, 1); }},
+    {"JpegToYccRaster", "160 x 120 at 2/8 across, 8/8 down",
+     [](Transcript& t) { Decode(t, "codec/photo.jpg", 2, 8); }},
+    {"JpegToYccRaster", "stream cut in half", [](Transcript& t) { Decode(t, "codec/photo-cut.jpg", 8, 8); }},
+    {"JpegToYccRaster", "4:2:0 flat grey at 8/8",
+     [](Transcript& t) { Decode(t, "codec/flat420.jpg", 8, 8); }},
+    {"JpegToYccRaster", "4:2:0 flat grey at 1/8",
+     [](Transcript& t) { Decode(t, "codec/flat420.jpg", 1, 1); }},
+    {"RasterCorrect", "160 x 120 as 2/8 of the camera's picture", [](Transcript& t) { Correct(t); }},
+    {"MmrToBilevelRaster", "drawn page at 8/8",
+     [](Transcript& t) { DecodeMmr(t, "codec/page.t6", 264, 80, 8); }},
+    {"MmrToBilevelRaster", "drawn page at 2/8",
+     [](Transcript& t) { DecodeMmr(t, "codec/page.t6", 264, 80, 2); }},
+    {"MmrToBilevelRaster", "drawn page at 1/8",
+     [](Transcript& t) { DecodeMmr(t, "codec/page.t6", 264, 80, 1); }},
+    {"MmrToBilevelRaster", "white page at 1/8",
+     [](Transcript& t) { DecodeMmr(t, "codec/white.t6", 40, 12, 1); }},
+    {"RgbRasterToDib", "chunky", [](Transcript& t) { RgbToDib(t, 1); }},
+    {"RgbRasterToDib", "planes", [](Transcript& t) { RgbToDib(t, 2); }},
+    {"DibScale", "61 x 43 by 5/6",
+     [](Transcript& t) {
+       OnDib(t, "codec/natural.dib", [](MemBlock dib, MemBlock* out) {
+         return image::codec::DibScale(0, dib, out, 5, 6, 5, 6, 0, 0);
+       });
+     }},
+    {"DibScale", "61 x 43 by 3 across, 1/2 down",
+     [](Transcript& t) {
+       OnDib(t, "codec/natural.dib", [](MemBlock dib, MemBlock* out) {
+         return image::codec::DibScale(0, dib, out, 3, 1, 1, 2, 0, 0);
+       });
+     }},
+    {"DibToFullColor", "8 bits with a palette",
+     [](Transcript& t) {
+       OnDib(t, "codec/palette8.dib",
+             [](MemBlock dib, MemBlock* out) { return image::codec::DibToFullColor(0, dib, out, 0, 0); });
+     }},
+    {"DibToFullColor", "16 bits with bit fields",
+     [](Transcript& t) {
+       OnDib(t, "codec/bitfields16.dib",
+             [](MemBlock dib, MemBlock* out) { return image::codec::DibToFullColor(0, dib, out, 0, 0); });
+     }},
+    {"FitDibToFrame", "61 x 43 into 160 x 120",
+     [](Transcript& t) {
+       OnDib(t, "codec/natural.dib",
+             [](MemBlock dib, MemBlock* out) { return image::FitDibToFrame(dib, 8, out); });
+     }},
+    {"FitDibToFrame", "333 x 21 into 640 x 480",
+     [](Transcript& t) {
+       OnDib(t, "codec/wide.dib",
+             [](MemBlock dib, MemBlock* out) { return image::FitDibToFrame(dib, 1, out); });
+     }},
+};
+
+void RunCodecRows(Transcript& t) {
+  for (const CodecRow& row : kCodecRows) {
+    std::string entry = std::string("codec ") + row.entry;
+    t.Begin(entry.c_str(), row.what);
+    row.run(t);
+    t.End();
   }
+}
 
-  // A T.6 page of width x height through MmrToBilevelRaster.
-  void DecodeMmr(Transcript & t, const char* file, uint32_t width, uint32_t height, uint8_t scale) {
-    uint32_t size = 0;
-    OwnedBlock strips(LinkedBlockOf(t, file, &size));
-    IfdRecord ifd0{};
-    ifd0.ImageWidth = width;
-    ifd0.ImageLength = height;
-    ifd0.StripByteCounts[0] = size;
-    const ReadOptions options{scale, scale, 0};
-    MemBlock raster = 0;
-    uint32_t raster_size = 0;
-    const ResultCode r =
-        image::MmrToBilevelRaster(strips.get(), size, &raster, &raster_size, &options, nullptr, ifd0);
-    Made(t, r, "raster", raster, raster_size);
-  }
+struct Export {
+  const char* name;
+  int ordinal;
+};
 
-  // TIFF RGB data of 7 x 5 pixels behind its 40-byte DIB header, chunky or
-  // in planes, through RgbRasterToDib.
-  void RgbToDib(Transcript & t, uint16_t planar) {
-    const uint32_t width = 7, height = 5;
-    OwnedBlock raw;
-    if (!raw.Allocate(image::kDibHeaderSize + width * height * 3)) return;
-    {
-      image::LockedPixels pixels(raw.get());
-      image::DibHeader header;
-      header.width = width;
-      header.height = height;
-      image::WriteDibHeader(pixels.bytes(), header);
-      for (uint32_t i = 0; i < width * height * 3; ++i) {
-        pixels.data()[image::kDibHeaderSize + i] = static_cast<uint8_t>(i * 37 + 11);
-      }
-    }
-    MemBlock dib = 0;
-    uint32_t size = 0;
-    const ResultCode r = image::RgbRasterToDib(raw.get(), planar, &dib, &size, nullptr, nullptr);
-    Made(t, r, "dib", dib, size);
-  }
-
-  // A 160 x 120 stream decoded at full size and corrected as the 640 x 480
-  // camera's picture decoded at 2/8.
-  void Correct(Transcript & t) {
-    uint32_t size = 0;
-    OwnedBlock jpeg(LinkedBlockOf(t, "codec/photo.jpg", &size)), raster;
-    const ReadOptions options{8, 8, 0};
-    ResultCode r = image::JpegToYccRaster(jpeg.get(), size, raster.Receive(), &options, nullptr);
-    t.Result(r);
-    if (r != XIF_OK) return;
-    const image::codec::CorrectDesc desc = image::codec::MakeCorrectDesc(2, 2);
-    uint32_t status = 99;
-    {
-      image::LockedPixels pixels(raster.get());
-      uint8_t* rows = pixels.data() + image::kDibHeaderSize;
-      status = image::codec::RasterCorrect(rows, &desc, rows, &desc, 0, 0, desc.width, desc.height, 1,
-                                           pixels.size() - image::kDibHeaderSize);
-    }
-    t.U32("status", status);
-    Show(t, "raster", raster.get());
-  }
-
-  // A DIB tool or the frame fitting on a DIB fixture: its status or result
-  // and the DIB it made.
-  template <class Tool>
-  void OnDib(Transcript & t, const char* file, Tool tool) {
-    OwnedBlock dib(LinkedBlockOf(t, file));
-    MemBlock out = 0;
-    const uint32_t status = tool(dib.get(), &out);
-    Made(t, status, "dib", out);
-  }
-
-  // DibToFile into a file of the work folder (compared with the folders).
-  void ToFile(Transcript & t, const char* file, const char* target, uint16_t quality) {
-    OwnedBlock dib(LinkedBlockOf(t, file));
-    const image::codec::FileWriteParams write = image::codec::MakeFileWriteParams(false);
-    const image::codec::EncodeParams params = image::codec::MakeEncodeParams(quality, 1);
-    t.U32("status", image::codec::DibToFile(target, dib.get(), 7, 8, &write, &params));
-  }
-
-  const CodecRow kCodecRows[] = {
-      {"DibToEncodeRaster", "61 x 43",
-       [](Transcript& t) {
-         OwnedBlock dib(LinkedBlockOf(t, "codec/natural.dib")), raster;
-         t.Result(image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr));
-         Show(t, "raster", raster.get());
-       }},
-      {"EncodeRasterToJpeg", "61 x 43 at 50", [](Transcript& t) { Encode(t, "codec/natural.dib", 50); }},
-      {"EncodeRasterToJpeg", "61 x 43 at 1500", [](Transcript& t) { Encode(t, "codec/natural.dib", 1500); }},
-      {"EncodeRasterToJpeg", "61 x 43 at 4000", [](Transcript& t) { Encode(t, "codec/natural.dib", 4000); }},
-      {"EncodeRasterToJpeg", "61 x 43 at 8067", [](Transcript& t) { Encode(t, "codec/natural.dib", 8067); }},
-      {"EncodeRasterToJpeg", "333 x 21 at 3000", [](Transcript& t) { Encode(t, "codec/wide.dib", 3000); }},
-      {"EncodeRasterToJpeg", "1 x 1 at 3000", [](Transcript& t) { Encode(t, "codec/one.dib", 3000); }},
-      {"DibToFile", "24 bits",
-       [](Transcript& t) { ToFile(t, "codec/natural.dib", "codec/file24.jpg", 2000); }},
-      {"DibToFile", "8 bits with a palette",
-       [](Transcript& t) { ToFile(t, "codec/palette8.dib", "codec/file8.jpg", 2000); }},
-      {"JpegToYccRaster", "160 x 120 at 8/8", [](Transcript& t) { Decode(t, "codec/photo.jpg", 8, 8); }},
-      {"JpegToYccRaster", "160 x 120 at 2/8", [](Transcript& t) { Decode(t, "codec/photo.jpg", 2, 2); }},
-      {"JpegToYccRaster", "160 x 120 at 1/8", [](Transcript& t) { Decode(t, "codec/photo.jpg", 1, 1); }},
-      {"JpegToYccRaster", "160 x 120 at 8/8 across, 1/8 down",
-       [](Transcript& t) { Decode(t, "codec/photo.jpg", 8, 1); }},
-      {"JpegToYccRaster", "160 x 120 at 2/8 across, 8/8 down",
-       [](Transcript& t) { Decode(t, "codec/photo.jpg", 2, 8); }},
-      {"JpegToYccRaster", "stream cut in half",
-       [](Transcript& t) { Decode(t, "codec/photo-cut.jpg", 8, 8); }},
-      {"JpegToYccRaster", "4:2:0 flat grey at 8/8",
-       [](Transcript& t) { Decode(t, "codec/flat420.jpg", 8, 8); }},
-      {"JpegToYccRaster", "4:2:0 flat grey at 1/8",
-       [](Transcript& t) { Decode(t, "codec/flat420.jpg", 1, 1); }},
-      {"RasterCorrect", "160 x 120 as 2/8 of the camera's picture", [](Transcript& t) { Correct(t); }},
-      {"MmrToBilevelRaster", "drawn page at 8/8",
-       [](Transcript& t) { DecodeMmr(t, "codec/page.t6", 264, 80, 8); }},
-      {"MmrToBilevelRaster", "drawn page at 2/8",
-       [](Transcript& t) { DecodeMmr(t, "codec/page.t6", 264, 80, 2); }},
-      {"MmrToBilevelRaster", "drawn page at 1/8",
-       [](Transcript& t) { DecodeMmr(t, "codec/page.t6", 264, 80, 1); }},
-      {"MmrToBilevelRaster", "white page at 1/8",
-       [](Transcript& t) { DecodeMmr(t, "codec/white.t6", 40, 12, 1); }},
-      {"RgbRasterToDib", "chunky", [](Transcript& t) { RgbToDib(t, 1); }},
-      {"RgbRasterToDib", "planes", [](Transcript& t) { RgbToDib(t, 2); }},
-      {"DibScale", "61 x 43 by 5/6",
-       [](Transcript& t) {
-         OnDib(t, "codec/natural.dib", [](MemBlock dib, MemBlock* out) {
-           return image::codec::DibScale(0, dib, out, 5, 6, 5, 6, 0, 0);
-         });
-       }},
-      {"DibScale", "61 x 43 by 3 across, 1/2 down",
-       [](Transcript& t) {
-         OnDib(t, "codec/natural.dib", [](MemBlock dib, MemBlock* out) {
-           return image::codec::DibScale(0, dib, out, 3, 1, 1, 2, 0, 0);
-         });
-       }},
-      {"DibToFullColor", "8 bits with a palette",
-       [](Transcript& t) {
-         OnDib(t, "codec/palette8.dib",
-               [](MemBlock dib, MemBlock* out) { return image::codec::DibToFullColor(0, dib, out, 0, 0); });
-       }},
-      {"DibToFullColor", "16 bits with bit fields",
-       [](Transcript& t) {
-         OnDib(t, "codec/bitfields16.dib",
-               [](MemBlock dib, MemBlock* out) { return image::codec::DibToFullColor(0, dib, out, 0, 0); });
-       }},
-      {"FitDibToFrame", "61 x 43 into 160 x 120",
-       [](Transcript& t) {
-         OnDib(t, "codec/natural.dib",
-               [](MemBlock dib, MemBlock* out) { return image::FitDibToFrame(dib, 8, out); });
-       }},
-      {"FitDibToFrame", "333 x 21 into 640 x 480",
-       [](Transcript& t) {
-         OnDib(t, "codec/wide.dib",
-               [](MemBlock dib, MemBlock* out) { return image::FitDibToFrame(dib, 1, out); });
-       }},
-  };
-
-  void RunCodecRows(Transcript & t) {
-    for (const CodecRow& row : kCodecRows) {
-      std::string entry = std::string("codec ") + row.entry;
-      t.Begin(entry.c_str(), row.what);
-      row.run(t);
-      t.End();
-    }
-  }
-
-  struct Export {
-    const char* name;
-    int ordinal;
-  };
-
-  const Export kExports[] = {
+const Export kExports[] = {
 #define MOLVA_CALLS_EXPORT(name, ordinal, count) {#name, ordinal},
-      MOLVA_EXPORT_TABLE(MOLVA_CALLS_EXPORT)
+    MOLVA_EXPORT_TABLE(MOLVA_CALLS_EXPORT)
 #undef MOLVA_CALLS_EXPORT
-  };
+};
 
-  // Lists every export of the table; false when the ordinal and the name of
-  // one give different functions.
-  bool ListExports(Transcript & t) {
-    bool consistent = true;
-    for (const Export& e : kExports) {
-      void* by_name = host::ByName(e.name);
-      if (host::HasOrdinals()) {
-        void* by_ordinal = host::ByOrdinal(e.ordinal);
-        if (by_ordinal != by_name) {
-          std::fprintf(stderr, "export %d %s: the ordinal gives %p, the name %p\n", e.ordinal, e.name,
-                       by_ordinal, by_name);
-          consistent = false;
-        }
-      }
-      t.Line("export %d %s: %s", e.ordinal, e.name, by_name != nullptr ? "built" : "not built");
-    }
-    return consistent;
-  }
-
-  void RunRows(Transcript & t) {
-    for (const Row& row : kRows) {
-      t.Begin(row.export_name, row.what);
-      if (void* address = host::ByName(row.export_name)) {
-        row.run(address, t);
-        t.End();
-      } else {
-        t.Line(" not built");
+// Lists every export of the table; false when the ordinal and the name of
+// one give different functions.
+bool ListExports(Transcript& t) {
+  bool consistent = true;
+  for (const Export& e : kExports) {
+    void* by_name = host::ByName(e.name);
+    if (host::HasOrdinals()) {
+      void* by_ordinal = host::ByOrdinal(e.ordinal);
+      if (by_ordinal != by_name) {
+        std::fprintf(stderr, "export %d %s: the ordinal gives %p, the name %p\n", e.ordinal, e.name,
+                     by_ordinal, by_name);
+        consistent = false;
       }
     }
+    t.Line("export %d %s: %s", e.ordinal, e.name, by_name != nullptr ? "built" : "not built");
   }
+  return consistent;
+}
+
+void RunRows(Transcript& t) {
+  for (const Row& row : kRows) {
+    t.Begin(row.export_name, row.what);
+    if (void* address = host::ByName(row.export_name)) {
+      row.run(address, t);
+      t.End();
+    } else {
+      t.Line(" not built");
+    }
+  }
+}
 
 }  // namespace
 }  // namespace molva::calls
