@@ -46,7 +46,7 @@ void PutBlock(CallOutcome& outcome, MemBlock block, uint32_t size) {
   if (block == 0) return;
   const uint32_t readable = std::min(size, platform::MemSize(block));
   if (const auto* bytes = static_cast<const uint8_t*>(platform::MemLock(block))) {
-    outcome.returned.insert(outcome.returned.end(), bytes, bytes + readable);
+    outcome.returned.assign(bytes, bytes + readable);
     platform::MemUnlock(block);
   }
   platform::MemFree(block);
@@ -697,8 +697,13 @@ void PutImageDesc(CallOutcome& o, uint16_t format_type, ImageDesc& desc) {
   const MemBlock dib = desc.Dib, snapshot = desc.Snapshot;
   desc.Dib = desc.Snapshot = 0;
   Put(o, desc);
+  // `returned` holds the DIB's bytes and then the snapshot's.
   PutBlock(o, dib, dib != 0 ? platform::MemSize(dib) : 0);
+  std::vector<uint8_t> bytes = std::move(o.returned);
+  o.returned.clear();
   PutBlock(o, snapshot, snapshot != 0 ? platform::MemSize(snapshot) : 0);
+  bytes.insert(bytes.end(), o.returned.begin(), o.returned.end());
+  o.returned = std::move(bytes);
 }
 
 void PutThumbDesc(CallOutcome& o, ThumbDesc& desc) {
@@ -751,6 +756,50 @@ CallOutcome ThumbnailFile(const char* name, const CallArgs&) {
   o.result = ReadThumbnailFileToDIB(name, &desc);
   AfterExport();
   PutThumbDesc(o, desc);
+  return o;
+}
+
+// The two parts of a combined file; `returned` holds the image's bytes and
+// then the sound's.
+CallOutcome SplitCombined(MemBlock* block, uint32_t* size, const CallArgs&) {
+  MemBlock image, sound;
+  uint32_t image_size, sound_size;
+  Poison(image);
+  Poison(image_size);
+  Poison(sound);
+  Poison(sound_size);
+  CallOutcome o;
+  o.result = ExtractKxWMemFromMem(*block, *size, &image, &image_size, &sound, &sound_size);
+  AfterExport();
+  PutBlock(o, image, image_size);
+  std::vector<uint8_t> image_bytes = std::move(o.returned);
+  PutBlock(o, sound, sound_size);
+  image_bytes.insert(image_bytes.end(), o.returned.begin(), o.returned.end());
+  o.returned = std::move(image_bytes);
+  return o;
+}
+
+CallOutcome CreateExifFromJpeg(MemBlock* block, uint32_t* size, const CallArgs&) {
+  MemBlock out;
+  uint32_t out_size;
+  Poison(out);
+  Poison(out_size);
+  CallOutcome o;
+  o.result = CreateXIFFromJPGMem(*block, *size, 0, &out, &out_size);
+  AfterExport();
+  PutBlock(o, out, out_size);
+  return o;
+}
+
+CallOutcome LoadPaddedFile(const char* name, const CallArgs&) {
+  MemBlock block;
+  uint32_t size;
+  Poison(block);
+  Poison(size);
+  CallOutcome o;
+  o.result = CreateMemFromXIF0(name, &block, &size);
+  AfterExport();
+  PutBlock(o, block, size);
   return o;
 }
 
@@ -839,6 +888,8 @@ const std::vector<MemExport>& MemExports() {
       // with some failures.
       {"ReadXIFMemToDIB", Form::kRead, true, &ReadDibMem, nullptr, true},
       {"ReadThumbnailMemToDIB", Form::kRead, false, &ThumbnailMem, nullptr, true},
+      {"ExtractKxWMemFromMem", Form::kRead, false, &SplitCombined, nullptr},
+      {"CreateXIFFromJPGMem", Form::kRead, false, &CreateExifFromJpeg, nullptr},
   };
   return table;
 }
@@ -854,6 +905,7 @@ const std::vector<FileExport>& FileExports() {
       {"GetXIFWavFileInfo", false, true, &RecordFile<WavInfo, GetXIFWavFileInfo>},
       {"GetAVIFileInfo", false, true, &RecordFile<AviInfo, GetAVIFileInfo>},
       {"CreateMemFromFile", false, false, &LoadFile},
+      {"CreateMemFromXIF0", false, false, &LoadPaddedFile},
       {"GetXIFDateTimeFile", false, true, &RecordFile<DateTimeDesc, GetXIFDateTimeFile>},
       {"GetXIFMemoFile", false, false, &MemoFile},
       {"PutXIFDateTimeFile", true, false, &EditFile<PutXIFDateTimeFile, DateOf>},
