@@ -190,33 +190,32 @@ void SetWhy(PictureRecord* record, ResultCode code, const std::string& why) {
   std::snprintf(record->why, sizeof record->why, "%s", why.c_str());
 }
 
-// A BMP file straight from the DIB's block: one block of the file header
-// and the DIB, written through the library's replacement (the pictures are
-// large, so no other copy is made).
-ResultCode WriteBmpOfBlock(MemBlock dib, const std::string& output, uint32_t* bytes) {
-  LockedBlock from(dib);
-  if (!from.ok()) return XIF_ERR_MEMORY;
-  const uint32_t size = from.size();
-  OwnedBlock file;
-  if (size > 0xFFFFFFFFu - kBmpFileHeaderSize || !file.Allocate(size + kBmpFileHeaderSize))
-    return XIF_ERR_MEMORY;
+// A BMP file straight from the DIB's block: the block grown by the file
+// header (in place for blocks of this size), the DIB moved behind it, and
+// written through the library's replacement. The pictures are large, so no
+// copy of them is made.
+ResultCode WriteBmpOfBlock(OwnedBlock& dib, const std::string& output, uint32_t* bytes) {
+  const uint32_t size = platform::MemSize(dib.get());
+  if (size > 0xFFFFFFFFu - kBmpFileHeaderSize) return XIF_ERR_MEMORY;
+  const MemBlock grown = MemBlockReAlloc(dib.get(), size + kBmpFileHeaderSize, 0);
+  if (grown == 0) return XIF_ERR_MEMORY;
+  dib.Release();
+  dib.Reset(grown);
   {
-    image::LockedPixels to(file.get());
-    if (!to.ok()) return XIF_ERR_MEMORY;
-    image::LockedPixels pixels(dib);
-    if (!pixels.ok()) return XIF_ERR_MEMORY;
-    BmpFileHeader(pixels.data(), size, to.data());
-    std::memcpy(to.data() + kBmpFileHeaderSize, pixels.data(), size);
+    image::LockedPixels file(dib.get());
+    if (!file.ok()) return XIF_ERR_MEMORY;
+    std::memmove(file.data() + kBmpFileHeaderSize, file.data(), size);
+    BmpFileHeader(file.data() + kBmpFileHeaderSize, size, file.data());
   }
   *bytes = size + kBmpFileHeaderSize;
-  return CreateFileFromMem(file.get(), output.c_str(), *bytes);
+  return CreateFileFromMem(dib.get(), output.c_str(), *bytes);
 }
 
 // The DIB written as the picture file the output's name asks for, turned by
 // the orientation when asked.
-void WritePicture(const PictureJob& job, MemBlock dib, const std::string& output, PictureRecord* record) {
+void WritePicture(const PictureJob& job, OwnedBlock& dib, const std::string& output, PictureRecord* record) {
   {
-    LockedBlock header(dib);
+    LockedBlock header(dib.get());
     if (!header.ok() || !header.View().U32Little(4, &record->width) ||
         !header.View().U32Little(8, &record->height)) {
       SetWhy(record, XIF_ERR_MEMORY, "the DIB cannot be read");
@@ -233,7 +232,7 @@ void WritePicture(const PictureJob& job, MemBlock dib, const std::string& output
     record->output_failed = record->result != XIF_OK;
     return;
   }
-  std::vector<uint8_t> dib_bytes = BlockBytes(dib, platform::MemSize(dib));
+  std::vector<uint8_t> dib_bytes = BlockBytes(dib.get(), platform::MemSize(dib.get()));
   if (turn) {
     std::vector<uint8_t> turned;
     if (!OrientDib(dib_bytes, record->orientation, &turned)) {
@@ -278,7 +277,7 @@ PictureRecord ReadOne(const PictureJob& job, const std::string& input, const std
     std::memcpy(record.comment, desc.CommentText, sizeof record.comment);
   }
   if (record.result == XIF_OK && g_interrupted) record.result = XIF_ERR_CANCELLED;
-  if (record.result == XIF_OK) WritePicture(job, dib.get(), output, &record);
+  if (record.result == XIF_OK) WritePicture(job, dib, output, &record);
   return record;
 }
 
