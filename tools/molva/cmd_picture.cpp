@@ -470,7 +470,14 @@ void RunBatch(const PictureJob& job, const Batch& batch, unsigned jobs,
   // Records as they come, each read whole.
   std::vector<std::vector<uint8_t>> partial(pipes.size());
   size_t open_pipes = pipes.size();
+  bool forwarded = false;
   while (open_pipes > 0) {
+    // A Ctrl-C from a terminal reaches the workers too; one that reached
+    // this process alone is passed on, so that they cancel as well.
+    if (g_interrupted && !forwarded) {
+      for (pid_t pid : workers) kill(pid, SIGINT);
+      forwarded = true;
+    }
     if (poll(pipes.data(), pipes.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
