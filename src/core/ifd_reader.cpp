@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/container.h"
+#include "core/exif_tags.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "maker/kmeta.h"
@@ -17,82 +19,6 @@ namespace molva {
 namespace {
 
 constexpr uint16_t kTypeShort = 3;
-
-// Tags of IFD0 and IFD1.
-enum IfdTagNumber : uint16_t {
-  kImageWidth = 256,
-  kImageLength = 257,
-  kBitsPerSample = 258,
-  kCompression = 259,
-  kPhotometricInterpretation = 262,
-  kImageDescription = 270,
-  kMake = 271,
-  kModel = 272,
-  kStripOffsets = 273,
-  kOrientation = 274,
-  kSamplesPerPixel = 277,
-  kRowsPerStrip = 278,
-  kStripByteCounts = 279,
-  kXResolution = 282,
-  kYResolution = 283,
-  kPlanarConfiguration = 284,
-  kFreeOffsets = 288,
-  kFreeByteCounts = 289,
-  kResolutionUnit = 296,
-  kSoftware = 305,
-  kDateTime = 306,
-  kArtist = 315,
-  kWhitePoint = 318,
-  kPrimaryChromaticities = 319,
-  kJPEGInterchangeFormat = 513,
-  kJPEGInterchangeFormatLength = 514,
-  kYCbCrCoefficients = 529,
-  kYCbCrSubSampling = 530,
-  kYCbCrPositioning = 531,
-  kReferenceBlackWhite = 532,
-  kCopyright = 33432,
-  kExifIfdPointer = 34665,
-  kGPSInfoIfdPointer = 34853,
-};
-
-// Tags of the Exif IFD.
-enum ExifTagNumber : uint16_t {
-  kExposureTime = 33434,
-  kFNumber = 33437,
-  kExposureProgram = 34850,
-  kISOSpeedRatings = 34855,
-  kExifVersion = 36864,
-  kDateTimeOriginal = 36867,
-  kDateTimeDigitized = 36868,
-  kComponentsConfiguration = 37121,
-  kCompressedBitsPerPixel = 37122,
-  kShutterSpeedValue = 37377,
-  kApertureValue = 37378,
-  kBrightnessValue = 37379,
-  kExposureBiasValue = 37380,
-  kMaxApertureValue = 37381,
-  kSubjectDistance = 37382,
-  kMeteringMode = 37383,
-  kLightSource = 37384,
-  kFlash = 37385,
-  kFocalLength = 37386,
-  kMakerNote = 37500,
-  kUserComment = 37510,
-  kFlashpixVersion = 40960,
-  kColorSpace = 40961,
-  kPixelXDimension = 40962,
-  kPixelYDimension = 40963,
-  kRelatedSoundFile = 40964,
-  kInteroperabilityIfdPointer = 40965,
-  kExposureIndex = 41493,
-  kSensingMethod = 41495,
-  kFileSource = 41728,
-  kSceneType = 41729,
-  kExposureMode = 41986,
-  kWhiteBalance = 41987,
-  kSceneCaptureType = 41990,
-  kSharpness = 41994,
-};
 
 constexpr uint32_t kRelatedSoundFileCount = 13;
 constexpr uint32_t kDateTimeOriginalBytes = 20;
@@ -172,6 +98,13 @@ class Values {
       tiff_.U32(e.value + 8 * i + 4, order_, &out[i].Denominator);
     }
   }
+  // As many as the field holds.
+  void Rationals(const Entry& e, Rational& out) const { Rationals(e, &out, 1); }
+  template <size_t N>
+  void Rationals(const Entry& e, Rational (&out)[N]) const {
+    Rationals(e, out, N);
+  }
+  void SRationals(const Entry& e, SRational& out) const { SRationals(e, &out, 1); }
   void SRationals(const Entry& e, SRational* out, size_t n) const {
     std::memset(out, 0, n * sizeof *out);
     if (!tiff_.Contains(e.value, n * 8)) return;
@@ -232,460 +165,176 @@ struct FreeAreaStart {
   }
 };
 
-void HandleIfdEntry(const Values& values, const Entry& e, IfdRecord& ifd, uint32_t* tags,
+// The tags whose reading is more than one step.
+
+void ReadBitsPerSample(const Values& values, const Entry& e, IfdRecord& ifd) {
+  if (e.count == 1) {
+    std::memset(ifd.BitsPerSample, 0, sizeof ifd.BitsPerSample);
+    ifd.BitsPerSample[0] = values.Short(e);
+  } else {
+    values.Shorts(e.value, ifd.BitsPerSample, 3);
+  }
+}
+
+// An area stored as the value of FreeOffsets itself, with its length as
+// the count, is walked here; with the usual count of 1 the walk finds
+// nothing in the value field.
+void ReadFreeOffsets(const Values& values, const Entry& e, IfdRecord& ifd, uint32_t* tags,
+                     FreeAreaStart& free_area) {
+  size_t own = Values::Where(e, e.count);
+  ifd.FreeOffsets = e.value;
+  ifd.FreeByteCounts = free_area.Length(values.tiff(), own, e.count);
+  SetBit(tags, ifd_tag::kFreeByteCounts);
+  free_area.seen = true;
+  free_area.start = e.value;
+  WalkFreeArea(values.tiff(), static_cast<uint32_t>(own), e.count, values.order(), tags, ifd.FreeArea);
+}
+
+void ReadFreeByteCounts(const Values& values, const Entry& e, IfdRecord& ifd, uint32_t* tags,
+                        FreeAreaStart& free_area) {
+  if (e.count > 4) {
+    // Several free areas: none of them is one this library walks.
+    ifd.FreeByteCounts = 0;
+    return;
+  }
+  ifd.FreeByteCounts = free_area.Length(values.tiff(), free_area.seen ? free_area.start : 0, e.value);
+  if (free_area.seen)
+    WalkFreeArea(values.tiff(), free_area.start, e.value, values.order(), tags, ifd.FreeArea);
+}
+
+void ReadMakerNote(const Values& values, const Entry& e, ExifIfdRecord& exif) {
+  size_t at = Values::Where(e, e.count);
+  exif.MakerNoteOffset = static_cast<uint32_t>(at);
+  exif.MakerNoteLength = values.Text(e, kMakerNoteRoom, exif.MakerNote, sizeof exif.MakerNote);
+}
+
+void ReadUserComment(const Values& values, const Entry& e, ExifIfdRecord& exif) {
+  std::memset(exif.UserCommentCode, 0, sizeof exif.UserCommentCode);
+  if (e.count <= 7) {
+    values.Text(e, e.count, exif.UserComment, sizeof exif.UserComment);
+    return;
+  }
+  // The 8-byte character code, then the text; both or neither.
+  uint32_t text = Capped(e.count - kUserCommentCodeBytes, kTextRoom);
+  std::memset(exif.UserComment, 0, sizeof exif.UserComment);
+  if (values.tiff().Contains(e.value, size_t{kUserCommentCodeBytes} + text)) {
+    values.Bytes(e.value, kUserCommentCodeBytes, exif.UserCommentCode, sizeof exif.UserCommentCode);
+    values.Bytes(size_t{e.value} + kUserCommentCodeBytes, text, exif.UserComment, sizeof exif.UserComment);
+  }
+}
+
+void ReadRelatedSoundFile(const Values& values, const Entry& e, ExifIfdRecord& exif) {
+  std::memset(exif.RelatedSoundFile, 0, sizeof exif.RelatedSoundFile);
+  if (e.count == kRelatedSoundFileCount) {
+    values.Bytes(e.value, kRelatedSoundFileCount, exif.RelatedSoundFile, sizeof exif.RelatedSoundFile);
+  }
+}
+
+void ReadIsoValues(const Values& values, const Entry& e, ExifIfdRecord& exif) {
+  uint32_t n = Capped(e.count, kMaxIsoValues);
+  size_t at = e.count <= kIsoValuesInField ? e.field : e.value;
+  std::memset(exif.ISOSpeedRatings, 0, sizeof exif.ISOSpeedRatings);
+  exif.ISOSpeedRatingsCount = values.Shorts(at, exif.ISOSpeedRatings, n) ? static_cast<uint16_t>(n) : 0;
+}
+
+// What each read rule of the tag table does with an entry `e` for the field
+// `record.Name` (see exif_tags.h). The specials that need more than the
+// record (the free area's start, the tag bits) find them as `tags` and
+// `free_area` where their IFD has them.
+#define MOLVA_READ_FirstShort(Name, Room) record.Name = values.Short(e)
+#define MOLVA_READ_ShortOrLong(Name, Room) record.Name = values.ShortOrLong(e)
+#define MOLVA_READ_FirstByte(Name, Room) record.Name = values.Byte(e)
+#define MOLVA_READ_FieldLong(Name, Room) record.Name = e.value
+#define MOLVA_READ_FieldBytes(Name, Room) values.Raw(e, record.Name, sizeof record.Name)
+#define MOLVA_READ_Rationals(Name, Room) values.Rationals(e, record.Name)
+#define MOLVA_READ_SRationals(Name, Room) values.SRationals(e, record.Name)
+#define MOLVA_READ_Text(Name, Room) values.Text(e, Room, record.Name, sizeof record.Name)
+#define MOLVA_READ_CountedText(Name, Room) \
+  record.Name##Length = values.Text(e, Room, record.Name, sizeof record.Name)
+#define MOLVA_READ_DateAt(Name, Room) \
+  values.Bytes(e.value, kDateTimeOriginalBytes, record.Name, sizeof record.Name)
+#define MOLVA_READ_BitsPerSample(Name, Room) ReadBitsPerSample(values, e, record)
+#define MOLVA_READ_FieldShorts(Name, Room) values.Shorts(e.field, record.Name, std::size(record.Name))
+#define MOLVA_READ_Strips(Name, Room) ReadStripValues(values, e, record.Name)
+#define MOLVA_READ_StripOffsets(Name, Room) \
+  record.StripCount = e.count;              \
+  ReadStripValues(values, e, record.Name)
+#define MOLVA_READ_FreeOffsets(Name, Room) ReadFreeOffsets(values, e, record, tags, free_area)
+#define MOLVA_READ_FreeByteCounts(Name, Room) ReadFreeByteCounts(values, e, record, tags, free_area)
+#define MOLVA_READ_MakerNote(Name, Room) ReadMakerNote(values, e, record)
+#define MOLVA_READ_UserComment(Name, Room) ReadUserComment(values, e, record)
+#define MOLVA_READ_RelatedSoundFile(Name, Room) ReadRelatedSoundFile(values, e, record)
+#define MOLVA_READ_IsoValues(Name, Room) ReadIsoValues(values, e, record)
+
+// How the presence bit is marked (the Mark column).
+void FlipMark(uint32_t* tags, TagBit bit) { FlipBit(tags, bit); }
+void SetMark(uint32_t* tags, TagBit bit) { SetBit(tags, bit); }
+void KeptMark(uint32_t*, TagBit) {}
+
+#define MOLVA_READ_CASE(Tag, Name, Word, Mask, Marking, Read, Kind, Type, Count, Room) \
+  case Tag:                                                                            \
+    MOLVA_READ_##Read(Name, Room);                                                     \
+    Marking##Mark(tags, TagBit{Word, Mask});                                           \
+    break;
+
+void HandleIfdEntry(const Values& values, const Entry& e, IfdRecord& record, uint32_t* tags,
                     FreeAreaStart& free_area) {
-  namespace t = ifd_tag;
   switch (e.tag) {
-    case kImageWidth:
-      ifd.ImageWidth = values.ShortOrLong(e);
-      FlipBit(tags, t::kImageWidth);
-      break;
-    case kImageLength:
-      ifd.ImageLength = values.ShortOrLong(e);
-      FlipBit(tags, t::kImageLength);
-      break;
-    case kBitsPerSample:
-      if (e.count == 1) {
-        std::memset(ifd.BitsPerSample, 0, sizeof ifd.BitsPerSample);
-        ifd.BitsPerSample[0] = values.Short(e);
-      } else {
-        values.Shorts(e.value, ifd.BitsPerSample, 3);
-      }
-      FlipBit(tags, t::kBitsPerSample);
-      break;
-    case kCompression:
-      ifd.Compression = values.Short(e);
-      FlipBit(tags, t::kCompression);
-      break;
-    case kPhotometricInterpretation:
-      ifd.PhotometricInterpretation = values.Short(e);
-      FlipBit(tags, t::kPhotometricInterpretation);
-      break;
-    case kOrientation:
-      ifd.Orientation = values.Short(e);
-      FlipBit(tags, t::kOrientation);
-      break;
-    case kSamplesPerPixel:
-      ifd.SamplesPerPixel = values.Short(e);
-      FlipBit(tags, t::kSamplesPerPixel);
-      break;
-    case kPlanarConfiguration:
-      ifd.PlanarConfiguration = values.Short(e);
-      FlipBit(tags, t::kPlanarConfiguration);
-      break;
-    case kYCbCrSubSampling:
-      values.Shorts(e.field, ifd.YCbCrSubSampling, 2);
-      FlipBit(tags, t::kYCbCrSubSampling);
-      break;
-    case kYCbCrPositioning:
-      ifd.YCbCrPositioning = values.Short(e);
-      FlipBit(tags, t::kYCbCrPositioning);
-      break;
-    case kXResolution:
-      values.Rationals(e, &ifd.XResolution, 1);
-      FlipBit(tags, t::kXResolution);
-      break;
-    case kYResolution:
-      values.Rationals(e, &ifd.YResolution, 1);
-      FlipBit(tags, t::kYResolution);
-      break;
-    case kResolutionUnit:
-      ifd.ResolutionUnit = values.Short(e);
-      FlipBit(tags, t::kResolutionUnit);
-      break;
-    case kStripOffsets:
-      ifd.StripCount = e.count;
-      ReadStripValues(values, e, ifd.StripOffsets);
-      FlipBit(tags, t::kStripOffsets);
-      break;
-    case kRowsPerStrip:
-      ifd.RowsPerStrip = values.ShortOrLong(e);
-      FlipBit(tags, t::kRowsPerStrip);
-      break;
-    case kStripByteCounts:
-      ReadStripValues(values, e, ifd.StripByteCounts);
-      FlipBit(tags, t::kStripByteCounts);
-      break;
-    case kJPEGInterchangeFormat:
-      ifd.JPEGInterchangeFormat = e.value;
-      FlipBit(tags, t::kJPEGInterchangeFormat);
-      break;
-    case kJPEGInterchangeFormatLength:
-      ifd.JPEGInterchangeFormatLength = e.value;
-      FlipBit(tags, t::kJPEGInterchangeFormatLength);
-      break;
-    case kWhitePoint:
-      values.Rationals(e, ifd.WhitePoint, 2);
-      FlipBit(tags, t::kWhitePoint);
-      break;
-    case kPrimaryChromaticities:
-      values.Rationals(e, ifd.PrimaryChromaticities, 6);
-      FlipBit(tags, t::kPrimaryChromaticities);
-      break;
-    case kYCbCrCoefficients:
-      values.Rationals(e, ifd.YCbCrCoefficients, 3);
-      FlipBit(tags, t::kYCbCrCoefficients);
-      break;
-    case kReferenceBlackWhite:
-      values.Rationals(e, ifd.ReferenceBlackWhite, 6);
-      FlipBit(tags, t::kReferenceBlackWhite);
-      break;
-    case kDateTime:
-      values.Text(e, kDateTimeRoom, ifd.DateTime, sizeof ifd.DateTime);
-      FlipBit(tags, t::kDateTime);
-      break;
-    case kImageDescription:
-      ifd.ImageDescriptionLength =
-          values.Text(e, kTextRoom, ifd.ImageDescription, sizeof ifd.ImageDescription);
-      FlipBit(tags, t::kImageDescription);
-      break;
-    case kMake:
-      ifd.MakeLength = values.Text(e, kTextRoom, ifd.Make, sizeof ifd.Make);
-      FlipBit(tags, t::kMake);
-      break;
-    case kModel:
-      values.Text(e, kModelRoom, ifd.Model, sizeof ifd.Model);
-      FlipBit(tags, t::kModel);
-      break;
-    case kSoftware:
-      ifd.SoftwareLength = values.Text(e, kTextRoom, ifd.Software, sizeof ifd.Software);
-      FlipBit(tags, t::kSoftware);
-      break;
-    case kArtist:
-      values.Text(e, kArtistRoom, ifd.Artist, sizeof ifd.Artist);
-      FlipBit(tags, t::kArtist);
-      break;
-    case kCopyright:
-      ifd.CopyrightLength = values.Text(e, kTextRoom, ifd.Copyright, sizeof ifd.Copyright);
-      FlipBit(tags, t::kCopyright);
-      break;
-    case kFreeOffsets: {
-      // An area stored as the value of FreeOffsets itself, with its length
-      // as the count, is walked here; with the usual count of 1 the walk
-      // finds nothing in the value field.
-      size_t own = Values::Where(e, e.count);
-      ifd.FreeOffsets = e.value;
-      ifd.FreeByteCounts = free_area.Length(values.tiff(), own, e.count);
-      SetBit(tags, t::kFreeOffsets);
-      SetBit(tags, t::kFreeByteCounts);
-      free_area.seen = true;
-      free_area.start = e.value;
-      WalkFreeArea(values.tiff(), static_cast<uint32_t>(own), e.count, values.order(), tags, ifd.FreeArea);
-      break;
-    }
-    case kFreeByteCounts:
-      if (e.count > 4) {
-        // Several free areas: none of them is one this library walks.
-        ifd.FreeByteCounts = 0;
-        break;
-      }
-      ifd.FreeByteCounts = free_area.Length(values.tiff(), free_area.seen ? free_area.start : 0, e.value);
-      if (free_area.seen) {
-        WalkFreeArea(values.tiff(), free_area.start, e.value, values.order(), tags, ifd.FreeArea);
-      }
-      break;
-    case kExifIfdPointer:
-      ifd.ExifIfdPointer = e.value;
-      FlipBit(tags, t::kExifIfdPointer);
-      break;
-    case kGPSInfoIfdPointer:
-      ifd.GPSInfoIfdPointer = e.value;
-      FlipBit(tags, t::kGPSInfoIfdPointer);
-      break;
+    MOLVA_IMAGE_TAGS(MOLVA_READ_CASE)
     default:
-      SetBit(tags, t::kOtherTag);
+      SetBit(tags, ifd_tag::kOtherTag);
       break;
   }
 }
 
-void HandleExifEntry(const Values& values, const Entry& e, ExifIfdRecord& exif, uint32_t* tags) {
-  namespace t = exif_tag;
+void HandleExifEntry(const Values& values, const Entry& e, ExifIfdRecord& record, uint32_t* tags) {
   switch (e.tag) {
-    case kExifVersion:
-      values.Raw(e, exif.ExifVersion, 4);
-      FlipBit(tags, t::kExifVersion);
-      break;
-    case kFlashpixVersion:
-      values.Raw(e, exif.FlashpixVersion, 4);
-      FlipBit(tags, t::kFlashpixVersion);
-      break;
-    case kColorSpace:
-      exif.ColorSpace = values.Short(e);
-      FlipBit(tags, t::kColorSpace);
-      break;
-    case kComponentsConfiguration:
-      values.Raw(e, exif.ComponentsConfiguration, 4);
-      FlipBit(tags, t::kComponentsConfiguration);
-      break;
-    case kCompressedBitsPerPixel:
-      values.Rationals(e, &exif.CompressedBitsPerPixel, 1);
-      FlipBit(tags, t::kCompressedBitsPerPixel);
-      break;
-    case kPixelXDimension:
-      exif.PixelXDimension = values.ShortOrLong(e);
-      FlipBit(tags, t::kPixelXDimension);
-      break;
-    case kPixelYDimension:
-      exif.PixelYDimension = values.ShortOrLong(e);
-      FlipBit(tags, t::kPixelYDimension);
-      break;
-    case kMakerNote: {
-      size_t at = Values::Where(e, e.count);
-      exif.MakerNoteOffset = static_cast<uint32_t>(at);
-      exif.MakerNoteLength = values.Text(e, kMakerNoteRoom, exif.MakerNote, sizeof exif.MakerNote);
-      FlipBit(tags, t::kMakerNote);
-      break;
-    }
-    case kUserComment:
-      std::memset(exif.UserCommentCode, 0, sizeof exif.UserCommentCode);
-      if (e.count <= 7) {
-        values.Text(e, e.count, exif.UserComment, sizeof exif.UserComment);
-      } else {
-        // The 8-byte character code, then the text; both or neither.
-        uint32_t text = Capped(e.count - kUserCommentCodeBytes, kTextRoom);
-        std::memset(exif.UserComment, 0, sizeof exif.UserComment);
-        if (values.tiff().Contains(e.value, size_t{kUserCommentCodeBytes} + text)) {
-          values.Bytes(e.value, kUserCommentCodeBytes, exif.UserCommentCode, sizeof exif.UserCommentCode);
-          values.Bytes(size_t{e.value} + kUserCommentCodeBytes, text, exif.UserComment,
-                       sizeof exif.UserComment);
-        }
-      }
-      FlipBit(tags, t::kUserComment);
-      break;
-    case kRelatedSoundFile:
-      std::memset(exif.RelatedSoundFile, 0, sizeof exif.RelatedSoundFile);
-      if (e.count == kRelatedSoundFileCount) {
-        values.Bytes(e.value, kRelatedSoundFileCount, exif.RelatedSoundFile, sizeof exif.RelatedSoundFile);
-      }
-      FlipBit(tags, t::kRelatedSoundFile);
-      break;
-    case kDateTimeOriginal:
-      values.Bytes(e.value, kDateTimeOriginalBytes, exif.DateTimeOriginal, sizeof exif.DateTimeOriginal);
-      FlipBit(tags, t::kDateTimeOriginal);
-      break;
-    case kDateTimeDigitized:
-      values.Bytes(e.value, kDateTimeOriginalBytes, exif.DateTimeDigitized, sizeof exif.DateTimeDigitized);
-      FlipBit(tags, t::kDateTimeDigitized);
-      break;
-    case kExposureTime:
-      values.Rationals(e, &exif.ExposureTime, 1);
-      FlipBit(tags, t::kExposureTime);
-      break;
-    case kFNumber:
-      values.Rationals(e, &exif.FNumber, 1);
-      FlipBit(tags, t::kFNumber);
-      break;
-    case kExposureProgram:
-      exif.ExposureProgram = values.Short(e);
-      FlipBit(tags, t::kExposureProgram);
-      break;
-    case kISOSpeedRatings: {
-      uint32_t n = Capped(e.count, kMaxIsoValues);
-      size_t at = e.count <= kIsoValuesInField ? e.field : e.value;
-      std::memset(exif.ISOSpeedRatings, 0, sizeof exif.ISOSpeedRatings);
-      exif.ISOSpeedRatingsCount = values.Shorts(at, exif.ISOSpeedRatings, n) ? static_cast<uint16_t>(n) : 0;
-      FlipBit(tags, t::kISOSpeedRatings);
-      break;
-    }
-    case kShutterSpeedValue:
-      values.SRationals(e, &exif.ShutterSpeedValue, 1);
-      FlipBit(tags, t::kShutterSpeedValue);
-      break;
-    case kApertureValue:
-      values.Rationals(e, &exif.ApertureValue, 1);
-      FlipBit(tags, t::kApertureValue);
-      break;
-    case kBrightnessValue:
-      values.SRationals(e, &exif.BrightnessValue, 1);
-      FlipBit(tags, t::kBrightnessValue);
-      break;
-    case kExposureBiasValue:
-      values.SRationals(e, &exif.ExposureBiasValue, 1);
-      FlipBit(tags, t::kExposureBiasValue);
-      break;
-    case kMaxApertureValue:
-      values.Rationals(e, &exif.MaxApertureValue, 1);
-      FlipBit(tags, t::kMaxApertureValue);
-      break;
-    case kSubjectDistance:
-      values.Rationals(e, &exif.SubjectDistance, 1);
-      FlipBit(tags, t::kSubjectDistance);
-      break;
-    case kMeteringMode:
-      exif.MeteringMode = values.Short(e);
-      FlipBit(tags, t::kMeteringMode);
-      break;
-    case kLightSource:
-      exif.LightSource = values.Short(e);
-      FlipBit(tags, t::kLightSource);
-      break;
-    case kFlash:
-      exif.Flash = values.Short(e);
-      FlipBit(tags, t::kFlash);
-      break;
-    case kFocalLength:
-      values.Rationals(e, &exif.FocalLength, 1);
-      FlipBit(tags, t::kFocalLength);
-      break;
-    case kExposureIndex:
-      values.Rationals(e, &exif.ExposureIndex, 1);
-      FlipBit(tags, t::kExposureIndex);
-      break;
-    case kSensingMethod:
-      exif.SensingMethod = values.Short(e);
-      FlipBit(tags, t::kSensingMethod);
-      break;
-    case kFileSource:
-      exif.FileSource = values.Byte(e);
-      FlipBit(tags, t::kFileSource);
-      break;
-    case kSceneType:
-      exif.SceneType = values.Byte(e);
-      FlipBit(tags, t::kSceneType);
-      break;
-    case kExposureMode:
-      exif.ExposureMode = values.Short(e);
-      SetBit(tags, t::kExposureMode);
-      break;
-    case kWhiteBalance:
-      exif.WhiteBalance = values.Short(e);
-      SetBit(tags, t::kWhiteBalance);
-      break;
-    case kSceneCaptureType:
-      exif.SceneCaptureType = values.Short(e);
-      SetBit(tags, t::kSceneCaptureType);
-      break;
-    case kSharpness:
-      exif.Sharpness = values.Short(e);
-      SetBit(tags, t::kSharpness);
-      break;
-    case kInteroperabilityIfdPointer:
-      exif.InteroperabilityIfdPointer = e.value;
-      FlipBit(tags, t::kInteroperabilityIfdPointer);
-      break;
+    MOLVA_EXIF_TAGS(MOLVA_READ_CASE)
     default:
-      SetBit(tags, t::kOtherTag);
+      SetBit(tags, exif_tag::kOtherTag);
       break;
   }
 }
 
-void HandleGpsEntry(const Values& values, const Entry& e, GpsIfdRecord& gps, uint32_t* tags) {
+void HandleGpsEntry(const Values& values, const Entry& e, GpsIfdRecord& record, uint32_t* tags) {
   switch (e.tag) {
-    case 0:
-      values.Raw(e, gps.GPSVersionID, 4);
-      break;
-    case 1:
-      values.Raw(e, gps.GPSLatitudeRef, 2);
-      break;
-    case 2:
-      values.Rationals(e, gps.GPSLatitude, 3);
-      break;
-    case 3:
-      values.Raw(e, gps.GPSLongitudeRef, 2);
-      break;
-    case 4:
-      values.Rationals(e, gps.GPSLongitude, 3);
-      break;
-    case 5:
-      gps.GPSAltitudeRef = values.Byte(e);
-      break;
-    case 6:
-      values.Rationals(e, &gps.GPSAltitude, 1);
-      break;
-    case 7:
-      values.Rationals(e, gps.GPSTimeStamp, 3);
-      break;
-    case 8:
-      values.Text(e, kGpsLongTextRoom, gps.GPSSatellites, sizeof gps.GPSSatellites);
-      break;
-    case 9:
-      values.Raw(e, gps.GPSStatus, 2);
-      break;
-    case 10:
-      values.Raw(e, gps.GPSMeasureMode, 2);
-      break;
-    case 11:
-      values.Rationals(e, &gps.GPSDOP, 1);
-      break;
-    case 12:
-      values.Raw(e, gps.GPSSpeedRef, 2);
-      break;
-    case 13:
-      values.Rationals(e, &gps.GPSSpeed, 1);
-      break;
-    case 14:
-      values.Raw(e, gps.GPSTrackRef, 2);
-      break;
-    case 15:
-      values.Rationals(e, &gps.GPSTrack, 1);
-      break;
-    case 16:
-      values.Raw(e, gps.GPSImgDirectionRef, 2);
-      break;
-    case 17:
-      values.Rationals(e, &gps.GPSImgDirection, 1);
-      break;
-    case 18:
-      values.Text(e, kGpsMapDatumRoom, gps.GPSMapDatum, sizeof gps.GPSMapDatum);
-      break;
-    case 19:
-      values.Raw(e, gps.GPSDestLatitudeRef, 2);
-      break;
-    case 20:
-      values.Rationals(e, gps.GPSDestLatitude, 3);
-      break;
-    case 21:
-      values.Raw(e, gps.GPSDestLongitudeRef, 2);
-      break;
-    case 22:
-      values.Rationals(e, gps.GPSDestLongitude, 3);
-      break;
-    case 23:
-      values.Raw(e, gps.GPSDestBearingRef, 2);
-      break;
-    case 24:
-      values.Rationals(e, &gps.GPSDestBearing, 1);
-      break;
-    case 25:
-      values.Raw(e, gps.GPSDestDistanceRef, 2);
-      break;
-    case 26:
-      values.Rationals(e, &gps.GPSDestDistance, 1);
-      break;
-    case 27:
-      values.Text(e, kGpsLongTextRoom, gps.GPSProcessingMethod, sizeof gps.GPSProcessingMethod);
-      break;
-    case 28:
-      values.Text(e, kGpsLongTextRoom, gps.GPSAreaInformation, sizeof gps.GPSAreaInformation);
-      break;
-    case 29:
-      values.Text(e, kGpsDateStampRoom, gps.GPSDateStamp, sizeof gps.GPSDateStamp);
-      break;
-    case 30:
-      gps.GPSDifferential = values.Short(e);
-      break;
+    MOLVA_GPS_TAGS(MOLVA_READ_CASE)
     default:
       SetBit(tags, gps_tag::kOtherTag);
-      return;
+      break;
   }
-  FlipBit(tags, gps_tag::ForTag(e.tag));
 }
 
-void HandleInteropEntry(const Values& values, const Entry& e, InteropIfdRecord& interop, uint32_t* tags) {
+void HandleInteropEntry(const Values& values, const Entry& e, InteropIfdRecord& record, uint32_t* tags) {
   switch (e.tag) {
-    case 1:
-      values.Raw(e, interop.InteroperabilityIndex, 4);
-      FlipBit(tags, interop_tag::kInteroperabilityIndex);
-      break;
-    case 2:
-      values.Raw(e, interop.InteroperabilityVersion, 4);
-      FlipBit(tags, interop_tag::kInteroperabilityVersion);
-      break;
+    MOLVA_INTEROP_TAGS(MOLVA_READ_CASE)
     default:
       SetBit(tags, interop_tag::kOtherTag);
       break;
   }
 }
+
+#undef MOLVA_READ_CASE
+#undef MOLVA_READ_FirstShort
+#undef MOLVA_READ_ShortOrLong
+#undef MOLVA_READ_FirstByte
+#undef MOLVA_READ_FieldLong
+#undef MOLVA_READ_FieldBytes
+#undef MOLVA_READ_Rationals
+#undef MOLVA_READ_SRationals
+#undef MOLVA_READ_Text
+#undef MOLVA_READ_CountedText
+#undef MOLVA_READ_DateAt
+#undef MOLVA_READ_BitsPerSample
+#undef MOLVA_READ_FieldShorts
+#undef MOLVA_READ_Strips
+#undef MOLVA_READ_StripOffsets
+#undef MOLVA_READ_FreeOffsets
+#undef MOLVA_READ_FreeByteCounts
+#undef MOLVA_READ_MakerNote
+#undef MOLVA_READ_UserComment
+#undef MOLVA_READ_RelatedSoundFile
+#undef MOLVA_READ_IsoValues
 
 uint32_t ReadMainIfd(const Values& values, uint32_t offset, IfdRecord& ifd, uint32_t* tags, bool is_ifd0) {
   FreeAreaStart free_area;

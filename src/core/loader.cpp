@@ -463,16 +463,15 @@ ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size)
 ResultCode FindStaleTempFiles(const char* folder, std::vector<std::string>* names) {
   t_failure.clear();
   if (folder == nullptr || *folder == '\0') return XIF_ERR_DIRECTORY;
-  if (!platform::FindStaleTempFiles(folder, kStaleTempFileSeconds, names))
+  if (!platform::FindStaleTempFiles(folder, kStaleTempFileSeconds, names)) {
     return SystemFailure(XIF_ERR_DIRECTORY);
+  }
   return XIF_OK;
 }
 
 bool RemoveTempFile(const std::string& folder, const std::string& name) {
   t_failure.clear();
-  std::string path = folder;
-  if (!path.empty() && !platform::IsPathSeparator(path.back())) path += '/';
-  if (platform::FileDelete((path + name).c_str())) return true;
+  if (platform::FileDelete(JoinPath(folder, name).c_str())) return true;
   SystemFailure(XIF_ERR_CREATE);
   return false;
 }
@@ -491,8 +490,6 @@ ResultCode FileEdit::Load(const char* name, LoadedFile* file) {
     platform::EditClose(&edit_);
     return r;
   }
-  if (!platform::FileSeek(edit_.file, 0, platform::SeekFrom::kBegin, nullptr))
-    return SystemFailure(XIF_ERR_READ);
   return LoadAllFrom(edit_.file, false, file->block.Receive(), &file->size);
 }
 
@@ -505,6 +502,8 @@ ResultCode FileEdit::Replace(MemBlock block) {
 uint32_t FileEdit::LinkCount() const {
   return edit_.file == platform::kInvalidFile ? 0 : platform::FileLinkCount(edit_.file);
 }
+
+void FileEdit::Close() { platform::EditClose(&edit_); }
 
 bool FileEdit::IsFile(const char* name) const {
   return edit_.file != platform::kInvalidFile && platform::FileIsNamed(edit_.file, name);

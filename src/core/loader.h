@@ -128,6 +128,8 @@ class FileEdit {
   uint32_t LinkCount() const;
   // The name names the loaded file.
   bool IsFile(const char* name) const;
+  // Ends the edit without a replacement: the lock is let go.
+  void Close();
 
  private:
   platform::EditFile edit_;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "core/exif_tags.h"
+
 namespace molva {
 
 struct TagBit {
@@ -18,6 +20,9 @@ inline void FlipBit(uint32_t* words, TagBit bit) { words[bit.word] ^= bit.mask; 
 inline void SetBit(uint32_t* words, TagBit bit) { words[bit.word] |= bit.mask; }
 inline void ClearBit(uint32_t* words, TagBit bit) { words[bit.word] &= ~bit.mask; }
 
+// The bits of the tags of the tag table (exif_tags.h): ifd_tag::kMake.
+#define MOLVA_TAG_BIT(Tag, Name, Word, Mask, ...) inline constexpr TagBit k##Name{Word, Mask};
+
 // TiffHeaderBits and MpfHeaderBits.
 namespace header_bit {
 inline constexpr uint32_t kByteOrderRead = 0x1;
@@ -26,44 +31,13 @@ inline constexpr uint32_t kIfd0OffsetRead = 0x4;
 inline constexpr uint32_t kLittleEndian = 0x8;  // byte order "II"
 }  // namespace header_bit
 
-// Ifd0Tags and Ifd1Tags (9 words each).
+// Ifd0Tags and Ifd1Tags (9 words each). FreeOffsets is set, not flipped,
+// and sets FreeByteCounts too.
 namespace ifd_tag {
-inline constexpr TagBit kImageWidth{0, 0x1};
-inline constexpr TagBit kImageLength{0, 0x2};
-inline constexpr TagBit kBitsPerSample{0, 0x4};
-inline constexpr TagBit kCompression{0, 0x8};
-inline constexpr TagBit kPhotometricInterpretation{0, 0x10};
-inline constexpr TagBit kOrientation{0, 0x20};
-inline constexpr TagBit kSamplesPerPixel{0, 0x40};
-inline constexpr TagBit kPlanarConfiguration{0, 0x80};
-inline constexpr TagBit kYCbCrSubSampling{0, 0x100};
-inline constexpr TagBit kYCbCrPositioning{0, 0x200};
-inline constexpr TagBit kXResolution{0, 0x400};
-inline constexpr TagBit kYResolution{0, 0x800};
-inline constexpr TagBit kResolutionUnit{0, 0x1000};
-inline constexpr TagBit kStripOffsets{1, 0x1};
-inline constexpr TagBit kRowsPerStrip{1, 0x2};
-inline constexpr TagBit kStripByteCounts{1, 0x4};
-inline constexpr TagBit kJPEGInterchangeFormat{1, 0x8};
-inline constexpr TagBit kJPEGInterchangeFormatLength{1, 0x10};
-inline constexpr TagBit kWhitePoint{2, 0x1};
-inline constexpr TagBit kPrimaryChromaticities{2, 0x2};
-inline constexpr TagBit kYCbCrCoefficients{2, 0x4};
-inline constexpr TagBit kReferenceBlackWhite{2, 0x8};
-inline constexpr TagBit kDateTime{3, 0x1};
-inline constexpr TagBit kImageDescription{3, 0x2};
-inline constexpr TagBit kMake{3, 0x4};
-inline constexpr TagBit kModel{3, 0x8};
-inline constexpr TagBit kSoftware{3, 0x10};
-inline constexpr TagBit kArtist{3, 0x20};
-inline constexpr TagBit kCopyright{3, 0x40};
-inline constexpr TagBit kFreeOffsets{4, 0x1};          // set (not flipped), with kFreeByteCounts
-inline constexpr TagBit kFreeByteCounts{4, 0x2};       // set by FreeOffsets
+MOLVA_IMAGE_TAGS(MOLVA_TAG_BIT)
 inline constexpr TagBit kFreeAreaUserComment{4, 0x4};  // flipped by the free-area walk
 inline constexpr TagBit kFreeAreaMakerNote{4, 0x8};    // flipped by the free-area walk
-inline constexpr TagBit kExifIfdPointer{5, 0x1};
-inline constexpr TagBit kGPSInfoIfdPointer{5, 0x2};
-inline constexpr TagBit kOtherTag{5, 0x4};  // set by any tag not listed
+inline constexpr TagBit kOtherTag{5, 0x4};             // set by any tag not listed
 // Words 6 to 8: the free area's KMetaSeen, KMetaOptions and KInfoFlags.
 inline constexpr int kFreeAreaKMetaSeenWord = 6;
 inline constexpr int kFreeAreaKMetaOptionsWord = 7;
@@ -72,41 +46,7 @@ inline constexpr int kFreeAreaKInfoFlagsWord = 8;
 
 // ExifTags (2 words).
 namespace exif_tag {
-inline constexpr TagBit kExifVersion{0, 0x1};
-inline constexpr TagBit kFlashpixVersion{0, 0x2};
-inline constexpr TagBit kColorSpace{0, 0x4};
-inline constexpr TagBit kComponentsConfiguration{0, 0x8};
-inline constexpr TagBit kCompressedBitsPerPixel{0, 0x10};
-inline constexpr TagBit kPixelXDimension{0, 0x20};
-inline constexpr TagBit kPixelYDimension{0, 0x40};
-inline constexpr TagBit kMakerNote{0, 0x80};
-inline constexpr TagBit kUserComment{0, 0x100};
-inline constexpr TagBit kRelatedSoundFile{0, 0x200};
-inline constexpr TagBit kDateTimeOriginal{0, 0x400};
-inline constexpr TagBit kDateTimeDigitized{0, 0x800};
-inline constexpr TagBit kExposureTime{0, 0x1000};
-inline constexpr TagBit kFNumber{0, 0x2000};
-inline constexpr TagBit kExposureProgram{0, 0x4000};
-inline constexpr TagBit kISOSpeedRatings{0, 0x8000};
-inline constexpr TagBit kShutterSpeedValue{0, 0x10000};
-inline constexpr TagBit kApertureValue{0, 0x20000};
-inline constexpr TagBit kBrightnessValue{0, 0x40000};
-inline constexpr TagBit kExposureBiasValue{0, 0x80000};
-inline constexpr TagBit kMaxApertureValue{0, 0x100000};
-inline constexpr TagBit kSubjectDistance{0, 0x200000};
-inline constexpr TagBit kMeteringMode{0, 0x400000};
-inline constexpr TagBit kLightSource{0, 0x800000};
-inline constexpr TagBit kFlash{0, 0x1000000};
-inline constexpr TagBit kFocalLength{0, 0x2000000};
-inline constexpr TagBit kExposureIndex{0, 0x4000000};
-inline constexpr TagBit kSensingMethod{0, 0x8000000};
-inline constexpr TagBit kFileSource{0, 0x10000000};
-inline constexpr TagBit kSceneType{0, 0x20000000};
-inline constexpr TagBit kExposureMode{0, 0x40000000};  // set
-inline constexpr TagBit kWhiteBalance{0, 0x80000000};  // set
-inline constexpr TagBit kSceneCaptureType{1, 0x1};     // set
-inline constexpr TagBit kSharpness{1, 0x2};            // set
-inline constexpr TagBit kInteroperabilityIfdPointer{1, 0x4};
+MOLVA_EXIF_TAGS(MOLVA_TAG_BIT)
 inline constexpr TagBit kOtherTag{1, 0x8};
 // Not touched by the reader: the caller's request for the maker-note copy,
 // kept across the clearing, and ClipImageTags, set before serialising.
@@ -116,16 +56,18 @@ inline constexpr TagBit kClipImageTags{1, 0x20};
 
 // GpsTags: bit n for GPS tag n (0 to 30).
 namespace gps_tag {
+MOLVA_GPS_TAGS(MOLVA_TAG_BIT)
 inline constexpr TagBit ForTag(uint32_t tag) { return TagBit{0, tag <= 30 ? (1u << tag) : 0x80000000u}; }
 inline constexpr TagBit kOtherTag{0, 0x80000000u};
 }  // namespace gps_tag
 
 // InteropTags.
 namespace interop_tag {
-inline constexpr TagBit kInteroperabilityIndex{0, 0x1};
-inline constexpr TagBit kInteroperabilityVersion{0, 0x2};
+MOLVA_INTEROP_TAGS(MOLVA_TAG_BIT)
 inline constexpr TagBit kOtherTag{0, 0x4};
 }  // namespace interop_tag
+
+#undef MOLVA_TAG_BIT
 
 // MpfTags.
 namespace mpf_tag {

@@ -4,14 +4,38 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace molva {
 namespace {
 
 using K = FieldKind;
 
-#define MOLVA_FIELD(Record, tag, Name, bit, kind, count) \
-  FieldInfo { tag, #Name, bit, kind, offsetof(Record, Name), sizeof(Record::Name), count }
+// The number of values of a field of numbers or rationals: the elements of
+// an array, 1 for a single value.
+template <class Field>
+constexpr uint32_t ValuesOf() {
+  return static_cast<uint32_t>(sizeof(Field) / sizeof(std::remove_all_extents_t<Field>));
+}
+
+#define MOLVA_FIELD(Record, Tag, Name, Word, Mask, Mark, Read, Kind, Type, Count, Room) \
+  FieldInfo{Tag,                                                                        \
+            #Name,                                                                      \
+            TagBit{Word, Mask},                                                         \
+            FieldKind::k##Kind,                                                         \
+            offsetof(Record, Name),                                                     \
+            sizeof(Record::Name),                                                       \
+            FieldKind::k##Kind == K::kU16s || FieldKind::k##Kind == K::kRationals       \
+                ? ValuesOf<decltype(Record::Name)>()                                    \
+                : 1u,                                                                   \
+            ReadRule::Read,                                                             \
+            TiffType::Type,                                                             \
+            WriteCount::Count,                                                          \
+            Room},
+#define MOLVA_IFD_FIELD(...) MOLVA_FIELD(IfdRecord, __VA_ARGS__)
+#define MOLVA_EXIF_FIELD(...) MOLVA_FIELD(ExifIfdRecord, __VA_ARGS__)
+#define MOLVA_GPS_FIELD(...) MOLVA_FIELD(GpsIfdRecord, __VA_ARGS__)
+#define MOLVA_INTEROP_FIELD(...) MOLVA_FIELD(InteropIfdRecord, __VA_ARGS__)
 
 template <class T>
 T Read(const void* record, size_t offset) {
@@ -27,136 +51,29 @@ const uint8_t* Bytes(const void* record, size_t offset) {
 }  // namespace
 
 const std::vector<FieldInfo>& IfdFields() {
-  namespace t = ifd_tag;
-  static const std::vector<FieldInfo> fields = {
-      MOLVA_FIELD(IfdRecord, 256, ImageWidth, t::kImageWidth, K::kU32, 1),
-      MOLVA_FIELD(IfdRecord, 257, ImageLength, t::kImageLength, K::kU32, 1),
-      MOLVA_FIELD(IfdRecord, 258, BitsPerSample, t::kBitsPerSample, K::kU16s, 3),
-      MOLVA_FIELD(IfdRecord, 259, Compression, t::kCompression, K::kU16, 1),
-      MOLVA_FIELD(IfdRecord, 262, PhotometricInterpretation, t::kPhotometricInterpretation, K::kU16, 1),
-      MOLVA_FIELD(IfdRecord, 270, ImageDescription, t::kImageDescription, K::kText, 1),
-      MOLVA_FIELD(IfdRecord, 271, Make, t::kMake, K::kText, 1),
-      MOLVA_FIELD(IfdRecord, 272, Model, t::kModel, K::kText, 1),
-      MOLVA_FIELD(IfdRecord, 273, StripOffsets, t::kStripOffsets, K::kStrips, 1),
-      MOLVA_FIELD(IfdRecord, 274, Orientation, t::kOrientation, K::kU16, 1),
-      MOLVA_FIELD(IfdRecord, 277, SamplesPerPixel, t::kSamplesPerPixel, K::kU16, 1),
-      MOLVA_FIELD(IfdRecord, 278, RowsPerStrip, t::kRowsPerStrip, K::kU32, 1),
-      MOLVA_FIELD(IfdRecord, 279, StripByteCounts, t::kStripByteCounts, K::kStrips, 1),
-      MOLVA_FIELD(IfdRecord, 282, XResolution, t::kXResolution, K::kRationals, 1),
-      MOLVA_FIELD(IfdRecord, 283, YResolution, t::kYResolution, K::kRationals, 1),
-      MOLVA_FIELD(IfdRecord, 284, PlanarConfiguration, t::kPlanarConfiguration, K::kU16, 1),
-      MOLVA_FIELD(IfdRecord, 288, FreeOffsets, t::kFreeOffsets, K::kU32, 1),
-      MOLVA_FIELD(IfdRecord, 289, FreeByteCounts, t::kFreeByteCounts, K::kU32, 1),
-      MOLVA_FIELD(IfdRecord, 296, ResolutionUnit, t::kResolutionUnit, K::kU16, 1),
-      MOLVA_FIELD(IfdRecord, 305, Software, t::kSoftware, K::kText, 1),
-      MOLVA_FIELD(IfdRecord, 306, DateTime, t::kDateTime, K::kText, 1),
-      MOLVA_FIELD(IfdRecord, 315, Artist, t::kArtist, K::kText, 1),
-      MOLVA_FIELD(IfdRecord, 318, WhitePoint, t::kWhitePoint, K::kRationals, 2),
-      MOLVA_FIELD(IfdRecord, 319, PrimaryChromaticities, t::kPrimaryChromaticities, K::kRationals, 6),
-      MOLVA_FIELD(IfdRecord, 513, JPEGInterchangeFormat, t::kJPEGInterchangeFormat, K::kU32, 1),
-      MOLVA_FIELD(IfdRecord, 514, JPEGInterchangeFormatLength, t::kJPEGInterchangeFormatLength, K::kU32, 1),
-      MOLVA_FIELD(IfdRecord, 529, YCbCrCoefficients, t::kYCbCrCoefficients, K::kRationals, 3),
-      MOLVA_FIELD(IfdRecord, 530, YCbCrSubSampling, t::kYCbCrSubSampling, K::kU16s, 2),
-      MOLVA_FIELD(IfdRecord, 531, YCbCrPositioning, t::kYCbCrPositioning, K::kU16, 1),
-      MOLVA_FIELD(IfdRecord, 532, ReferenceBlackWhite, t::kReferenceBlackWhite, K::kRationals, 6),
-      MOLVA_FIELD(IfdRecord, 33432, Copyright, t::kCopyright, K::kText, 1),
-      MOLVA_FIELD(IfdRecord, 34665, ExifIfdPointer, t::kExifIfdPointer, K::kU32, 1),
-      MOLVA_FIELD(IfdRecord, 34853, GPSInfoIfdPointer, t::kGPSInfoIfdPointer, K::kU32, 1),
-  };
+  static const std::vector<FieldInfo> fields = {MOLVA_IMAGE_TAGS(MOLVA_IFD_FIELD)};
   return fields;
 }
 
 const std::vector<FieldInfo>& ExifFields() {
-  namespace t = exif_tag;
-  static const std::vector<FieldInfo> fields = {
-      MOLVA_FIELD(ExifIfdRecord, 33434, ExposureTime, t::kExposureTime, K::kRationals, 1),
-      MOLVA_FIELD(ExifIfdRecord, 33437, FNumber, t::kFNumber, K::kRationals, 1),
-      MOLVA_FIELD(ExifIfdRecord, 34850, ExposureProgram, t::kExposureProgram, K::kU16, 1),
-      MOLVA_FIELD(ExifIfdRecord, 34855, ISOSpeedRatings, t::kISOSpeedRatings, K::kIso, 1),
-      MOLVA_FIELD(ExifIfdRecord, 36864, ExifVersion, t::kExifVersion, K::kBytes, 1),
-      MOLVA_FIELD(ExifIfdRecord, 36867, DateTimeOriginal, t::kDateTimeOriginal, K::kText, 1),
-      MOLVA_FIELD(ExifIfdRecord, 36868, DateTimeDigitized, t::kDateTimeDigitized, K::kText, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37121, ComponentsConfiguration, t::kComponentsConfiguration, K::kBytes, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37122, CompressedBitsPerPixel, t::kCompressedBitsPerPixel, K::kRationals, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37377, ShutterSpeedValue, t::kShutterSpeedValue, K::kSRationals, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37378, ApertureValue, t::kApertureValue, K::kRationals, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37379, BrightnessValue, t::kBrightnessValue, K::kSRationals, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37380, ExposureBiasValue, t::kExposureBiasValue, K::kSRationals, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37381, MaxApertureValue, t::kMaxApertureValue, K::kRationals, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37382, SubjectDistance, t::kSubjectDistance, K::kRationals, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37383, MeteringMode, t::kMeteringMode, K::kU16, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37384, LightSource, t::kLightSource, K::kU16, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37385, Flash, t::kFlash, K::kU16, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37386, FocalLength, t::kFocalLength, K::kRationals, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37500, MakerNote, t::kMakerNote, K::kMakerNote, 1),
-      MOLVA_FIELD(ExifIfdRecord, 37510, UserComment, t::kUserComment, K::kUserComment, 1),
-      MOLVA_FIELD(ExifIfdRecord, 40960, FlashpixVersion, t::kFlashpixVersion, K::kBytes, 1),
-      MOLVA_FIELD(ExifIfdRecord, 40961, ColorSpace, t::kColorSpace, K::kU16, 1),
-      MOLVA_FIELD(ExifIfdRecord, 40962, PixelXDimension, t::kPixelXDimension, K::kU32, 1),
-      MOLVA_FIELD(ExifIfdRecord, 40963, PixelYDimension, t::kPixelYDimension, K::kU32, 1),
-      MOLVA_FIELD(ExifIfdRecord, 40964, RelatedSoundFile, t::kRelatedSoundFile, K::kText, 1),
-      MOLVA_FIELD(ExifIfdRecord, 40965, InteroperabilityIfdPointer, t::kInteroperabilityIfdPointer, K::kU32,
-                  1),
-      MOLVA_FIELD(ExifIfdRecord, 41493, ExposureIndex, t::kExposureIndex, K::kRationals, 1),
-      MOLVA_FIELD(ExifIfdRecord, 41495, SensingMethod, t::kSensingMethod, K::kU16, 1),
-      MOLVA_FIELD(ExifIfdRecord, 41728, FileSource, t::kFileSource, K::kU8, 1),
-      MOLVA_FIELD(ExifIfdRecord, 41729, SceneType, t::kSceneType, K::kU8, 1),
-      MOLVA_FIELD(ExifIfdRecord, 41986, ExposureMode, t::kExposureMode, K::kU16, 1),
-      MOLVA_FIELD(ExifIfdRecord, 41987, WhiteBalance, t::kWhiteBalance, K::kU16, 1),
-      MOLVA_FIELD(ExifIfdRecord, 41990, SceneCaptureType, t::kSceneCaptureType, K::kU16, 1),
-      MOLVA_FIELD(ExifIfdRecord, 41994, Sharpness, t::kSharpness, K::kU16, 1),
-  };
+  static const std::vector<FieldInfo> fields = {MOLVA_EXIF_TAGS(MOLVA_EXIF_FIELD)};
   return fields;
 }
 
 const std::vector<FieldInfo>& GpsFields() {
-  using gps_tag::ForTag;
-  static const std::vector<FieldInfo> fields = {
-      MOLVA_FIELD(GpsIfdRecord, 0, GPSVersionID, ForTag(0), K::kBytes, 1),
-      MOLVA_FIELD(GpsIfdRecord, 1, GPSLatitudeRef, ForTag(1), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 2, GPSLatitude, ForTag(2), K::kRationals, 3),
-      MOLVA_FIELD(GpsIfdRecord, 3, GPSLongitudeRef, ForTag(3), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 4, GPSLongitude, ForTag(4), K::kRationals, 3),
-      MOLVA_FIELD(GpsIfdRecord, 5, GPSAltitudeRef, ForTag(5), K::kU8, 1),
-      MOLVA_FIELD(GpsIfdRecord, 6, GPSAltitude, ForTag(6), K::kRationals, 1),
-      MOLVA_FIELD(GpsIfdRecord, 7, GPSTimeStamp, ForTag(7), K::kRationals, 3),
-      MOLVA_FIELD(GpsIfdRecord, 8, GPSSatellites, ForTag(8), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 9, GPSStatus, ForTag(9), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 10, GPSMeasureMode, ForTag(10), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 11, GPSDOP, ForTag(11), K::kRationals, 1),
-      MOLVA_FIELD(GpsIfdRecord, 12, GPSSpeedRef, ForTag(12), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 13, GPSSpeed, ForTag(13), K::kRationals, 1),
-      MOLVA_FIELD(GpsIfdRecord, 14, GPSTrackRef, ForTag(14), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 15, GPSTrack, ForTag(15), K::kRationals, 1),
-      MOLVA_FIELD(GpsIfdRecord, 16, GPSImgDirectionRef, ForTag(16), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 17, GPSImgDirection, ForTag(17), K::kRationals, 1),
-      MOLVA_FIELD(GpsIfdRecord, 18, GPSMapDatum, ForTag(18), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 19, GPSDestLatitudeRef, ForTag(19), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 20, GPSDestLatitude, ForTag(20), K::kRationals, 3),
-      MOLVA_FIELD(GpsIfdRecord, 21, GPSDestLongitudeRef, ForTag(21), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 22, GPSDestLongitude, ForTag(22), K::kRationals, 3),
-      MOLVA_FIELD(GpsIfdRecord, 23, GPSDestBearingRef, ForTag(23), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 24, GPSDestBearing, ForTag(24), K::kRationals, 1),
-      MOLVA_FIELD(GpsIfdRecord, 25, GPSDestDistanceRef, ForTag(25), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 26, GPSDestDistance, ForTag(26), K::kRationals, 1),
-      MOLVA_FIELD(GpsIfdRecord, 27, GPSProcessingMethod, ForTag(27), K::kBytes, 1),
-      MOLVA_FIELD(GpsIfdRecord, 28, GPSAreaInformation, ForTag(28), K::kBytes, 1),
-      MOLVA_FIELD(GpsIfdRecord, 29, GPSDateStamp, ForTag(29), K::kText, 1),
-      MOLVA_FIELD(GpsIfdRecord, 30, GPSDifferential, ForTag(30), K::kU16, 1),
-  };
+  static const std::vector<FieldInfo> fields = {MOLVA_GPS_TAGS(MOLVA_GPS_FIELD)};
   return fields;
 }
 
 const std::vector<FieldInfo>& InteropFields() {
-  static const std::vector<FieldInfo> fields = {
-      MOLVA_FIELD(InteropIfdRecord, 1, InteroperabilityIndex, interop_tag::kInteroperabilityIndex, K::kText,
-                  1),
-      MOLVA_FIELD(InteropIfdRecord, 2, InteroperabilityVersion, interop_tag::kInteroperabilityVersion,
-                  K::kText, 1),
-  };
+  static const std::vector<FieldInfo> fields = {MOLVA_INTEROP_TAGS(MOLVA_INTEROP_FIELD)};
   return fields;
 }
 
+#undef MOLVA_INTEROP_FIELD
+#undef MOLVA_GPS_FIELD
+#undef MOLVA_EXIF_FIELD
+#undef MOLVA_IFD_FIELD
 #undef MOLVA_FIELD
 
 bool FieldHasValue(const FieldInfo& f, const void* record) {
@@ -183,52 +100,29 @@ struct TagNameEntry {
 
 // The tags of TIFF 6.0 and its extensions, of Exif 2.32 (IFD0, IFD1 and the
 // Exif IFD share one numbering) and the private tags that other writers
-// commonly put there, in ascending order.
+// commonly put there, in ascending order; the tags of the tag table are
+// named by their rows.
 constexpr TagNameEntry kImageAndExifNames[] = {
     {0x00FE, "NewSubfileType"},
     {0x00FF, "SubfileType"},
-    {0x0100, "ImageWidth"},
-    {0x0101, "ImageLength"},
-    {0x0102, "BitsPerSample"},
-    {0x0103, "Compression"},
-    {0x0106, "PhotometricInterpretation"},
     {0x0107, "Threshholding"},
     {0x0108, "CellWidth"},
     {0x0109, "CellLength"},
     {0x010A, "FillOrder"},
     {0x010D, "DocumentName"},
-    {0x010E, "ImageDescription"},
-    {0x010F, "Make"},
-    {0x0110, "Model"},
-    {0x0111, "StripOffsets"},
-    {0x0112, "Orientation"},
-    {0x0115, "SamplesPerPixel"},
-    {0x0116, "RowsPerStrip"},
-    {0x0117, "StripByteCounts"},
     {0x0118, "MinSampleValue"},
     {0x0119, "MaxSampleValue"},
-    {0x011A, "XResolution"},
-    {0x011B, "YResolution"},
-    {0x011C, "PlanarConfiguration"},
     {0x011D, "PageName"},
     {0x011E, "XPosition"},
     {0x011F, "YPosition"},
-    {0x0120, "FreeOffsets"},
-    {0x0121, "FreeByteCounts"},
     {0x0122, "GrayResponseUnit"},
     {0x0123, "GrayResponseCurve"},
     {0x0124, "T4Options"},
     {0x0125, "T6Options"},
-    {0x0128, "ResolutionUnit"},
     {0x0129, "PageNumber"},
     {0x012D, "TransferFunction"},
-    {0x0131, "Software"},
-    {0x0132, "DateTime"},
-    {0x013B, "Artist"},
     {0x013C, "HostComputer"},
     {0x013D, "Predictor"},
-    {0x013E, "WhitePoint"},
-    {0x013F, "PrimaryChromaticities"},
     {0x0140, "ColorMap"},
     {0x0141, "HalftoneHints"},
     {0x0142, "TileWidth"},
@@ -248,18 +142,12 @@ constexpr TagNameEntry kImageAndExifNames[] = {
     {0x0156, "TransferRange"},
     {0x015B, "JPEGTables"},
     {0x0200, "JPEGProc"},
-    {0x0201, "JPEGInterchangeFormat"},
-    {0x0202, "JPEGInterchangeFormatLength"},
     {0x0203, "JPEGRestartInterval"},
     {0x0205, "JPEGLosslessPredictors"},
     {0x0206, "JPEGPointTransforms"},
     {0x0207, "JPEGQTables"},
     {0x0208, "JPEGDCTables"},
     {0x0209, "JPEGACTables"},
-    {0x0211, "YCbCrCoefficients"},
-    {0x0212, "YCbCrSubSampling"},
-    {0x0213, "YCbCrPositioning"},
-    {0x0214, "ReferenceBlackWhite"},
     {0x02BC, "XMLPacket"},
     {0x4746, "Rating"},
     {0x4749, "RatingPercent"},
@@ -267,17 +155,10 @@ constexpr TagNameEntry kImageAndExifNames[] = {
     {0x828D, "CFARepeatPatternDim"},
     {0x828E, "CFAPattern"},
     {0x828F, "BatteryLevel"},
-    {0x8298, "Copyright"},
-    {0x829A, "ExposureTime"},
-    {0x829D, "FNumber"},
     {0x83BB, "IPTCNAA"},
     {0x8649, "ImageResources"},
-    {0x8769, "ExifIfdPointer"},
     {0x8773, "InterColorProfile"},
-    {0x8822, "ExposureProgram"},
     {0x8824, "SpectralSensitivity"},
-    {0x8825, "GPSInfoIfdPointer"},
-    {0x8827, "ISOSpeedRatings"},
     {0x8828, "OECF"},
     {0x8829, "Interlace"},
     {0x882A, "TimeZoneOffset"},
@@ -288,24 +169,9 @@ constexpr TagNameEntry kImageAndExifNames[] = {
     {0x8833, "ISOSpeed"},
     {0x8834, "ISOSpeedLatitudeyyy"},
     {0x8835, "ISOSpeedLatitudezzz"},
-    {0x9000, "ExifVersion"},
-    {0x9003, "DateTimeOriginal"},
-    {0x9004, "DateTimeDigitized"},
     {0x9010, "OffsetTime"},
     {0x9011, "OffsetTimeOriginal"},
     {0x9012, "OffsetTimeDigitized"},
-    {0x9101, "ComponentsConfiguration"},
-    {0x9102, "CompressedBitsPerPixel"},
-    {0x9201, "ShutterSpeedValue"},
-    {0x9202, "ApertureValue"},
-    {0x9203, "BrightnessValue"},
-    {0x9204, "ExposureBiasValue"},
-    {0x9205, "MaxApertureValue"},
-    {0x9206, "SubjectDistance"},
-    {0x9207, "MeteringMode"},
-    {0x9208, "LightSource"},
-    {0x9209, "Flash"},
-    {0x920A, "FocalLength"},
     {0x920B, "FlashEnergy"},
     {0x920C, "SpatialFrequencyResponse"},
     {0x920D, "Noise"},
@@ -319,8 +185,6 @@ constexpr TagNameEntry kImageAndExifNames[] = {
     {0x9215, "ExposureIndex"},
     {0x9216, "TIFFEPStandardID"},
     {0x9217, "SensingMethod"},
-    {0x927C, "MakerNote"},
-    {0x9286, "UserComment"},
     {0x9290, "SubSecTime"},
     {0x9291, "SubSecTimeOriginal"},
     {0x9292, "SubSecTimeDigitized"},
@@ -335,33 +199,19 @@ constexpr TagNameEntry kImageAndExifNames[] = {
     {0x9C9D, "XPAuthor"},
     {0x9C9E, "XPKeywords"},
     {0x9C9F, "XPSubject"},
-    {0xA000, "FlashpixVersion"},
-    {0xA001, "ColorSpace"},
-    {0xA002, "PixelXDimension"},
-    {0xA003, "PixelYDimension"},
-    {0xA004, "RelatedSoundFile"},
-    {0xA005, "InteroperabilityIfdPointer"},
     {0xA20B, "FlashEnergy"},
     {0xA20C, "SpatialFrequencyResponse"},
     {0xA20E, "FocalPlaneXResolution"},
     {0xA20F, "FocalPlaneYResolution"},
     {0xA210, "FocalPlaneResolutionUnit"},
     {0xA214, "SubjectLocation"},
-    {0xA215, "ExposureIndex"},
-    {0xA217, "SensingMethod"},
-    {0xA300, "FileSource"},
-    {0xA301, "SceneType"},
     {0xA302, "CFAPattern"},
     {0xA401, "CustomRendered"},
-    {0xA402, "ExposureMode"},
-    {0xA403, "WhiteBalance"},
     {0xA404, "DigitalZoomRatio"},
     {0xA405, "FocalLengthIn35mmFilm"},
-    {0xA406, "SceneCaptureType"},
     {0xA407, "GainControl"},
     {0xA408, "Contrast"},
     {0xA409, "Saturation"},
-    {0xA40A, "Sharpness"},
     {0xA40B, "DeviceSettingDescription"},
     {0xA40C, "SubjectDistanceRange"},
     {0xA420, "ImageUniqueID"},
@@ -381,28 +231,14 @@ constexpr TagNameEntry kImageAndExifNames[] = {
     {0xEA1D, "OffsetSchema"},
 };
 
-constexpr const char* kGpsNames[] = {
-    "GPSVersionID",       "GPSLatitudeRef",
-    "GPSLatitude",        "GPSLongitudeRef",
-    "GPSLongitude",       "GPSAltitudeRef",
-    "GPSAltitude",        "GPSTimeStamp",
-    "GPSSatellites",      "GPSStatus",
-    "GPSMeasureMode",     "GPSDOP",
-    "GPSSpeedRef",        "GPSSpeed",
-    "GPSTrackRef",        "GPSTrack",
-    "GPSImgDirectionRef", "GPSImgDirection",
-    "GPSMapDatum",        "GPSDestLatitudeRef",
-    "GPSDestLatitude",    "GPSDestLongitudeRef",
-    "GPSDestLongitude",   "GPSDestBearingRef",
-    "GPSDestBearing",     "GPSDestDistanceRef",
-    "GPSDestDistance",    "GPSProcessingMethod",
-    "GPSAreaInformation", "GPSDateStamp",
-    "GPSDifferential",    "GPSHPositioningError",
+// GPS tags behind the ones the table keeps.
+constexpr TagNameEntry kGpsNames[] = {
+    {0x001F, "GPSHPositioningError"},
 };
 
 constexpr TagNameEntry kInteropNames[] = {
-    {0x0001, "InteroperabilityIndex"},  {0x0002, "InteroperabilityVersion"},
-    {0x1000, "RelatedImageFileFormat"}, {0x1001, "RelatedImageWidth"},
+    {0x1000, "RelatedImageFileFormat"},
+    {0x1001, "RelatedImageWidth"},
     {0x1002, "RelatedImageLength"},
 };
 
@@ -454,12 +290,19 @@ const FieldInfo* FindField(IfdKind kind, uint16_t tag) {
 const char* TagName(IfdKind kind, uint16_t tag) {
   switch (kind) {
     case IfdKind::kImage:
-    case IfdKind::kExif:
-      return Lookup(kImageAndExifNames, tag);
+    case IfdKind::kExif: {
+      // Writers put Exif tags into IFD0 at times, and IFD0 tags into the
+      // Exif IFD: one numbering.
+      const FieldInfo* kept = FindField(IfdKind::kImage, tag);
+      if (kept == nullptr) kept = FindField(IfdKind::kExif, tag);
+      return kept != nullptr ? kept->name : Lookup(kImageAndExifNames, tag);
+    }
     case IfdKind::kGps:
-      return tag < std::size(kGpsNames) ? kGpsNames[tag] : nullptr;
-    case IfdKind::kInterop:
-      return Lookup(kInteropNames, tag);
+    case IfdKind::kInterop: {
+      const FieldInfo* kept = FindField(kind, tag);
+      if (kept != nullptr) return kept->name;
+      return kind == IfdKind::kGps ? Lookup(kGpsNames, tag) : Lookup(kInteropNames, tag);
+    }
     case IfdKind::kMpf:
       return Lookup(kMpfNames, tag);
   }

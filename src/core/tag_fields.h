@@ -1,6 +1,7 @@
-// tag_fields.h - the tags of the parse records: for every value that the
-// IFD reader keeps, its tag number, its name, its presence bit and where
-// and how it is stored in its IFD record; and the names of the standard
+// tag_fields.h - the rows of the tag table (exif_tags.h) with the place of
+// each field in its IFD record: for every value that the IFD reader keeps,
+// its tag number, its name, its presence bit, where and how it is stored,
+// how it is read and what is written of it; and the names of the standard
 // tags that it does not keep (TIFF 6.0 and its extensions, Exif, GPS,
 // interoperability and multi-picture tags), for reports that name what a
 // file holds.
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/exif_tags.h"
 #include "core/records.h"
 #include "core/tag_bits.h"
 
@@ -39,9 +41,15 @@ struct FieldInfo {
   const char* name;
   TagBit bit;
   FieldKind kind;
-  size_t offset;  // in the IFD record
-  size_t size;    // bytes of the field
-  uint32_t count;
+  size_t offset;   // in the IFD record
+  size_t size;     // bytes of the field
+  uint32_t count;  // values of the field (1, or the elements of an array of numbers)
+  ReadRule read;
+  TiffType type;     // as written; TiffType::None: read, never written
+  WriteCount write;  // the count written
+  uint32_t room;     // the most bytes the reader keeps of a text, else 0
+
+  bool written() const { return type != TiffType::None; }
 };
 
 // The fields of one kind of IFD record, in tag order.

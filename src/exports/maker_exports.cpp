@@ -20,10 +20,10 @@ ResultCode DistortionInfoOf(MemBlock block, uint32_t size, uint32_t offset, Dist
   if (result != XIF_OK) return result;
   // Absent tags read as zero: the record was cleared by the reader.
   const CameraInfoRecord& camera = record.CameraInfo;
-  info->ValueA = record.Tag3;
-  info->ValueB = (uint32_t{camera.Tag17[0]} << 16) | camera.Tag17[1];
-  info->Numerator = camera.Tag10.Numerator;
-  info->Denominator = camera.Tag10.Denominator;
+  info->ValueA = record.DistortionValueA;
+  info->ValueB = (uint32_t{camera.DistortionValueB[0]} << 16) | camera.DistortionValueB[1];
+  info->Numerator = camera.DistortionRatio.Numerator;
+  info->Denominator = camera.DistortionRatio.Denominator;
   return XIF_OK;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/exif_tags.h"
 #include "core/tag_bits.h"
 
 namespace molva {
@@ -28,14 +29,7 @@ constexpr size_t kEntrySize = 12;
 constexpr size_t kNextIfdSize = 4;
 constexpr size_t kMaxEntries = 20;  // more than either list can hold
 
-enum Type : uint16_t {
-  kAscii = 2,
-  kShort = 3,
-  kLong = 4,
-  kRational = 5,
-  kUndefined = 7,
-  kSLong = 9,
-};
+constexpr uint16_t kShort = static_cast<uint16_t>(TiffType::Short);
 
 // One entry as read.
 struct Entry {
@@ -96,9 +90,8 @@ bool KeepBytes(const NoteData& data, const Entry& e, uint8_t* room, size_t room_
   return bytes.Copy(0, bytes.size(), room);
 }
 
-void KeepPair(const Entry& e, uint16_t (&pair)[2]) {
-  e.field.U16Big(0, &pair[0]);
-  e.field.U16Big(2, &pair[1]);
+bool KeepPair(const Entry& e, uint16_t (&pair)[2]) {
+  return e.field.U16Big(0, &pair[0]) && e.field.U16Big(2, &pair[1]);
 }
 
 bool KeepRational(const NoteData& data, uint32_t offset, Rational* value) {
@@ -107,7 +100,7 @@ bool KeepRational(const NoteData& data, uint32_t offset, Rational* value) {
          bytes.U32Big(4, &value->Denominator);
 }
 
-bool KeepTag12(const NoteData& data, const Entry& e, uint32_t (&values)[2]) {
+bool KeepTwoLongs(const NoteData& data, const Entry& e, uint32_t (&values)[2]) {
   if (e.count < 2) {
     values[0] = e.value;
     values[1] = 0;
@@ -117,78 +110,58 @@ bool KeepTag12(const NoteData& data, const Entry& e, uint32_t (&values)[2]) {
   return data.At(e.value, 8, &bytes) && bytes.U32Big(0, &values[0]) && bytes.U32Big(4, &values[1]);
 }
 
+bool KeepCameraInfo(const NoteData& data, const Entry& e, uint32_t& flags, CameraInfoRecord& record);
+
+// What each rule of the two tag tables (maker_note.h) reads from an entry
+// `e` into the field `record.Name`; false when the data does not lie
+// inside the note.
+#define MOLVA_KEEP_FieldRaw(Name) e.field.Copy(0, sizeof record.Name, record.Name)
+#define MOLVA_KEEP_Bytes(Name) KeepBytes(data, e, record.Name, sizeof record.Name)
+#define MOLVA_KEEP_Long(Name) (record.Name = e.value, true)
+#define MOLVA_KEEP_FirstShort(Name) e.field.U16Big(0, &record.Name)
+#define MOLVA_KEEP_Pair(Name) KeepPair(e, record.Name)
+#define MOLVA_KEEP_PairAsLong(Name) KeepPair(e, record.Name)
+#define MOLVA_KEEP_Rational(Name) KeepRational(data, e.value, &record.Name)
+#define MOLVA_KEEP_TwoLongs(Name) KeepTwoLongs(data, e, record.Name)
+#define MOLVA_KEEP_CameraInfo(Name) KeepCameraInfo(data, e, flags.CameraInfo, record.Name)
+
+#define MOLVA_KEEP_CASE(Tag, Name, Bit, Rule, Type) \
+  case Tag:                                         \
+    ok = MOLVA_KEEP_##Rule(Name);                   \
+    bit = 1u << Bit;                                \
+    break;
+
 ResultCode ReadCameraInfo(const ByteView& block, const NoteData& data, uint32_t& flags,
-                          CameraInfoRecord& info) {
+                          CameraInfoRecord& record) {
   if (block.size() < kCameraInfoCountAt + 2) return XIF_ERR_NO_ITEM;
   if (!block.Equals(0, kCameraInfoKesto, sizeof kCameraInfoKesto - 1) &&
       !block.Equals(0, kCameraInfoMarker, sizeof kCameraInfoMarker - 1)) {
     return XIF_ERR_NO_ITEM;
   }
-  block.Copy(0, sizeof info.Header, info.Header);
-  block.U16Big(kCameraInfoCountAt, &info.EntryCount);
+  block.Copy(0, sizeof record.Header, record.Header);
+  block.U16Big(kCameraInfoCountAt, &record.EntryCount);
   flags |= ci::kHeader | ci::kEntryCount;
 
-  return ForEachEntry(block, kCameraInfoCountAt + 2, info.EntryCount, [&](const Entry& e) -> ResultCode {
+  return ForEachEntry(block, kCameraInfoCountAt + 2, record.EntryCount, [&](const Entry& e) -> ResultCode {
     bool ok = true;
+    uint32_t bit = 0;
     switch (e.tag) {
-      case 1:
-        KeepPair(e, info.Tag1);
-        break;
-      case 2:
-        info.Tag2 = e.value;
-        break;
+      MOLVA_CAMERA_INFO_TAGS(MOLVA_KEEP_CASE)
       case 3:
         return XIF_OK;  // passed over without a bit
-      case 4:
-        ok = KeepBytes(data, e, info.Tag4, sizeof info.Tag4);
-        break;
-      case 5:
-        ok = KeepBytes(data, e, info.Tag5, sizeof info.Tag5);
-        break;
-      case 6:
-        KeepPair(e, info.Tag6);
-        break;
-      case 7:
-        info.Tag7 = e.value;
-        break;
-      case 8:
-        info.Tag8 = e.value;
-        break;
-      case 9:
-        KeepPair(e, info.Tag9);
-        break;
-      case 10:
-        ok = KeepRational(data, e.value, &info.Tag10);
-        break;
-      case 11:
-        ok = KeepRational(data, e.value, &info.Tag11);
-        break;
-      case 12:
-        ok = KeepTag12(data, e, info.Tag12);
-        break;
-      case 13:
-        KeepPair(e, info.Tag13);
-        break;
-      case 14:
-        info.Tag14 = e.value;
-        break;
-      case 15:
-        KeepPair(e, info.Tag15);
-        break;
-      case 16:
-        ok = KeepBytes(data, e, info.Tag16, sizeof info.Tag16);
-        break;
-      case 17:
-        KeepPair(e, info.Tag17);
-        break;
       default:
         flags |= ci::kOtherTag;
         return XIF_OK;
     }
     if (!ok) return XIF_ERR_NO_ITEM;
-    flags |= ci::ForTag(e.tag);
+    flags |= bit;
     return XIF_OK;
   });
+}
+
+bool KeepCameraInfo(const NoteData& data, const Entry& e, uint32_t& flags, CameraInfoRecord& record) {
+  ByteView block;
+  return data.Locate(e, e.count, &block) && ReadCameraInfo(block, data, flags, record) == XIF_OK;
 }
 
 ResultCode ReadNoteEntry(const Entry& e, const NoteData& data, MakerNoteFlags& flags,
@@ -196,58 +169,7 @@ ResultCode ReadNoteEntry(const Entry& e, const NoteData& data, MakerNoteFlags& f
   bool ok = true;
   uint32_t bit = 0;
   switch (e.tag) {
-    case 1:
-      e.field.Copy(0, sizeof record.Tag1, record.Tag1);
-      bit = mn::kTag1;
-      break;
-    case 2:
-      ok = KeepBytes(data, e, record.Tag2, sizeof record.Tag2);
-      bit = mn::kTag2;
-      break;
-    case 3:
-      record.Tag3 = e.value;
-      bit = mn::kTag3;
-      break;
-    case 4:
-      e.field.U16Big(0, &record.Tag4);
-      bit = mn::kTag4;
-      break;
-    case 5:
-      ok = KeepBytes(data, e, record.SerialNumber, sizeof record.SerialNumber);
-      bit = mn::kSerialNumber;
-      break;
-    case 6:
-      ok = KeepBytes(data, e, record.Tag6, sizeof record.Tag6);
-      bit = mn::kTag6;
-      break;
-    case 0x1001:
-      ok = KeepBytes(data, e, record.Tag1001, sizeof record.Tag1001);
-      bit = mn::kTag1001;
-      break;
-    case 0x1002:
-      record.Tag1002 = e.value;
-      bit = mn::kTag1002;
-      break;
-    case 0x1003:
-      record.Tag1003 = e.value;
-      bit = mn::kTag1003;
-      break;
-    case 0x1004:
-      record.ClipImageOffset = e.value;
-      bit = mn::kClipImageOffset;
-      break;
-    case 0x1005:
-      record.ClipImageLength = e.value;
-      bit = mn::kClipImageLength;
-      break;
-    case 0x2001: {
-      ByteView block;
-      if (!data.Locate(e, e.count, &block)) return XIF_ERR_NO_ITEM;
-      ResultCode result = ReadCameraInfo(block, data, flags.CameraInfo, record.CameraInfo);
-      if (result != XIF_OK) return result;
-      bit = mn::kCameraInfo;
-      break;
-    }
+    MOLVA_MAKER_NOTE_TAGS(MOLVA_KEEP_CASE)
     default:
       bit = mn::kOtherTag;
       break;
@@ -256,6 +178,17 @@ ResultCode ReadNoteEntry(const Entry& e, const NoteData& data, MakerNoteFlags& f
   flags.MakerNote |= bit;
   return XIF_OK;
 }
+
+#undef MOLVA_KEEP_CASE
+#undef MOLVA_KEEP_FieldRaw
+#undef MOLVA_KEEP_Bytes
+#undef MOLVA_KEEP_Long
+#undef MOLVA_KEEP_FirstShort
+#undef MOLVA_KEEP_Pair
+#undef MOLVA_KEEP_PairAsLong
+#undef MOLVA_KEEP_Rational
+#undef MOLVA_KEEP_TwoLongs
+#undef MOLVA_KEEP_CameraInfo
 
 // The entries of one IFD-like block to be written, in order: a value that
 // fits is kept in its entry's value field, any other is placed behind the
@@ -286,6 +219,15 @@ class EntryList {
     e.out_of_line = true;
     e.value = value;
     return count_ - 1;
+  }
+  // Two 32-bit values written at an offset (a RATIONAL, or two LONGs).
+  void TwoValues(uint16_t tag, uint16_t type, uint32_t count, uint32_t first, uint32_t second) {
+    OutEntry& e = Add(tag, type, count);
+    MutableByteView own(e.own, sizeof e.own);
+    own.PutU32(0, ByteOrder::kBig, first);
+    own.PutU32(4, ByteOrder::kBig, second);
+    e.out_of_line = true;
+    e.value = own.view();
   }
   void SetValue(size_t index, uint32_t count, const ByteView& value) {
     entries_[index].count = count;
@@ -338,13 +280,14 @@ class EntryList {
     uint8_t field[4];
     bool out_of_line;
     ByteView value;
+    uint8_t own[8];  // the bytes of TwoValues
   };
 
   static size_t Padded(size_t size) { return size + (size & 1u); }
 
   OutEntry& Add(uint16_t tag, uint16_t type, uint32_t count) {
     OutEntry& e = entries_[count_++];
-    e = OutEntry{tag, type, count, {0, 0, 0, 0}, false, ByteView()};
+    e = OutEntry{tag, type, count, {0, 0, 0, 0}, false, ByteView(), {}};
     return e;
   }
 
@@ -352,11 +295,47 @@ class EntryList {
   size_t count_ = 0;
 };
 
-void PutRational(uint8_t (&bytes)[8], uint32_t first, uint32_t second) {
-  MutableByteView view(bytes, sizeof bytes);
-  view.PutU32(0, ByteOrder::kBig, first);
-  view.PutU32(4, ByteOrder::kBig, second);
+// What each rule of the two tag tables writes for the field `record.Name`
+// (see maker_note.h); the camera-information block is built last, apart.
+#define MOLVA_PUT_TYPE(Type) static_cast<uint16_t>(TiffType::Type)
+#define MOLVA_PUT_FieldRaw(Tag, Name, Type) list.Field(Tag, MOLVA_PUT_TYPE(Type), 4, record.Name)
+#define MOLVA_PUT_Bytes(Tag, Name, Type) \
+  list.Value(Tag, MOLVA_PUT_TYPE(Type), sizeof record.Name, ByteView(record.Name, sizeof record.Name))
+#define MOLVA_PUT_Long(Tag, Name, Type) list.Long(Tag, MOLVA_PUT_TYPE(Type), record.Name)
+#define MOLVA_PUT_FirstShort(Tag, Name, Type) list.Shorts(Tag, record.Name, 0)
+#define MOLVA_PUT_Pair(Tag, Name, Type) list.Shorts(Tag, record.Name[0], record.Name[1])
+#define MOLVA_PUT_PairAsLong(Tag, Name, Type) \
+  list.Long(Tag, MOLVA_PUT_TYPE(Type), (uint32_t{record.Name[0]} << 16) | record.Name[1])
+#define MOLVA_PUT_Rational(Tag, Name, Type) \
+  list.TwoValues(Tag, MOLVA_PUT_TYPE(Type), 1, record.Name.Numerator, record.Name.Denominator)
+#define MOLVA_PUT_TwoLongs(Tag, Name, Type) \
+  list.TwoValues(Tag, MOLVA_PUT_TYPE(Type), 2, record.Name[0], record.Name[1])
+#define MOLVA_PUT_CameraInfo(Tag, Name, Type)
+
+#define MOLVA_PUT_ENTRY(Tag, Name, Bit, Rule, Type) \
+  if ((bits & (1u << Bit)) != 0) {                  \
+    MOLVA_PUT_##Rule(Tag, Name, Type);              \
+  }
+
+void CollectCameraInfo(EntryList& list, uint32_t bits, const CameraInfoRecord& record) {
+  MOLVA_CAMERA_INFO_TAGS(MOLVA_PUT_ENTRY)
 }
+
+void CollectMakerNote(EntryList& list, uint32_t bits, const MakerNoteRecord& record) {
+  MOLVA_MAKER_NOTE_TAGS(MOLVA_PUT_ENTRY)
+}
+
+#undef MOLVA_PUT_ENTRY
+#undef MOLVA_PUT_TYPE
+#undef MOLVA_PUT_FieldRaw
+#undef MOLVA_PUT_Bytes
+#undef MOLVA_PUT_Long
+#undef MOLVA_PUT_FirstShort
+#undef MOLVA_PUT_Pair
+#undef MOLVA_PUT_PairAsLong
+#undef MOLVA_PUT_Rational
+#undef MOLVA_PUT_TwoLongs
+#undef MOLVA_PUT_CameraInfo
 
 }  // namespace
 
@@ -387,31 +366,8 @@ ResultCode BuildCameraInfo(MutableByteView out, uint32_t* size, uint32_t block_o
                            const CameraInfoRecord& info) {
   if (size == nullptr) return XIF_ERR_PARAM;
   *size = 0;
-  auto has = [flags](uint32_t tag) { return (flags & ci::ForTag(tag)) != 0; };
-  uint8_t tag10[8];
-  uint8_t tag11[8];
-  uint8_t tag12[8];
-  PutRational(tag10, info.Tag10.Numerator, info.Tag10.Denominator);
-  PutRational(tag11, info.Tag11.Numerator, info.Tag11.Denominator);
-  PutRational(tag12, info.Tag12[0], info.Tag12[1]);
-
   EntryList list;
-  if (has(1)) list.Shorts(1, info.Tag1[0], info.Tag1[1]);
-  if (has(2)) list.Long(2, kLong, info.Tag2);
-  if (has(4)) list.Value(4, kAscii, sizeof info.Tag4, ByteView(info.Tag4, sizeof info.Tag4));
-  if (has(5)) list.Value(5, kAscii, sizeof info.Tag5, ByteView(info.Tag5, sizeof info.Tag5));
-  if (has(6)) list.Shorts(6, info.Tag6[0], info.Tag6[1]);
-  if (has(7)) list.Long(7, kSLong, info.Tag7);
-  if (has(8)) list.Long(8, kLong, info.Tag8);
-  if (has(9)) list.Long(9, kLong, (uint32_t{info.Tag9[0]} << 16) | info.Tag9[1]);
-  if (has(10)) list.Value(10, kRational, 1, ByteView(tag10, sizeof tag10));
-  if (has(11)) list.Value(11, kRational, 1, ByteView(tag11, sizeof tag11));
-  if (has(12)) list.Value(12, kLong, 2, ByteView(tag12, sizeof tag12));
-  if (has(13)) list.Shorts(13, info.Tag13[0], info.Tag13[1]);
-  if (has(14)) list.Long(14, kLong, info.Tag14);
-  if (has(15)) list.Shorts(15, info.Tag15[0], info.Tag15[1]);
-  if (has(16)) list.Value(16, kUndefined, sizeof info.Tag16, ByteView(info.Tag16, sizeof info.Tag16));
-  if (has(17)) list.Shorts(17, info.Tag17[0], info.Tag17[1]);
+  CollectCameraInfo(list, flags, info);
 
   if (!out.Fill(0, sizeof info.Header, 0)) return XIF_ERR_PARAM;
   if ((flags & ci::kHeader) != 0) out.PutBytes(0, info.Header, sizeof info.Header);
@@ -524,48 +480,28 @@ ResultCode BuildMakerNote(ExifIfdRecord& exif, uint32_t new_offset, const uint32
   MakerNoteRecord record;
   ResultCode result = ReadRecordMakerNote(exif, flags, record);
   if (result != XIF_OK) return result;
-  const uint32_t bits = flags.MakerNote;
-
   // The clip-image variant: a non-zero caller value replaces the note's
   // own, or adds the tag.
-  bool has_clip_offset = (bits & mn::kClipImageOffset) != 0;
-  bool has_clip_length = (bits & mn::kClipImageLength) != 0;
+  uint32_t bits = flags.MakerNote;
   if (exif_tags != nullptr && HasBit(exif_tags, exif_tag::kClipImageTags)) {
     if (exif.ClipImageOffset != 0) {
       record.ClipImageOffset = exif.ClipImageOffset;
-      has_clip_offset = true;
+      bits |= mn::kClipImageOffset;
     }
     if (exif.ClipImageLength != 0) {
       record.ClipImageLength = exif.ClipImageLength;
-      has_clip_length = true;
+      bits |= mn::kClipImageLength;
     }
   }
 
   EntryList list;
-  if ((bits & mn::kTag1) != 0) list.Field(1, kAscii, 4, record.Tag1);
-  if ((bits & mn::kTag2) != 0)
-    list.Value(2, kAscii, sizeof record.Tag2, ByteView(record.Tag2, sizeof record.Tag2));
-  if ((bits & mn::kTag3) != 0) list.Long(3, kLong, record.Tag3);
-  if ((bits & mn::kTag4) != 0) list.Shorts(4, record.Tag4, 0);
-  if ((bits & mn::kSerialNumber) != 0) {
-    list.Value(5, kUndefined, sizeof record.SerialNumber,
-               ByteView(record.SerialNumber, sizeof record.SerialNumber));
-  }
-  if ((bits & mn::kTag6) != 0)
-    list.Value(6, kUndefined, sizeof record.Tag6, ByteView(record.Tag6, sizeof record.Tag6));
-  if ((bits & mn::kTag1001) != 0) {
-    list.Value(0x1001, kUndefined, sizeof record.Tag1001, ByteView(record.Tag1001, sizeof record.Tag1001));
-  }
-  if ((bits & mn::kTag1002) != 0) list.Long(0x1002, kLong, record.Tag1002);
-  if ((bits & mn::kTag1003) != 0) list.Long(0x1003, kLong, record.Tag1003);
-  if (has_clip_offset) list.Long(0x1004, kLong, record.ClipImageOffset);
-  if (has_clip_length) list.Long(0x1005, kLong, record.ClipImageLength);
+  CollectMakerNote(list, bits, record);
 
   // The camera-information block comes last, so its position is known
   // before it is built for that position.
   uint8_t camera_info[kMakerNoteScratch] = {};
   if ((bits & mn::kCameraInfo) != 0) {
-    const size_t index = list.Value(0x2001, kUndefined, 0, ByteView());
+    const size_t index = list.Value(0x2001, static_cast<uint16_t>(TiffType::Undefined), 0, ByteView());
     const size_t position = list.ValuePosition(kNoteCountAt, index);
     if (position > 0xFFFFFFFFu - new_offset) return XIF_ERR_PARAM;
     uint32_t size = 0;

@@ -33,6 +33,61 @@
 
 namespace molva {
 
+// The tags of the maker note and of its camera-information block that the
+// reader keeps and the builder writes back, in the order the builder writes
+// them. Each list calls X(Tag, Name, Bit, Rule, Type): the record field
+// Name keeps the tag, Bit is its bit in the flags word (1 << Bit), Rule
+// how it is read and written, Type the TIFF type written:
+//   FieldRaw    the 4 bytes of the value field as they stand; written as count 4
+//   Bytes       up to the field's size of data bytes (in the value field for a
+//               count of 4 or less, else at its offset); written whole
+//   Long        the value field as a 32-bit number; written as count 1
+//   FirstShort  the first 16-bit value of the value field; written as count 2
+//               with 0 as the second value
+//   Pair        the two 16-bit values of the value field; written as count 2
+//   PairAsLong  read as Pair, written as one LONG whose high half is the
+//               first value (so its value field holds the two values in order)
+//   Rational    at the offset of the value field; written as count 1
+//   TwoLongs    two 32-bit values: the value field and 0 for a count below
+//               2, else the two at its offset; written as count 2 at an offset
+//   CameraInfo  the camera-information block (below), written last, as
+//               UNDEFINED with the size of the block built for its place
+// Names are those the library gives a tag whose meaning it knows; TagN
+// keeps tag N, whose meaning the library does not need.
+#define MOLVA_MAKER_NOTE_TAGS(X)               \
+  X(0x0001, Tag1, 2, FieldRaw, Ascii)          \
+  X(0x0002, Tag2, 3, Bytes, Ascii)             \
+  X(0x0003, DistortionValueA, 4, Long, Long)   \
+  X(0x0004, Tag4, 5, FirstShort, Short)        \
+  X(0x0005, SerialNumber, 6, Bytes, Undefined) \
+  X(0x0006, Tag6, 7, Bytes, Undefined)         \
+  X(0x1001, Tag1001, 8, Bytes, Undefined)      \
+  X(0x1002, Tag1002, 9, Long, Long)            \
+  X(0x1003, Tag1003, 10, Long, Long)           \
+  X(0x1004, ClipImageOffset, 13, Long, Long)   \
+  X(0x1005, ClipImageLength, 14, Long, Long)   \
+  X(0x2001, CameraInfo, 15, CameraInfo, Undefined)
+
+// The camera-information block; its tag 3 is passed over without a bit
+// and not written back.
+#define MOLVA_CAMERA_INFO_TAGS(X)                \
+  X(1, Tag1, 2, Pair, Short)                     \
+  X(2, Tag2, 3, Long, Long)                      \
+  X(4, Tag4, 4, Bytes, Ascii)                    \
+  X(5, Tag5, 5, Bytes, Ascii)                    \
+  X(6, Tag6, 6, Pair, Short)                     \
+  X(7, Tag7, 7, Long, SLong)                     \
+  X(8, Tag8, 8, Long, Long)                      \
+  X(9, Tag9, 9, PairAsLong, Long)                \
+  X(10, DistortionRatio, 10, Rational, Rational) \
+  X(11, Tag11, 11, Rational, Rational)           \
+  X(12, Tag12, 12, TwoLongs, Long)               \
+  X(13, Tag13, 13, Pair, Short)                  \
+  X(14, Tag14, 14, Long, Long)                   \
+  X(15, Tag15, 15, Pair, Short)                  \
+  X(16, Tag16, 16, Bytes, Undefined)             \
+  X(17, DistortionValueB, 17, Pair, Short)
+
 // The camera-information block (data of maker-note tag 0x2001). A pair of
 // 16-bit values is the first and the second 16-bit value of the entry's
 // 4-byte value field.
@@ -48,14 +103,14 @@ struct CameraInfoRecord {
   uint32_t Tag7;
   uint32_t Tag8;
   uint16_t Tag9[2];
-  Rational Tag10;
+  Rational DistortionRatio;  // tag 10: the lens distortion ratio
   Rational Tag11;
   uint32_t Tag12[2];
   uint16_t Tag13[2];
   uint32_t Tag14;
   uint16_t Tag15[2];
   uint8_t Tag16[64];
-  uint16_t Tag17[2];
+  uint16_t DistortionValueB[2];  // tag 17: the second lens distortion value, as two halves
 };
 
 struct MakerNoteRecord {
@@ -63,7 +118,7 @@ struct MakerNoteRecord {
   uint16_t EntryCount;
   uint8_t Tag1[4];
   uint8_t Tag2[8];
-  uint32_t Tag3;
+  uint32_t DistortionValueA;  // tag 3: the first lens distortion value
   uint16_t Tag4;
   uint8_t SerialNumber[16];  // tag 5
   uint8_t Tag6[16];
@@ -80,18 +135,8 @@ struct MakerNoteRecord {
 namespace maker_note_bit {
 inline constexpr uint32_t kSignature = 1u << 0;
 inline constexpr uint32_t kEntryCount = 1u << 1;
-inline constexpr uint32_t kTag1 = 1u << 2;
-inline constexpr uint32_t kTag2 = 1u << 3;
-inline constexpr uint32_t kTag3 = 1u << 4;
-inline constexpr uint32_t kTag4 = 1u << 5;
-inline constexpr uint32_t kSerialNumber = 1u << 6;
-inline constexpr uint32_t kTag6 = 1u << 7;
-inline constexpr uint32_t kTag1001 = 1u << 8;
-inline constexpr uint32_t kTag1002 = 1u << 9;
-inline constexpr uint32_t kTag1003 = 1u << 10;
-inline constexpr uint32_t kClipImageOffset = 1u << 13;
-inline constexpr uint32_t kClipImageLength = 1u << 14;
-inline constexpr uint32_t kCameraInfo = 1u << 15;
+#define MOLVA_MAKER_NOTE_BIT(Tag, Name, Bit, Rule, Type) inline constexpr uint32_t k##Name = 1u << Bit;
+MOLVA_MAKER_NOTE_TAGS(MOLVA_MAKER_NOTE_BIT)
 inline constexpr uint32_t kOtherTag = 1u << 16;
 }  // namespace maker_note_bit
 
@@ -101,6 +146,8 @@ inline constexpr uint32_t kOtherTag = 1u << 16;
 namespace camera_info_bit {
 inline constexpr uint32_t kHeader = 1u << 0;
 inline constexpr uint32_t kEntryCount = 1u << 1;
+MOLVA_CAMERA_INFO_TAGS(MOLVA_MAKER_NOTE_BIT)
+#undef MOLVA_MAKER_NOTE_BIT
 inline constexpr uint32_t ForTag(uint32_t tag) { return tag == 1 ? 1u << 2 : tag == 2 ? 1u << 3 : 1u << tag; }
 inline constexpr uint32_t kOtherTag = 1u << 18;
 }  // namespace camera_info_bit

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <type_traits>
 
 #include "core/blocks.h"
 #include "core/bytes.h"
+#include "core/exif_tags.h"
 #include "core/tag_bits.h"
 #include "maker/maker_note.h"
 #include "platform/platform.h"
@@ -23,26 +25,17 @@
 namespace molva {
 namespace {
 
-enum FieldType : uint16_t {
-  kByte = 1,
-  kAscii = 2,
-  kShort = 3,
-  kLong = 4,
-  kRational = 5,
-  kUndefined = 7,
-  kSLong = 9,
-  kSRational = 10,
-};
+using T = TiffType;
 
-uint32_t UnitSize(uint16_t type) {
+uint32_t UnitSize(TiffType type) {
   switch (type) {
-    case kShort:
+    case T::Short:
       return 2;
-    case kLong:
-    case kSLong:
+    case T::Long:
+    case T::SLong:
       return 4;
-    case kRational:
-    case kSRational:
+    case T::Rational:
+    case T::SRational:
       return 8;
     default:
       return 1;
@@ -58,7 +51,7 @@ constexpr uint32_t kEntrySize = 12;
 
 struct Entry {
   uint16_t tag;
-  uint16_t type;
+  TiffType type;
   uint32_t count;
   // count values of the type, in host order: bytes, uint16_t, uint32_t,
   // Rational or SRational.
@@ -69,7 +62,7 @@ struct Entry {
   uint64_t value_offset;  // from the TIFF header; for out-of-line values
 
   uint64_t ValueBytes() const { return uint64_t{count} * UnitSize(type); }
-  bool OutOfLine() const { return type == kRational || type == kSRational || ValueBytes() > 4; }
+  bool OutOfLine() const { return type == T::Rational || type == T::SRational || ValueBytes() > 4; }
   uint64_t StoredBytes() const { return OutOfLine() ? ValueBytes() + (ValueBytes() & 1) : 0; }
 };
 
@@ -77,7 +70,7 @@ class Ifd {
  public:
   static constexpr uint32_t kMaxEntries = kMaxLayoutEntries;
 
-  void Add(uint16_t tag, uint16_t type, uint32_t count, const void* values, bool zero_last = false) {
+  void Add(uint16_t tag, TiffType type, uint32_t count, const void* values, bool zero_last = false) {
     // The tables below hold fewer tags than the room; a full IFD would be a
     // fault of these tables, and the extra entry is dropped.
     if (count_ == kMaxEntries) return;
@@ -126,7 +119,7 @@ class Ifd {
     for (uint32_t i = 0; i < count_; ++i) {
       const Entry& e = entries_[i];
       w.U16(e.tag);
-      w.U16(e.type);
+      w.U16(static_cast<uint16_t>(e.type));
       w.U32(e.count);
       if (e.OutOfLine()) {
         w.U32(static_cast<uint32_t>(e.value_offset));
@@ -152,26 +145,26 @@ class Ifd {
     out->EntryCount = count_;
     for (uint32_t i = 0; i < count_; ++i) {
       const Entry& e = entries_[i];
-      out->Entries[i] =
-          ExifLayoutEntry{e.tag, e.type, e.count, e.OutOfLine() ? static_cast<uint32_t>(e.value_offset) : 0u};
+      out->Entries[i] = ExifLayoutEntry{e.tag, static_cast<uint16_t>(e.type), e.count,
+                                        e.OutOfLine() ? static_cast<uint32_t>(e.value_offset) : 0u};
     }
   }
 
  private:
   static void WriteValues(ByteWriter& w, const Entry& e) {
     switch (e.type) {
-      case kShort: {
+      case T::Short: {
         const auto* v = static_cast<const uint16_t*>(e.values);
         for (uint32_t i = 0; i < e.count; ++i) w.U16(v[i]);
         break;
       }
-      case kLong:
-      case kSLong: {
+      case T::Long:
+      case T::SLong: {
         const auto* v = static_cast<const uint32_t*>(e.values);
         for (uint32_t i = 0; i < e.count; ++i) w.U32(v[i]);
         break;
       }
-      case kRational: {
+      case T::Rational: {
         const auto* v = static_cast<const Rational*>(e.values);
         for (uint32_t i = 0; i < e.count; ++i) {
           w.U32(v[i].Numerator);
@@ -179,7 +172,7 @@ class Ifd {
         }
         break;
       }
-      case kSRational: {
+      case T::SRational: {
         const auto* v = static_cast<const SRational*>(e.values);
         for (uint32_t i = 0; i < e.count; ++i) {
           w.U32(static_cast<uint32_t>(v[i].Numerator));
@@ -217,159 +210,71 @@ uint32_t TextCountWithZero(const uint8_t* field, size_t room) {
 // Strips the record can hold.
 uint32_t HeldStrips(const IfdRecord& ifd) { return Capped(ifd.StripCount, kMaxStrips); }
 
-// IFD0 and IFD1 share one table.
-void CollectImageIfd(Ifd& out, const uint32_t* tags, IfdRecord& ifd) {
-  using namespace ifd_tag;
-  const uint32_t strips = HeldStrips(ifd);
-  if (HasBit(tags, kImageWidth)) out.Add(256, kLong, 1, &ifd.ImageWidth);
-  if (HasBit(tags, kImageLength)) out.Add(257, kLong, 1, &ifd.ImageLength);
-  if (HasBit(tags, kBitsPerSample)) {
-    const bool three = ifd.BitsPerSample[1] != 0 && ifd.BitsPerSample[2] != 0;
-    out.Add(258, kShort, three ? 3 : 1, ifd.BitsPerSample);
-  }
-  if (HasBit(tags, kCompression)) out.Add(259, kShort, 1, &ifd.Compression);
-  if (HasBit(tags, kPhotometricInterpretation)) out.Add(262, kShort, 1, &ifd.PhotometricInterpretation);
-  if (HasBit(tags, kImageDescription)) {
-    out.Add(270, kAscii, Capped(ifd.ImageDescriptionLength, sizeof ifd.ImageDescription),
-            ifd.ImageDescription);
-  }
-  if (HasBit(tags, kMake)) out.Add(271, kAscii, Capped(ifd.MakeLength, sizeof ifd.Make), ifd.Make);
-  if (HasBit(tags, kModel)) out.Add(272, kAscii, sizeof ifd.Model, ifd.Model);
-  if (HasBit(tags, kStripOffsets)) out.Add(273, kLong, strips, ifd.StripOffsets);
-  if (HasBit(tags, kOrientation)) out.Add(274, kShort, 1, &ifd.Orientation);
-  if (HasBit(tags, kSamplesPerPixel)) out.Add(277, kShort, 1, &ifd.SamplesPerPixel);
-  if (HasBit(tags, kRowsPerStrip)) out.Add(278, kLong, 1, &ifd.RowsPerStrip);
-  if (HasBit(tags, kStripByteCounts)) out.Add(279, kLong, strips, ifd.StripByteCounts);
-  if (HasBit(tags, kXResolution)) out.Add(282, kRational, 1, &ifd.XResolution);
-  if (HasBit(tags, kYResolution)) out.Add(283, kRational, 1, &ifd.YResolution);
-  if (HasBit(tags, kPlanarConfiguration)) out.Add(284, kShort, 1, &ifd.PlanarConfiguration);
-  if (HasBit(tags, kFreeOffsets)) out.Add(288, kLong, 1, &ifd.FreeOffsets);
-  if (HasBit(tags, kFreeByteCounts)) out.Add(289, kLong, 1, &ifd.FreeByteCounts);
-  if (HasBit(tags, kResolutionUnit)) out.Add(296, kShort, 1, &ifd.ResolutionUnit);
-  if (HasBit(tags, kSoftware))
-    out.Add(305, kAscii, Capped(ifd.SoftwareLength, sizeof ifd.Software), ifd.Software);
-  if (HasBit(tags, kDateTime)) out.Add(306, kAscii, sizeof ifd.DateTime, ifd.DateTime);
-  if (HasBit(tags, kWhitePoint)) out.Add(318, kRational, 2, ifd.WhitePoint);
-  if (HasBit(tags, kPrimaryChromaticities)) out.Add(319, kRational, 6, ifd.PrimaryChromaticities);
-  if (HasBit(tags, kJPEGInterchangeFormat)) out.Add(513, kLong, 1, &ifd.JPEGInterchangeFormat);
-  if (HasBit(tags, kJPEGInterchangeFormatLength)) out.Add(514, kLong, 1, &ifd.JPEGInterchangeFormatLength);
-  if (HasBit(tags, kYCbCrCoefficients)) out.Add(529, kRational, 3, ifd.YCbCrCoefficients);
-  if (HasBit(tags, kYCbCrSubSampling)) out.Add(530, kShort, 2, ifd.YCbCrSubSampling);
-  if (HasBit(tags, kYCbCrPositioning)) out.Add(531, kShort, 1, &ifd.YCbCrPositioning);
-  if (HasBit(tags, kReferenceBlackWhite)) out.Add(532, kRational, 6, ifd.ReferenceBlackWhite);
-  if (HasBit(tags, kCopyright))
-    out.Add(33432, kAscii, Capped(ifd.CopyrightLength, sizeof ifd.Copyright), ifd.Copyright);
-  if (HasBit(tags, kExifIfdPointer)) out.Add(34665, kLong, 1, &ifd.ExifIfdPointer);
-  if (HasBit(tags, kGPSInfoIfdPointer)) out.Add(34853, kLong, 1, &ifd.GPSInfoIfdPointer);
+// The number of values of a field as Whole writes it: the elements of an
+// array (the bytes of a text), 1 for a single value.
+template <class Field>
+constexpr uint32_t ValuesIn(const Field&) {
+  return static_cast<uint32_t>(sizeof(Field) / sizeof(std::remove_all_extents_t<Field>));
 }
 
-constexpr uint16_t kMakerNoteTag = 37500;
+// What each count rule of the tag table writes for the field `record.Name`
+// (see exif_tags.h); a rule of one tag has its tag's code.
+#define MOLVA_WRITE_Whole(Tag, Type, Name) out.Add(Tag, T::Type, ValuesIn(record.Name), &record.Name)
+#define MOLVA_WRITE_Length(Tag, Type, Name) \
+  out.Add(Tag, T::Type, Capped(record.Name##Length, sizeof record.Name), record.Name)
+#define MOLVA_WRITE_ZeroedText(Tag, Type, Name) \
+  record.Name[sizeof record.Name - 1] = 0;      \
+  out.Add(Tag, T::Type, TextCountWithZero(record.Name, sizeof record.Name), record.Name)
+// At most 10 characters and the zero byte; the zero is written even when
+// the field holds none there.
+#define MOLVA_WRITE_DateStamp(Tag, Type, Name) \
+  out.Add(Tag, T::Type, TextCountWithZero(record.Name, sizeof record.Name - 1), record.Name, true)
+#define MOLVA_WRITE_HeldStrips(Tag, Type, Name) out.Add(Tag, T::Type, HeldStrips(record), record.Name)
+#define MOLVA_WRITE_BitsPerSample(Tag, Type, Name) \
+  out.Add(Tag, T::Type, record.Name[1] != 0 && record.Name[2] != 0 ? 3 : 1, record.Name)
+#define MOLVA_WRITE_IsoCount(Tag, Type, Name) \
+  out.Add(Tag, T::Type, Capped(record.ISOSpeedRatingsCount, kMaxIsoValues), record.Name)
+#define MOLVA_WRITE_MakerNoteLength(Tag, Type, Name) \
+  out.Add(Tag, T::Type, Capped(record.MakerNoteLength, kMakerNoteRoom), record.Name)
+// The 8 code bytes and the whole 256-byte text area, zeros included.
+#define MOLVA_WRITE_UserCommentArea(Tag, Type, Name)            \
+  std::memcpy(user_comment, record.UserCommentCode, 8);         \
+  std::memcpy(user_comment + 8, record.UserComment, kTextRoom); \
+  out.Add(Tag, T::Type, 8 + kTextRoom, user_comment)
+#define MOLVA_WRITE_None(Tag, Type, Name)
+
+#define MOLVA_WRITE_ENTRY(Tag, Name, Word, Mask, Mark, Read, Kind, Type, Count, Room) \
+  if (HasBit(tags, TagBit{Word, Mask})) {                                             \
+    MOLVA_WRITE_##Count(Tag, Type, Name);                                             \
+  }
+
+// IFD0 and IFD1 share one table.
+void CollectImageIfd(Ifd& out, const uint32_t* tags, IfdRecord& record) {
+  MOLVA_IMAGE_TAGS(MOLVA_WRITE_ENTRY)
+}
 
 // The Exif IFD. user_comment: 264 bytes of room for the code and the text.
-void CollectExifIfd(Ifd& out, const uint32_t* tags, ExifIfdRecord& exif, uint8_t* user_comment) {
-  using namespace exif_tag;
-  if (HasBit(tags, kExposureTime)) out.Add(33434, kRational, 1, &exif.ExposureTime);
-  if (HasBit(tags, kFNumber)) out.Add(33437, kRational, 1, &exif.FNumber);
-  if (HasBit(tags, kExposureProgram)) out.Add(34850, kShort, 1, &exif.ExposureProgram);
-  if (HasBit(tags, kISOSpeedRatings)) {
-    out.Add(34855, kShort, Capped(exif.ISOSpeedRatingsCount, kMaxIsoValues), exif.ISOSpeedRatings);
-  }
-  if (HasBit(tags, kExifVersion)) out.Add(36864, kUndefined, 4, exif.ExifVersion);
-  if (HasBit(tags, kDateTimeOriginal))
-    out.Add(36867, kAscii, sizeof exif.DateTimeOriginal, exif.DateTimeOriginal);
-  if (HasBit(tags, kDateTimeDigitized)) {
-    out.Add(36868, kAscii, sizeof exif.DateTimeDigitized, exif.DateTimeDigitized);
-  }
-  if (HasBit(tags, kComponentsConfiguration)) out.Add(37121, kUndefined, 4, exif.ComponentsConfiguration);
-  if (HasBit(tags, kCompressedBitsPerPixel)) out.Add(37122, kRational, 1, &exif.CompressedBitsPerPixel);
-  if (HasBit(tags, kShutterSpeedValue)) out.Add(37377, kSRational, 1, &exif.ShutterSpeedValue);
-  if (HasBit(tags, kApertureValue)) out.Add(37378, kRational, 1, &exif.ApertureValue);
-  if (HasBit(tags, kBrightnessValue)) out.Add(37379, kSRational, 1, &exif.BrightnessValue);
-  if (HasBit(tags, kExposureBiasValue)) out.Add(37380, kSRational, 1, &exif.ExposureBiasValue);
-  if (HasBit(tags, kMaxApertureValue)) out.Add(37381, kRational, 1, &exif.MaxApertureValue);
-  if (HasBit(tags, kSubjectDistance)) out.Add(37382, kRational, 1, &exif.SubjectDistance);
-  if (HasBit(tags, kMeteringMode)) out.Add(37383, kShort, 1, &exif.MeteringMode);
-  if (HasBit(tags, kLightSource)) out.Add(37384, kShort, 1, &exif.LightSource);
-  if (HasBit(tags, kFlash)) out.Add(37385, kShort, 1, &exif.Flash);
-  if (HasBit(tags, kFocalLength)) out.Add(37386, kRational, 1, &exif.FocalLength);
-  if (HasBit(tags, kMakerNote)) {
-    out.Add(kMakerNoteTag, kUndefined, Capped(exif.MakerNoteLength, kMakerNoteRoom), exif.MakerNote);
-  }
-  if (HasBit(tags, kUserComment)) {
-    // The 8 code bytes and the whole 256-byte text area, zeros included.
-    std::memcpy(user_comment, exif.UserCommentCode, 8);
-    std::memcpy(user_comment + 8, exif.UserComment, kTextRoom);
-    out.Add(37510, kUndefined, 8 + kTextRoom, user_comment);
-  }
-  if (HasBit(tags, kFlashpixVersion)) out.Add(40960, kUndefined, 4, exif.FlashpixVersion);
-  if (HasBit(tags, kColorSpace)) out.Add(40961, kShort, 1, &exif.ColorSpace);
-  if (HasBit(tags, kPixelXDimension)) out.Add(40962, kLong, 1, &exif.PixelXDimension);
-  if (HasBit(tags, kPixelYDimension)) out.Add(40963, kLong, 1, &exif.PixelYDimension);
-  if (HasBit(tags, kRelatedSoundFile))
-    out.Add(40964, kAscii, sizeof exif.RelatedSoundFile, exif.RelatedSoundFile);
-  if (HasBit(tags, kInteroperabilityIfdPointer)) out.Add(40965, kLong, 1, &exif.InteroperabilityIfdPointer);
-  if (HasBit(tags, kExposureIndex)) out.Add(41493, kRational, 1, &exif.ExposureIndex);
-  if (HasBit(tags, kSensingMethod)) out.Add(41495, kShort, 1, &exif.SensingMethod);
-  if (HasBit(tags, kFileSource)) out.Add(41728, kUndefined, 1, &exif.FileSource);
-  if (HasBit(tags, kSceneType)) out.Add(41729, kUndefined, 1, &exif.SceneType);
-  if (HasBit(tags, kExposureMode)) out.Add(41986, kShort, 1, &exif.ExposureMode);
-  if (HasBit(tags, kWhiteBalance)) out.Add(41987, kShort, 1, &exif.WhiteBalance);
-  if (HasBit(tags, kSceneCaptureType)) out.Add(41990, kShort, 1, &exif.SceneCaptureType);
-  if (HasBit(tags, kSharpness)) out.Add(41994, kShort, 1, &exif.Sharpness);
+void CollectExifIfd(Ifd& out, const uint32_t* tags, ExifIfdRecord& record, uint8_t* user_comment) {
+  MOLVA_EXIF_TAGS(MOLVA_WRITE_ENTRY)
 }
 
-void CollectGpsIfd(Ifd& out, uint32_t tags, GpsIfdRecord& gps) {
-  const auto has = [tags](uint32_t tag) { return (tags & gps_tag::ForTag(tag).mask) != 0; };
-  if (has(0)) out.Add(0, kByte, 4, gps.GPSVersionID);
-  if (has(1)) out.Add(1, kAscii, 2, gps.GPSLatitudeRef);
-  if (has(2)) out.Add(2, kRational, 3, gps.GPSLatitude);
-  if (has(3)) out.Add(3, kAscii, 2, gps.GPSLongitudeRef);
-  if (has(4)) out.Add(4, kRational, 3, gps.GPSLongitude);
-  if (has(5)) out.Add(5, kByte, 1, &gps.GPSAltitudeRef);
-  if (has(6)) out.Add(6, kRational, 1, &gps.GPSAltitude);
-  if (has(7)) out.Add(7, kRational, 3, gps.GPSTimeStamp);
-  if (has(8)) {
-    gps.GPSSatellites[sizeof gps.GPSSatellites - 1] = 0;
-    out.Add(8, kAscii, TextCountWithZero(gps.GPSSatellites, sizeof gps.GPSSatellites), gps.GPSSatellites);
-  }
-  if (has(9)) out.Add(9, kAscii, 2, gps.GPSStatus);
-  if (has(10)) out.Add(10, kAscii, 2, gps.GPSMeasureMode);
-  if (has(11)) out.Add(11, kRational, 1, &gps.GPSDOP);
-  if (has(12)) out.Add(12, kAscii, 2, gps.GPSSpeedRef);
-  if (has(13)) out.Add(13, kRational, 1, &gps.GPSSpeed);
-  if (has(14)) out.Add(14, kAscii, 2, gps.GPSTrackRef);
-  if (has(15)) out.Add(15, kRational, 1, &gps.GPSTrack);
-  if (has(16)) out.Add(16, kAscii, 2, gps.GPSImgDirectionRef);
-  if (has(17)) out.Add(17, kRational, 1, &gps.GPSImgDirection);
-  if (has(18)) {
-    gps.GPSMapDatum[sizeof gps.GPSMapDatum - 1] = 0;
-    out.Add(18, kAscii, TextCountWithZero(gps.GPSMapDatum, sizeof gps.GPSMapDatum), gps.GPSMapDatum);
-  }
-  if (has(19)) out.Add(19, kAscii, 2, gps.GPSDestLatitudeRef);
-  if (has(20)) out.Add(20, kRational, 3, gps.GPSDestLatitude);
-  if (has(21)) out.Add(21, kAscii, 2, gps.GPSDestLongitudeRef);
-  if (has(22)) out.Add(22, kRational, 3, gps.GPSDestLongitude);
-  if (has(23)) out.Add(23, kAscii, 2, gps.GPSDestBearingRef);
-  if (has(24)) out.Add(24, kRational, 1, &gps.GPSDestBearing);
-  if (has(25)) out.Add(25, kAscii, 2, gps.GPSDestDistanceRef);
-  if (has(26)) out.Add(26, kRational, 1, &gps.GPSDestDistance);
-  if (has(27)) out.Add(27, kUndefined, sizeof gps.GPSProcessingMethod, gps.GPSProcessingMethod);
-  if (has(28)) out.Add(28, kUndefined, sizeof gps.GPSAreaInformation, gps.GPSAreaInformation);
-  if (has(29)) {
-    // At most 10 characters and the zero byte; the zero is written even
-    // when the field holds none there.
-    out.Add(29, kAscii, TextCountWithZero(gps.GPSDateStamp, sizeof gps.GPSDateStamp - 1), gps.GPSDateStamp,
-            /*zero_last=*/true);
-  }
-  if (has(30)) out.Add(30, kShort, 1, &gps.GPSDifferential);
+void CollectGpsIfd(Ifd& out, const uint32_t* tags, GpsIfdRecord& record) { MOLVA_GPS_TAGS(MOLVA_WRITE_ENTRY) }
+
+void CollectInteropIfd(Ifd& out, const uint32_t* tags, InteropIfdRecord& record) {
+  MOLVA_INTEROP_TAGS(MOLVA_WRITE_ENTRY)
 }
 
-void CollectInteropIfd(Ifd& out, uint32_t tags, InteropIfdRecord& interop) {
-  if (tags & interop_tag::kInteroperabilityIndex.mask) out.Add(1, kAscii, 4, interop.InteroperabilityIndex);
-  if (tags & interop_tag::kInteroperabilityVersion.mask) {
-    out.Add(2, kUndefined, 4, interop.InteroperabilityVersion);
-  }
-}
+#undef MOLVA_WRITE_ENTRY
+#undef MOLVA_WRITE_Whole
+#undef MOLVA_WRITE_Length
+#undef MOLVA_WRITE_ZeroedText
+#undef MOLVA_WRITE_DateStamp
+#undef MOLVA_WRITE_HeldStrips
+#undef MOLVA_WRITE_BitsPerSample
+#undef MOLVA_WRITE_IsoCount
+#undef MOLVA_WRITE_MakerNoteLength
+#undef MOLVA_WRITE_UserCommentArea
+#undef MOLVA_WRITE_None
 
 // Stores strip i at base + the byte counts of the strips before it; false
 // when an offset does not fit in 32 bits.
@@ -396,6 +301,18 @@ uint32_t U32(uint64_t v) { return static_cast<uint32_t>(v); }
 
 }  // namespace
 
+uint32_t WrittenTextBytes(const FieldInfo& field) {
+  const uint32_t room = field.room != 0 ? field.room : static_cast<uint32_t>(field.size);
+  switch (field.write) {
+    case WriteCount::ZeroedText:
+      return room - 1;
+    case WriteCount::DateStamp:
+      return room - 2;
+    default:
+      return room;
+  }
+}
+
 ResultCode BuildExifBlock(MemBlock* block, uint32_t* size, uint32_t mode, TiffScanState& scan,
                           TiffRecord& record, MemBlock thumbnail, uint32_t thumbnail_size,
                           ExifLayout* layout) {
@@ -416,8 +333,8 @@ ResultCode BuildExifBlock(MemBlock* block, uint32_t* size, uint32_t mode, TiffSc
   uint8_t user_comment[8 + kTextRoom];
   CollectImageIfd(ifd0, scan.Ifd0Tags, record.Ifd0);
   if (has_exif) CollectExifIfd(exif, scan.ExifTags, record.ExifIfd, user_comment);
-  if (has_gps) CollectGpsIfd(gps, scan.GpsTags, record.GpsIfd);
-  if (has_interop) CollectInteropIfd(interop, scan.InteropTags, record.InteropIfd);
+  if (has_gps) CollectGpsIfd(gps, &scan.GpsTags, record.GpsIfd);
+  if (has_interop) CollectInteropIfd(interop, &scan.InteropTags, record.InteropIfd);
   if (has_thumbnail) CollectImageIfd(ifd1, scan.Ifd1Tags, record.Ifd1);
 
   // 2. Places, from the TIFF header; the free area is the block's last
@@ -512,7 +429,7 @@ ResultCode BuildExifBlock(MemBlock* block, uint32_t* size, uint32_t mode, TiffSc
   ifd0.Write(w, i0.NextIfdOffset);
   if (has_exif) {
     uint64_t note_at = 0;
-    if (exif.ValueOffsetOf(kMakerNoteTag, &note_at)) {
+    if (exif.ValueOffsetOf(tag_number::kMakerNote, &note_at)) {
       // Rebuilds the maker note for its new place; one that cannot be
       // rebuilt (it would grow, or the reader refuses it) is written as it
       // stands, its offsets moved along with it.
@@ -585,11 +502,11 @@ ResultCode BuildMpfSegment(MemBlock* block, uint32_t* size, uint32_t mode, uint3
   }
   Ifd index;
   if (mpf_tags & mpf_tag::kMPFVersion) {
-    index.Add(45056, kUndefined, Capped(mpf.MPFVersionCount, sizeof mpf.MPFVersion), mpf.MPFVersion);
+    index.Add(45056, T::Undefined, Capped(mpf.MPFVersionCount, sizeof mpf.MPFVersion), mpf.MPFVersion);
   }
   if (mpf_tags & mpf_tag::kNumberOfImages)
-    index.Add(45057, kLong, Capped(mpf.NumberOfImagesCount, 1), &images);
-  if (mpf_tags & mpf_tag::kMPEntry) index.Add(45058, kUndefined, entry_bytes, mpf.MPEntry);
+    index.Add(45057, T::Long, Capped(mpf.NumberOfImagesCount, 1), &images);
+  if (mpf_tags & mpf_tag::kMPEntry) index.Add(45058, T::Undefined, entry_bytes, mpf.MPEntry);
   index.Place(kIfd0Offset);
 
   const uint32_t head = mode == kMpfApp2Mode ? kMpfSegmentHeaderSize : 0;

@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "core/records.h"
+#include "core/tag_fields.h"
 #include "molva.h"
 
 namespace molva {
@@ -90,6 +91,12 @@ struct ExifLayout {
 ResultCode BuildExifBlock(MemBlock* block, uint32_t* size, uint32_t mode, TiffScanState& scan,
                           TiffRecord& record, MemBlock thumbnail, uint32_t thumbnail_size,
                           ExifLayout* layout = nullptr);
+
+// The most bytes of a text or byte field that BuildExifBlock writes: the
+// reader's room, less the last byte of the texts it writes with a zero
+// there (GPSSatellites, GPSMapDatum; GPSDateStamp keeps ten characters);
+// the whole field for the others.
+uint32_t WrittenTextBytes(const FieldInfo& field);
 
 // Builds the multi-picture segment from the MPF area: the MP header and the
 // MP Index IFD with the entries marked in mpf_tags (MPFVersion, NumberOfImages

@@ -157,55 +157,22 @@ LossPlace PlaceOf(IfdKind kind, bool ifd1) {
   }
 }
 
-// Tags whose data the walk checks by structure rather than as a value.
+// Tags whose data the walk checks by structure rather than as a value:
+// offsets and pointers, strips, the free area, the maker note.
 bool IsStructural(IfdKind kind, uint16_t tag) {
-  if (kind == IfdKind::kImage) {
-    switch (tag) {
-      case 273:    // StripOffsets
-      case 279:    // StripByteCounts
-      case 288:    // FreeOffsets
-      case 289:    // FreeByteCounts
-      case 513:    // JPEGInterchangeFormat
-      case 514:    // JPEGInterchangeFormatLength
-      case 34665:  // ExifIfdPointer
-      case 34853:  // GPSInfoIfdPointer
-        return true;
-      default:
-        return false;
-    }
-  }
-  return kind == IfdKind::kExif && (tag == 37500 || tag == 40965);  // MakerNote, interoperability pointer
-}
-
-// What the writer keeps of a text field: the room of the record, less the
-// byte the serialiser zeroes in two GPS texts.
-uint32_t TextRoom(IfdKind kind, uint16_t tag) {
-  switch (kind) {
-    case IfdKind::kImage:
-      return tag == 306 ? kDateTimeRoom : tag == 272 ? kModelRoom : kTextRoom;
-    case IfdKind::kExif:
-      return 20;  // DateTimeOriginal, DateTimeDigitized: 20 bytes whatever the count
-    case IfdKind::kGps:
-      switch (tag) {
-        case 8:
-          return kGpsLongTextRoom - 1;  // GPSSatellites: its last byte is written as zero
-        case 18:
-          return kGpsMapDatumRoom - 1;  // GPSMapDatum: likewise
-        case 29:
-          return kGpsDateStampRoom - 2;  // GPSDateStamp: ten characters and the zero
-        default:
-          return 2;  // the reference tags: two bytes of the value field
-      }
+  const FieldInfo* f = FindField(kind, tag);
+  if (f == nullptr) return false;
+  switch (f->read) {
+    case ReadRule::FieldLong:
+    case ReadRule::Strips:
+    case ReadRule::StripOffsets:
+    case ReadRule::FreeOffsets:
+    case ReadRule::FreeByteCounts:
+    case ReadRule::MakerNote:
+      return true;
     default:
-      return 4;
+      return false;
   }
-}
-
-// Tags whose bytes the reader takes from the value field as they stand.
-bool ReadFromField(IfdKind kind, const FieldInfo& f) {
-  if (kind == IfdKind::kInterop) return true;
-  if (kind == IfdKind::kGps && f.kind == FieldKind::kText) return f.size == 2;
-  return f.kind == FieldKind::kBytes && f.size == 4;
 }
 
 class IfdCheck {
@@ -242,13 +209,13 @@ class IfdCheck {
     const uint64_t at = d_.base + e.field - 8;  // the entry itself
     const std::string shape = EntryShape(e.type, e.count);
     const uint64_t bytes = ValueBytes(e.type, e.count);
-    if (kind == IfdKind::kImage && e.tag == 315) {
-      sink_.Add(LossKind::kDropped, place, e.tag, name, at, bytes, shape + ": read, but never written");
-      return;
-    }
     if (f == nullptr) {
       sink_.Add(LossKind::kDropped, place, e.tag, name, at, bytes,
                 shape + ": the library does not keep this tag");
+      return;
+    }
+    if (!f->written()) {
+      sink_.Add(LossKind::kDropped, place, e.tag, name, at, bytes, shape + ": read, but never written");
       return;
     }
     if (!HasBit(tags, f->bit)) {
@@ -261,7 +228,7 @@ class IfdCheck {
       sink_.Add(LossKind::kDropped, place, e.tag, name, at, 0,
                 "met " + std::to_string(times) + " times: only the last is written");
     }
-    Capacity(e, kind, *f, place, name, at);
+    Capacity(e, *f, place, name, at);
   }
 
  private:
@@ -280,15 +247,15 @@ class IfdCheck {
   }
 
   // What the serialiser writes of a kept tag, against what the file holds.
-  void Capacity(const IfdEntry& e, IfdKind kind, const FieldInfo& f, LossPlace place, const char* name,
-                uint64_t at) {
+  void Capacity(const IfdEntry& e, const FieldInfo& f, LossPlace place, const char* name, uint64_t at) {
     const EntryData data = Locate(d_, e);
     const std::string shape = EntryShape(e.type, e.count);
     const std::string outside = shape + ": its value lies outside the data and is written as zeros";
-    switch (f.kind) {
-      case FieldKind::kU8:
-      case FieldKind::kU16:
-      case FieldKind::kU32:
+    switch (f.read) {
+      case ReadRule::FirstShort:
+      case ReadRule::ShortOrLong:
+      case ReadRule::FirstByte:
+      case ReadRule::FieldLong:
         // One value, from the value field.
         if (!data.in_field) {
           NotKept(place, e.tag, name, at, data.bytes, shape + ": only a value in the entry itself is read");
@@ -296,19 +263,24 @@ class IfdCheck {
           CutValues(place, e.tag, name, at, e.count, 1);
         }
         return;
-      case FieldKind::kU16s:
-        if (e.tag == 258 && e.count == 2) {
+      case ReadRule::BitsPerSample:
+        if (e.count == 2) {
           NotKept(place, e.tag, name, at, data.bytes, shape + ": one or three values are read");
-        } else if (e.tag == 530 && !data.in_field) {
-          NotKept(place, e.tag, name, at, data.bytes, shape + ": only values in the entry itself are read");
         } else if (e.count > f.count) {
           CutValues(place, e.tag, name, at, e.count, f.count);
-        } else if (e.tag == 258 && e.count == 3 && !data.inside) {
+        } else if (e.count == 3 && !data.inside) {
           NotKept(place, e.tag, name, at, data.bytes, outside);
         }
         return;
-      case FieldKind::kRationals:
-      case FieldKind::kSRationals:
+      case ReadRule::FieldShorts:
+        if (!data.in_field) {
+          NotKept(place, e.tag, name, at, data.bytes, shape + ": only values in the entry itself are read");
+        } else if (e.count > f.count) {
+          CutValues(place, e.tag, name, at, e.count, f.count);
+        }
+        return;
+      case ReadRule::Rationals:
+      case ReadRule::SRationals:
         // Always read at the offset, with the field's number of values.
         if (!d_.tiff.Contains(e.value, size_t{8} * f.count)) {
           NotKept(place, e.tag, name, at, data.bytes, outside);
@@ -316,14 +288,14 @@ class IfdCheck {
           CutValues(place, e.tag, name, at, e.count, f.count);
         }
         return;
-      case FieldKind::kIso:
+      case ReadRule::IsoValues:
         if (e.count > kMaxIsoValues) {
           CutValues(place, e.tag, name, at, e.count, kMaxIsoValues);
         } else if (!data.inside && e.count > 2) {
           NotKept(place, e.tag, name, at, data.bytes, outside);
         }
         return;
-      case FieldKind::kUserComment:
+      case ReadRule::UserComment:
         if (!data.inside) {
           NotKept(place, e.tag, name, at, data.bytes, outside);
         } else if (MeaningfulBytes(data.view) > 8 + kTextRoom) {
@@ -332,20 +304,26 @@ class IfdCheck {
                         " bytes of text, the first " + std::to_string(kTextRoom) + " written");
         }
         return;
-      case FieldKind::kText:
-      case FieldKind::kBytes:
-        Text(e, kind, f, data, place, name, at);
+      case ReadRule::FieldBytes:
+      case ReadRule::Text:
+      case ReadRule::CountedText:
+      case ReadRule::DateAt:
+      case ReadRule::RelatedSoundFile:
+        Text(e, f, data, place, name, at);
         return;
-      case FieldKind::kStrips:
-      case FieldKind::kMakerNote:
+      case ReadRule::Strips:
+      case ReadRule::StripOffsets:
+      case ReadRule::FreeOffsets:
+      case ReadRule::FreeByteCounts:
+      case ReadRule::MakerNote:
         return;  // checked by structure
     }
   }
 
-  void Text(const IfdEntry& e, IfdKind kind, const FieldInfo& f, const EntryData& data, LossPlace place,
-            const char* name, uint64_t at) {
+  void Text(const IfdEntry& e, const FieldInfo& f, const EntryData& data, LossPlace place, const char* name,
+            uint64_t at) {
     const std::string shape = EntryShape(e.type, e.count);
-    if (kind == IfdKind::kExif && e.tag == 40964) {  // RelatedSoundFile
+    if (f.read == ReadRule::RelatedSoundFile) {
       if (e.count != 13) {
         NotKept(place, e.tag, name, at, data.bytes,
                 shape + ": only 13-byte names are kept; 13 zero bytes are written");
@@ -355,8 +333,9 @@ class IfdCheck {
       }
       return;
     }
-    if (ReadFromField(kind, f)) {
-      const uint32_t room = f.kind == FieldKind::kBytes ? 4 : TextRoom(kind, e.tag);
+    const uint32_t room = WrittenTextBytes(f);
+    if (f.read == ReadRule::FieldBytes) {
+      // The bytes of the value field as they stand.
       if (!data.in_field) {
         NotKept(place, e.tag, name, at, data.bytes, shape + ": only bytes in the entry itself are read");
       } else if (MeaningfulBytes(data.view) > room) {
@@ -364,24 +343,17 @@ class IfdCheck {
       }
       return;
     }
-    uint32_t room = TextRoom(kind, e.tag);
-    if (f.kind == FieldKind::kBytes)
-      room = static_cast<uint32_t>(f.size);  // GPSProcessingMethod, GPSAreaInformation
-    ByteView value = data.view;
-    if (kind == IfdKind::kExif) {
-      // DateTimeOriginal and DateTimeDigitized are read at the offset
-      // whatever the count says.
-      if (data.in_field) {
-        NotKept(place, e.tag, name, at, data.bytes, shape + ": only a value at an offset is read");
-        return;
-      }
+    if (f.read == ReadRule::DateAt && data.in_field) {
+      // Read at the offset whatever the count says.
+      NotKept(place, e.tag, name, at, data.bytes, shape + ": only a value at an offset is read");
+      return;
     }
     if (!data.inside) {
       NotKept(place, e.tag, name, at, data.bytes,
               shape + ": its value lies outside the data and is written as zeros");
       return;
     }
-    const size_t meaningful = e.type == 2 ? MeaningfulText(value) : MeaningfulBytes(value);
+    const size_t meaningful = e.type == 2 ? MeaningfulText(data.view) : MeaningfulBytes(data.view);
     if (meaningful > room) CutBytes(place, e.tag, name, at, meaningful, room);
   }
 
@@ -505,7 +477,7 @@ NewHead LayOutNewHead(const TiffData& d, const TiffScanState& scan, const TiffRe
   head.free_area_offset = layout->FreeAreaOffset;
   const ExifLayoutIfd& exif = layout->Ifds[kLayoutExif];
   for (uint32_t i = 0; exif.Written && i < exif.EntryCount && i < kMaxLayoutEntries; ++i) {
-    if (exif.Entries[i].Tag != 37500) continue;
+    if (exif.Entries[i].Tag != tag_number::kMakerNote) continue;
     head.has_note = true;
     head.note_offset =
         exif.Entries[i].ValueOffset != 0 ? exif.Entries[i].ValueOffset : exif.Offset + 2 + 12 * i + 8;
@@ -643,7 +615,7 @@ uint64_t StripBytes(const TiffData& d, const IfdEntries& entries, const IfdRecor
   if (ifd.StripCount <= kMaxStrips) return sum;
   const IfdEntry* counts = nullptr;
   for (const IfdEntry& e : entries.entries) {
-    if (e.tag == 279) counts = &e;
+    if (e.tag == tag_number::kStripByteCounts) counts = &e;
   }
   if (counts == nullptr) return sum;
   const uint64_t unit = counts->type == 3 ? 2 : 4;
@@ -671,12 +643,14 @@ void CheckThumbnail(const TiffData& d, const IfdEntries& entries, const IfdRecor
                     Sink& sink) {
   if (ifd1.StripByteCounts[0] == 0) return;
   if (ifd1.StripCount > 1) {
-    sink.Add(LossKind::kCut, LossPlace::kIfd1, 273, "StripOffsets", d.base + ifd1_offset,
+    sink.Add(LossKind::kCut, LossPlace::kIfd1, tag_number::kStripOffsets,
+             TagName(IfdKind::kImage, tag_number::kStripOffsets), d.base + ifd1_offset,
              StripBytes(d, entries, ifd1, 0), ifd1.StripByteCounts[0], false,
              std::to_string(ifd1.StripCount) + " strips: only the first is carried, as the thumbnail");
   }
   if (ifd1.JPEGInterchangeFormatLength != 0 && ifd1.JPEGInterchangeFormat != ifd1.StripOffsets[0]) {
-    sink.Add(LossKind::kDropped, LossPlace::kIfd1, 513, "JPEGInterchangeFormat",
+    sink.Add(LossKind::kDropped, LossPlace::kIfd1, tag_number::kJPEGInterchangeFormat,
+             TagName(IfdKind::kImage, tag_number::kJPEGInterchangeFormat),
              d.base + ifd1.JPEGInterchangeFormat, ifd1.JPEGInterchangeFormatLength,
              "the JPEG thumbnail is replaced by the first strip");
   }
@@ -692,14 +666,16 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
   const IfdEntries ifd0_entries = ReadEntries(d, record.Ifd0Offset);
   check.Entries(ifd0_entries, IfdKind::kImage, false, scan.Ifd0Tags);
   if (HasBit(scan.Ifd0Tags, ifd_tag::kJPEGInterchangeFormat) && ifd0.JPEGInterchangeFormatLength != 0) {
-    sink.Add(LossKind::kBroken, LossPlace::kIfd0, 513, "JPEGInterchangeFormat",
+    sink.Add(LossKind::kBroken, LossPlace::kIfd0, tag_number::kJPEGInterchangeFormat,
+             TagName(IfdKind::kImage, tag_number::kJPEGInterchangeFormat),
              d.base + ifd0.JPEGInterchangeFormat, ifd0.JPEGInterchangeFormatLength,
              "the stream it locates is not carried; the offset is written as it stands and points elsewhere");
   }
   if (!d.whole_file && HasBit(scan.Ifd0Tags, ifd_tag::kStripOffsets) && ifd0.StripCount != 0) {
     // The serialiser places IFD0's strips behind the head, where a TIFF file
     // has them; in an APP1 segment nothing is there.
-    sink.Add(LossKind::kBroken, LossPlace::kIfd0, 273, "StripOffsets", d.base + record.Ifd0Offset,
+    sink.Add(LossKind::kBroken, LossPlace::kIfd0, tag_number::kStripOffsets,
+             TagName(IfdKind::kImage, tag_number::kStripOffsets), d.base + record.Ifd0Offset,
              StripBytes(d, ifd0_entries, ifd0, 0),
              Count(ifd0.StripCount, "strip", "strips") +
                  ": their data is not carried, and the offsets written point behind the segment");
@@ -710,7 +686,8 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
     // writes nothing, and the report says so rather than nothing.
     const uint32_t beyond = ifd0.StripCount - kMaxStrips;
     const uint64_t bytes = StripBytes(d, ifd0_entries, ifd0, kMaxStrips);
-    sink.Add(LossKind::kDropped, LossPlace::kIfd0, 273, "StripOffsets", d.base + record.Ifd0Offset, bytes,
+    sink.Add(LossKind::kDropped, LossPlace::kIfd0, tag_number::kStripOffsets,
+             TagName(IfdKind::kImage, tag_number::kStripOffsets), d.base + record.Ifd0Offset, bytes,
              Count(ifd0.StripCount, "strip", "strips") + ": the library holds the first " +
                  std::to_string(kMaxStrips) + " and cannot carry the " + std::to_string(beyond) +
                  " beyond them (" + Count(bytes, "byte", "bytes") +
@@ -732,7 +709,7 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
       CheckChain(d, exif.next, "the Exif IFD", 0, sink);
       const IfdEntry* note = nullptr;
       for (const IfdEntry& e : exif.entries) {
-        if (e.tag == 37500) note = &e;
+        if (e.tag == tag_number::kMakerNote) note = &e;
       }
       if (note != nullptr && HasBit(scan.ExifTags, exif_tag::kMakerNote)) {
         clip_fits = CheckMakerNote(d, scan, record.ExifIfd, note->count, head.note_offset,
@@ -776,7 +753,8 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
       CheckThumbnail(d, ifd1, record.Ifd1, ifd0.NextIfdOffset, sink);
       if (HasBit(scan.Ifd1Tags, ifd_tag::kFreeOffsets) &&
           HoldsData(d.tiff.From(record.Ifd1.FreeOffsets).First(record.Ifd1.FreeByteCounts))) {
-        sink.Add(LossKind::kDropped, LossPlace::kIfd1, 288, "FreeOffsets", d.base + record.Ifd1.FreeOffsets,
+        sink.Add(LossKind::kDropped, LossPlace::kIfd1, tag_number::kFreeOffsets,
+                 TagName(IfdKind::kImage, tag_number::kFreeOffsets), d.base + record.Ifd1.FreeOffsets,
                  record.Ifd1.FreeByteCounts, "IFD1's free area is not carried");
       }
     }
@@ -791,7 +769,7 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
 }
 
 void ClipImageLost(const std::string& why, Sink& sink) {
-  sink.Add(LossKind::kDropped, LossPlace::kNewValue, 37500, "clip image", 0, 0,
+  sink.Add(LossKind::kDropped, LossPlace::kNewValue, tag_number::kMakerNote, "clip image", 0, 0,
            "the clip image would be stored, but no maker note would tell where: " + why);
 }
 

@@ -15,6 +15,7 @@
 #include "core/records.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "core/tag_fields.h"
 #include "maker/maker_note.h"
 #include "media/riff_chunks.h"
 #include "media/riff_items.h"
@@ -587,8 +588,8 @@ ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossRepor
   if (edit.new_text_known && edit.new_text_bytes > kTextRoom &&
       HasBit(edit.exif_tags, exif_tag::kUserComment) &&
       (edit.rebuild == Rebuild::kJpegHead || edit.rebuild == Rebuild::kTiffHead)) {
-    sink.Add(LossKind::kCut, LossPlace::kNewValue, 37510, "UserComment", 0, edit.new_text_bytes, kTextRoom,
-             false,
+    sink.Add(LossKind::kCut, LossPlace::kNewValue, tag_number::kUserComment,
+             TagName(IfdKind::kExif, tag_number::kUserComment), 0, edit.new_text_bytes, kTextRoom, false,
              "the new text takes " + loss::Count(edit.new_text_bytes, "byte", "bytes") + "; the first " +
                  std::to_string(kTextRoom) + " are written");
   }

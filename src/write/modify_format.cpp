@@ -10,6 +10,7 @@
 #include "core/bytes.h"
 #include "core/checks.h"
 #include "core/container.h"
+#include "core/exif_tags.h"
 #include "platform/platform.h"
 #include "write/jpeg_transform.h"
 #include "write/output_block.h"
@@ -21,10 +22,6 @@ namespace {
 constexpr uint16_t kSoi = 0xFFD8;
 constexpr uint16_t kApp1 = 0xFFE1;
 constexpr uint16_t kSos = 0xFFDA;
-constexpr uint16_t kExifIfdPointerTag = 34665;
-constexpr uint16_t kGpsIfdPointerTag = 34853;
-constexpr uint16_t kInteropIfdPointerTag = 40965;
-constexpr uint16_t kMakerNoteTag = 37500;
 constexpr size_t kEntrySize = 12;
 constexpr size_t kMarkTextBytes = 64;
 constexpr char kMark[8] = {'M', 'D', '4', '9', '2', '1', ':', '\0'};
@@ -123,7 +120,8 @@ bool PointerOf(const ByteView& tiff, ByteOrder order, const Ifd& ifd, uint16_t t
 bool MakerNoteBytes(const ByteView& tiff, ByteOrder order, const Ifd& exif, size_t* start, size_t* count) {
   size_t at = 0;
   uint32_t n = 0;
-  if (!FindEntry(tiff, order, exif, kMakerNoteTag, &at) || !tiff.U32(at + 4, order, &n)) return false;
+  if (!FindEntry(tiff, order, exif, tag_number::kMakerNote, &at) || !tiff.U32(at + 4, order, &n))
+    return false;
   size_t location = at + 8;
   if (n > 4) {
     uint32_t offset = 0;
@@ -187,15 +185,15 @@ ResultCode Convert(MutableByteView image, Converted* c) {
     return true;
   };
   Ifd exif, other;
-  if (pointed_ifd(ifd0, kExifIfdPointerTag, &exif)) {
+  if (pointed_ifd(ifd0, tag_number::kExifIfdPointer, &exif)) {
     size_t note_start = 0, note_count = 0;
     if (MakerNoteBytes(tv, order, exif, &note_start, &note_count)) {
       MarkMakerNote(tiff, note_start, note_count);
       structure_end = std::max<uint64_t>(structure_end, uint64_t{note_start} + note_count);
     }
-    pointed_ifd(exif, kInteropIfdPointerTag, &other);
+    pointed_ifd(exif, tag_number::kInteroperabilityIfdPointer, &other);
   }
-  pointed_ifd(ifd0, kGpsIfdPointerTag, &other);
+  pointed_ifd(ifd0, tag_number::kGPSInfoIfdPointer, &other);
 
   uint32_t ifd1_offset = 0;
   tv.U32(ifd0.next_at, order, &ifd1_offset);

@@ -721,7 +721,7 @@ TEST_F(KMetaRoot, ThePlainWriterMovesAClipReferenceWithTheScanData) {
   ASSERT_EQ(ReadMakerNote(ByteView(exif.MakerNote, exif.MakerNoteLength), exif.MakerNoteOffset, flags, note),
             XIF_OK);
   EXPECT_EQ(flags.MakerNote & (maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength), 0u);
-  EXPECT_EQ(note.Tag3, 7u);
+  EXPECT_EQ(note.DistortionValueA, 7u);
 }
 
 // A TIFF file's free area after a rewrite: the 12-byte leading APP5

@@ -96,7 +96,7 @@ TEST(MakerNoteReader, KeepsEveryTag) {
   EXPECT_EQ(r.EntryCount, 12);
   EXPECT_EQ(Text(r.Tag1, 4), "Md49");
   EXPECT_EQ(Text(r.Tag2, 8), std::string("ver 1.0\0", 8));
-  EXPECT_EQ(r.Tag3, 0x12345678u);
+  EXPECT_EQ(r.DistortionValueA, 0x12345678u);
   EXPECT_EQ(r.Tag4, 0x44);
   EXPECT_EQ(Text(r.SerialNumber, 16), "SN0123456789ABCD");
   EXPECT_EQ(std::memcmp(r.Tag6, Numbered(16, 0x60).data().data(), 16), 0);
@@ -120,8 +120,8 @@ TEST(MakerNoteReader, KeepsEveryTag) {
   EXPECT_EQ(c.Tag8, 8u);
   EXPECT_EQ(c.Tag9[0], 91);
   EXPECT_EQ(c.Tag9[1], 92);
-  EXPECT_EQ(c.Tag10.Numerator, 1000u);
-  EXPECT_EQ(c.Tag10.Denominator, 3u);
+  EXPECT_EQ(c.DistortionRatio.Numerator, 1000u);
+  EXPECT_EQ(c.DistortionRatio.Denominator, 3u);
   EXPECT_EQ(c.Tag11.Numerator, 11u);
   EXPECT_EQ(c.Tag12[0], 121u);
   EXPECT_EQ(c.Tag12[1], 122u);
@@ -129,8 +129,8 @@ TEST(MakerNoteReader, KeepsEveryTag) {
   EXPECT_EQ(c.Tag14, 14u);
   EXPECT_EQ(c.Tag15[1], 152);
   EXPECT_EQ(std::memcmp(c.Tag16, Numbered(64, 0x40).data().data(), 64), 0);
-  EXPECT_EQ(c.Tag17[0], 3);
-  EXPECT_EQ(c.Tag17[1], 7);
+  EXPECT_EQ(c.DistortionValueB[0], 3);
+  EXPECT_EQ(c.DistortionValueB[1], 7);
   EXPECT_EQ(read.flags.CameraInfo, 0x3FFFFu);  // bits 0-17
 }
 
@@ -245,7 +245,7 @@ TEST(MakerNoteReader, OtherTagsAndEntriesBeyondTheEnd) {
     Read read;
     ASSERT_EQ(read.Of(TaggedBlock::MakerNote().Long(3, 33).Long(0x1002, 2).CountWord(3).Build(kNoteAt)),
               XIF_OK);
-    EXPECT_EQ(read.record->Tag3, 33u);
+    EXPECT_EQ(read.record->DistortionValueA, 33u);
     EXPECT_EQ(read.record->Tag1002, 2u);
   }
   {  // A camera-written tag 12 of count 1 is its value field.

@@ -271,6 +271,59 @@ void WriteAll(const fs::path& root) {
       KMetaJpeg(KMetaSegment().Directory(0, "S-JIS").Entry(18, Bytes().Str(long_text)).End().Build()));
 
   WriteCodecFixtures(root / "codec");
+
+  // Pictures of every kind the DIB readers take, and thumbnail bytes.
+  fs::path dib = root / "dib";
+  CameraJpeg picture;
+  picture.width = 64;
+  picture.height = 48;
+  picture.orientation = 6;
+  picture.stream = JpegOfDib(NaturalDib(64, 48));
+  Put(dib, "pic.jpg", picture.Build());
+  CameraJpeg old_camera = CameraJpeg::Format3();
+  old_camera.maker_note = "Ll0;Ld1:";
+  old_camera.stream = JpegOfDib(NaturalDib(640, 480));
+  Put(dib, "old.jpg", old_camera.Build());
+  CameraJpeg no_exif = picture;
+  no_exif.exif = false;
+  Put(dib, "noexif.jpg", no_exif.Build());
+  CameraJpeg units_thumbnail;
+  units_thumbnail.thumbnail = false;
+  const std::vector<uint8_t> units = YccUnitsOfDib(NaturalDib(80, 60));
+  units_thumbnail.extra = [&](TiffBuilder& t) {
+    t.Ifd1().Long(256, 80).Long(257, 60).Short(259, 1).Short(262, 6).Strips({units});
+  };
+  Put(dib, "units.jpg", units_thumbnail.Build());
+  CameraTiff ycc_tiff;
+  ycc_tiff.width = 1000;
+  ycc_tiff.height = 16;
+  ycc_tiff.strips = 3;
+  ycc_tiff.samples = YccUnitsOfDib(NaturalDib(1000, 16));
+  Put(dib, "ycc.tif", ycc_tiff.Build());
+  CameraTiff rgb_tiff;
+  rgb_tiff.kind = CameraTiffKind::kRgb;
+  rgb_tiff.width = 1001;
+  rgb_tiff.height = 9;
+  rgb_tiff.samples = RgbOfDib(NaturalDib(1001, 9));
+  Put(dib, "rgb.tif", rgb_tiff.Build());
+  rgb_tiff.planar = 2;
+  rgb_tiff.samples = RgbOfDib(NaturalDib(1001, 9), true);
+  Put(dib, "planar.tif", rgb_tiff.Build());
+  CameraTiff mmr_tiff;
+  mmr_tiff.kind = CameraTiffKind::kBilevel;
+  mmr_tiff.width = 1001;
+  mmr_tiff.height = 24;
+  mmr_tiff.samples = EncodeT6(1001, 24, [](uint32_t x, uint32_t y) { return (x + y) % 7 < 2; });
+  Put(dib, "mmr.tif", mmr_tiff.Build());
+  Bytes frame;
+  frame.U8(0).U8(0).Append(WithoutDht(JpegOfDib(NaturalDib(48, 32))));  // two stray bytes
+  Put(dib, "movie.avi",
+      riff::CameraAvi(riff::kMuLaw8k, frame, Bytes(JpegOfDib(NaturalDib(160, 120)))).data());
+  Put(dib, "both.kim",
+      combined::File(combined::PadTo1024(Bytes(picture.Build())), riff::CameraWave()).data());
+  Put(dib, "units.bin", units);
+  Put(dib, "rgb.bin", RgbOfDib(NaturalDib(160, 120)));
+  Put(dib, "thumb.jpg", JpegOfDib(NaturalDib(160, 120)));
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ void PrintText(Context& context, const std::string& file, const NoteReport& n) {
   std::fprintf(out, "entries: %u\n", r.EntryCount);
   if (bits & mn::kTag1) std::fprintf(out, "tag 1: %s\n", EscapeBytes(r.Tag1, sizeof r.Tag1).c_str());
   if (bits & mn::kTag2) std::fprintf(out, "tag 2: %s\n", EscapeField(r.Tag2, sizeof r.Tag2).c_str());
-  if (bits & mn::kTag3) std::fprintf(out, "tag 3: %u\n", r.Tag3);
+  if (bits & mn::kDistortionValueA) std::fprintf(out, "tag 3: %u\n", r.DistortionValueA);
   if (bits & mn::kTag4) std::fprintf(out, "tag 4: %u\n", r.Tag4);
   if (bits & mn::kSerialNumber) {
     std::fprintf(out, "serial number: %s\n", EscapeField(r.SerialNumber, sizeof r.SerialNumber).c_str());
@@ -135,7 +135,7 @@ void PrintJson(Context& context, const std::string& file, const NoteReport& n) {
     json.Key("flags").Unsigned(bits);
     if (bits & mn::kTag1) json.Key("tag_1").Bytes(r.Tag1, sizeof r.Tag1);
     if (bits & mn::kTag2) json.Key("tag_2").Bytes(r.Tag2, sizeof r.Tag2);
-    if (bits & mn::kTag3) json.Key("tag_3").Unsigned(r.Tag3);
+    if (bits & mn::kDistortionValueA) json.Key("tag_3").Unsigned(r.DistortionValueA);
     if (bits & mn::kTag4) json.Key("tag_4").Unsigned(r.Tag4);
     if (bits & mn::kSerialNumber) json.Key("serial_number").Bytes(r.SerialNumber, sizeof r.SerialNumber);
     if (bits & mn::kClipImageOffset) json.Key("clip_image_offset").Unsigned(r.ClipImageOffset);

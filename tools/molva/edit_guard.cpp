@@ -215,9 +215,13 @@ EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std:
     }
     return o;
   }
-  if (o.result == XIF_OK) {
-    o.result =
-        in_place ? edit.Replace(image.get()) : ReplaceFileFromBlock(image.get(), target.c_str(), o.size);
+  if (o.result == XIF_OK && in_place) {
+    o.result = edit.Replace(image.get());
+  } else if (o.result == XIF_OK) {
+    // Another file: the source's lock ends first, so that two commands
+    // writing each other's file never wait for each other.
+    edit.Close();
+    o.result = ReplaceFileFromBlock(image.get(), target.c_str(), o.size);
   }
   if (o.result != XIF_OK && text) PrintResult(context, target, o.result);
   return o;
