@@ -111,9 +111,14 @@ TEST(EncoderChoice, ClassAndQualityFromBitsPerPixel) {
     uint16_t quality;
   };
   const Case cases[] = {
-      {{3, 1}, 2, 2500},     {{2, 1}, 0, 1000},  {{1, 2}, 1, 400},  {{1, 1}, 1, 400},
-      {{781, 300}, 0, 1000}, {{40, 1}, 2, 2500}, {{4, 0}, 0, 1000},  // the undefined quotient: the middle
-                                                                     // class
+      {{3, 1}, 2, 2500},
+      {{2, 1}, 0, 1000},
+      {{1, 2}, 1, 400},
+      {{1, 1}, 1, 400},
+      {{781, 300}, 0, 1000},
+      {{40, 1}, 2, 2500},
+      {{4, 0}, 0, 1000},  // the undefined quotient: the middle
+                          // class
       {{0, 0}, 0, 1000},
   };
   for (const Case& c : cases) {
