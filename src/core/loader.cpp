@@ -8,6 +8,7 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
+#include "core/jpeg_segments.h"
 #include "core/open_file.h"
 #include "core/paths.h"
 #include "media/riff_chunks.h"
@@ -390,19 +391,17 @@ ResultCode CheckTruncation(const ByteView& image) {
   const uint64_t size = image.size();
   if (size < 9) return XIF_ERR_FORMAT;
   if (image.Equals(0, "\xFF\xD8", 2)) {
-    // Walk the marker segments to the start of scan.
-    uint64_t position = 2;
-    while (position + 4 < size) {
-      uint16_t marker = 0;
-      image.U16Big(static_cast<size_t>(position), &marker);
-      position += 2;
-      if (marker == 0xFFDA) return XIF_OK;
-      if (marker == 0xFFD8) continue;
-      uint16_t length = 0;
-      if (!image.U16Big(static_cast<size_t>(position), &length)) break;
-      position += length;
+    // Walk the marker segments to the start of scan. A length below 2 is
+    // stepped over by its value: only a head cut short is truncated here.
+    JpegSegmentWalk walk(image, 2, JpegWalkRules{5, true});
+    for (;;) {
+      JpegSegment s;
+      const JpegSegmentWalk::Step step = walk.Next(&s);
+      if (step == JpegSegmentWalk::Step::kEnd) return XIF_ERR_READ;
+      if (step == JpegSegmentWalk::Step::kSoi) continue;
+      if (s.marker == jpeg_marker::kSos) return XIF_OK;
+      if (step == JpegSegmentWalk::Step::kBadLength && s.length >= 2) return XIF_ERR_READ;
     }
-    return XIF_ERR_READ;
   }
   ByteOrder order = ByteOrder::kBig;
   if (DetectContainer(image) == Container::kTiff && TiffByteOrderOf(image, &order)) {
