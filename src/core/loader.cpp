@@ -472,7 +472,7 @@ ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size)
 }
 
 ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, ExistingFile existing) {
-  t_failure.clear();
+  ClearFailure();
   if (NamesNoFile(name)) return XIF_ERR_CREATE;
   if (count > platform::MemSize(block)) return XIF_ERR_PARAM;
   platform::EditFile edit;
@@ -484,7 +484,7 @@ ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, 
   if (existing == ExistingFile::kKeep) {
     if (edit.file != kInvalidFile) {
       platform::EditClose(&edit);
-      t_failure = "a file of that name exists";
+      SetFailure("a file of that name exists");
       return XIF_ERR_CREATE;
     }
     edit.replace_existing = false;
