@@ -633,6 +633,7 @@ ResultCode WritePictureMem(bool extended, uint32_t format_type, const ImageDesc*
   const ResultCode result = route.tiff
                                 ? WriteTiff(route.type, *desc, options, progress, out, out_size)
                                 : WriteJpeg(route.type, *desc, options, progress, out, out_size, &done);
+  done.file_size = *out_size;
   if (result == XIF_OK && report != nullptr) *report = done;
   return result;
 }

@@ -57,6 +57,7 @@ struct WriteReport {
   uint16_t quality = 0;    // the JPEG quality of the main picture
   uint32_t passes = 0;     // passes of the quality search; 0 without one
   uint32_t jpeg_size = 0;  // the main picture's stream
+  uint32_t file_size = 0;  // the whole file
 };
 
 // The memory forms: *out and *out_size are set to 0 first, and hold the
