@@ -21,7 +21,6 @@
 #include "image/dib.h"
 #include "image/drivers.h"
 #include "image/frame.h"
-#include "image/maker_codes.h"
 #include "image/progress.h"
 #include "image/quality_search.h"
 #include "image/raster_stream.h"
@@ -33,6 +32,7 @@
 #include "maker/kmeta_access.h"
 #include "platform/platform.h"
 #include "write/exif_writer.h"
+#include "write/maker_codes.h"
 #include "write/output_block.h"
 
 namespace molva::image {
@@ -414,7 +414,7 @@ ResultCode WriteJpeg(uint16_t type, const ImageDesc& desc, WriteOptions* options
   Set(tags.Ifd0Tags, it::kOrientation, tiff.Ifd0.Orientation, desc.Orientation);
   // 10. - 12. The dates, the maker-note codes, the thumbnail's IFD1.
   if (type != XIF_FORMAT_4) StampDates(tags, tiff);
-  result = StampMakerNoteCodes(type, desc.LdDigit, tags.ExifTags, tiff.ExifIfd);
+  result = StampMakerCodes(type, desc.LdDigit, tags, tiff);
   if (result != XIF_OK) return result;
   MarkExifIfd(type, tags);
   if (type == XIF_FORMAT_4) {
@@ -541,7 +541,7 @@ ResultCode WriteTiff(uint16_t type, const ImageDesc& desc, WriteOptions* options
     tiff.ExifIfd.UserComment[kTextRoom] = 0;
     SetBit(tags.ExifTags, et::kUserComment);
   }
-  result = StampMakerNoteCodes(type, desc.LdDigit, tags.ExifTags, tiff.ExifIfd);
+  result = StampMakerCodes(type, desc.LdDigit, tags, tiff);
   if (result != XIF_OK) return result;
   MarkExifIfd(type, tags);
   // 11. The KMETA segments, which the free area will hold.
