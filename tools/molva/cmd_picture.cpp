@@ -937,7 +937,7 @@ int RunFit(Context& context, Args& args) {
   }
   PictureJob job;
   PictureRecord record;
-  WritePicture(job, fitted.get(), output, &record);
+  WritePicture(job, fitted, output, &record);
   if (record.result != XIF_OK) {
     Fail(context, output, record.result, record.why);
     return kExitFailed;
