@@ -206,11 +206,20 @@ ResultCode JpegThumbnail(MemBlock picture, MemBlock raster, uint32_t width, uint
 // The records.
 // ---------------------------------------------------------------------------
 
-// Blocks a snapshot names were the parse's: the record owns none of them.
-void ForgetParseBlocks(TiffRecord& record) {
+// What the records of a snapshot bring that a new file cannot take as it
+// is: the blocks named were the parse's (the record owns none of them), and
+// a maker note that filled the whole field was longer than the record
+// holds: its entries would point past the bytes written, so it goes (and
+// the format type's own maker note takes its place).
+void ForgetWhatIsNotWhole(TiffScanState& scan, TiffRecord& record) {
   record.ThumbnailBlock = 0;
   record.ThumbnailSize = 0;
   record.MakerNoteCopyBuffer = 0;
+  if (HasBit(scan.ExifTags, et::kMakerNote) && record.ExifIfd.MakerNoteLength >= kMakerNoteRoom) {
+    ClearBit(scan.ExifTags, et::kMakerNote);
+    std::memset(record.ExifIfd.MakerNote, 0, sizeof record.ExifIfd.MakerNote);
+    record.ExifIfd.MakerNoteLength = 0;
+  }
 }
 
 // The snapshot's TIFF parts for the TIFF writer: the JPEG form's when the
@@ -401,7 +410,7 @@ ResultCode WriteJpeg(uint16_t type, const ImageDesc& desc, WriteOptions* options
   if (desc.Snapshot != 0) {
     result = LoadSnapshot(desc.Snapshot, &scan, &record);
     if (result != XIF_OK) return result;
-    ForgetParseBlocks(record.Tiff);
+    ForgetWhatIsNotWhole(scan.Tiff, record.Tiff);
   }
   if (ApplyJpegTemplate(type, scan.Tiff, record.Tiff) == XIF_ERR_MEMORY) return XIF_ERR_MEMORY;
   TiffScanState& tags = scan.Tiff;
@@ -489,7 +498,7 @@ ResultCode WriteTiff(uint16_t type, const ImageDesc& desc, WriteOptions* options
   if (desc.Snapshot != 0) {
     result = LoadTiffParts(desc.Snapshot, &tags, &tiff);
     if (result != XIF_OK) return result;
-    ForgetParseBlocks(tiff);
+    ForgetWhatIsNotWhole(tags, tiff);
   }
   // 4. A thumbnail when the snapshot's file had one (an IFD behind IFD0).
   Part thumbnail;

@@ -35,7 +35,10 @@
 // Snapshots: the JPEG writer takes the JPEG form (43360 bytes); the TIFF
 // writer either form, told by the block's size (a block of the JPEG form's
 // size or more is one, and its TIFF parts are taken). A smaller block gives
-// 21.
+// 21. A maker note that fills the snapshot's whole 1280-byte field was
+// longer when it was read and is held only in part; it is not written cut
+// (its entries would point past its bytes): the records lose it, and the
+// format type's maker-note text takes its place.
 //
 // Format type 256 has no template: the writer writes the Exif IFD when it
 // holds a tag (the pointer is marked), and IFD1 describes the thumbnail

@@ -421,12 +421,29 @@ TEST(WriteDib, MakerNoteCodesInTheWrittenFile) {
       EXPECT_EQ(Identify(w.file, c.read_as).result, XIF_OK);
     }
   }
-  // A maker-note text that fills the field leaves no room for the codes:
-  // the write stops with 21 and nothing is left allocated.
-  OwnedBlock full_note = NewSnapshot([](ScanState& scan, ImageRecord& record) {
+  // A maker note that fills the whole field was cut when it was read (the
+  // record holds 1280 bytes): it is not written cut, the format type's text
+  // takes its place.
+  OwnedBlock cut_note = NewSnapshot([](ScanState& scan, ImageRecord& record) {
     std::memset(record.Tiff.ExifIfd.MakerNote, 'x', kMakerNoteRoom);
-    record.Tiff.ExifIfd.MakerNote[kMakerNoteRoom - 1] = ':';
     record.Tiff.ExifIfd.MakerNoteLength = kMakerNoteRoom;
+    SetBit(scan.Tiff.ExifTags, exif_tag::kMakerNote);
+  });
+  in.snapshot = cut_note.get();
+  w = Write(true, 7, Vga(), Given(0), in);
+  ASSERT_EQ(w.result, XIF_OK);
+  {
+    test::ScannedJpeg parsed(w.file);
+    EXPECT_EQ(MakerNoteOf(parsed.tiff()).substr(0, 16), std::string("Ll1;Ld0;Md8820:\0", 16));
+    EXPECT_EQ(parsed.tiff().ExifIfd.MakerNoteLength, 112);
+  }
+  // A maker-note text that fills the field (but for its last byte) leaves no
+  // room for the codes: the write stops with 21 and nothing is left
+  // allocated.
+  OwnedBlock full_note = NewSnapshot([](ScanState& scan, ImageRecord& record) {
+    std::memset(record.Tiff.ExifIfd.MakerNote, 'x', kMakerNoteRoom - 1);
+    record.Tiff.ExifIfd.MakerNote[kMakerNoteRoom - 2] = ':';
+    record.Tiff.ExifIfd.MakerNoteLength = kMakerNoteRoom - 1;
     SetBit(scan.Tiff.ExifTags, exif_tag::kMakerNote);
   });
   const uint32_t live = test::LiveBlocks();
