@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -147,6 +150,16 @@ Frame FrameOf(const std::vector<uint8_t>& file) {
 
 class Conversions : public test::NoLeakTest {
  protected:
+  // What the conversions left in the folder for temporary files (where the
+  // tests' own folders are made too).
+  std::vector<std::string> TempFiles() const {
+    std::vector<std::string> names;
+    for (const std::string& name : temp_.dir().List()) {
+      if (name.rfind("molva-test-", 0) != 0) names.push_back(name);
+    }
+    return names;
+  }
+
   test::TempFolder temp_;  // the encoder's temporary files
 };
 
@@ -344,7 +357,7 @@ TEST_F(Conversions, MemoryFormsRefuseWhatTheyDoNotConvert) {
     const Converted r = c.frame == 99 ? ToFormat4(*c.source, c.target, c.options, c.progress)
                                       : ToFormat5(*c.source, c.frame, c.target, c.options, c.progress);
     EXPECT_EQ(r.result, c.expected);
-    EXPECT_TRUE(temp_.dir().List().empty());
+    EXPECT_TRUE(TempFiles().empty());
   }
   // A stated size beyond the block, and no outputs.
   OwnedBlock block(test::MakeBlock(format3)), out;
@@ -357,6 +370,370 @@ TEST_F(Conversions, MemoryFormsRefuseWhatTheyDoNotConvert) {
   EXPECT_EQ(ConvertToFormat4(block.get(), 100, nullptr, &size, 4, &warnings, kQuiet, nullptr), XIF_ERR_PARAM);
   EXPECT_EQ(ConvertToFormat5(block.get(), 100, out.Receive(), &size, 5, 1, nullptr, kQuiet, nullptr),
             XIF_ERR_PARAM);
+}
+
+// The callback's events, in order: "S" start, "E" end, "P" a percent, "A"
+// a pass of the quality search; and the number of the event at which it
+// asks to cancel (0: never).
+std::string g_events;
+int g_cancel_at = 0;
+
+int32_t MOLVA_CALL Listen(uint32_t event, uint32_t, uint32_t) {
+  g_events += event == XIF_PROGRESS_START  ? 'S'
+              : event == XIF_PROGRESS_END  ? 'E'
+              : event == XIF_PROGRESS_PASS ? 'A'
+                                           : 'P';
+  return static_cast<int>(g_events.size()) == g_cancel_at ? -1 : 0;
+}
+
+ProgressRecord Listener() {
+  ProgressRecord record{};
+  record.First.Callback = Listen;
+  return record;
+}
+
+// The files of a folder and their bytes.
+std::map<std::string, std::vector<uint8_t>> Contents(const TempDir& dir) {
+  std::map<std::string, std::vector<uint8_t>> files;
+  for (const std::string& name : dir.List()) files[name] = test::ReadFile(dir.File(name));
+  return files;
+}
+
+// The format-5 writer stamps the local time: fixed, so that two files
+// compare byte for byte.
+class FixedClock {
+ public:
+  FixedClock() {
+    const platform::LocalTime clock{2003, 1, 5, 9, 5, 3};
+    inject::FixLocalTime(&clock);
+  }
+  ~FixedClock() { inject::FixLocalTime(nullptr); }
+};
+
+// The sources of the file-form tests, in a folder of their own. Their
+// CompressedBitsPerPixel asks for the middle class, which the test
+// picture reaches in a few passes (the largest class takes 14).
+constexpr Cbpp kMiddle{2, 1};
+struct Sources {
+  TempDir dir;
+  std::string format3 = dir.Write("F3.JPG", Format3(&kMiddle));
+  std::string format4 = dir.Write("F4.JPG", Format4(640, 480));
+  std::string tiff4 = dir.Write("T4.TIF", Format4Tiff());
+  std::string dcf = dir.Write("DCF.JPG", CameraJpeg().Build());
+};
+
+// ---------------------------------------------------------------------------
+// The exports on files
+// ---------------------------------------------------------------------------
+
+TEST_F(Conversions, FileFormsWriteWhatTheMemoryFormsMake) {
+  FixedClock clock;
+  Sources in;
+  TempDir out;
+  uint32_t warnings = 99;
+  auto file = [&](const char* name) { return test::ReadFile(out.File(name)); };
+  ASSERT_EQ(ConvertXIFFile(in.format3.c_str(), out.File("A4.JPG").c_str(), 4, &warnings, kQuiet, nullptr),
+            XIF_OK);
+  EXPECT_EQ(warnings, 0u);
+  const std::vector<uint8_t> four = ToFormat4(Format3(&kMiddle)).file;
+  EXPECT_EQ(file("A4.JPG"), four);
+  // The frame code means nothing for target 4.
+  ASSERT_EQ(
+      ConvertXIFFileEx(in.format3.c_str(), out.File("B4.JPG").c_str(), 4, 99, &warnings, kQuiet, nullptr),
+      XIF_OK);
+  EXPECT_EQ(file("B4.JPG"), four);
+
+  const std::vector<uint8_t> five = ToFormat5(Format4(640, 480), 5).file;
+  ASSERT_EQ(ConvertQX4ToQX5(in.format4.c_str(), out.File("A5.JPG").c_str(), 5, 5, &warnings, kQuiet, nullptr),
+            XIF_OK);
+  EXPECT_EQ(file("A5.JPG"), five);
+  ASSERT_EQ(
+      ConvertXIFFileEx(in.format4.c_str(), out.File("B5.JPG").c_str(), 5, 5, &warnings, kQuiet, nullptr),
+      XIF_OK);
+  EXPECT_EQ(file("B5.JPG"), five);
+  // A format-4 TIFF, which the file check detects as format 7.
+  ASSERT_EQ(ConvertXIFFileEx(in.tiff4.c_str(), out.File("C5.JPG").c_str(), 5, 1, &warnings, kQuiet, nullptr),
+            XIF_OK);
+  EXPECT_EQ(file("C5.JPG"), ToFormat5(Format4Tiff(), 1).file);
+
+  // Format 3 to 5: the two steps, only the last one written.
+  ASSERT_EQ(
+      ConvertXIFFileEx(in.format3.c_str(), out.File("D5.JPG").c_str(), 5, 6, &warnings, kQuiet, nullptr),
+      XIF_OK);
+  ASSERT_EQ(ConvertQX4ToQX5(out.File("A4.JPG").c_str(), out.File("E5.JPG").c_str(), 5, 6, &warnings, kQuiet,
+                            nullptr),
+            XIF_OK);
+  EXPECT_EQ(file("D5.JPG"), file("E5.JPG"));
+  EXPECT_EQ(FrameOf(file("D5.JPG")).width, 1792u);
+
+  // Over an existing file, and over the source itself.
+  ASSERT_EQ(ConvertXIFFile(in.format3.c_str(), out.File("A5.JPG").c_str(), 4, &warnings, kQuiet, nullptr),
+            XIF_OK);
+  EXPECT_EQ(file("A5.JPG"), four);
+  const std::string same = out.Write("SAME.JPG", Format3(&kMiddle));
+  ASSERT_EQ(ConvertXIFFile(same.c_str(), same.c_str(), 4, &warnings, kQuiet, nullptr), XIF_OK);
+  EXPECT_EQ(file("SAME.JPG"), four);
+  EXPECT_EQ(out.List(), (std::vector<std::string>{"A4.JPG", "A5.JPG", "B4.JPG", "B5.JPG", "C5.JPG", "D5.JPG",
+                                                  "E5.JPG", "SAME.JPG"}));
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(Conversions, FileFormsRefuseBeforeTheyWrite) {
+  Sources in;
+  TempDir out;
+  const std::string target = out.File("OUT.JPG");
+  const std::string missing = in.dir.File("NONE.JPG");
+  const ProgressRecord record{};
+  const uint8_t mode4[1] = {4};
+  struct Case {
+    const char* what;
+    std::function<ResultCode(uint32_t*)> call;
+    ResultCode expected;
+  };
+  auto convert = [&](const std::string& source, uint16_t type, const uint8_t* options = kQuiet) {
+    return [=, &target](uint32_t* w) {
+      return ConvertXIFFile(source.c_str(), target.c_str(), type, w, options, nullptr);
+    };
+  };
+  auto to5 = [&](const std::string& source, uint16_t type, uint32_t frame) {
+    return [=, &target](uint32_t* w) {
+      return ConvertQX4ToQX5(source.c_str(), target.c_str(), type, frame, w, kQuiet, nullptr);
+    };
+  };
+  auto ex = [&](const std::string& source, uint16_t type, uint32_t frame, const uint8_t* options = kQuiet,
+                const ProgressRecord* progress = nullptr) {
+    return [=, &target](uint32_t* w) {
+      return ConvertXIFFileEx(source.c_str(), target.c_str(), type, frame, w, options,
+                              const_cast<ProgressRecord*>(progress));
+    };
+  };
+  const Case cases[] = {
+      {"ConvertXIFFile: no source name",
+       [&](uint32_t* w) { return ConvertXIFFile(nullptr, target.c_str(), 4, w, kQuiet, nullptr); },
+       XIF_ERR_OPEN},
+      {"ConvertXIFFile: no target name",
+       [&](uint32_t* w) { return ConvertXIFFile(in.format3.c_str(), nullptr, 4, w, kQuiet, nullptr); },
+       XIF_ERR_PARAM},
+      {"ConvertXIFFile: no warnings output",
+       [&](uint32_t*) {
+         return ConvertXIFFile(in.format3.c_str(), target.c_str(), 4, nullptr, kQuiet, nullptr);
+       },
+       XIF_ERR_PARAM},
+      {"ConvertXIFFile: a missing source", convert(missing, 4), XIF_ERR_OPEN},
+      {"ConvertXIFFile: a folder as the source", convert(in.dir.path(), 4), XIF_ERR_OPEN},
+      {"ConvertXIFFile: target 5", convert(in.format3, 5), XIF_ERR_UNSUPPORTED},
+      {"ConvertXIFFile: progress mode 4", convert(in.format3, 4, mode4), XIF_ERR_PARAM},
+      {"ConvertXIFFile: a format-4 source", convert(in.format4, 4), XIF_ERR_UNSUPPORTED},
+      {"ConvertQX4ToQX5: frame 2", to5(in.format4, 5, 2), XIF_ERR_PARAM},
+      {"ConvertQX4ToQX5: target 4", to5(in.format4, 4, 1), XIF_ERR_PARAM},
+      {"ConvertQX4ToQX5: a format-3 source", to5(in.format3, 5, 1), XIF_ERR_UNSUPPORTED},
+      {"ConvertQX4ToQX5: a DCF source", to5(in.dcf, 5, 1), XIF_WARN_JPEG},
+      {"ConvertXIFFileEx: no source name",
+       [&](uint32_t* w) { return ConvertXIFFileEx(nullptr, target.c_str(), 4, 1, w, kQuiet, nullptr); },
+       XIF_ERR_PARAM},
+      {"ConvertXIFFileEx: no target name",
+       [&](uint32_t* w) { return ConvertXIFFileEx(in.format3.c_str(), nullptr, 4, 1, w, kQuiet, nullptr); },
+       XIF_ERR_PARAM},
+      {"ConvertXIFFileEx: target 5 at frame 0", ex(in.format4, 5, 0), XIF_ERR_PARAM},
+      {"ConvertXIFFileEx: target 5 at frame 4", ex(in.format4, 5, 4), XIF_ERR_PARAM},
+      {"ConvertXIFFileEx: no options", ex(in.format4, 5, 1, nullptr), XIF_ERR_PARAM},
+      {"ConvertXIFFileEx: a callback without a record", ex(in.format4, 5, 1, kCallback), XIF_ERR_PARAM},
+      {"ConvertXIFFileEx: progress mode 4", ex(in.format4, 4, 1, mode4, &record), XIF_ERR_PARAM},
+      {"ConvertXIFFileEx: target 3", ex(in.format3, 3, 1), XIF_ERR_UNSUPPORTED},
+      {"ConvertXIFFileEx: target 256", ex(in.format3, 256, 1), XIF_ERR_UNSUPPORTED},
+      {"ConvertXIFFileEx: target 7", ex(in.format3, 7, 1), XIF_ERR_FORMAT_TYPE},
+      {"ConvertXIFFileEx: target 0", ex(in.format3, 0, 1), XIF_ERR_FORMAT_TYPE},
+      {"ConvertXIFFileEx: target 5, a missing source", ex(missing, 5, 1), XIF_ERR_OPEN},
+      // Outside a DCF folder the file check warns with the path bits.
+      {"ConvertXIFFileEx: target 5, a DCF source", ex(in.dcf, 5, 1), XIF_WARN_JPEG},
+      {"ConvertXIFFileEx: target 4, a format-4 source", ex(in.format4, 4, 1), XIF_ERR_UNSUPPORTED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint32_t warnings = 99;
+    EXPECT_EQ(c.call(&warnings), c.expected);
+    EXPECT_TRUE(out.List().empty());
+  }
+  EXPECT_TRUE(TempFiles().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Progress and cancel
+// ---------------------------------------------------------------------------
+
+// The caller's progress reaches the read and the write of the last step
+// only: from format 3 to 5 the callback hears exactly what it hears from
+// the second step alone.
+TEST_F(Conversions, TheFirstOfTwoStepsShowsNoProgress) {
+  FixedClock clock;
+  Sources in;
+  TempDir out;
+  const ProgressRecord record = Listener();
+  uint32_t warnings = 0;
+  ASSERT_EQ(ConvertXIFFile(in.format3.c_str(), out.File("F4.JPG").c_str(), 4, &warnings, kQuiet, nullptr),
+            XIF_OK);
+  g_events.clear();
+  ASSERT_EQ(ConvertQX4ToQX5(out.File("F4.JPG").c_str(), out.File("A.JPG").c_str(), 5, 1, &warnings, kCallback,
+                            const_cast<ProgressRecord*>(&record)),
+            XIF_OK);
+  const std::string second_step = g_events;
+  g_events.clear();
+  ASSERT_EQ(ConvertXIFFileEx(in.format3.c_str(), out.File("B.JPG").c_str(), 5, 1, &warnings, kCallback,
+                             const_cast<ProgressRecord*>(&record)),
+            XIF_OK);
+  EXPECT_EQ(g_events, second_step);
+  // The read and then the write (with its quality search): two runs.
+  EXPECT_EQ(std::count(second_step.begin(), second_step.end(), 'S'), 2);
+  EXPECT_NE(second_step.find('A'), std::string::npos);
+  EXPECT_EQ(test::ReadFile(out.File("A.JPG")), test::ReadFile(out.File("B.JPG")));
+}
+
+// A cancel at the start, in the middle and at the end of each run of
+// events (the read, the quality search, the format-4 encode) ends with 17:
+// nothing written over the target, nothing left in the folder for
+// temporary files, no block left. A cancel asked at an END event comes too
+// late to stop anything.
+TEST_F(Conversions, CancelAtEachStageWritesNothing) {
+  Sources in;
+  TempDir out;
+  const std::vector<uint8_t> old_bytes = {'o', 'l', 'd'};
+  const std::string target = out.Write("OUT.JPG", old_bytes);
+  const ProgressRecord record = Listener();
+  struct Case {
+    const char* what;
+    std::function<ResultCode(uint32_t*)> call;
+  };
+  const Case cases[] = {
+      {"format 3 to 4",
+       [&](uint32_t* w) {
+         return ConvertXIFFile(in.format3.c_str(), target.c_str(), 4, w, kCallback,
+                               const_cast<ProgressRecord*>(&record));
+       }},
+      {"format 4 to 5",
+       [&](uint32_t* w) {
+         return ConvertQX4ToQX5(in.format4.c_str(), target.c_str(), 5, 1, w, kCallback,
+                                const_cast<ProgressRecord*>(&record));
+       }},
+      {"format 3 to 5",
+       [&](uint32_t* w) {
+         return ConvertXIFFileEx(in.format3.c_str(), target.c_str(), 5, 1, w, kCallback,
+                                 const_cast<ProgressRecord*>(&record));
+       }},
+  };
+  for (const Case& c : cases) {
+    uint32_t warnings = 0;
+    g_cancel_at = 0;
+    g_events.clear();
+    ASSERT_EQ(c.call(&warnings), XIF_OK) << c.what;
+    const std::string events = g_events;
+    test::WriteFile(target, old_bytes);
+    // The first, a middle and the last event of every run of equal events.
+    std::vector<size_t> moments;
+    for (size_t start = 0; start < events.size();) {
+      size_t end = start;
+      while (end < events.size() && events[end] == events[start]) ++end;
+      for (size_t at : {start, (start + end) / 2, end - 1}) {
+        if (moments.empty() || moments.back() != at) moments.push_back(at);
+      }
+      start = end;
+    }
+    for (size_t at : moments) {
+      SCOPED_TRACE(testing::Message()
+                   << c.what << ", cancel at event " << at + 1 << " '" << events[at] << "'");
+      g_cancel_at = static_cast<int>(at + 1);
+      g_events.clear();
+      const uint32_t live = platform::MemLiveBlocks();
+      const ResultCode r = c.call(&warnings);
+      EXPECT_EQ(platform::MemLiveBlocks(), live);
+      EXPECT_TRUE(TempFiles().empty());
+      EXPECT_EQ(out.List(), std::vector<std::string>{"OUT.JPG"});
+      if (events[at] == 'E') {
+        EXPECT_EQ(r, XIF_OK);
+        test::WriteFile(target, old_bytes);
+      } else {
+        EXPECT_EQ(r, XIF_ERR_CANCELLED);
+        EXPECT_EQ(test::ReadFile(target), old_bytes);
+      }
+    }
+  }
+  g_cancel_at = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Failures
+// ---------------------------------------------------------------------------
+
+const char* const kPointNames[] = {"alloc", "lock", "open", "create", "read", "write", "disk full", "rename"};
+
+// The n-th step of each kind fails, n = 1, 2, ... until the conversion
+// makes fewer such steps: a failure leaves the target folder exactly as it
+// was (an existing target with its old bytes, a new one not made, no
+// temporary file beside it), nothing in the folder for temporary files and
+// no block behind; a step the conversion can do without gives the file of
+// the run without a failure.
+TEST_F(Conversions, EveryFailingStepLeavesTheTargetFolderAsItWas) {
+  using inject::Point;
+  const Point points[] = {Point::kAlloc, Point::kLock,  Point::kOpen,     Point::kCreate,
+                          Point::kRead,  Point::kWrite, Point::kDiskFull, Point::kRename};
+  FixedClock clock;
+  Sources in;
+  TempDir out;
+  const std::vector<uint8_t> old_bytes = {'o', 'l', 'd'};
+  struct Case {
+    const char* what;
+    std::function<ResultCode(const std::string& target, uint32_t*)> call;
+    bool existing_target;
+  };
+  const Case cases[] = {
+      {"format 3 to 4 over an existing file",
+       [&](const std::string& target, uint32_t* w) {
+         return ConvertXIFFile(in.format3.c_str(), target.c_str(), 4, w, kQuiet, nullptr);
+       },
+       true},
+      {"format 4 to 5 into a new file",
+       [&](const std::string& target, uint32_t* w) {
+         return ConvertQX4ToQX5(in.format4.c_str(), target.c_str(), 5, 1, w, kQuiet, nullptr);
+       },
+       false},
+      {"format 3 to 5 in two steps over an existing file",
+       [&](const std::string& target, uint32_t* w) {
+         return ConvertXIFFileEx(in.format3.c_str(), target.c_str(), 5, 1, w, kQuiet, nullptr);
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string target = out.File("OUT.JPG");
+    auto reset = [&] {
+      for (const std::string& name : out.List()) std::remove(out.File(name).c_str());
+      if (c.existing_target) test::WriteFile(target, old_bytes);
+    };
+    reset();
+    const auto before = Contents(out);
+    uint32_t warnings = 0;
+    ASSERT_EQ(c.call(target, &warnings), XIF_OK) << c.what;
+    const auto success = Contents(out);
+    for (size_t p = 0; p < std::size(points); ++p) {
+      for (uint32_t n = 1; n < 400; ++n) {
+        SCOPED_TRACE(testing::Message() << c.what << ", " << kPointNames[p] << " step " << n);
+        reset();
+        const uint32_t live = platform::MemLiveBlocks();
+        inject::FailAt(points[p], n);
+        const ResultCode r = c.call(target, &warnings);
+        const bool fired = inject::Pending(points[p]) == 0;
+        inject::Reset();
+        EXPECT_EQ(platform::MemLiveBlocks(), live);
+        EXPECT_TRUE(TempFiles().empty());
+        if (r == XIF_OK) {
+          EXPECT_EQ(Contents(out), success);
+        } else {
+          EXPECT_EQ(Contents(out), before);
+          EXPECT_EQ(warnings, 0u);
+        }
+        if (!fired) break;
+        ASSERT_LT(n, 399u) << "still reaching further steps";
+      }
+    }
+  }
 }
 
 }  // namespace
