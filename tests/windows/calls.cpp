@@ -10,7 +10,8 @@
 // call_fixtures writes (each side gets its own copy, since rows edit files).
 // It first lists every export of the table as "built" or "not built" (on
 // Windows it also checks that the ordinal and the name give the same
-// function); with --exports it stops there.
+// function); an export that is not built fails the run, since every row
+// of the table is. With --exports it stops there.
 //
 // Adding a row: one line in kRows,
 //
@@ -1321,12 +1322,16 @@ const Export kExports[] = {
 #undef MOLVA_CALLS_EXPORT
 };
 
-// Lists every export of the table; false when the ordinal and the name of
-// one give different functions.
+// Lists every export of the table; false when one is not built (every row
+// of the table is) or its ordinal and its name give different functions.
 bool ListExports(Transcript& t) {
   bool consistent = true;
   for (const Export& e : kExports) {
     void* by_name = host::ByName(e.name);
+    if (by_name == nullptr) {
+      std::fprintf(stderr, "export %d %s is not built\n", e.ordinal, e.name);
+      consistent = false;
+    }
     if (host::HasOrdinals()) {
       void* by_ordinal = host::ByOrdinal(e.ordinal);
       if (by_ordinal != by_name) {
