@@ -15,7 +15,6 @@
 #include "image/codec/codec.h"
 #include "image/drivers.h"
 #include "molva.h"
-#include "number_args.h"
 #include "picture_files.h"
 #include "platform/platform.h"
 
@@ -105,60 +104,36 @@ ResultCode WriteOutput(const std::string& name, const std::vector<uint8_t>& byte
   return CreateFileFromMem(block.get(), name.c_str(), static_cast<uint32_t>(bytes.size()));
 }
 
-void Fail(Context& context, const std::string& file, ResultCode code, const std::string& why = "") {
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(file);
-    json.Key("result").Result(code);
-    if (!why.empty()) json.Key("error").String(why);
-    json.EndObject();
-    json.Finish();
-    return;
-  }
+// A failure of a file: the result, or what is wrong with a picture file.
+void Fail(Report& out, const std::string& file, ResultCode code, const std::string& why = "") {
+  out.json()["file"] = file;
+  out.json()["result"] = ResultJson(code);
   if (why.empty()) {
-    std::fprintf(context.err, "%s: %s\n", file.c_str(), DescribeResult(code).c_str());
-  } else {
-    std::fprintf(context.err, "%s: %s\n", file.c_str(), why.c_str());
-  }
-}
-
-void Done(Context& context, const std::string& input, const std::string& output, uint32_t width,
-          uint32_t height, uint32_t bytes) {
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(input);
-    json.Key("result").Result(XIF_OK);
-    json.Key("output").String(output);
-    json.Key("width").Unsigned(width);
-    json.Key("height").Unsigned(height);
-    json.Key("bytes").Unsigned(bytes);
-    json.EndObject();
-    json.Finish();
+    out.Fail(file, code);
     return;
   }
-  std::fprintf(context.out, "%s: %u x %u, %u bytes\n", output.c_str(), width, height, bytes);
+  out.json()["error"] = why;
+  out.Error("%s: %s", file.c_str(), why.c_str());
+  out.Failed();
 }
 
-int RunDecode(Context& context, Args& args) {
-  bool have_scale = false;
-  const std::string scale_text = args.Value("scale", &have_scale);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  uint16_t scale = 8;
-  if (files.size() != 2 ||
-      (have_scale && (!ParseFormatType(scale_text, &scale) || (scale != 1 && scale != 2 && scale != 8))) ||
-      (!IsPngName(files[1]) && !IsBmpName(files[1]))) {
-    std::fprintf(context.err, "usage: molva decode FILE OUT.png|OUT.bmp [--scale 1|2|8] [--json]\n");
-    return kExitUsage;
-  }
-  const std::string& input = files[0];
-  const std::string& output = files[1];
+void Done(Report& out, const std::string& input, const std::string& output, uint32_t width, uint32_t height,
+          uint32_t bytes) {
+  Json& json = out.json();
+  json["file"] = input;
+  json["result"] = ResultJson(XIF_OK);
+  json["output"] = output;
+  json["width"] = width;
+  json["height"] = height;
+  json["bytes"] = bytes;
+  out.Print("%s: %u x %u, %u bytes\n", output.c_str(), width, height, bytes);
+}
+
+void Decode(Report& report, const std::string& input, const std::string& output, uint16_t scale) {
   FileBlock file(input);
   if (file.result() != XIF_OK) {
-    Fail(context, input, file.result());
-    return kExitFailed;
+    Fail(report, input, file.result());
+    return;
   }
   InterruptScope interrupt;
   const ProgressRecord record = CallbackRecord("decoding");
@@ -170,8 +145,8 @@ int RunDecode(Context& context, Args& args) {
   raster.Reset();
   if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
   if (result != XIF_OK) {
-    Fail(context, input, result);
-    return kExitFailed;
+    Fail(report, input, result);
+    return;
   }
   const std::vector<uint8_t> dib_bytes = BlockBytes(dib.get(), platform::MemSize(dib.get()));
   dib.Reset();
@@ -180,58 +155,44 @@ int RunDecode(Context& context, Args& args) {
   if (IsBmpName(output)) {
     bytes = BmpFromDib(dib_bytes);
   } else if (!PngFromDib(dib_bytes, &bytes, &why)) {
-    Fail(context, output, XIF_ERR_WRITE, "PNG: " + why);
-    return kExitFailed;
+    Fail(report, output, XIF_ERR_WRITE, "PNG: " + why);
+    return;
   }
   result = WriteOutput(output, bytes);
   if (result != XIF_OK) {
-    Fail(context, output, result);
-    return kExitFailed;
+    Fail(report, output, result);
+    return;
   }
   uint32_t width = 0, height = 0;
   std::memcpy(&width, dib_bytes.data() + 4, 4);
   std::memcpy(&height, dib_bytes.data() + 8, 4);
-  Done(context, input, output, width, height, static_cast<uint32_t>(bytes.size()));
-  return kExitOk;
+  Done(report, input, output, width, height, static_cast<uint32_t>(bytes.size()));
 }
 
-int RunEncode(Context& context, Args& args) {
-  bool have_quality = false;
-  const std::string quality_text = args.Value("quality", &have_quality);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  uint16_t quality = 0;
-  if (files.size() != 2 || !have_quality || !ParseFormatType(quality_text, &quality) ||
-      quality < image::codec::kQualityMin || quality > image::codec::kQualityMax ||
-      (!IsPngName(files[0]) && !IsBmpName(files[0]))) {
-    std::fprintf(context.err, "usage: molva encode IN.png|IN.bmp OUT.jpg --quality 50..8067 [--json]\n");
-    return kExitUsage;
-  }
-  const std::string& input = files[0];
-  const std::string& output = files[1];
+void Encode(Report& report, const std::string& input, const std::string& output, uint16_t quality) {
   FileBlock file(input);
   if (file.result() != XIF_OK) {
-    Fail(context, input, file.result());
-    return kExitFailed;
+    Fail(report, input, file.result());
+    return;
   }
   std::vector<uint8_t> picture = BlockBytes(file.block(), file.size());
   std::vector<uint8_t> dib_bytes;
   std::string why;
   if (!(IsPngName(input) ? DibFromPng(picture, &dib_bytes, &why) : DibFromBmp(picture, &dib_bytes, &why))) {
-    Fail(context, input, XIF_ERR_FORMAT, why);
-    return kExitFailed;
+    Fail(report, input, XIF_ERR_FORMAT, why);
+    return;
   }
   picture.clear();
   OwnedBlock dib(BlockFrom(dib_bytes));
   if (!dib) {
-    Fail(context, input, XIF_ERR_MEMORY);
-    return kExitFailed;
+    Fail(report, input, XIF_ERR_MEMORY);
+    return;
   }
   // A BMP of another bit count is widened to 24 bits first.
   OwnedBlock full;
   if (image::codec::DibToFullColor(0, dib.get(), full.Receive(), 0, 0) != image::codec::kOk) {
-    Fail(context, input, XIF_ERR_FORMAT, "not a DIB of 1, 4, 8, 16, 24 or 32 bits");
-    return kExitFailed;
+    Fail(report, input, XIF_ERR_FORMAT, "not a DIB of 1, 4, 8, 16, 24 or 32 bits");
+    return;
   }
   if (full) dib = static_cast<OwnedBlock&&>(full);
   int32_t width = 0, height = 0;
@@ -244,8 +205,8 @@ int RunEncode(Context& context, Args& args) {
     height = static_cast<int32_t>(h);
   }
   if (height < 0) {
-    Fail(context, input, XIF_ERR_FORMAT, "a top-down BMP: rows must be stored bottom-up");
-    return kExitFailed;
+    Fail(report, input, XIF_ERR_FORMAT, "a top-down BMP: rows must be stored bottom-up");
+    return;
   }
   InterruptScope interrupt;
   const ProgressRecord record = CallbackRecord("encoding");
@@ -266,35 +227,67 @@ int RunEncode(Context& context, Args& args) {
   if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
   if (result == XIF_OK) result = CreateFileFromMem(jpeg.get(), output.c_str(), jpeg_size);
   if (result != XIF_OK) {
-    Fail(context, result == XIF_ERR_CANCELLED ? input : output, result);
-    return kExitFailed;
+    Fail(report, result == XIF_ERR_CANCELLED ? input : output, result);
+    return;
   }
-  Done(context, input, output, static_cast<uint32_t>(width), static_cast<uint32_t>(height), jpeg_size);
-  return kExitOk;
+  Done(report, input, output, static_cast<uint32_t>(width), static_cast<uint32_t>(height), jpeg_size);
 }
 
-const Register kDecode{{"decode", "FILE OUT.png|OUT.bmp [--scale 1|2|8] [--json]",
-                        "decode a JPEG stream into a PNG or BMP picture",
-                        "Decodes the JPEG stream of FILE (a JPEG file, with or without Exif data) at\n"
-                        "full size or reduced in the decoder itself, and writes the picture as PNG\n"
-                        "(8-bit RGB) or as BMP (the 24-bit DIB the library makes), by the name's end.\n"
-                        "  --scale N    the size in eighths: 8 full size (the default), 2 a quarter,\n"
-                        "               1 an eighth across and down\n"
-                        "On a terminal a progress bar runs on stderr; Ctrl-C cancels (result 17)\n"
-                        "and writes nothing.",
-                        &RunDecode}};
+bool IsPictureName(const std::string& name) { return IsPngName(name) || IsBmpName(name); }
 
-const Register kEncode{{"encode", "IN.png|IN.bmp OUT.jpg --quality 50..8067 [--json]",
-                        "encode a PNG or BMP picture as a JPEG stream",
-                        "Encodes the picture as a baseline JPEG stream (YCbCr 4:2:2, the standard\n"
-                        "Huffman tables, no JFIF or Exif segment) through the library's encoder.\n"
-                        "  --quality Q  50 (smallest file) to 8067 (every quantisation step 1): the\n"
-                        "               standard tables scaled continuously, a larger value never\n"
-                        "               giving a smaller file\n"
-                        "BMP files of 1, 4, 8, 16 and 32 bits are widened to 24 bits first. On a\n"
-                        "terminal a progress bar runs on stderr; Ctrl-C cancels (result 17) and\n"
-                        "writes nothing.",
-                        &RunEncode}};
+class DecodeCommand final : public Command {
+  void Define(Options& o) override {
+    o.OneOf("--scale", "N", &scale_, {1, 2, 8},
+            "the size in eighths: 8 full size (the default), 2 a quarter, 1 an eighth across and down");
+    o.Argument("FILE", &input_, "a JPEG file, with or without Exif data");
+    o.Argument("OUT", &output_, "the picture to write: OUT.png or OUT.bmp");
+    o.Check([this] {
+      return IsPictureName(output_) ? std::string() : "OUT ends in .png or .bmp, not \"" + output_ + "\"";
+    });
+  }
+  int Run(Context& context) override {
+    return RunOne(context, input_, [&](Report& report) { Decode(report, input_, output_, scale_); });
+  }
+  uint16_t scale_ = 8;
+  std::string input_, output_;
+};
+
+class EncodeCommand final : public Command {
+  void Define(Options& o) override {
+    o.Number(
+        "--quality", "Q", &quality_, image::codec::kQualityMin, image::codec::kQualityMax,
+        "50 (smallest file) to 8067 (every quantisation step 1): the standard tables scaled continuously, a "
+        "larger value never giving a smaller file",
+        &has_quality_);
+    o.Argument("IN", &input_, "the picture: IN.png or IN.bmp");
+    o.Argument("OUT", &output_, "the JPEG stream to write");
+    o.Check([this] {
+      if (!has_quality_) return std::string("--quality is needed");
+      return IsPictureName(input_) ? std::string() : "IN ends in .png or .bmp, not \"" + input_ + "\"";
+    });
+  }
+  int Run(Context& context) override {
+    return RunOne(context, input_, [&](Report& report) { Encode(report, input_, output_, quality_); });
+  }
+  uint16_t quality_ = 0;
+  bool has_quality_ = false;
+  std::string input_, output_;
+};
+
+const Register<DecodeCommand> kDecode{
+    "decode", "decode a JPEG stream into a PNG or BMP picture",
+    "Decodes the JPEG stream of FILE at full size or reduced in the decoder\n"
+    "itself, and writes the picture as PNG (8-bit RGB) or as BMP (the 24-bit\n"
+    "DIB the library makes), by the name's end. On a terminal a progress bar\n"
+    "runs on stderr; Ctrl-C cancels (result 17) and writes nothing."};
+
+const Register<EncodeCommand> kEncode{
+    "encode", "encode a PNG or BMP picture as a JPEG stream",
+    "Encodes the picture as a baseline JPEG stream (YCbCr 4:2:2, the standard\n"
+    "Huffman tables, no JFIF or Exif segment) through the library's encoder.\n"
+    "BMP files of 1, 4, 8, 16 and 32 bits are widened to 24 bits first. On a\n"
+    "terminal a progress bar runs on stderr; Ctrl-C cancels (result 17) and\n"
+    "writes nothing."};
 
 }  // namespace
 }  // namespace molva::cli
