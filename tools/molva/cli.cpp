@@ -300,114 +300,98 @@ std::string FillTemplate(const std::string& form, const Fields& fields, const st
   return line + "\n";
 }
 
+}  // namespace
+
 // --- Writing the reports in order ------------------------------------------------------
 
-class Writer {
- public:
-  Writer(const Context& context, size_t items)
-      : context_(context),
-        items_(items),
-        progress_(!context.quiet && items > 1 && isatty(STDERR_FILENO) != 0),
-        start_(Clock::now()) {}
+ReportWriter::ReportWriter(const Context& context, size_t items)
+    : context_(context),
+      items_(items),
+      progress_(!context.quiet && items > 1 && isatty(STDERR_FILENO) != 0),
+      start_(Clock::now()) {}
 
-  void Write(Report& report) {
-    ErasePorgress();
-    if (!report.ok()) ++failed_;
-    ++done_;
-    switch (context_.form) {
-      case Form::kText:
-        WriteErr(report.err());
-        std::fflush(stderr);
-        WriteOut(report.out());
-        break;
-      case Form::kJson:
-        WriteErr(report.err());
-        WriteOut((done_ == 1 ? "[" : ",") + JsonText(report.json()));
-        break;
-      case Form::kCsv:
-      case Form::kTsv:
-        WriteErr(report.err());
-        rows_.push_back(RowOf(report));
-        break;
-      case Form::kTemplate:
-        WriteErr(report.err());
-        WriteOut(FillTemplate(context_.print_template, RowOf(report), report.subject()));
-        break;
+void ReportWriter::Write(Report& report) {
+  EraseProgress();
+  if (!report.ok()) ++failed_;
+  ++done_;
+  WriteErr(report.err());
+  switch (context_.form) {
+    case Form::kText:
+      std::fflush(stderr);
+      WriteOut(report.out());
+      break;
+    case Form::kJson:
+      WriteOut((done_ == 1 ? "[" : ",") + JsonText(report.json()));
+      break;
+    case Form::kCsv:
+    case Form::kTsv:
+      rows_.push_back(RowOf(report));
+      break;
+    case Form::kTemplate:
+      WriteOut(FillTemplate(context_.print_template, RowOf(report), report.subject()));
+      break;
+  }
+  Tick();
+}
+
+void ReportWriter::Tick() {
+  if (!progress_) return;
+  const auto now = Clock::now();
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  if (seconds < 1.0 || now - drawn_ < std::chrono::milliseconds(100)) return;
+  drawn_ = now;
+  std::fprintf(stderr, "\r\033[Kmolva %s: %zu/%zu files, %.0f files/s, %zu failed", context_.command, done_,
+               items_, static_cast<double>(done_) / seconds, failed_);
+  std::fflush(stderr);
+  shown_ = true;
+}
+
+int ReportWriter::Finish() {
+  EraseProgress();
+  if (context_.form == Form::kJson) WriteOut(done_ == 0 ? "[]\n" : "]\n");
+  if (context_.form == Form::kCsv || context_.form == Form::kTsv) WriteRows();
+  return failed_ == 0 ? kExitOk : kExitFailed;
+}
+
+void ReportWriter::EraseProgress() {
+  if (!shown_) return;
+  std::fputs("\r\033[K", stderr);
+  shown_ = false;
+}
+
+void ReportWriter::WriteRows() {
+  // The columns: every name, in the order first met.
+  std::vector<std::string> columns;
+  for (const Fields& row : rows_) {
+    for (const auto& [name, value] : row) {
+      if (std::find(columns.begin(), columns.end(), name) == columns.end()) columns.push_back(name);
     }
-    Tick();
   }
-
-  // Redraws the progress line when it is due.
-  void Tick() {
-    if (!progress_) return;
-    const auto now = Clock::now();
-    const double seconds = std::chrono::duration<double>(now - start_).count();
-    if (seconds < 1.0 || now - drawn_ < std::chrono::milliseconds(100)) return;
-    drawn_ = now;
-    std::fprintf(stderr, "\r\033[Kmolva %s: %zu/%zu files, %.0f files/s, %zu failed", context_.command, done_,
-                 items_, static_cast<double>(done_) / seconds, failed_);
-    std::fflush(stderr);
-    shown_ = true;
-  }
-
-  int Finish() {
-    ErasePorgress();
-    if (context_.form == Form::kJson) WriteOut(done_ == 0 ? "[]\n" : "]\n");
-    if (context_.form == Form::kCsv || context_.form == Form::kTsv) WriteRows();
-    return failed_ == 0 ? kExitOk : kExitFailed;
-  }
-
- private:
-  using Clock = std::chrono::steady_clock;
-
-  void ErasePorgress() {
-    if (!shown_) return;
-    std::fputs("\r\033[K", stderr);
-    shown_ = false;
-  }
-
-  void WriteRows() {
-    // The columns: every name, in the order first met.
-    std::vector<std::string> columns;
-    for (const Fields& row : rows_) {
+  const bool csv = context_.form == Form::kCsv;
+  const char separator = csv ? ',' : '\t';
+  auto cell = [&](const std::string& text) { return csv ? CsvCell(text) : TsvCell(text); };
+  std::string text;
+  for (size_t i = 0; i < columns.size(); ++i)
+    text += (i == 0 ? "" : std::string(1, separator)) + cell(columns[i]);
+  text += '\n';
+  for (const Fields& row : rows_) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i != 0) text += separator;
       for (const auto& [name, value] : row) {
-        if (std::find(columns.begin(), columns.end(), name) == columns.end()) columns.push_back(name);
-      }
-    }
-    const bool csv = context_.form == Form::kCsv;
-    const char separator = csv ? ',' : '\t';
-    auto cell = [&](const std::string& text) { return csv ? CsvCell(text) : TsvCell(text); };
-    std::string text;
-    for (size_t i = 0; i < columns.size(); ++i)
-      text += (i == 0 ? "" : std::string(1, separator)) + cell(columns[i]);
-    text += '\n';
-    for (const Fields& row : rows_) {
-      for (size_t i = 0; i < columns.size(); ++i) {
-        if (i != 0) text += separator;
-        for (const auto& [name, value] : row) {
-          if (name == columns[i]) {
-            text += cell(value);
-            break;
-          }
+        if (name == columns[i]) {
+          text += cell(value);
+          break;
         }
       }
-      text += '\n';
-      WriteOut(text);
-      text.clear();
     }
-    if (!text.empty()) WriteOut(text);
+    text += '\n';
+    WriteOut(text);
+    text.clear();
   }
+  if (!text.empty()) WriteOut(text);
+}
 
-  const Context& context_;
-  const size_t items_;
-  const bool progress_;
-  const Clock::time_point start_;
-  Clock::time_point drawn_{};
-  bool shown_ = false;
-  size_t done_ = 0;
-  size_t failed_ = 0;
-  std::vector<Fields> rows_;
-};
+namespace {
 
 void RunGuarded(const std::function<void(Report&)>& one, Report& report) {
   try {
@@ -430,7 +414,7 @@ unsigned ThreadCount(const Context& context, size_t items, Threads threads) {
 
 int RunEach(Context& context, const std::vector<std::string>& items, const std::function<void(Report&)>& one,
             Threads threads) {
-  Writer writer(context, items.size());
+  ReportWriter writer(context, items.size());
   const unsigned n = ThreadCount(context, items.size(), threads);
   if (n <= 1) {
     for (const std::string& item : items) {

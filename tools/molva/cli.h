@@ -29,6 +29,7 @@
 //    they run on several threads (-j).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -287,6 +288,35 @@ class Report {
   std::vector<std::pair<std::string, std::string>> fields_;
   bool ok_ = true;
   bool many_ = false;
+};
+
+// Writes the reports of a run in the order given, in the form the context
+// asks for, with the progress line on a terminal: for commands that run
+// their items themselves (in worker processes). RunEach uses it.
+class ReportWriter {
+ public:
+  ReportWriter(const Context& context, size_t items);
+  void Write(Report& report);
+  // Redraws the progress line when it is due.
+  void Tick();
+  // Ends the output: the exit status (kExitOk when every report was ok).
+  int Finish();
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  void EraseProgress();
+  void WriteRows();
+
+  const Context& context_;
+  const size_t items_;
+  const bool progress_;
+  const Clock::time_point start_;
+  Clock::time_point drawn_{};
+  bool shown_ = false;
+  size_t done_ = 0;
+  size_t failed_ = 0;
+  std::vector<Fields> rows_;
 };
 
 // Whether a command's items may run on several threads.

@@ -1,19 +1,30 @@
-// cmd_picture.cpp - "molva decode" and "molva encode": JPEG streams to and
-// from pictures (PNG or BMP) through the library's codec drivers, with a
-// progress bar on a terminal and Ctrl-C cancelling cleanly.
+// cmd_picture.cpp - "molva decode", "molva thumb" and "molva encode":
+// camera files to pictures (PNG or BMP) through the library's readers, and
+// pictures to JPEG streams through its codec drivers, with a progress bar
+// on a terminal and Ctrl-C cancelling cleanly.
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cli.h"
 #include "core/blocks.h"
 #include "describe.h"
+#include "dib_orient.h"
 #include "image/codec/codec.h"
 #include "image/drivers.h"
+#include "memo_text.h"
 #include "molva.h"
 #include "picture_files.h"
 #include "platform/platform.h"
@@ -70,8 +81,10 @@ int32_t MOLVA_CALL OnProgress(uint32_t event, uint32_t value, uint32_t) {
   return g_interrupted ? -1 : 0;
 }
 
-ProgressRecord CallbackRecord(const char* label) {
-  g_bar.show = isatty(STDERR_FILENO) != 0;
+// The callback's record; the bar shows on a terminal unless bar is false
+// (a batch shows its own progress).
+ProgressRecord CallbackRecord(const char* label, bool bar = true) {
+  g_bar.show = bar && isatty(STDERR_FILENO) != 0;
   g_bar.label = label;
   g_bar.last = -1;
   ProgressRecord record{};
@@ -117,57 +130,408 @@ void Fail(Report& out, const std::string& file, ResultCode code, const std::stri
   out.Failed();
 }
 
-void Done(Report& out, const std::string& input, const std::string& output, uint32_t width, uint32_t height,
-          uint32_t bytes) {
-  Json& json = out.json();
-  json["file"] = input;
-  json["result"] = ResultJson(XIF_OK);
-  json["output"] = output;
-  json["width"] = width;
-  json["height"] = height;
-  json["bytes"] = bytes;
-  out.Print("%s: %u x %u, %u bytes\n", output.c_str(), width, height, bytes);
+// ---------------------------------------------------------------------------
+// decode and thumb
+// ---------------------------------------------------------------------------
+
+// What reading one file gave: a plain record, so that the worker processes
+// of a batch can hand it to the tool's main process through a pipe.
+struct PictureRecord {
+  uint32_t index = 0;  // of the file in the batch
+  ResultCode result = XIF_OK;
+  uint8_t output_failed = 0;  // the failure is the output file's
+  char why[160] = {};         // a failure that is not a result code's
+  uint16_t format_type = 0;   // as the reader reports it (decode only)
+  uint16_t orientation = 0;
+  uint8_t oriented = 0;
+  uint16_t comment_code = 0;
+  char comment[kMemoTextBuffer] = {};
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t bits = 0;
+  uint32_t bytes = 0;
+};
+
+// How to read and write.
+struct PictureJob {
+  bool thumbnail = false;
+  bool bar = true;  // the progress bar of one conversion
+  ReadOptions options{8, 8, 1};
+  bool orient = false;
+};
+
+void SetWhy(PictureRecord* record, ResultCode code, const std::string& why) {
+  record->result = code;
+  record->output_failed = 1;
+  std::snprintf(record->why, sizeof record->why, "%s", why.c_str());
 }
 
-void Decode(Report& report, const std::string& input, const std::string& output, uint16_t scale) {
-  FileBlock file(input);
-  if (file.result() != XIF_OK) {
-    Fail(report, input, file.result());
-    return;
+// The DIB written as the picture file the output's name asks for, turned by
+// the orientation when asked.
+void WritePicture(const PictureJob& job, MemBlock dib, const std::string& output, PictureRecord* record) {
+  std::vector<uint8_t> dib_bytes = BlockBytes(dib, platform::MemSize(dib));
+  if (job.orient && record->orientation != 1) {
+    std::vector<uint8_t> turned;
+    if (!OrientDib(dib_bytes, record->orientation, &turned)) {
+      SetWhy(record, XIF_ERR_FORMAT, "not a DIB of 24 or 1 bits");
+      return;
+    }
+    dib_bytes.swap(turned);
+    record->oriented = 1;
   }
-  InterruptScope interrupt;
-  const ProgressRecord record = CallbackRecord("decoding");
-  const ReadOptions options{static_cast<uint8_t>(scale), static_cast<uint8_t>(scale), 1};
-  OwnedBlock raster;
-  ResultCode result = image::JpegToYccRaster(file.block(), file.size(), raster.Receive(), &options, &record);
-  OwnedBlock dib;
-  if (result == XIF_OK) result = image::YccRasterToDib(raster.get(), dib.Receive(), nullptr, nullptr);
-  raster.Reset();
-  if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
-  if (result != XIF_OK) {
-    Fail(report, input, result);
-    return;
-  }
-  const std::vector<uint8_t> dib_bytes = BlockBytes(dib.get(), platform::MemSize(dib.get()));
-  dib.Reset();
+  std::memcpy(&record->width, dib_bytes.data() + 4, 4);
+  std::memcpy(&record->height, dib_bytes.data() + 8, 4);
+  record->bits = dib_bytes[14];
   std::vector<uint8_t> bytes;
   std::string why;
   if (IsBmpName(output)) {
     bytes = BmpFromDib(dib_bytes);
   } else if (!PngFromDib(dib_bytes, &bytes, &why)) {
-    Fail(report, output, XIF_ERR_WRITE, "PNG: " + why);
+    SetWhy(record, XIF_ERR_WRITE, "PNG: " + why);
     return;
   }
-  result = WriteOutput(output, bytes);
-  if (result != XIF_OK) {
-    Fail(report, output, result);
-    return;
-  }
-  uint32_t width = 0, height = 0;
-  std::memcpy(&width, dib_bytes.data() + 4, 4);
-  std::memcpy(&height, dib_bytes.data() + 8, 4);
-  Done(report, input, output, width, height, static_cast<uint32_t>(bytes.size()));
+  record->bytes = static_cast<uint32_t>(bytes.size());
+  record->result = WriteOutput(output, bytes);
+  record->output_failed = record->result != XIF_OK;
 }
+
+// Reads one file through the library's exports and writes its picture.
+PictureRecord ReadOne(const PictureJob& job, const std::string& input, const std::string& output) {
+  PictureRecord record;
+  OwnedBlock dib;
+  if (job.thumbnail) {
+    ThumbDesc desc{};
+    record.result = ReadThumbnailFileToDIB(input.c_str(), &desc);
+    dib.Reset(desc.Dib);
+    record.orientation = desc.Orientation;
+  } else {
+    ProgressRecord progress = CallbackRecord("decoding", job.bar);
+    ImageDesc desc{};
+    record.result = ReadXIFFileToDIB(input.c_str(), &desc, &record.format_type, &job.options, &progress);
+    dib.Reset(desc.Dib);
+    OwnedBlock snapshot(desc.Snapshot);  // a snapshot comes also with some failures
+    record.orientation = desc.Orientation;
+    record.comment_code = desc.CommentCode;
+    std::memcpy(record.comment, desc.CommentText, sizeof record.comment);
+  }
+  if (record.result == XIF_OK && g_interrupted) record.result = XIF_ERR_CANCELLED;
+  if (record.result == XIF_OK) WritePicture(job, dib.get(), output, &record);
+  return record;
+}
+
+const char* OrientationText(uint16_t orientation) {
+  switch (orientation) {
+    case 1:
+      return "upright";
+    case 2:
+      return "mirrored";
+    case 3:
+      return "upside down";
+    case 4:
+      return "flipped";
+    case 5:
+      return "transposed";
+    case 6:
+      return "to be turned a quarter clockwise";
+    case 7:
+      return "transversed";
+    case 8:
+      return "to be turned a quarter anticlockwise";
+    default:
+      return "not a valid orientation";
+  }
+}
+
+// The report of one file read.
+void ReportRecord(Report& out, const PictureJob& job, const std::string& input, const std::string& output,
+                  const PictureRecord& r) {
+  Json& json = out.json();
+  json["file"] = r.output_failed ? output : input;
+  if (r.output_failed) json["input"] = input;
+  json["result"] = ResultJson(r.result);
+  if (r.why[0] != 0) json["error"] = r.why;
+  if (!job.thumbnail && r.format_type != 0) json["format_type"] = r.format_type;
+  if (r.result != XIF_OK) {
+    const std::string& file = r.output_failed ? output : input;
+    std::string what = r.why[0] != 0 ? std::string(r.why) : DescribeFailure(r.result);
+    if (!job.thumbnail && r.format_type != 0) what += " (format type " + std::to_string(r.format_type) + ")";
+    out.Error("%s: %s", file.c_str(), what.c_str());
+    out.Failed();
+    return;
+  }
+  json["output"] = output;
+  json["orientation"] = r.orientation;
+  json["oriented"] = r.oriented != 0;
+  if (!job.thumbnail) {
+    json["comment"] = {{"code", MemoCodeName(r.comment_code)},
+                       {"text", MemoText(r.comment_code, r.comment)},
+                       {"hex", MemoHex(r.comment_code, r.comment)}};
+  }
+  json["width"] = r.width;
+  json["height"] = r.height;
+  json["bits"] = r.bits;
+  json["bytes"] = r.bytes;
+  std::string facts;
+  if (!job.thumbnail) facts += "format type " + std::to_string(r.format_type) + ", ";
+  facts += "orientation " + std::to_string(r.orientation) + " (" + OrientationText(r.orientation) +
+           (r.oriented ? ", turned" : "") + ")";
+  if (!job.thumbnail && (r.comment_code != 0 || r.comment[0] != 0)) {
+    facts += ", comment [" + std::string(MemoCodeName(r.comment_code)) + "] \"" +
+             MemoShown(r.comment_code, r.comment) + "\"";
+  }
+  out.Print("%s: %u x %u, %u bits, %u bytes; %s\n", output.c_str(), r.width, r.height, r.bits, r.bytes,
+            facts.c_str());
+}
+
+// "8", "2", "1", or "HxV" with each of H and V one of them.
+bool ParseScale(const std::string& text, ReadOptions* options) {
+  auto one = [](const std::string& part, uint8_t* value) {
+    if (part != "1" && part != "2" && part != "8") return false;
+    *value = static_cast<uint8_t>(part[0] - '0');
+    return true;
+  };
+  const size_t x = text.find('x');
+  if (x == std::string::npos) {
+    if (!one(text, &options->HorizontalScale)) return false;
+    options->VerticalScale = options->HorizontalScale;
+    return true;
+  }
+  return one(text.substr(0, x), &options->HorizontalScale) &&
+         one(text.substr(x + 1), &options->VerticalScale);
+}
+
+// A batch: the outputs' names, the reading in worker processes, the
+// results printed in the order of the files.
+struct Batch {
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+};
+
+// OUTDIR/<name without its extension>.<kind>; a name met before gets "-2",
+// "-3" ... so that no output overwrites another.
+std::vector<std::string> OutputNames(const std::vector<std::string>& inputs, const std::string& folder,
+                                     const std::string& kind) {
+  std::vector<std::string> names;
+  std::set<std::string> taken;
+  for (const std::string& input : inputs) {
+    const std::string stem = std::filesystem::path(input).stem().string();
+    std::string name = stem + "." + kind;
+    for (int n = 2; taken.count(name) != 0; ++n) name = stem + "-" + std::to_string(n) + "." + kind;
+    taken.insert(name);
+    names.push_back((std::filesystem::path(folder) / name).string());
+  }
+  return names;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Reads the files of the batch in jobs worker processes (the library runs
+// one image conversion at a time in a process), each taking every jobs-th
+// file, and hands the records to emit in the order of the files. Files not
+// read because of a cancel get 17.
+void RunBatch(const PictureJob& job, const Batch& batch, unsigned jobs,
+              const std::function<void(const PictureRecord&)>& emit) {
+  const size_t total = batch.inputs.size();
+  std::vector<PictureRecord> records(total);
+  std::vector<bool> have(total, false);
+  size_t next = 0;  // the first record not emitted yet
+  auto take = [&](const PictureRecord& r) {
+    if (r.index >= total || have[r.index]) return;
+    records[r.index] = r;
+    have[r.index] = true;
+    while (next < total && have[next]) emit(records[next++]);
+  };
+  if (jobs <= 1) {
+    for (size_t i = 0; i < total; ++i) {
+      PictureRecord r = g_interrupted ? PictureRecord{} : ReadOne(job, batch.inputs[i], batch.outputs[i]);
+      if (g_interrupted && r.result == XIF_OK) r.result = XIF_ERR_CANCELLED;
+      r.index = static_cast<uint32_t>(i);
+      take(r);
+    }
+    return;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::vector<pollfd> pipes;
+  std::vector<pid_t> workers;
+  for (unsigned w = 0; w < jobs && w < total; ++w) {
+    int fds[2];
+    if (pipe(fds) != 0) break;
+    const pid_t pid = fork();
+    if (pid < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      break;
+    }
+    if (pid == 0) {
+      close(fds[0]);
+      for (const pollfd& other : pipes) close(other.fd);
+      for (size_t i = w; i < total && !g_interrupted; i += jobs) {
+        PictureRecord r = ReadOne(job, batch.inputs[i], batch.outputs[i]);
+        r.index = static_cast<uint32_t>(i);
+        if (!WriteAll(fds[1], &r, sizeof r)) break;
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    pipes.push_back(pollfd{fds[0], POLLIN, 0});
+    workers.push_back(pid);
+  }
+  // Records as they come, each read whole.
+  std::vector<std::vector<uint8_t>> partial(pipes.size());
+  size_t open_pipes = pipes.size();
+  while (open_pipes > 0) {
+    if (poll(pipes.data(), pipes.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (size_t p = 0; p < pipes.size(); ++p) {
+      if (pipes[p].fd < 0 || pipes[p].revents == 0) continue;
+      uint8_t buffer[sizeof(PictureRecord) * 4];
+      const ssize_t n = read(pipes[p].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        close(pipes[p].fd);
+        pipes[p].fd = -1;
+        --open_pipes;
+        continue;
+      }
+      partial[p].insert(partial[p].end(), buffer, buffer + n);
+      while (partial[p].size() >= sizeof(PictureRecord)) {
+        PictureRecord r;
+        std::memcpy(&r, partial[p].data(), sizeof r);
+        partial[p].erase(partial[p].begin(), partial[p].begin() + sizeof r);
+        take(r);
+      }
+    }
+  }
+  for (pid_t pid : workers) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  // What no worker read: cancelled (or the worker could not be started).
+  for (size_t i = 0; i < total; ++i) {
+    if (have[i]) continue;
+    PictureRecord r;
+    r.index = static_cast<uint32_t>(i);
+    r.result = XIF_ERR_CANCELLED;
+    take(r);
+  }
+}
+
+// "decode" and "thumb": one file into one picture, or many (--to) into a
+// folder by worker processes.
+class ReadCommand : public Command {
+ public:
+  explicit ReadCommand(bool thumbnail) { job_.thumbnail = thumbnail; }
+
+  void Define(Options& o) override {
+    o.Flag("--orient", &job_.orient, "turn the picture as its orientation says it is to be shown");
+    if (!job_.thumbnail) {
+      o.Value(
+          "--scale", "S",
+          "8 full size (the default), 2 a quarter, 1 an eighth across and down, or HxV for each direction "
+          "alone (1x2: an eighth across, a quarter down)",
+          nullptr, [this](const std::string& option, const std::string& text) {
+            return ParseScale(text, &job_.options)
+                       ? std::string()
+                       : option + " is 1, 2, 8 or HxV of them, not \"" + text + "\"";
+          });
+      o.Text(
+          "--to", "OUTDIR", &to_,
+          "decode every FILE (folders: their camera files) into OUTDIR/NAME.png (--bmp: NAME.bmp), in their "
+          "order, by -j worker processes",
+          &batch_);
+      o.Flag("--bmp", &bmp_, "with --to: BMP pictures");
+    }
+    if (job_.thumbnail) {
+      o.Argument("FILE", &input_, "a camera file");
+      o.Argument("OUT", &output_, "the picture to write: OUT.png or OUT.bmp");
+      o.Check([this] {
+        return IsPngName(output_) || IsBmpName(output_) ? std::string()
+                                                        : "OUT ends in .png or .bmp, not \"" + output_ + "\"";
+      });
+      return;
+    }
+    o.Inputs(&inputs_);
+    o.Check([this] {
+      if (batch_) return std::string();
+      if (bmp_) return std::string("--bmp goes with --to");
+      if (inputs_.arguments.size() != 2 || !inputs_.lists.empty() || inputs_.recursive ||
+          !inputs_.extensions.empty()) {
+        return std::string(job_.thumbnail ? "thumb takes FILE OUT.png|OUT.bmp"
+                                          : "decode takes FILE OUT.png|OUT.bmp, or --to OUTDIR FILE...");
+      }
+      const std::string& output = inputs_.arguments[1];
+      return IsPngName(output) || IsBmpName(output) ? std::string()
+                                                    : "OUT ends in .png or .bmp, not \"" + output + "\"";
+    });
+  }
+
+  int Run(Context& context) override {
+    if (!batch_ && context.jobs_given) return Usage(context, "-j goes with --to");
+    InterruptScope interrupt;
+    if (!batch_) {
+      const std::string& input = job_.thumbnail ? input_ : inputs_.arguments[0];
+      const std::string& output = job_.thumbnail ? output_ : inputs_.arguments[1];
+      return RunOne(context, input, [&](Report& out) {
+        ReportRecord(out, job_, input, output, ReadOne(job_, input, output));
+      });
+    }
+    const Expanded expanded = ExpandInputs(inputs_);
+    for (const auto& [name, reason] : expanded.failed)
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), reason.c_str());
+    std::error_code error;
+    std::filesystem::create_directories(to_, error);
+    if (error || !std::filesystem::is_directory(to_, error)) {
+      std::fprintf(stderr, "%s: not a folder the outputs can go to\n", to_.c_str());
+      return kExitFailed;
+    }
+    Batch work;
+    work.inputs = expanded.files;
+    work.outputs = OutputNames(work.inputs, to_, bmp_ ? "bmp" : "png");
+    job_.bar = false;
+    // One image conversion at a time in a process: -j workers are processes.
+    unsigned jobs = context.jobs_given ? context.jobs : 1;
+    if (!context.jobs_given && work.inputs.size() > kManyFiles) jobs = std::thread::hardware_concurrency();
+    ReportWriter writer(context, work.inputs.size());
+    RunBatch(job_, work, jobs, [&](const PictureRecord& r) {
+      Report out(context, work.inputs[r.index]);
+      out.set_many(true);
+      ReportRecord(out, job_, work.inputs[r.index], work.outputs[r.index], r);
+      writer.Write(out);
+      std::fflush(stdout);
+    });
+    const int status = writer.Finish();
+    return expanded.failed.empty() ? status : kExitFailed;
+  }
+
+ private:
+  PictureJob job_;
+  std::string to_, input_, output_;
+  bool batch_ = false, bmp_ = false;
+  Inputs inputs_;
+};
+
+class Decode final : public ReadCommand {
+ public:
+  Decode() : ReadCommand(false) {}
+};
+
+class Thumb final : public ReadCommand {
+ public:
+  Thumb() : ReadCommand(true) {}
+};
 
 void Encode(Report& report, const std::string& input, const std::string& output, uint16_t quality) {
   FileBlock file(input);
@@ -230,27 +594,15 @@ void Encode(Report& report, const std::string& input, const std::string& output,
     Fail(report, result == XIF_ERR_CANCELLED ? input : output, result);
     return;
   }
-  Done(report, input, output, static_cast<uint32_t>(width), static_cast<uint32_t>(height), jpeg_size);
+  Json& json = report.json();
+  json["file"] = input;
+  json["result"] = ResultJson(XIF_OK);
+  json["output"] = output;
+  json["width"] = width;
+  json["height"] = height;
+  json["bytes"] = jpeg_size;
+  report.Print("%s: %d x %d, %u bytes\n", output.c_str(), width, height, jpeg_size);
 }
-
-bool IsPictureName(const std::string& name) { return IsPngName(name) || IsBmpName(name); }
-
-class DecodeCommand final : public Command {
-  void Define(Options& o) override {
-    o.OneOf("--scale", "N", &scale_, {1, 2, 8},
-            "the size in eighths: 8 full size (the default), 2 a quarter, 1 an eighth across and down");
-    o.Argument("FILE", &input_, "a JPEG file, with or without Exif data");
-    o.Argument("OUT", &output_, "the picture to write: OUT.png or OUT.bmp");
-    o.Check([this] {
-      return IsPictureName(output_) ? std::string() : "OUT ends in .png or .bmp, not \"" + output_ + "\"";
-    });
-  }
-  int Run(Context& context) override {
-    return RunOne(context, input_, [&](Report& report) { Decode(report, input_, output_, scale_); });
-  }
-  uint16_t scale_ = 8;
-  std::string input_, output_;
-};
 
 class EncodeCommand final : public Command {
   void Define(Options& o) override {
@@ -263,7 +615,8 @@ class EncodeCommand final : public Command {
     o.Argument("OUT", &output_, "the JPEG stream to write");
     o.Check([this] {
       if (!has_quality_) return std::string("--quality is needed");
-      return IsPictureName(input_) ? std::string() : "IN ends in .png or .bmp, not \"" + input_ + "\"";
+      return IsPngName(input_) || IsBmpName(input_) ? std::string()
+                                                    : "IN ends in .png or .bmp, not \"" + input_ + "\"";
     });
   }
   int Run(Context& context) override {
@@ -274,12 +627,23 @@ class EncodeCommand final : public Command {
   std::string input_, output_;
 };
 
-const Register<DecodeCommand> kDecode{
-    "decode", "decode a JPEG stream into a PNG or BMP picture",
-    "Decodes the JPEG stream of FILE at full size or reduced in the decoder\n"
-    "itself, and writes the picture as PNG (8-bit RGB) or as BMP (the 24-bit\n"
-    "DIB the library makes), by the name's end. On a terminal a progress bar\n"
-    "runs on stderr; Ctrl-C cancels (result 17) and writes nothing."};
+const Register<Decode> kDecode{
+    "decode", "decode a camera file's picture into a PNG or BMP picture",
+    "Reads the picture of FILE with ReadXIFFileToDIB: an Exif JPEG (with or without\n"
+    "Exif data), an uncompressed Exif TIFF (YCbCr 4:2:2 or RGB), an MMR bilevel TIFF,\n"
+    "the first frame of a motion-JPEG AVI, or the image of a combined file, and\n"
+    "writes it as PNG (8-bit RGB, 1-bit grey for bilevel pictures) or as BMP (the\n"
+    "DIB the library makes), by the output name's end. Prints the picture's size,\n"
+    "the format type the reader reports, the orientation and the user comment.\n"
+    "With --to the library runs one image conversion at a time in a process, so\n"
+    "-j N gives N worker processes. On a terminal a progress bar runs on stderr;\n"
+    "Ctrl-C cancels (result 17) and writes nothing more."};
+
+const Register<Thumb> kThumb{"thumb", "write a camera file's thumbnail as a PNG or BMP picture",
+                             "Reads the thumbnail of FILE with ReadThumbnailFileToDIB, without decoding\n"
+                             "the main picture: the JPEG or uncompressed thumbnail of an Exif JPEG or\n"
+                             "TIFF file (of a combined file's image too), the thumbnail of an AVI file.\n"
+                             "Prints its size and the orientation."};
 
 const Register<EncodeCommand> kEncode{
     "encode", "encode a PNG or BMP picture as a JPEG stream",
