@@ -3,6 +3,7 @@
 // pictures to JPEG streams through its codec drivers, with a progress bar
 // on a terminal and Ctrl-C cancelling cleanly.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -24,6 +25,8 @@
 #include "dib_orient.h"
 #include "image/codec/codec.h"
 #include "image/drivers.h"
+#include "image/frame.h"
+#include "image/write_dib.h"
 #include "memo_text.h"
 #include "molva.h"
 #include "picture_files.h"
@@ -61,6 +64,7 @@ struct Bar {
   bool show = false;
   const char* label = "";
   int last = -1;
+  uint32_t pass = 0;  // the size search's pass shown, 0 before the first
 };
 Bar g_bar;
 
@@ -73,9 +77,14 @@ int32_t MOLVA_CALL OnProgress(uint32_t event, uint32_t value, uint32_t) {
       for (uint32_t i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
       bar[40] = '\0';
       std::fprintf(stderr, "\r%s [%s] %3u%%", g_bar.label, bar, value);
+    } else if (event == XIF_PROGRESS_PASS && value != g_bar.pass) {
+      g_bar.pass = value;
+      g_bar.last = 0;
+      std::fprintf(stderr, "\r%s: size search, pass %-4u%*s", g_bar.label, value, 24, "");
     } else if (event == XIF_PROGRESS_END && g_bar.last >= 0) {
       std::fprintf(stderr, "\r%*s\r", 60, "");
       g_bar.last = -1;
+      g_bar.pass = 0;
     }
   }
   return g_interrupted ? -1 : 0;
@@ -87,6 +96,7 @@ ProgressRecord CallbackRecord(const char* label, bool bar = true) {
   g_bar.show = bar && isatty(STDERR_FILENO) != 0;
   g_bar.label = label;
   g_bar.last = -1;
+  g_bar.pass = 0;
   ProgressRecord record{};
   record.First.Callback = OnProgress;
   return record;
@@ -533,43 +543,78 @@ class Thumb final : public ReadCommand {
   Thumb() : ReadCommand(true) {}
 };
 
-void Encode(Report& report, const std::string& input, const std::string& output, uint16_t quality) {
+// True when the name ends in ".tif" or ".tiff" (any case).
+bool IsTiffName(const std::string& name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  auto ends = [&](const std::string& end) {
+    return lower.size() >= end.size() && lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+  };
+  return ends(".tif") || ends(".tiff");
+}
+
+// The picture of an input file as a 24-bit DIB block: a PNG or BMP file
+// (BMPs of other bit counts widened), or any file the library's reader
+// takes (a JPEG, a camera TIFF). False after saying why.
+bool ReadInputPicture(Report& out, const std::string& input, OwnedBlock* dib) {
+  if (!IsPngName(input) && !IsBmpName(input)) {
+    ImageDesc desc{};
+    uint16_t type = 0;
+    const ReadOptions options{8, 8, 1};
+    InterruptScope interrupt;
+    ProgressRecord progress = CallbackRecord("decoding");
+    ResultCode result = ReadXIFFileToDIB(input.c_str(), &desc, &type, &options, &progress);
+    OwnedBlock snapshot(desc.Snapshot);
+    dib->Reset(desc.Dib);
+    if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
+    if (result != XIF_OK) Fail(out, input, result);
+    return result == XIF_OK;
+  }
   FileBlock file(input);
   if (file.result() != XIF_OK) {
-    Fail(report, input, file.result());
-    return;
+    Fail(out, input, file.result());
+    return false;
   }
   std::vector<uint8_t> picture = BlockBytes(file.block(), file.size());
   std::vector<uint8_t> dib_bytes;
   std::string why;
   if (!(IsPngName(input) ? DibFromPng(picture, &dib_bytes, &why) : DibFromBmp(picture, &dib_bytes, &why))) {
-    Fail(report, input, XIF_ERR_FORMAT, why);
-    return;
+    Fail(out, input, XIF_ERR_FORMAT, why);
+    return false;
   }
-  picture.clear();
-  OwnedBlock dib(BlockFrom(dib_bytes));
-  if (!dib) {
-    Fail(report, input, XIF_ERR_MEMORY);
-    return;
+  dib->Reset(BlockFrom(dib_bytes));
+  if (!*dib) {
+    Fail(out, input, XIF_ERR_MEMORY);
+    return false;
   }
-  // A BMP of another bit count is widened to 24 bits first.
   OwnedBlock full;
-  if (image::codec::DibToFullColor(0, dib.get(), full.Receive(), 0, 0) != image::codec::kOk) {
-    Fail(report, input, XIF_ERR_FORMAT, "not a DIB of 1, 4, 8, 16, 24 or 32 bits");
-    return;
+  if (image::codec::DibToFullColor(0, dib->get(), full.Receive(), 0, 0) != image::codec::kOk) {
+    Fail(out, input, XIF_ERR_FORMAT, "not a DIB of 1, 4, 8, 16, 24 or 32 bits");
+    return false;
   }
-  if (full) dib = static_cast<OwnedBlock&&>(full);
-  int32_t width = 0, height = 0;
-  {
-    LockedBlock locked(dib.get());
-    uint32_t w = 0, h = 0;
-    locked.View().U32Little(4, &w);
-    locked.View().U32Little(8, &h);
-    width = static_cast<int32_t>(w);
-    height = static_cast<int32_t>(h);
-  }
+  if (full) *dib = static_cast<OwnedBlock&&>(full);
+  return true;
+}
+
+// The width and height in a DIB's header.
+void DibSize(MemBlock dib, uint32_t* width, int32_t* height) {
+  LockedBlock locked(dib);
+  uint32_t h = 0;
+  locked.View().U32Little(4, width);
+  locked.View().U32Little(8, &h);
+  *height = static_cast<int32_t>(h);
+}
+
+// The bare JPEG stream of a picture through the codec drivers (encode
+// without --format).
+void EncodeStream(Report& out, const std::string& input, const std::string& output, uint16_t quality) {
+  OwnedBlock dib;
+  if (!ReadInputPicture(out, input, &dib)) return;
+  uint32_t width = 0;
+  int32_t height = 0;
+  DibSize(dib.get(), &width, &height);
   if (height < 0) {
-    Fail(report, input, XIF_ERR_FORMAT, "a top-down BMP: rows must be stored bottom-up");
+    Fail(out, input, XIF_ERR_FORMAT, "a top-down BMP: rows must be stored bottom-up");
     return;
   }
   InterruptScope interrupt;
@@ -584,46 +629,255 @@ void Encode(Report& report, const std::string& input, const std::string& output,
   uint32_t jpeg_size = 0;
   if (result == XIF_OK) {
     result = image::EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &jpeg_size,
-                                       image::codec::MakeEncodeParams(quality, 0), &options, &record,
-                                       static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+                                       image::codec::MakeEncodeParams(quality, 0), &options, &record, width,
+                                       static_cast<uint32_t>(height));
   }
   raster.Reset();
   if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
   if (result == XIF_OK) result = CreateFileFromMem(jpeg.get(), output.c_str(), jpeg_size);
   if (result != XIF_OK) {
-    Fail(report, result == XIF_ERR_CANCELLED ? input : output, result);
+    Fail(out, result == XIF_ERR_CANCELLED ? input : output, result);
     return;
   }
-  Json& json = report.json();
+  Json& json = out.json();
   json["file"] = input;
   json["result"] = ResultJson(XIF_OK);
   json["output"] = output;
   json["width"] = width;
   json["height"] = height;
   json["bytes"] = jpeg_size;
-  report.Print("%s: %d x %d, %u bytes\n", output.c_str(), width, height, jpeg_size);
+  out.Print("%s: %u x %d, %u bytes\n", output.c_str(), width, height, jpeg_size);
+}
+
+// The size classes by name: the writer's SizeClass byte.
+struct ClassName {
+  const char* name;
+  uint8_t size_class;
+};
+constexpr ClassName kClassNames[] = {{"small", 1}, {"middle", 0}, {"large", 2}};
+
+const char* NameOfClass(uint8_t size_class) {
+  for (const ClassName& c : kClassNames) {
+    if (c.size_class == size_class) return c.name;
+  }
+  return "middle";
+}
+
+// What encode --format asks for.
+struct CameraEncode {
+  std::string input, output, from;
+  uint16_t format_type = 0;
+  WriteOptions options{0, 0, 1000, 20, 1, 0};
+};
+
+// A camera file written from the picture (encode --format), with the
+// metadata of --from's file when given.
+void EncodeCameraFile(Report& out, CameraEncode& job) {
+  OwnedBlock dib;
+  if (!ReadInputPicture(out, job.input, &dib)) return;
+  ImageDesc desc{};
+  desc.Orientation = 1;
+  desc.LdDigit = 2;
+  OwnedBlock snapshot;
+  if (!job.from.empty()) {
+    // The records only: the picture is read at an eighth of its size.
+    uint16_t type = 0;
+    const ReadOptions eighth{1, 1, 0};
+    const ResultCode result = ReadXIFFileToDIB(job.from.c_str(), &desc, &type, &eighth, nullptr);
+    OwnedBlock small(desc.Dib);
+    snapshot.Reset(desc.Snapshot);
+    if (result != XIF_OK || desc.Snapshot == 0) {
+      Fail(out, job.from, result != XIF_OK ? result : ResultCode{XIF_ERR_FORMAT},
+           result != XIF_OK ? "" : "--from: the file has no records to take (an AVI file)");
+      return;
+    }
+  }
+  desc.Dib = dib.get();
+  desc.Snapshot = snapshot.get();
+  InterruptScope interrupt;
+  const ProgressRecord record = CallbackRecord("encoding");
+  image::WriteReport report;
+  WriteOptions options = job.options;
+  ResultCode result =
+      image::WritePictureFile(job.output.c_str(), true, job.format_type, &desc, &options, &record, &report);
+  // The write may have replaced the snapshot block (the KMETA data of the
+  // replaced file taken over).
+  snapshot.Release();
+  snapshot.Reset(desc.Snapshot);
+  // A Ctrl-C that came after the last progress event (the thumbnail is
+  // encoded without one) did not stop the write: the file is complete.
+  uint32_t width = 0;
+  int32_t height = 0;
+  DibSize(dib.get(), &width, &height);
+  if (result != XIF_OK) {
+    std::string why;
+    if (result == XIF_ERR_PARAM && !job.from.empty() && options.SizeClass != 3) {
+      why =
+          "the records of --from do not fit (a TIFF file's records go only into a TIFF file, or the "
+          "maker-note text leaves no room for the format type's codes), or the options do not";
+    }
+    Fail(out, result == XIF_ERR_CANCELLED ? job.input : job.output, result, why);
+    return;
+  }
+  const bool tiff = report.tiff;
+  const uint32_t rows = static_cast<uint32_t>(height < 0 ? -height : height);
+  Json& json = out.json();
+  json["file"] = job.input;
+  json["result"] = ResultJson(XIF_OK);
+  json["output"] = job.output;
+  json["format_type"] = report.format_type;
+  json["container"] = tiff ? "TIFF" : "JPEG";
+  json["width"] = width;
+  json["height"] = rows;
+  json["bytes"] = report.file_size;
+  if (!job.from.empty()) json["from"] = job.from;
+  if (!tiff) {
+    json["class"] = NameOfClass(options.SizeClass);
+    json["quality"] = report.quality;
+    json["passes"] = report.passes;
+    json["stream_bytes"] = report.jpeg_size;
+  }
+  out.Print("%s: format type %u %s, %u x %u, %u bytes", job.output.c_str(), report.format_type, tiff ? "TIFF" : "JPEG",
+            width, rows, report.file_size);
+  if (!tiff) {
+    out.Print("; class %s, quality %u", NameOfClass(options.SizeClass), report.quality);
+    if (report.passes > 0) out.Print(" after %u passes", report.passes);
+  }
+  out.Print("\n");
 }
 
 class EncodeCommand final : public Command {
   void Define(Options& o) override {
-    o.Number(
-        "--quality", "Q", &quality_, image::codec::kQualityMin, image::codec::kQualityMax,
-        "50 (smallest file) to 8067 (every quantisation step 1): the standard tables scaled continuously, a "
-        "larger value never giving a smaller file",
-        &has_quality_);
-    o.Argument("IN", &input_, "the picture: IN.png or IN.bmp");
-    o.Argument("OUT", &output_, "the JPEG stream to write");
-    o.Check([this] {
-      if (!has_quality_) return std::string("--quality is needed");
-      return IsPngName(input_) || IsBmpName(input_) ? std::string()
-                                                    : "IN ends in .png or .bmp, not \"" + input_ + "\"";
+    o.Number("--quality", "Q", &quality_, image::codec::kQualityMin, image::codec::kQualityMax,
+             "50 (smallest file) to 8067 (every quantisation step 1): the standard tables scaled continuously, a "
+             "larger value never giving a smaller file; with --format the search's starting quality (1000 by "
+             "default), given without --passes the quality used",
+             &have_quality_);
+    o.OneOf("--format", "N", &format_type_, {4, 5, 7, 256},
+            "write a camera file of format type 4, 5, 7 or 256 (OUT.tif: an uncompressed TIFF of 4 or 256)",
+            &have_format_);
+    o.Choice("--class", "C", &class_, {"small", "middle", "large"},
+             "the size class the JPEG's size is searched for: small, middle (the default) or large", &have_class_);
+    o.Number("--passes", "N", &passes_, 0, 65535,
+             "the quality search's pass limit (20 by default); 0 or 1 use the quality as given", &have_passes_);
+    o.Text("--from", "FILE", &from_,
+           "the metadata of an existing camera file (its records, comment, orientation); the KMETA data of a file "
+           "OUT replaces is carried over",
+           &have_from_);
+    o.Argument("IN", &input_, "a PNG or BMP picture, or a file the library's reader takes");
+    o.Argument("OUT", &output_, "the JPEG stream, or with --format the camera file, to write");
+    o.Check([this]() -> std::string {
+      if (!have_format_) {
+        if (have_class_ || have_passes_ || have_from_) return "--class, --passes and --from go with --format";
+        if (!have_quality_) return "--quality or --format is needed";
+        return "";
+      }
+      if (have_from_ && from_.empty()) return "--from takes a file name";
+      if (IsTiffName(output_) && have_class_) return "--class is for JPEG files (a TIFF file is not compressed)";
+      return "";
     });
   }
+
   int Run(Context& context) override {
-    return RunOne(context, input_, [&](Report& report) { Encode(report, input_, output_, quality_); });
+    return RunOne(context, input_, [&](Report& out) {
+      if (!have_format_) {
+        EncodeStream(out, input_, output_, quality_);
+        return;
+      }
+      CameraEncode job;
+      job.input = input_;
+      job.output = output_;
+      job.from = from_;
+      job.format_type = format_type_;
+      const bool tiff = IsTiffName(output_);
+      job.options.SizeClass = tiff ? 3 : 0;
+      for (const ClassName& c : kClassNames) {
+        if (have_class_ && class_ == c.name) job.options.SizeClass = c.size_class;
+      }
+      job.options.Quality = have_quality_ ? quality_ : 1000;
+      job.options.PassLimit = have_passes_ ? passes_ : have_quality_ ? 1 : 20;
+      EncodeCameraFile(out, job);
+    });
   }
-  uint16_t quality_ = 0;
-  bool has_quality_ = false;
+
+  uint16_t quality_ = 1000, format_type_ = 0, passes_ = 20;
+  std::string class_, from_, input_, output_;
+  bool have_quality_ = false, have_format_ = false, have_class_ = false, have_passes_ = false, have_from_ = false;
+};
+
+// fit: a picture fitted into one of the camera line's frames.
+class Fit final : public Command {
+  void Define(Options& o) override {
+    o.Value("--frame", "F",
+            "a frame size code: 0 320x240, 1 640x480, 2 1024x768, 4 1280x960, 5 896x600, 6 1792x1200, 7 768x576, 8 "
+            "160x120, 9 2048x1536, 10 3072x2304; or the size itself (640x480)",
+            &have_frame_, [this](const std::string& option, const std::string& text) {
+              // A frame size code, or the frame's width and height.
+              code_ = image::kFrameCodeCount;
+              if (!text.empty() && text.size() <= 2 && std::isdigit(static_cast<unsigned char>(text[0])) &&
+                  std::isdigit(static_cast<unsigned char>(text.back()))) {
+                code_ = static_cast<uint32_t>(std::stoul(text));
+              } else {
+                for (uint32_t c = 0; c < image::kFrameCodeCount; ++c) {
+                  image::FrameSize f{};
+                  if (image::FrameSizeOf(c, &f) && text == std::to_string(f.width) + "x" + std::to_string(f.height)) {
+                    code_ = c;
+                  }
+                }
+              }
+              if (image::FrameSizeOf(code_, &frame_)) return std::string();
+              return option +
+                     " takes a frame size code (0 to 10 but 3) or one of 320x240, 640x480, 768x576, 1024x768, "
+                     "1280x960, 896x600, 1792x1200, 160x120, 2048x1536, 3072x2304, not \"" +
+                     text + "\"";
+            });
+    o.Argument("IN", &input_, "a PNG or BMP picture, or a file the library's reader takes");
+    o.Argument("OUT", &output_, "the picture to write: OUT.png or OUT.bmp");
+    o.Check([this]() -> std::string {
+      if (!have_frame_) return "--frame is needed";
+      return IsPngName(output_) || IsBmpName(output_) ? "" : "OUT ends in .png or .bmp, not \"" + output_ + "\"";
+    });
+  }
+
+  int Run(Context& context) override {
+    return RunOne(context, input_, [&](Report& out) {
+      OwnedBlock dib;
+      if (!ReadInputPicture(out, input_, &dib)) return;
+      uint32_t width = 0;
+      int32_t height = 0;
+      DibSize(dib.get(), &width, &height);
+      OwnedBlock fitted;
+      const ResultCode result = image::FitDibToFrame(dib.get(), code_, fitted.Receive());
+      if (result != XIF_OK) {
+        Fail(out, input_, result);
+        return;
+      }
+      PictureJob job;
+      PictureRecord record;
+      WritePicture(job, fitted.get(), output_, &record);
+      if (record.result != XIF_OK) {
+        Fail(out, output_, record.result, record.why);
+        return;
+      }
+      const uint32_t rows = static_cast<uint32_t>(height < 0 ? -height : height);
+      Json& json = out.json();
+      json["file"] = input_;
+      json["result"] = ResultJson(XIF_OK);
+      json["output"] = output_;
+      json["frame"] = code_;
+      json["source_width"] = width;
+      json["source_height"] = rows;
+      json["width"] = frame_.width;
+      json["height"] = frame_.height;
+      json["bytes"] = record.bytes;
+      out.Print("%s: %u x %u fitted into frame %u (%u x %u), %u bytes\n", output_.c_str(), width, rows, code_,
+                frame_.width, frame_.height, record.bytes);
+    });
+  }
+
+  uint32_t code_ = 0;
+  image::FrameSize frame_{};
+  bool have_frame_ = false;
   std::string input_, output_;
 };
 
@@ -646,12 +900,23 @@ const Register<Thumb> kThumb{"thumb", "write a camera file's thumbnail as a PNG 
                              "Prints its size and the orientation."};
 
 const Register<EncodeCommand> kEncode{
-    "encode", "encode a PNG or BMP picture as a JPEG stream",
-    "Encodes the picture as a baseline JPEG stream (YCbCr 4:2:2, the standard\n"
-    "Huffman tables, no JFIF or Exif segment) through the library's encoder.\n"
-    "BMP files of 1, 4, 8, 16 and 32 bits are widened to 24 bits first. On a\n"
-    "terminal a progress bar runs on stderr; Ctrl-C cancels (result 17) and\n"
-    "writes nothing."};
+    "encode", "encode a picture as a JPEG stream, or write it as a camera file",
+    "IN is a PNG or BMP picture (BMPs of 1, 4, 8, 16 and 32 bits are widened to 24\n"
+    "bits) or a file the library's reader takes (a JPEG, a camera TIFF).\n"
+    "Without --format: a baseline JPEG stream (YCbCr 4:2:2, the standard Huffman\n"
+    "tables, no JFIF or Exif segment) through the library's encoder.\n"
+    "With --format: a camera file of that format type written by\n"
+    "WriteXIFFileFromDIBEx: an Exif JPEG (4, 5, 7, 256) or, for OUT.tif, an\n"
+    "uncompressed YCbCr 4:2:2 Exif TIFF (4 at 1280 x 960, 256), with its\n"
+    "thumbnail, the date and the maker-note codes. Prints the class the file fell\n"
+    "into and the quality used.\n"
+    "On a terminal a progress bar (and the search's pass) runs on stderr; Ctrl-C\n"
+    "cancels (result 17) and writes nothing."};
+
+const Register<Fit> kFit{"fit", "fit a picture into one of the camera line's frame sizes",
+                         "Scales the picture of IN (a PNG or BMP picture, or a file the library's\n"
+                         "reader takes) by the smaller of the two ratios to the frame, keeping its\n"
+                         "aspect ratio, and centres it on white in a picture of the frame's size."};
 
 }  // namespace
 }  // namespace molva::cli
