@@ -737,8 +737,8 @@ void EncodeCameraFile(Report& out, CameraEncode& job) {
     json["passes"] = report.passes;
     json["stream_bytes"] = report.jpeg_size;
   }
-  out.Print("%s: format type %u %s, %u x %u, %u bytes", job.output.c_str(), report.format_type, tiff ? "TIFF" : "JPEG",
-            width, rows, report.file_size);
+  out.Print("%s: format type %u %s, %u x %u, %u bytes", job.output.c_str(), report.format_type,
+            tiff ? "TIFF" : "JPEG", width, rows, report.file_size);
   if (!tiff) {
     out.Print("; class %s, quality %u", NameOfClass(options.SizeClass), report.quality);
     if (report.passes > 0) out.Print(" after %u passes", report.passes);
@@ -748,20 +748,24 @@ void EncodeCameraFile(Report& out, CameraEncode& job) {
 
 class EncodeCommand final : public Command {
   void Define(Options& o) override {
-    o.Number("--quality", "Q", &quality_, image::codec::kQualityMin, image::codec::kQualityMax,
-             "50 (smallest file) to 8067 (every quantisation step 1): the standard tables scaled continuously, a "
-             "larger value never giving a smaller file; with --format the search's starting quality (1000 by "
-             "default), given without --passes the quality used",
-             &have_quality_);
+    o.Number(
+        "--quality", "Q", &quality_, image::codec::kQualityMin, image::codec::kQualityMax,
+        "50 (smallest file) to 8067 (every quantisation step 1): the standard tables scaled continuously, a "
+        "larger value never giving a smaller file; with --format the search's starting quality (1000 by "
+        "default), given without --passes the quality used",
+        &have_quality_);
     o.OneOf("--format", "N", &format_type_, {4, 5, 7, 256},
             "write a camera file of format type 4, 5, 7 or 256 (OUT.tif: an uncompressed TIFF of 4 or 256)",
             &have_format_);
     o.Choice("--class", "C", &class_, {"small", "middle", "large"},
-             "the size class the JPEG's size is searched for: small, middle (the default) or large", &have_class_);
+             "the size class the JPEG's size is searched for: small, middle (the default) or large",
+             &have_class_);
     o.Number("--passes", "N", &passes_, 0, 65535,
-             "the quality search's pass limit (20 by default); 0 or 1 use the quality as given", &have_passes_);
+             "the quality search's pass limit (20 by default); 0 or 1 use the quality as given",
+             &have_passes_);
     o.Text("--from", "FILE", &from_,
-           "the metadata of an existing camera file (its records, comment, orientation); the KMETA data of a file "
+           "the metadata of an existing camera file (its records, comment, orientation); the KMETA data of a "
+           "file "
            "OUT replaces is carried over",
            &have_from_);
     o.Argument("IN", &input_, "a PNG or BMP picture, or a file the library's reader takes");
@@ -773,7 +777,8 @@ class EncodeCommand final : public Command {
         return "";
       }
       if (have_from_ && from_.empty()) return "--from takes a file name";
-      if (IsTiffName(output_) && have_class_) return "--class is for JPEG files (a TIFF file is not compressed)";
+      if (IsTiffName(output_) && have_class_)
+        return "--class is for JPEG files (a TIFF file is not compressed)";
       return "";
     });
   }
@@ -802,40 +807,45 @@ class EncodeCommand final : public Command {
 
   uint16_t quality_ = 1000, format_type_ = 0, passes_ = 20;
   std::string class_, from_, input_, output_;
-  bool have_quality_ = false, have_format_ = false, have_class_ = false, have_passes_ = false, have_from_ = false;
+  bool have_quality_ = false, have_format_ = false, have_class_ = false, have_passes_ = false,
+       have_from_ = false;
 };
 
 // fit: a picture fitted into one of the camera line's frames.
 class Fit final : public Command {
   void Define(Options& o) override {
-    o.Value("--frame", "F",
-            "a frame size code: 0 320x240, 1 640x480, 2 1024x768, 4 1280x960, 5 896x600, 6 1792x1200, 7 768x576, 8 "
-            "160x120, 9 2048x1536, 10 3072x2304; or the size itself (640x480)",
-            &have_frame_, [this](const std::string& option, const std::string& text) {
-              // A frame size code, or the frame's width and height.
-              code_ = image::kFrameCodeCount;
-              if (!text.empty() && text.size() <= 2 && std::isdigit(static_cast<unsigned char>(text[0])) &&
-                  std::isdigit(static_cast<unsigned char>(text.back()))) {
-                code_ = static_cast<uint32_t>(std::stoul(text));
-              } else {
-                for (uint32_t c = 0; c < image::kFrameCodeCount; ++c) {
-                  image::FrameSize f{};
-                  if (image::FrameSizeOf(c, &f) && text == std::to_string(f.width) + "x" + std::to_string(f.height)) {
-                    code_ = c;
-                  }
-                }
+    o.Value(
+        "--frame", "F",
+        "a frame size code: 0 320x240, 1 640x480, 2 1024x768, 4 1280x960, 5 896x600, 6 1792x1200, 7 768x576, "
+        "8 "
+        "160x120, 9 2048x1536, 10 3072x2304; or the size itself (640x480)",
+        &have_frame_, [this](const std::string& option, const std::string& text) {
+          // A frame size code, or the frame's width and height.
+          code_ = image::kFrameCodeCount;
+          if (!text.empty() && text.size() <= 2 && std::isdigit(static_cast<unsigned char>(text[0])) &&
+              std::isdigit(static_cast<unsigned char>(text.back()))) {
+            code_ = static_cast<uint32_t>(std::stoul(text));
+          } else {
+            for (uint32_t c = 0; c < image::kFrameCodeCount; ++c) {
+              image::FrameSize f{};
+              if (image::FrameSizeOf(c, &f) &&
+                  text == std::to_string(f.width) + "x" + std::to_string(f.height)) {
+                code_ = c;
               }
-              if (image::FrameSizeOf(code_, &frame_)) return std::string();
-              return option +
-                     " takes a frame size code (0 to 10 but 3) or one of 320x240, 640x480, 768x576, 1024x768, "
-                     "1280x960, 896x600, 1792x1200, 160x120, 2048x1536, 3072x2304, not \"" +
-                     text + "\"";
-            });
+            }
+          }
+          if (image::FrameSizeOf(code_, &frame_)) return std::string();
+          return option +
+                 " takes a frame size code (0 to 10 but 3) or one of 320x240, 640x480, 768x576, 1024x768, "
+                 "1280x960, 896x600, 1792x1200, 160x120, 2048x1536, 3072x2304, not \"" +
+                 text + "\"";
+        });
     o.Argument("IN", &input_, "a PNG or BMP picture, or a file the library's reader takes");
     o.Argument("OUT", &output_, "the picture to write: OUT.png or OUT.bmp");
     o.Check([this]() -> std::string {
       if (!have_frame_) return "--frame is needed";
-      return IsPngName(output_) || IsBmpName(output_) ? "" : "OUT ends in .png or .bmp, not \"" + output_ + "\"";
+      return IsPngName(output_) || IsBmpName(output_) ? ""
+                                                      : "OUT ends in .png or .bmp, not \"" + output_ + "\"";
     });
   }
 
