@@ -305,10 +305,7 @@ std::string FillTemplate(const std::string& form, const Fields& fields, const st
 // --- Writing the reports in order ------------------------------------------------------
 
 ReportWriter::ReportWriter(const Context& context, size_t items)
-    : context_(context),
-      items_(items),
-      progress_(!context.quiet && items > 1 && isatty(STDERR_FILENO) != 0),
-      start_(Clock::now()) {}
+    : context_(context), items_(items), start_(Clock::now()) {}
 
 void ReportWriter::Write(Report& report) {
   EraseProgress();
@@ -335,7 +332,9 @@ void ReportWriter::Write(Report& report) {
 }
 
 void ReportWriter::Tick() {
-  if (!progress_) return;
+  // Whether stderr is a terminal is asked once the first item is done.
+  if (progress_ < 0 && done_ > 0) progress_ = !context_.quiet && items_ > 1 && isatty(STDERR_FILENO) != 0;
+  if (progress_ != 1) return;
   const auto now = Clock::now();
   const double seconds = std::chrono::duration<double>(now - start_).count();
   if (seconds < 1.0 || now - drawn_ < std::chrono::milliseconds(100)) return;

@@ -310,7 +310,7 @@ class ReportWriter {
 
   const Context& context_;
   const size_t items_;
-  const bool progress_;
+  int progress_ = -1;  // whether the line is shown: -1 until the first item is written
   const Clock::time_point start_;
   Clock::time_point drawn_{};
   bool shown_ = false;

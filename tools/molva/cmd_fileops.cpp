@@ -53,7 +53,7 @@ Copied SaveBlock(ResultCode loaded, MemBlock block, uint32_t size, const std::st
 
 bool CopiedAlone(const SourceFile& picture) {
   const uint16_t t = picture.format_type;
-  const bool path_bits_only = (picture.warnings & ~(XIF_WB_DCF_NAME | XIF_WB_DCF_DIRECTORY)) == 0;
+  const bool path_bits_only = OnlyDcfPathWarnings(picture.warnings);
   return (picture.check == XIF_OK || (picture.check == XIF_WARN_JPEG && path_bits_only)) &&
          (t == XIF_FORMAT_3 || t == XIF_FORMAT_4 || t == XIF_FORMAT_5 || t == XIF_FORMAT_256);
 }
@@ -102,9 +102,8 @@ void ReportCopied(Report& out, const CopyItem& item, const std::string& to, cons
   json["sound_name"] = NameJson(c.sound_name);
   if (c.result != XIF_OK) {
     out.Fail(item.main.path, c.result);
-    const bool conforms =
-        item.main.check == XIF_OK || (item.main.check == XIF_WARN_JPEG &&
-                                      (item.main.warnings & ~(XIF_WB_DCF_NAME | XIF_WB_DCF_DIRECTORY)) == 0);
+    const bool conforms = item.main.check == XIF_OK ||
+                          (item.main.check == XIF_WARN_JPEG && OnlyDcfPathWarnings(item.main.warnings));
     if (!conforms && item.main.kind != ItemKind::kOther) {
       out.Error(
           "%s: it does not conform to a format type of the camera line; molva import copies such files as "
