@@ -1,6 +1,7 @@
 // make_seeds.cpp - writes the seeds of the fuzz targets, built from the
-// test fixtures, into OUT/read, OUT/edit and OUT/wave, and adds the real
-// camera files of the shared corpus when it is there.
+// test fixtures, into OUT/read, OUT/edit, OUT/wave, OUT/jpeg, OUT/mmr and
+// OUT/dib, and adds the real camera files of the shared corpus when it is
+// there.
 //
 //   molva_fuzz_seeds OUT
 #include <cstdio>
@@ -70,6 +71,7 @@ int main(int argc, char** argv) {
         {"white-eighth", MmrSeed(40, 12, false, 8)},
         {"drawn-full", MmrSeed(120, 64, true, 0)},
         {"drawn-quarter", MmrSeed(120, 64, true, 4)}}},
+      {"dib", molva::test::DibSeeds()},
   };
   // The corpus files go to the read and edit targets behind a choice byte
   // and zero argument bytes, one seed per export or edit (the fuzzer

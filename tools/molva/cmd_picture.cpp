@@ -22,6 +22,7 @@
 #include "describe.h"
 #include "dib_orient.h"
 #include "image/codec/codec.h"
+#include "image/dib.h"
 #include "image/drivers.h"
 #include "image/frame.h"
 #include "image/write_dib.h"
@@ -198,11 +199,50 @@ void SetWhy(PictureRecord* record, ResultCode code, const std::string& why) {
   std::snprintf(record->why, sizeof record->why, "%s", why.c_str());
 }
 
+// A BMP file straight from the DIB's block: the block grown by the file
+// header (in place for blocks of this size), the DIB moved behind it, and
+// written through the library's replacement. The pictures are large, so no
+// copy of them is made.
+ResultCode WriteBmpOfBlock(OwnedBlock& dib, const std::string& output, uint32_t* bytes) {
+  const uint32_t size = platform::MemSize(dib.get());
+  if (size > 0xFFFFFFFFu - kBmpFileHeaderSize) return XIF_ERR_MEMORY;
+  const MemBlock grown = MemBlockReAlloc(dib.get(), size + kBmpFileHeaderSize, 0);
+  if (grown == 0) return XIF_ERR_MEMORY;
+  dib.Release();
+  dib.Reset(grown);
+  {
+    image::LockedPixels file(dib.get());
+    if (!file.ok()) return XIF_ERR_MEMORY;
+    std::memmove(file.data() + kBmpFileHeaderSize, file.data(), size);
+    BmpFileHeader(file.data() + kBmpFileHeaderSize, size, file.data());
+  }
+  *bytes = size + kBmpFileHeaderSize;
+  return CreateFileFromMem(dib.get(), output.c_str(), *bytes);
+}
+
 // The DIB written as the picture file the output's name asks for, turned by
 // the orientation when asked.
-void WritePicture(const PictureJob& job, MemBlock dib, const std::string& output, PictureRecord* record) {
-  std::vector<uint8_t> dib_bytes = BlockBytes(dib, platform::MemSize(dib));
-  if (job.orient && record->orientation != 1) {
+void WritePicture(const PictureJob& job, OwnedBlock& dib, const std::string& output, PictureRecord* record) {
+  {
+    LockedBlock header(dib.get());
+    if (!header.ok() || !header.View().U32Little(4, &record->width) ||
+        !header.View().U32Little(8, &record->height)) {
+      SetWhy(record, XIF_ERR_MEMORY, "the DIB cannot be read");
+      return;
+    }
+    uint16_t bits = 0;
+    header.View().U16Little(14, &bits);
+    record->bits = bits;
+  }
+  const bool turn =
+      job.orient && record->orientation != 1 && record->orientation >= 2 && record->orientation <= 8;
+  if (IsBmpName(output) && !turn) {
+    record->result = WriteBmpOfBlock(dib, output, &record->bytes);
+    record->output_failed = record->result != XIF_OK;
+    return;
+  }
+  std::vector<uint8_t> dib_bytes = BlockBytes(dib.get(), platform::MemSize(dib.get()));
+  if (turn) {
     std::vector<uint8_t> turned;
     if (!OrientDib(dib_bytes, record->orientation, &turned)) {
       SetWhy(record, XIF_ERR_FORMAT, "not a DIB of 24 or 1 bits");
@@ -210,10 +250,9 @@ void WritePicture(const PictureJob& job, MemBlock dib, const std::string& output
     }
     dib_bytes.swap(turned);
     record->oriented = 1;
+    std::memcpy(&record->width, dib_bytes.data() + 4, 4);
+    std::memcpy(&record->height, dib_bytes.data() + 8, 4);
   }
-  std::memcpy(&record->width, dib_bytes.data() + 4, 4);
-  std::memcpy(&record->height, dib_bytes.data() + 8, 4);
-  record->bits = dib_bytes[14];
   std::vector<uint8_t> bytes;
   std::string why;
   if (IsBmpName(output)) {
@@ -247,7 +286,7 @@ PictureRecord ReadOne(const PictureJob& job, const std::string& input, const std
     std::memcpy(record.comment, desc.CommentText, sizeof record.comment);
   }
   if (record.result == XIF_OK && g_interrupted) record.result = XIF_ERR_CANCELLED;
-  if (record.result == XIF_OK) WritePicture(job, dib.get(), output, &record);
+  if (record.result == XIF_OK) WritePicture(job, dib, output, &record);
   return record;
 }
 
@@ -440,7 +479,14 @@ void RunBatch(const PictureJob& job, const Batch& batch, unsigned jobs,
   // Records as they come, each read whole.
   std::vector<std::vector<uint8_t>> partial(pipes.size());
   size_t open_pipes = pipes.size();
+  bool forwarded = false;
   while (open_pipes > 0) {
+    // A Ctrl-C from a terminal reaches the workers too; one that reached
+    // this process alone is passed on, so that they cancel as well.
+    if (g_interrupted && !forwarded) {
+      for (pid_t pid : workers) kill(pid, SIGINT);
+      forwarded = true;
+    }
     if (poll(pipes.data(), pipes.size(), -1) < 0) {
       if (errno == EINTR) continue;
       break;
@@ -891,7 +937,7 @@ int RunFit(Context& context, Args& args) {
   }
   PictureJob job;
   PictureRecord record;
-  WritePicture(job, fitted.get(), output, &record);
+  WritePicture(job, fitted, output, &record);
   if (record.result != XIF_OK) {
     Fail(context, output, record.result, record.why);
     return kExitFailed;
