@@ -339,6 +339,17 @@ void WriteAll(const fs::path& root) {
   Put(dib, "units.bin", units);
   Put(dib, "rgb.bin", RgbOfDib(NaturalDib(160, 120)));
   Put(dib, "thumb.jpg", JpegOfDib(NaturalDib(160, 120)));
+
+  // Pictures the writers make files of, and the frame changes take.
+  fs::path write = root / "write";
+  Put(write, "vga.dib", NaturalDib(640, 480));
+  Put(write, "qvga.dib", NaturalDib(320, 240));
+  Put(write, "small.dib", NaturalDib(64, 48));
+  Put(write, "palette.dib",
+      DibOfBits(96, 72, 8, 0, {0x000000, 0x3080C0, 0xFFFFFF, 0xC04020}, {},
+                [](uint32_t x, uint32_t y) { return (x / 8 + y / 6) % 4; }));
+  Put(write, "q7p.dib", NaturalDib(768, 576));
+  Put(write, "kmeta.jpg", kmeta_jpeg);
 }
 
 }  // namespace
