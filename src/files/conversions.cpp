@@ -2,6 +2,7 @@
 // newer one (see conversions.h).
 #include "files/conversions.h"
 
+#include <cstring>
 #include <memory>
 
 #include "core/blocks.h"
@@ -50,6 +51,13 @@ Detected Detect(MemBlock block, uint32_t size, uint32_t* warnings) {
   return d;
 }
 
+// What the identification found, for the report.
+void Tell(const Detected& source, ConversionReport* report) {
+  if (report == nullptr) return;
+  report->source_type = source.format_type;
+  report->source_kind = source.file_kind;
+}
+
 // Detection tries the TIFF-7 rules before the TIFF-4 rules, and a TIFF
 // that passes the TIFF-4 rules passes the TIFF-7 rules too: a format-4
 // TIFF picture is detected as format type 7. Such a picture is taken as
@@ -96,6 +104,17 @@ void TiffRecordsAsJpeg(TiffScanState& tiff_scan, TiffRecord& tiff, JpegSnapshot*
   jpeg->Record.Tiff = tiff;
 }
 
+// A format-5 file has the interoperability IFD, which Exif 2.1 brought; the
+// template keeps the source's ExifVersion, and a format-4 source has 2.0
+// ("0200"): such a version gives way to the format's own, "0221", so that
+// the file does not claim a version older than its own structure.
+void RaiseExifVersion(ExifIfdRecord& exif) {
+  static const uint8_t kInteropVersion[4] = {'0', '2', '1', '0'};
+  static const uint8_t kFormat5Version[4] = {'0', '2', '2', '1'};
+  if (std::memcmp(exif.ExifVersion, kInteropVersion, 4) < 0)
+    std::memcpy(exif.ExifVersion, kFormat5Version, 4);
+}
+
 // Brings the picture's records into the shape of the format type, in a new
 // JPEG snapshot that takes the old one's place (a TIFF snapshot becomes a
 // JPEG one; no snapshot gives the format type's defaults), and returns the
@@ -117,6 +136,7 @@ ResultCode ShapeRecords(uint16_t format_type, Picture* picture, Rational* compre
   }
   const ResultCode r = ApplyJpegTemplate(format_type, scan.Tiff, record.Tiff);
   if (r != XIF_OK) return r;
+  if (format_type == XIF_FORMAT_5) RaiseExifVersion(record.Tiff.ExifIfd);
   *compressed_bits_per_pixel = record.Tiff.ExifIfd.CompressedBitsPerPixel;
   OwnedBlock shaped;
   const ResultCode made = image::MakeSnapshot(scan, record, shaped.Receive());
@@ -186,13 +206,11 @@ ResultCode ConvertToFormat4(MemBlock block, uint32_t size, MemBlock* out, uint32
       return XIF_ERR_FORMAT_TYPE;
   }
   // Detection reports a type only with the result 0: a failure names none.
-  const Detected source = Detect(block, size, warnings);
+  Detected source = Detect(block, size, warnings);
+  TakeFormat4Tiff(block, size, &source);
+  Tell(source, report);
   if (source.result != XIF_OK) return source.result;
   if (source.format_type != XIF_FORMAT_3) return XIF_ERR_UNSUPPORTED;
-  if (report != nullptr) {
-    report->source_type = source.format_type;
-    report->source_kind = source.file_kind;
-  }
   const uint8_t mode = options[0];
   Picture picture;
   r = ReadWhole(block, size, mode, progress, &picture);
@@ -218,6 +236,7 @@ ResultCode ConvertToFormat5(MemBlock block, uint32_t size, MemBlock* out, uint32
   Detected source = Detect(block, size, warnings);
   if (source.result != XIF_OK && source.result != XIF_WARN_JPEG) return source.result;
   TakeFormat4Tiff(block, size, &source);
+  Tell(source, report);
   switch (source.format_type) {
     case XIF_FORMAT_4:
       break;
@@ -227,10 +246,6 @@ ResultCode ConvertToFormat5(MemBlock block, uint32_t size, MemBlock* out, uint32
       return XIF_ERR_UNSUPPORTED;
     default:
       return XIF_WARN_JPEG;
-  }
-  if (report != nullptr) {
-    report->source_type = source.format_type;
-    report->source_kind = source.file_kind;
   }
   const uint8_t mode = options[0];
   Picture picture;
@@ -310,6 +325,10 @@ ResultCode ConvertFile(const char* source_name, const char* target_name, uint16_
   }
   const FileIdentity source = IdentifyPath(source_name);
   *warnings = source.warnings;
+  if (report != nullptr) {
+    report->source_type = source.format_type;
+    report->source_kind = source.file_kind;
+  }
   if (source.result != XIF_OK && source.result != XIF_WARN_JPEG) return source.result;
   switch (source.format_type) {
     case XIF_FORMAT_3:
@@ -347,11 +366,12 @@ ResultCode ConvertFile(const char* source_name, const char* target_name, uint16_
     uint32_t format4_warnings = 0;
     r = ConvertToFormat5(format4.get(), format4_size, image.Receive(), &image_size, target_type, frame_code,
                          &format4_warnings, options, progress, report);
+    if (report != nullptr) {
+      report->source_type = XIF_FORMAT_3;
+      report->source_kind = source.file_kind;
+      report->two_steps = true;
+    }
     if (r != XIF_OK) return r;
-  }
-  if (report != nullptr) {
-    report->source_type = XIF_FORMAT_3;
-    report->two_steps = true;
   }
   return WriteTarget(image, image_size, target_name);
 }

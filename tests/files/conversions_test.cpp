@@ -284,6 +284,7 @@ TEST_F(Conversions, TheConvertedFileKeepsTheSourcesValues) {
   EXPECT_EQ(std::string(r.ExifIfd.RelatedSoundFile), "KIMG0001.WAV");
   EXPECT_EQ(r.Ifd0.Orientation, 6);
   EXPECT_EQ(std::string(r.Ifd0.Model), "QX-3");
+  EXPECT_EQ(test::Text(r.ExifIfd.ExifVersion, 4), "0220");
 
   // The maker's KMETA data, which a TIFF keeps in IFD0's free area and a
   // JPEG in APP5 segments.
@@ -294,6 +295,12 @@ TEST_F(Conversions, TheConvertedFileKeepsTheSourcesValues) {
   ASSERT_EQ(test::PutRoot(&tiff, false, root), XIF_OK);
   const Converted from_tiff = ToFormat5(tiff, 1);
   ASSERT_EQ(from_tiff.result, XIF_OK);
+  // Its ExifVersion, 2.0, is older than the interoperability IFD that
+  // format 5 has: the format's own version takes its place.
+  {
+    test::ScannedJpeg converted(from_tiff.file);
+    EXPECT_EQ(test::Text(converted.tiff().ExifIfd.ExifVersion, 4), "0221");
+  }
   const test::RootRead read = test::GetRoot(from_tiff.file, false);
   ASSERT_EQ(read.result, XIF_OK);
   EXPECT_EQ(read.text, root.text);
@@ -737,4 +744,11 @@ TEST_F(Conversions, EveryFailingStepLeavesTheTargetFolderAsItWas) {
 }
 
 }  // namespace
+}  // namespace molva
+namespace molva {
+TEST(ScratchWrite, Files) {
+  test::WriteFile("/tmp/cvt/F3.JPG", Format3());
+  test::WriteFile("/tmp/cvt/F4.JPG", Format4());
+  test::WriteFile("/tmp/cvt/T4.TIF", Format4Tiff());
+}
 }  // namespace molva
