@@ -29,7 +29,6 @@ struct Picture {
   OwnedBlock dib;
   OwnedBlock snapshot;
   ImageDesc desc{};
-  uint16_t file_kind = 0;
 
   ImageDesc ForWriter() {
     ImageDesc out = desc;
@@ -111,8 +110,9 @@ void TiffRecordsAsJpeg(TiffScanState& tiff_scan, TiffRecord& tiff, JpegSnapshot*
 void RaiseExifVersion(ExifIfdRecord& exif) {
   static const uint8_t kInteropVersion[4] = {'0', '2', '1', '0'};
   static const uint8_t kFormat5Version[4] = {'0', '2', '2', '1'};
-  if (std::memcmp(exif.ExifVersion, kInteropVersion, 4) < 0)
+  if (std::memcmp(exif.ExifVersion, kInteropVersion, 4) < 0) {
     std::memcpy(exif.ExifVersion, kFormat5Version, 4);
+  }
 }
 
 // Brings the picture's records into the shape of the format type, in a new
@@ -159,6 +159,7 @@ ResultCode WritePicture(uint16_t format_type, image::EncoderChoice choice, uint8
   if (r != XIF_OK || report == nullptr) return r;
   report->size_class = choice.size_class;
   report->start_quality = choice.quality;
+  report->written_class = options.SizeClass;
   report->write = written;
   image::LockedPixels pixels(picture->dib.get());
   image::DibHeader header;
@@ -234,9 +235,9 @@ ResultCode ConvertToFormat5(MemBlock block, uint32_t size, MemBlock* out, uint32
   ResultCode r = CheckConversionOptions(options, progress);
   if (r != XIF_OK) return r;
   Detected source = Detect(block, size, warnings);
-  if (source.result != XIF_OK && source.result != XIF_WARN_JPEG) return source.result;
   TakeFormat4Tiff(block, size, &source);
   Tell(source, report);
+  if (source.result != XIF_OK && source.result != XIF_WARN_JPEG) return source.result;
   switch (source.format_type) {
     case XIF_FORMAT_4:
       break;

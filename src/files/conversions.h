@@ -33,12 +33,13 @@ inline constexpr uint16_t kConversionPasses = 20;
 
 // What a conversion did, for the tool.
 struct ConversionReport {
-  uint16_t source_type = 0;  // the format type detected in the source
-  uint16_t source_kind = 0;  // its file kind
-  bool two_steps = false;    // format 3 to 5 through format 4
-  uint8_t size_class = 0;    // the encoder choice of the last step
-  uint16_t start_quality = 0;
-  uint32_t width = 0;  // the picture written
+  uint16_t source_type = 0;    // the format type detected in the source
+  uint16_t source_kind = 0;    // its file kind
+  bool two_steps = false;      // format 3 to 5 through format 4
+  uint8_t size_class = 0;      // the encoder choice of the last step: the class searched for
+  uint16_t start_quality = 0;  // and the quality the search started from
+  uint8_t written_class = 0;   // the class the file fell into (ClassifyWrittenSize)
+  uint32_t width = 0;          // the picture written
   uint32_t height = 0;
   image::WriteReport write;  // of the last step
 };

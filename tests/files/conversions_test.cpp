@@ -691,12 +691,9 @@ TEST_F(Conversions, EveryFailingStepLeavesTheTargetFolderAsItWas) {
     std::function<ResultCode(const std::string& target, uint32_t*)> call;
     bool existing_target;
   };
+  // A conversion from format 3 to 4 makes the steps of the first of the two
+  // steps from 3 to 5, whose failures are run here: it is not run apart.
   const Case cases[] = {
-      {"format 3 to 4 over an existing file",
-       [&](const std::string& target, uint32_t* w) {
-         return ConvertXIFFile(in.format3.c_str(), target.c_str(), 4, w, kQuiet, nullptr);
-       },
-       true},
       {"format 4 to 5 into a new file",
        [&](const std::string& target, uint32_t* w) {
          return ConvertQX4ToQX5(in.format4.c_str(), target.c_str(), 5, 1, w, kQuiet, nullptr);

@@ -1040,14 +1040,15 @@ class Convert final : public Command {
       json["width"] = report.width;
       json["height"] = report.height;
       json["bytes"] = report.write.file_size;
-      json["class"] = NameOfClass(report.size_class);
+      json["class"] = NameOfClass(report.written_class);
+      json["start_class"] = NameOfClass(report.size_class);
       json["start_quality"] = report.start_quality;
       json["quality"] = report.write.quality;
       json["passes"] = report.write.passes;
       out.Print("%s: format type %u JPEG from format type %u%s, %u x %u, %u bytes; class %s, quality %u",
                 target_name_.c_str(), target_, report.source_type,
                 report.two_steps ? " (through format 4)" : "", report.width, report.height,
-                report.write.file_size, NameOfClass(report.size_class), report.write.quality);
+                report.write.file_size, NameOfClass(report.written_class), report.write.quality);
       if (report.write.passes > 0) out.Print(" after %u passes", report.write.passes);
       out.Print("\n");
     });
