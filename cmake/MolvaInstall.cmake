@@ -8,13 +8,17 @@
 #   lib/cmake/molva/          package config with the imported target molva::molva
 #   share/man/man1/molva.1
 #   share/doc/molva/          README.md, usage.md and the example consumer
-# and `cpack -G DEB` turns that layout, under /usr, into molva_<version>_<arch>.deb.
+# with the library folder of GNUInstallDirs (lib/<multiarch> under the
+# prefix /usr on Debian). The Debian packages libmolva0, libmolva-dev and
+# molva are made from that layout by debhelper (packaging/debian,
+# scripts/make-debs).
 #
-# The 32-bit Windows build installs MOLVA32.DLL, its import library, molva.h,
-# README.md and usage.md flat into the prefix, a folder a Windows developer
-# takes as it is (`cpack` makes a ZIP of it). The example program is left
-# out there: it uses the MemBlock functions, which Windows callers replace
-# by GlobalAlloc and its family.
+# The 32-bit Windows build installs MOLVA32.DLL (stripped) with its debug
+# information in MOLVA32.DLL.debug, its import library, molva.h, README.md,
+# usage.md and README-WINDOWS.md flat into the prefix, a folder a Windows
+# developer takes as it is (`cpack` makes a ZIP of it). The example program
+# is left out there: it uses the MemBlock functions, which Windows callers
+# replace by GlobalAlloc and its family.
 #
 # Included from the top-level CMakeLists.txt after every target is defined.
 
@@ -22,8 +26,6 @@ include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
 set(MOLVA_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/molva)
-set(MOLVA_PACKAGE_CONTACT "molva maintainers <maintainers@molva.invalid>" CACHE STRING
-    "Maintainer named in the Debian package")
 
 if(TARGET molva)
   install(TARGETS molva EXPORT molva-targets
@@ -86,6 +88,21 @@ endif()
 if(TARGET molva32)
   install(TARGETS molva32 RUNTIME DESTINATION . ARCHIVE DESTINATION .)
   install(FILES ${PROJECT_SOURCE_DIR}/include/molva.h ${MOLVA_DOCUMENTS} DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/doc/windows.md DESTINATION . RENAME README-WINDOWS.md)
+  # The installed DLL is stripped (its DWARF debug information is nine
+  # times its code); the debug information goes beside it into
+  # MOLVA32.DLL.debug, which the DLL names in its .gnu_debuglink section so
+  # that a debugger finds it. The build tree keeps the unstripped DLL.
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/molva32-strip.cmake @ONLY CONTENT [=[
+# Splits the installed MOLVA32.DLL into the stripped DLL and its debug file.
+set(dll "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/MOLVA32.DLL")
+message(STATUS "Stripping: ${dll} (debug information in MOLVA32.DLL.debug)")
+execute_process(COMMAND "@CMAKE_OBJCOPY@" --only-keep-debug "${dll}" "${dll}.debug" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "@CMAKE_OBJCOPY@" --strip-all "--add-gnu-debuglink=${dll}.debug" "${dll}"
+                COMMAND_ERROR_IS_FATAL ANY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${dll}.debug")
+]=])
+  install(SCRIPT ${PROJECT_BINARY_DIR}/molva32-strip.cmake)
 endif()
 
 # The consumer and documentation tests install this tree and read the
@@ -109,33 +126,13 @@ if(TARGET molva_tests)
     MOLVA_SANITIZED_BUILD=${molva_sanitized})
 endif()
 
-# Packages: a .deb on Linux, a ZIP of the DLL folder on Windows.
-set(CPACK_PACKAGE_NAME molva)
-set(CPACK_PACKAGE_VENDOR "molva")
-set(CPACK_PACKAGE_CONTACT "${MOLVA_PACKAGE_CONTACT}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
-    "library and tool for the files of a line of digital cameras")
-set(CPACK_STRIP_FILES ON)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
+# The Windows package: `cpack` in the Windows build makes a ZIP of the
+# installed folder. The Debian packages are made with debhelper from
+# packaging/debian (scripts/make-debs).
 if(WIN32)
+  set(CPACK_PACKAGE_NAME molva32)
+  set(CPACK_PACKAGE_VENDOR "molva")
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_FILE_NAME "molva32-${PROJECT_VERSION}")
-else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
-  set(CPACK_PACKAGE_DESCRIPTION
-      "Reads, checks and edits Exif JPEG and TIFF files with the maker's own\n\
-segments, RIFF WAVE and AVI, QuickTime and combined picture-and-sound\n\
-files, and names files and folders by the DCF rules. The package holds\n\
-the shared library, its C header, pkg-config and CMake files, the\n\
-command-line tool molva and its manual page.")
-  # Runtime dependencies come from the linked libraries (dpkg-shlibdeps);
-  # the shlibs file lets packages built against this one depend on it.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-  set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-  set(CPACK_DEBIAN_PACKAGE_SUGGESTS "pkg-config, cmake")
+  include(CPack)
 endif()
-include(CPack)

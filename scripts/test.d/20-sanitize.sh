@@ -1,7 +1,9 @@
+# packages: build unit interop
 # The library and the whole test suite again with AddressSanitizer (with
 # its leak check) and UndefinedBehaviorSanitizer, every finding fatal; then
 # the thread tests with ThreadSanitizer.
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 asan="$MOLVA_BUILD_ROOT/asan"
 tsan="$MOLVA_BUILD_ROOT/tsan"
 
@@ -11,12 +13,12 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 
 # -O1 with line tables: the usual optimisation for sanitized runs, and
 # quicker to build on a small machine than -O2 -g.
-flags=(-DCMAKE_BUILD_TYPE=None "-DCMAKE_CXX_FLAGS=-O1 -g1" "-DCMAKE_C_FLAGS=-O1 -g1")
+flags=("-DCMAKE_CXX_FLAGS=-O1 -g1" "-DCMAKE_C_FLAGS=-O1 -g1")
 
-cmake -S "$MOLVA_SRC" -B "$asan" -G Ninja "${flags[@]}" -DMOLVA_SANITIZE=address,undefined
-cmake --build "$asan" -j "$MOLVA_JOBS"
-ctest --test-dir "$asan" --output-on-failure -j "$MOLVA_JOBS"
+molva_configure "$asan" None "${flags[@]}" -DMOLVA_SANITIZE=address,undefined
+molva_build "$asan"
+molva_ctest "$asan" -LE wine
 
-cmake -S "$MOLVA_SRC" -B "$tsan" -G Ninja "${flags[@]}" -DMOLVA_SANITIZE=thread
-cmake --build "$tsan" -j "$MOLVA_JOBS" --target molva_thread_tests
-ctest --test-dir "$tsan" --output-on-failure -L threads
+molva_configure "$tsan" None "${flags[@]}" -DMOLVA_SANITIZE=thread
+molva_build "$tsan" molva_thread_tests
+molva_ctest "$tsan" -L threads

@@ -1,3 +1,4 @@
+# packages: build fuzz
 # A short run of every libFuzzer target (clang, with AddressSanitizer and
 # UndefinedBehaviorSanitizer), each seeded from the test fixtures and the
 # shared corpus. Any crash, leak, hang or violated property fails the step;
@@ -6,14 +7,15 @@
 #
 # MOLVA_FUZZ_SECONDS: the length of each run (default 60).
 set -euo pipefail
+source "$(dirname "$0")/common.sh"
 build="$MOLVA_BUILD_ROOT/fuzz"
 run="$MOLVA_BUILD_ROOT/fuzz-run"
 seconds="${MOLVA_FUZZ_SECONDS:-60}"
 
-CC=clang CXX=clang++ cmake -S "$MOLVA_SRC" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+molva_configure "$build" RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DMOLVA_BUILD_FUZZERS=ON -DMOLVA_SANITIZE=address,undefined -DMOLVA_BUILD_TESTS=OFF -DMOLVA_BUILD_CLI=OFF
-cmake --build "$build" -j "$MOLVA_JOBS" --target molva_fuzz_read molva_fuzz_edit molva_fuzz_wave molva_fuzz_jpeg \
-  molva_fuzz_mmr molva_fuzz_seeds
+molva_build "$build" molva_fuzz_read molva_fuzz_edit molva_fuzz_wave molva_fuzz_jpeg molva_fuzz_mmr \
+  molva_fuzz_seeds
 
 rm -rf "$run"
 mkdir -p "$run"

@@ -15,44 +15,11 @@
 
 #include "core/byte_demand.h"
 #include "core/bytes.h"
+#include "core/ifd_walk.h"
 #include "core/records.h"
 #include "molva.h"
 
 namespace molva {
-
-// One 12-byte IFD entry, converted from the data's byte order.
-struct IfdEntry {
-  uint16_t tag;
-  uint16_t type;
-  uint32_t count;
-  size_t field;    // position of the 4-byte value field in the data
-  uint32_t value;  // the value field read as a LONG
-};
-
-// Walks the IFD at offset of the TIFF data: calls handle(entry) for each
-// entry, up to the entry count while a whole 12-byte entry lies inside the
-// data, and returns the next-IFD offset that follows the last entry read
-// (0 when it lies outside). An IFD whose count lies outside has no entries.
-template <class Handle>
-uint32_t WalkIfd(const ByteView& tiff, ByteOrder order, uint32_t offset, Handle&& handle) {
-  constexpr size_t kEntrySize = 12;
-  uint16_t count = 0;
-  if (!tiff.U16(offset, order, &count)) return 0;
-  size_t position = size_t{offset} + 2;  // cannot wrap: the count lies inside
-  for (uint16_t i = 0; i < count && tiff.Contains(position, kEntrySize); ++i) {
-    IfdEntry e;
-    tiff.U16(position, order, &e.tag);
-    tiff.U16(position + 2, order, &e.type);
-    tiff.U32(position + 4, order, &e.count);
-    e.field = position + 8;
-    tiff.U32(e.field, order, &e.value);
-    handle(static_cast<const IfdEntry&>(e));
-    position += kEntrySize;
-  }
-  uint32_t next = 0;
-  tiff.U32(position, order, &next);
-  return next;
-}
 
 // Reads TIFF data into the records, which the caller has cleared
 // (ClearForJpegParse or ClearForTiffParse).

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "core/blocks.h"
 #include "core/container.h"
+#include "core/jpeg_segments.h"
 #include "core/loader_parts.h"
 #include "core/open_file.h"
 #include "core/paths.h"
@@ -25,7 +27,17 @@ namespace molva {
 namespace {
 
 // The reason of the last file failure of this thread (FileFailureReason).
-thread_local std::string t_failure;
+// A plain array: a thread-local object with a destructor makes the C++
+// runtime of MOLVA32.DLL hold the DLL loaded until the thread ends and free
+// it from the thread's exit, which hangs a thread that loaded the DLL, made
+// a file call and freed it.
+thread_local char t_failure[512];
+
+void SetFailure(const std::string& text) {
+  const size_t length = std::min(text.size(), sizeof t_failure - 1);
+  std::memcpy(t_failure, text.data(), length);
+  t_failure[length] = '\0';
+}
 
 }  // namespace
 
@@ -110,11 +122,11 @@ ResultCode FillSkeleton(FileBytes& bytes, LockedBlock& block, uint32_t skeleton)
 }  // namespace
 
 ResultCode SystemFailure(ResultCode code) {
-  t_failure = platform::LastErrorText();
+  SetFailure(platform::LastErrorText());
   return code;
 }
 
-void ClearFailureReason() { t_failure.clear(); }
+void ClearFailureReason() { t_failure[0] = '\0'; }
 
 ResultCode CheckedSize(FileBytes& bytes, uint32_t* size) {
   *size = 0;
@@ -122,7 +134,7 @@ ResultCode CheckedSize(FileBytes& bytes, uint32_t* size) {
   if (!bytes.Size(&length)) return XIF_ERR_READ;
   const uint64_t limit = MaxFileSize();
   if (length > limit) {
-    t_failure = std::to_string(length) + " bytes, more than the limit of " + std::to_string(limit);
+    SetFailure(std::to_string(length) + " bytes, more than the limit of " + std::to_string(limit));
     return XIF_ERR_TOO_LARGE;
   }
   *size = static_cast<uint32_t>(length);
@@ -316,9 +328,9 @@ ResultCode LoadAll(const char* name, bool skeleton, MemBlock* out_block, uint32_
   return LoadAllFrom(file.get(), skeleton, out_block, out_size);
 }
 
-// Writes the block to the edit's temporary file and puts that in the
-// target's place; the edit is closed on every path.
-ResultCode WriteReplacement(platform::EditFile& edit, MemBlock block) {
+// Writes the first `bytes` bytes of the block to the edit's temporary file
+// and puts that in the target's place; the edit is closed on every path.
+ResultCode WriteReplacement(platform::EditFile& edit, MemBlock block, uint32_t bytes) {
   struct Closer {
     platform::EditFile& edit;
     ~Closer() { platform::EditClose(&edit); }
@@ -327,7 +339,6 @@ ResultCode WriteReplacement(platform::EditFile& edit, MemBlock block) {
   {
     LockedBlock locked(block);
     if (!locked.ok()) return XIF_ERR_MEMORY;
-    const uint32_t bytes = platform::MemSize(block);
     uint32_t done = 0;
     if (!locked.WriteTo(edit.temp, 0, bytes, &done) || done != bytes) return WriteFailure();
   }
@@ -365,7 +376,7 @@ uint32_t EditLockWaitMs() { return g_lock_wait_ms.load(); }
 
 void SetEditLockWaitMs(uint32_t milliseconds) { g_lock_wait_ms.store(milliseconds); }
 
-const std::string& FileFailureReason() { return t_failure; }
+std::string FileFailureReason() { return t_failure; }
 
 bool MemoryFileBytes::Size(uint64_t* size) {
   *size = bytes_.size();
@@ -475,27 +486,23 @@ ResultCode Load(const char* name, LoadMode mode, LoadedFile* file) {
 
 ResultCode WalkJpegToScan(const ByteView& image, ByteDemand* demand, size_t* scan_start) {
   *scan_start = 0;
-  const uint64_t size = image.size();
-  // Walk the marker segments to the start of scan.
-  uint64_t position = 2;
-  while (position + 4 < size) {
-    const size_t at = static_cast<size_t>(position);
-    NeedBytes(demand, image, at, 4);
-    uint16_t marker = 0;
-    image.U16Big(at, &marker);
-    position += 2;
-    if (marker == 0xFFD8) continue;
-    uint16_t length = 0;
-    if (!image.U16Big(static_cast<size_t>(position), &length)) break;
+  // Walk the marker segments to the start of scan. A length below 2 is
+  // stepped over by its value: only a head cut short is truncated here.
+  JpegSegmentWalk walk(image, 2, JpegWalkRules{5, true});
+  for (;;) {
+    NeedBytes(demand, image, walk.position(), 4);
+    JpegSegment s;
+    const JpegSegmentWalk::Step step = walk.Next(&s);
+    if (step == JpegSegmentWalk::Step::kEnd) return XIF_ERR_READ;
+    if (step == JpegSegmentWalk::Step::kSoi) continue;
     // The whole segment, for the scan that follows the check.
-    NeedBytes(demand, image, at, 2 + size_t{length});
-    if (marker == 0xFFDA) {
-      *scan_start = static_cast<size_t>(std::min<uint64_t>(position + length, size));
+    NeedBytes(demand, image, s.offset, s.size());
+    if (s.marker == jpeg_marker::kSos) {
+      *scan_start = std::min(s.end(), image.size());
       return XIF_OK;
     }
-    position += length;
+    if (step == JpegSegmentWalk::Step::kBadLength && s.length >= 2) return XIF_ERR_READ;
   }
-  return XIF_ERR_READ;
 }
 
 ResultCode CheckTruncation(const ByteView& image, ByteDemand* demand) {
@@ -539,7 +546,7 @@ ResultCode CheckTruncation(const ByteView& image, ByteDemand* demand) {
 }
 
 ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name) {
-  t_failure.clear();
+  loader_parts::ClearFailureReason();
   if (name == nullptr || count > platform::MemSize(block)) return XIF_ERR_PARAM;
   LockedBlock locked(block);
   if (!locked.ok()) return XIF_ERR_MEMORY;
@@ -552,7 +559,7 @@ ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name) {
 
 ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size) {
   (void)size;  // the whole block is written: its size is the file's size
-  t_failure.clear();
+  loader_parts::ClearFailureReason();
   if (NamesNoFile(name)) return XIF_ERR_CREATE;
   platform::EditFile edit;
   if (!platform::EditOpen(name, false, EditLockWaitMs(), &edit)) {
@@ -560,11 +567,32 @@ ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size)
     platform::EditClose(&edit);
     return r;
   }
-  return WriteReplacement(edit, block);
+  return WriteReplacement(edit, block, platform::MemSize(block));
+}
+
+ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, ExistingFile existing) {
+  loader_parts::ClearFailureReason();
+  if (NamesNoFile(name)) return XIF_ERR_CREATE;
+  if (count > platform::MemSize(block)) return XIF_ERR_PARAM;
+  platform::EditFile edit;
+  if (!platform::EditOpen(name, false, EditLockWaitMs(), &edit)) {
+    const ResultCode r = OpenFailure(XIF_ERR_CREATE);
+    platform::EditClose(&edit);
+    return r;
+  }
+  if (existing == ExistingFile::kKeep) {
+    if (edit.file != kInvalidFile) {
+      platform::EditClose(&edit);
+      SetFailure("a file of that name exists");
+      return XIF_ERR_CREATE;
+    }
+    edit.replace_existing = false;
+  }
+  return WriteReplacement(edit, block, count);
 }
 
 ResultCode FindStaleTempFiles(const char* folder, std::vector<std::string>* names) {
-  t_failure.clear();
+  loader_parts::ClearFailureReason();
   if (folder == nullptr || *folder == '\0') return XIF_ERR_DIRECTORY;
   if (!platform::FindStaleTempFiles(folder, kStaleTempFileSeconds, names)) {
     return SystemFailure(XIF_ERR_DIRECTORY);
@@ -573,7 +601,7 @@ ResultCode FindStaleTempFiles(const char* folder, std::vector<std::string>* name
 }
 
 bool RemoveTempFile(const std::string& folder, const std::string& name) {
-  t_failure.clear();
+  loader_parts::ClearFailureReason();
   if (platform::FileDelete(JoinPath(folder, name).c_str())) return true;
   SystemFailure(XIF_ERR_CREATE);
   return false;
@@ -585,7 +613,7 @@ ResultCode FileEdit::Load(const char* name, LoadedFile* file) {
   file->block.Reset();
   file->size = 0;
   file->file_size = 0;
-  t_failure.clear();
+  loader_parts::ClearFailureReason();
   platform::EditClose(&edit_);
   if (name == nullptr) return XIF_ERR_OPEN;
   if (!platform::EditOpen(name, true, EditLockWaitMs(), &edit_)) {
@@ -597,9 +625,9 @@ ResultCode FileEdit::Load(const char* name, LoadedFile* file) {
 }
 
 ResultCode FileEdit::Replace(MemBlock block) {
-  t_failure.clear();
+  loader_parts::ClearFailureReason();
   if (edit_.file == platform::kInvalidFile) return XIF_ERR_CREATE;  // nothing was loaded
-  return WriteReplacement(edit_, block);
+  return WriteReplacement(edit_, block, platform::MemSize(block));
 }
 
 uint32_t FileEdit::LinkCount() const {

@@ -42,7 +42,7 @@ void SetEditLockWaitMs(uint32_t milliseconds);
 // regular file", the size of a file above the limit), for messages beside
 // the result code; empty when the failure has no such reason (a truncated
 // file) or the last load or write succeeded.
-const std::string& FileFailureReason();
+std::string FileFailureReason();
 
 // Loads the whole file (a QuickTime file as its skeleton image) into a new
 // block: 0, 1 (also for what is not a regular file), 2, 6 (above the file
@@ -166,6 +166,20 @@ ResultCode WalkJpegToScan(const ByteView& image, ByteDemand* demand, size_t* sca
 // Writes the first count bytes of the block to a new file of that name (an
 // existing regular file is overwritten, anything else refused with 3).
 ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name);
+
+// What a write does when a file of the target's name exists.
+enum class ExistingFile {
+  kReplace,  // the new file takes its place, as ReplaceFileFromBlock
+  kKeep,     // it stays, and the write fails with 3
+};
+
+// Writes the first count bytes of the block to the named file as
+// ReplaceFileFromBlock writes the whole block (temporary file, flush,
+// rename: the target is never missing or half-written, and a failed write
+// leaves nothing behind). With kKeep the file must be new: a file of that
+// name, found before the write or appearing before the rename, is never
+// replaced (3). Also 21 when count exceeds the block.
+ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, ExistingFile existing);
 
 // Replaces the named file by the block through a temporary file in the
 // target's folder: the target is never missing or half-written. A symbolic

@@ -6,6 +6,7 @@
 #include "core/blocks.h"
 #include "core/container.h"
 #include "core/ifd_reader.h"
+#include "core/jpeg_segments.h"
 #include "core/tag_bits.h"
 #include "maker/kmeta.h"
 #include "maker/maker_note.h"
@@ -13,14 +14,7 @@
 namespace molva {
 namespace {
 
-constexpr uint16_t kSof0 = 0xFFC0;
-constexpr uint16_t kDht = 0xFFC4;
-constexpr uint16_t kSoi = 0xFFD8;
-constexpr uint16_t kSos = 0xFFDA;
-constexpr uint16_t kDqt = 0xFFDB;
-constexpr uint16_t kApp1 = 0xFFE1;
-constexpr uint16_t kApp2 = 0xFFE2;
-constexpr uint16_t kApp5 = 0xFFE5;
+using namespace jpeg_marker;
 
 constexpr size_t kQuantTableBytes = 64;
 constexpr size_t kSosPayloadBytes = 10;
@@ -34,68 +28,8 @@ static_assert(sizeof kXmpIdentifier == kXmpIdentifierBytes + 1);
 
 constexpr char kKMetaIdentifier[6] = {'K', 'M', 'E', 'T', 'A', '\0'};
 
-// One marker segment: the marker at start, the length field behind it.
-struct Segment {
-  uint16_t length = 0;  // the length field: counts itself, not the marker
-  size_t start = 0;     // position of the marker in the image
-  ByteView whole;       // from the marker to the segment end
-  ByteView payload;     // behind the length field, to the segment end
-
-  uint32_t size() const { return uint32_t{length} + 2; }
-};
-
-// The walk over the markers of a stream, shared by the image scan and the
-// thumbnail scan. The position only moves forward, by at least the two
-// marker bytes per step, so every walk ends.
-class MarkerWalk {
- public:
-  explicit MarkerWalk(const ByteView& image) : image_(image) {}
-
-  size_t position() const { return position_; }
-
-  // Reads the marker at the position and moves past it; false when fewer
-  // than five bytes are left. The marker bytes are not checked for a
-  // leading 0xFF: whatever 16-bit value stands there is the marker.
-  bool NextMarker(uint16_t* marker) {
-    if (image_.size() < 4 || position_ >= image_.size() - 4) return false;
-    image_.U16Big(position_, marker);
-    position_ += 2;
-    return true;
-  }
-
-  // The 16-bit value at the position (0 when there is none).
-  uint16_t Peek() const {
-    uint16_t value = 0;
-    image_.U16Big(position_, &value);
-    return value;
-  }
-
-  // The segment whose length field stands at the position; false when the
-  // length is below 2 (it cannot count itself) or the segment runs past the
-  // image end.
-  bool TakeSegment(Segment* s) const {
-    uint16_t length = 0;
-    if (!image_.U16Big(position_, &length) || length < 2) return false;
-    if (!image_.Sub(position_ + 2, length - 2u, &s->payload)) return false;
-    s->length = length;
-    s->start = position_ - 2;
-    image_.Sub(s->start, s->size(), &s->whole);
-    return true;
-  }
-
-  void Pass(const Segment& s) { position_ += s.length; }
-
-  // The end-of-image search from the position: the bytes from there to the
-  // end of the first FF D9, or 0 when there is none.
-  uint32_t EoiDistance() const {
-    size_t at = image_.FindPair(position_, 0xFF, 0xD9);
-    return at == kNotFound ? 0 : static_cast<uint32_t>(at + 2 - position_);
-  }
-
- private:
-  ByteView image_;
-  size_t position_ = 0;
-};
+using Segment = JpegSegment;
+using Step = JpegSegmentWalk::Step;
 
 // The tables of a DQT segment: identifiers 0, 1, 2 with 8-bit precision. A
 // table cut short by the segment end keeps the bytes inside; the rest of it
@@ -220,6 +154,12 @@ ResultCode CopyClipImage(const ByteView& from_tiff, TiffRecord& tiff, ByteDemand
   return XIF_OK;
 }
 
+}  // namespace
+
+bool IsXmpPayload(const ByteView& payload) { return payload.Equals(0, kXmpIdentifier, kXmpIdentifierBytes); }
+
+namespace {
+
 // An APP1 segment: XMP is passed over; anything else is read as (Exif)
 // TIFF data, with the length field as the limit of IFD offsets. *clip_at,
 // when given, receives the position in the image of the clip image that
@@ -227,11 +167,11 @@ ResultCode CopyClipImage(const ByteView& from_tiff, TiffRecord& tiff, ByteDemand
 // (left as it is for none).
 ResultCode ReadApp1(const Segment& s, const ByteView& image, ScanState& scan, ImageRecord& record,
                     size_t* clip_at, ByteDemand* demand) {
-  if (s.payload.Equals(0, kXmpIdentifier, kXmpIdentifierBytes)) return XIF_OK;
+  if (IsXmpPayload(s.payload)) return XIF_OK;
   const bool first = scan.Jpeg.ExifApp1Parity == 0 && record.Tiff.App1SegmentSize == 0;
   ResultCode r = ReadTiffData(s.payload, s.length, scan.Tiff, record.Tiff);
   if (r != XIF_OK) return r;
-  const size_t tiff_start = s.start + 4 + ExifPrefixSize(s.payload);
+  const size_t tiff_start = s.offset + 4 + ExifPrefixSize(s.payload);
   if (HasBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest) &&
       (record.Tiff.MakerNoteCopyBuffer != 0 || demand != nullptr)) {
     r = CopyClipImage(image.From(tiff_start), record.Tiff, demand);
@@ -239,7 +179,7 @@ ResultCode ReadApp1(const Segment& s, const ByteView& image, ScanState& scan, Im
   }
   uint32_t clip_offset = 0, clip_length = 0;
   if (clip_at != nullptr && first && MakerNoteClipImage(record.Tiff.ExifIfd, &clip_offset, &clip_length) &&
-      tiff_start + clip_offset >= s.start + s.size()) {
+      tiff_start + clip_offset >= s.end()) {
     *clip_at = tiff_start + clip_offset;
   }
   scan.Jpeg.ExifApp1Parity ^= 1;
@@ -324,12 +264,17 @@ ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& rec
   record.KMeta.Area.KMetaSegmentCount = 0;
   record.KMeta.Area.KMetaTotalBytes = 0;
 
-  MarkerWalk walk(image);
-  uint16_t marker = 0;
+  // The walk stops, with the flags as far as they were filled, where fewer
+  // than five bytes are left or a segment's length is bad; the EOI search
+  // then starts where it stopped.
+  JpegSegmentWalk walk(image);
   size_t clip_at = kNotFound;
-  while (flags.SosSeen == 0 && walk.NextMarker(&marker)) {
-    record.ScanPosition = static_cast<uint32_t>(walk.position());
-    if (marker == kSoi) {
+  while (flags.SosSeen == 0) {
+    Segment s;
+    const Step step = walk.Next(&s);
+    if (step == Step::kEnd) break;
+    record.ScanPosition = static_cast<uint32_t>(s.offset + 2);
+    if (step == Step::kSoi) {
       if (flags.ExifApp1Parity == 1) {
         // The start of an image embedded behind the metadata.
         record.ScanPosition -= 2;
@@ -339,8 +284,8 @@ ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& rec
       flags.App1FollowsSoi = walk.Peek() == kApp1 ? 1 : 0;
       continue;
     }
-    Segment s;
-    if (!walk.TakeSegment(&s)) break;
+    if (step == Step::kBadLength) break;
+    const uint16_t marker = s.marker;
 
     ResultCode r = XIF_OK;
     bool copied = false;  // counted in CopiedSegmentBytes
@@ -391,7 +336,6 @@ ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& rec
     }
     if (r != XIF_OK) return r;
     if (copied) record.CopiedSegmentBytes += s.size();
-    walk.Pass(s);
     record.ScanPosition = static_cast<uint32_t>(walk.position());
     // The clip image is no segment, whatever its bytes may look like.
     if (clip_at != kNotFound && walk.position() >= clip_at) return XIF_OK;
@@ -424,15 +368,16 @@ ResultCode ScanKestContent(const ByteView& content, ScanState& scan, ImageRecord
 
 ResultCode ScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables) {
   if (!thumbnail.Equals(0, "\xFF\xD8", 2)) return XIF_ERR_FORMAT;
-  MarkerWalk walk(thumbnail);
-  uint16_t marker = 0;
-  while (flags.SosSeen == 0 && walk.NextMarker(&marker)) {
-    if (marker == kSoi) {
+  JpegSegmentWalk walk(thumbnail);
+  while (flags.SosSeen == 0) {
+    Segment s;
+    const Step step = walk.Next(&s);
+    if (step == Step::kSoi) {
       flags.SoiSeen = 1;
       continue;
     }
-    Segment s;
-    if (!walk.TakeSegment(&s)) break;
+    if (step != Step::kSegment) break;
+    const uint16_t marker = s.marker;
     ResultCode r = XIF_OK;
     switch (marker) {
       case kDqt:
@@ -456,7 +401,6 @@ ResultCode ScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTa
         break;
     }
     if (r != XIF_OK) return r;
-    walk.Pass(s);
   }
   if (walk.EoiDistance() != 0) flags.EoiSeen = 1;
   return XIF_OK;

@@ -71,6 +71,9 @@ ResultCode ScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTa
 ResultCode CopyAndScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables,
                                 MemBlock* block, uint32_t* size);
 
+// Whether an APP1 payload is an XMP packet (which the scan passes over).
+bool IsXmpPayload(const ByteView& payload);
+
 // Reads the payload of an MPF APP2 segment (from behind the length field to
 // the segment end): the "MPF" identifier when present, the TIFF header
 // (header_bits as TiffHeaderBits) and the MP index IFD (tags: mpf_tag

@@ -16,7 +16,6 @@
 namespace molva {
 namespace {
 
-constexpr uint16_t kApp1 = 0xFFE1;
 // The TIFF header of a rebuilt JPEG image: behind SOI, the APP1 marker and
 // length, and "Exif" with two zero bytes.
 constexpr uint64_t kApp1TiffHeaderStart = 12;
@@ -41,7 +40,7 @@ ByteView OldExifTiffData(const ByteView& image) {
   if (ListHeadSegments(image, 0, &segments) != XIF_OK) return tiff;
   int found = 0;
   for (const HeadSegment& s : segments) {
-    if (s.marker != kApp1 || s.action != HeadAction::kReplaced) continue;
+    if (s.marker != jpeg_marker::kApp1 || s.action != HeadAction::kReplaced) continue;
     ByteView payload;
     if (s.size < 4 || !image.Sub(s.offset + 4, s.size - 4, &payload)) return ByteView();
     tiff = payload.From(ExifPrefixSize(payload));

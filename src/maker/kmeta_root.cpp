@@ -213,7 +213,7 @@ bool OldScanFromTiff(const ByteView& image, uint64_t* offset) {
   std::vector<HeadSegment> head;
   if (ListHeadSegments(image, 0, &head) != XIF_OK || head.empty()) return false;
   for (const HeadSegment& s : head) {
-    if (s.marker != 0xFFE1 || s.action != HeadAction::kReplaced) continue;
+    if (s.marker != jpeg_marker::kApp1 || s.action != HeadAction::kReplaced) continue;
     // "Exif" and two zero bytes, or bare TIFF data, behind the length.
     const uint64_t tiff_at = s.offset + (image.Equals(s.offset + 4, "Exif", 4) ? kApp1TiffHeaderStart : 4u);
     const uint64_t scan_at = uint64_t{head.back().offset} + head.back().size;

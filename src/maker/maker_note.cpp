@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/exif_tags.h"
+#include "core/ifd_walk.h"
 #include "core/tag_bits.h"
 
 namespace molva {
@@ -25,7 +26,6 @@ constexpr char kCameraInfoMarker[] = "[Marker Camera Info]";  // compared over i
 
 constexpr size_t kNoteCountAt = 8;         // behind the signature and two zero bytes
 constexpr size_t kCameraInfoCountAt = 20;  // behind the header text
-constexpr size_t kEntrySize = 12;
 constexpr size_t kNextIfdSize = 4;
 constexpr size_t kMaxEntries = 20;  // more than either list can hold
 
@@ -68,19 +68,16 @@ class NoteData {
 // is the result.
 template <class Visit>
 ResultCode ForEachEntry(const ByteView& ifd, size_t first, uint16_t count, Visit&& visit) {
-  size_t p = first;
-  for (uint32_t i = 0; i < count && ifd.Contains(p, kEntrySize); ++i, p += kEntrySize) {
+  return ForEachIfdEntry(ifd, ByteOrder::kBig, first, count, [&](const IfdEntry& entry) -> ResultCode {
     Entry e;
-    ifd.U16Big(p, &e.tag);
-    ifd.U16Big(p + 2, &e.type);
-    ifd.U32Big(p + 4, &e.count);
-    ifd.U32Big(p + 8, &e.value);
-    ifd.Sub(p + 8, 4, &e.field);
-    e.at = p;
-    ResultCode result = visit(e);
-    if (result != XIF_OK) return result;
-  }
-  return XIF_OK;
+    e.tag = entry.tag;
+    e.type = entry.type;
+    e.count = entry.count;
+    e.value = entry.value;
+    ifd.Sub(entry.field, 4, &e.field);
+    e.at = entry.field - 8;
+    return visit(static_cast<const Entry&>(e));
+  });
 }
 
 // A byte field: the first min(count, room) bytes of the entry's data.
@@ -236,7 +233,7 @@ class EntryList {
 
   // Where entry `index`'s value goes when the count word is at count_at.
   size_t ValuePosition(size_t count_at, size_t index) const {
-    size_t position = count_at + 2 + kEntrySize * count_ + kNextIfdSize;
+    size_t position = count_at + 2 + kIfdEntrySize * count_ + kNextIfdSize;
     for (size_t i = 0; i < index; ++i) {
       if (entries_[i].out_of_line) position += Padded(entries_[i].value.size());
     }

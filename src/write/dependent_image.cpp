@@ -26,7 +26,8 @@ bool FindDependentImage(const ByteView& image, DependentImageRef* ref) {
   if (eoi == kNotFound) return false;
   for (const HeadSegment& s : head) {
     ByteView segment;
-    if (s.marker != 0xFFE2 || !image.Sub(s.offset, s.size, &segment) || !segment.Equals(4, "MPF", 4))
+    if (s.marker != jpeg_marker::kApp2 || !image.Sub(s.offset, s.size, &segment) ||
+        !segment.Equals(4, "MPF", 4))
       continue;
     uint32_t header_bits = 0, tags = 0;
     MpfRecord mpf{};

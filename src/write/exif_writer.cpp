@@ -17,6 +17,8 @@
 #include "core/blocks.h"
 #include "core/bytes.h"
 #include "core/exif_tags.h"
+#include "core/ifd_walk.h"
+#include "core/jpeg_segments.h"
 #include "core/tag_bits.h"
 #include "maker/maker_note.h"
 #include "platform/platform.h"
@@ -47,7 +49,6 @@ constexpr uint16_t kTiffMagic = 42;
 constexpr uint32_t kIfd0Offset = 8;
 constexpr uint32_t kTiffHeaderSize = 8;
 constexpr uint32_t kApp1HeaderSize = 10;  // FF E1, length, "Exif\0\0"
-constexpr uint32_t kEntrySize = 12;
 
 struct Entry {
   uint16_t tag;
@@ -83,7 +84,7 @@ class Ifd {
 
   // Entry count, entries, next-IFD offset and the out-of-line values.
   uint64_t Size() const {
-    uint64_t size = 2 + uint64_t{kEntrySize} * count_ + 4;
+    uint64_t size = 2 + uint64_t{kIfdEntrySize} * count_ + 4;
     for (uint32_t i = 0; i < count_; ++i) size += entries_[i].StoredBytes();
     return size;
   }
@@ -94,7 +95,7 @@ class Ifd {
     std::stable_sort(entries_.begin(), entries_.begin() + count_,
                      [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
     offset_ = offset;
-    uint64_t value = offset + 2 + uint64_t{kEntrySize} * count_ + 4;
+    uint64_t value = offset + 2 + uint64_t{kIfdEntrySize} * count_ + 4;
     for (uint32_t i = 0; i < count_; ++i) {
       if (!entries_[i].OutOfLine()) continue;
       entries_[i].value_offset = value;
@@ -108,7 +109,7 @@ class Ifd {
     for (uint32_t i = 0; i < count_; ++i) {
       if (entries_[i].tag != tag) continue;
       *offset =
-          entries_[i].OutOfLine() ? entries_[i].value_offset : offset_ + 2 + uint64_t{kEntrySize} * i + 8;
+          entries_[i].OutOfLine() ? entries_[i].value_offset : offset_ + 2 + uint64_t{kIfdEntrySize} * i + 8;
       return true;
     }
     return false;
@@ -419,7 +420,7 @@ ResultCode BuildExifBlock(MemBlock* block, uint32_t* size, uint32_t mode, TiffSc
   if (!locked.ok()) return XIF_ERR_MEMORY;
   ByteWriter w(locked.Bytes(), ByteOrder::kBig);
   if (mode == kExifApp1Mode) {
-    w.U16(0xFFE1);
+    w.U16(jpeg_marker::kApp1);
     w.U16(static_cast<uint16_t>(block_size - 2));
     w.Bytes("Exif\0\0", 6);
   }
@@ -518,7 +519,7 @@ ResultCode BuildMpfSegment(MemBlock* block, uint32_t* size, uint32_t mode, uint3
   if (!locked.ok()) return XIF_ERR_MEMORY;
   ByteWriter w(locked.Bytes(), ByteOrder::kBig);
   if (mode == kMpfApp2Mode) {
-    w.U16(0xFFE2);
+    w.U16(jpeg_marker::kApp2);
     w.U16(static_cast<uint16_t>(block_size - 2));
     w.Bytes("MPF", 4);
   }

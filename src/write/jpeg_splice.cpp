@@ -4,6 +4,7 @@
 
 #include "core/blocks.h"
 #include "core/bytes.h"
+#include "core/jpeg_segments.h"
 #include "core/tag_bits.h"
 #include "write/output_block.h"
 #include "write/splice.h"
@@ -11,18 +12,7 @@
 namespace molva {
 namespace {
 
-constexpr uint16_t kSoi = 0xFFD8;
-constexpr uint16_t kSof0 = 0xFFC0;
-constexpr uint16_t kDht = 0xFFC4;
-constexpr uint16_t kDqt = 0xFFDB;
-constexpr uint16_t kDri = 0xFFDD;
-constexpr uint16_t kSos = 0xFFDA;
-constexpr uint16_t kApp0 = 0xFFE0;
-constexpr uint16_t kApp1 = 0xFFE1;
-constexpr uint16_t kApp2 = 0xFFE2;
-constexpr uint16_t kApp5 = 0xFFE5;
-constexpr uint16_t kApp15 = 0xFFEF;
-constexpr uint16_t kCom = 0xFFFE;
+using namespace jpeg_marker;
 
 bool PayloadStartsWith(const ByteView& payload, const void* id, size_t size) {
   return payload.Equals(0, id, size);
@@ -52,33 +42,18 @@ HeadAction Classify(uint16_t marker, const ByteView& payload, uint32_t replaced)
     case kCom:
       return HeadAction::kCarried;
     default:
-      return marker >= kApp0 && marker <= kApp15 ? HeadAction::kCarried : HeadAction::kDropped;
+      return IsApp(marker) ? HeadAction::kCarried : HeadAction::kDropped;
   }
 }
 
-// Walks the head segments from SOI to SOS and calls visit(action, marker,
-// offset, size) for each (the SOS segment last, with its own size). 37 when the
-// image does not start with SOI, holds another SOI, a segment whose length
-// is below 2 or runs beyond the image, or ends before SOS.
+// Walks the head segments from SOI to SOS (WalkJpegHead) and calls
+// visit(action, marker, offset, size) for each, the SOS segment last.
 template <class Visit>
 ResultCode WalkHead(const ByteView& image, uint32_t replaced, Visit&& visit) {
-  uint16_t marker = 0;
-  if (!image.U16Big(0, &marker) || marker != kSoi) return XIF_ERR_FORMAT;
-  size_t at = 2;
-  for (;;) {
-    uint16_t length = 0;
-    if (!image.U16Big(at, &marker) || !image.U16Big(at + 2, &length)) return XIF_ERR_FORMAT;
-    if (marker == kSoi || length < 2 || !image.Contains(at + 2, length)) return XIF_ERR_FORMAT;
-    const size_t size = size_t{length} + 2;
-    if (marker == kSos) {
-      visit(HeadAction::kScan, marker, at, size);
-      return XIF_OK;
-    }
-    ByteView payload;
-    image.Sub(at + 4, length - 2u, &payload);
-    visit(Classify(marker, payload, replaced), marker, at, size);
-    at += size;
-  }
+  return WalkJpegHead(image, [&](const JpegSegment& s) {
+    visit(s.marker == kSos ? HeadAction::kScan : Classify(s.marker, s.payload, replaced), s.marker, s.offset,
+          s.size());
+  });
 }
 
 ByteView Slice(const ByteView& image, size_t offset, size_t size) {

@@ -479,8 +479,8 @@ NewHead LayOutNewHead(const TiffData& d, const TiffScanState& scan, const TiffRe
   for (uint32_t i = 0; exif.Written && i < exif.EntryCount && i < kMaxLayoutEntries; ++i) {
     if (exif.Entries[i].Tag != tag_number::kMakerNote) continue;
     head.has_note = true;
-    head.note_offset =
-        exif.Entries[i].ValueOffset != 0 ? exif.Entries[i].ValueOffset : exif.Offset + 2 + 12 * i + 8;
+    head.note_offset = exif.Entries[i].ValueOffset != 0 ? exif.Entries[i].ValueOffset
+                                                        : exif.Offset + 2 + kIfdEntrySize * i + 8;
   }
   return head;
 }

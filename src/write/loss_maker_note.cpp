@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ifd_walk.h"
 #include "core/tag_bits.h"
 #include "maker/maker_note.h"
 #include "write/loss_walk.h"
@@ -20,7 +21,6 @@ namespace {
 constexpr uint16_t kMakerNoteTag = 37500;
 constexpr size_t kNoteCountAt = 8;         // behind the signature and two zero bytes
 constexpr size_t kCameraInfoCountAt = 20;  // behind the header text
-constexpr size_t kEntrySize = 12;
 constexpr uint16_t kMaxNoteEntries = 512;  // more than any maker note holds
 
 // One entry of a big-endian IFD-like block (the cameras' maker note and
@@ -37,16 +37,10 @@ template <class Visit>
 void ForEachNoteEntry(const ByteView& block, size_t count_at, Visit&& visit) {
   uint16_t count = 0;
   if (!block.U16Big(count_at, &count)) return;
-  size_t p = count_at + 2;
-  for (uint32_t i = 0; i < count && block.Contains(p, kEntrySize); ++i, p += kEntrySize) {
-    NoteEntry e;
-    block.U16Big(p, &e.tag);
-    block.U16Big(p + 2, &e.type);
-    block.U32Big(p + 4, &e.count);
-    block.U32Big(p + 8, &e.value);
-    e.at = p;
-    visit(static_cast<const NoteEntry&>(e));
-  }
+  ForEachIfdEntry(block, ByteOrder::kBig, count_at + 2, count, [&](const IfdEntry& entry) {
+    const NoteEntry e{entry.tag, entry.type, entry.count, entry.value, entry.field - 8};
+    visit(e);
+  });
 }
 
 // The data of an entry of the cameras' format: in the value field when the
@@ -212,22 +206,18 @@ struct NoteReading {
 bool ReadForeignIfd(const ByteView& note, uint32_t note_offset, NoteReading* r) {
   uint16_t count = 0;
   if (!note.U16(r->start, r->order, &count) || count == 0 || count > kMaxNoteEntries) return false;
-  if (!note.Contains(r->start + 2, kEntrySize * count)) return false;
-  for (uint32_t i = 0; i < count; ++i) {
-    const size_t at = r->start + 2 + kEntrySize * i;
-    uint16_t type = 0;
-    uint32_t n = 0;
-    uint32_t value = 0;
-    note.U16(at + 2, r->order, &type);
-    note.U32(at + 4, r->order, &n);
-    note.U32(at + 8, r->order, &value);
-    if (type < 1 || type > 13) return false;
-    const uint64_t bytes = ValueBytes(type, n);
-    if (bytes <= 4) continue;
-    ++r->out_of_line;
-    if (value >= note_offset && Inside(note, value - note_offset, bytes)) ++r->from_header;
-    if (Inside(note, value, bytes)) ++r->from_note;
-  }
+  if (!note.Contains(r->start + 2, kIfdEntrySize * count)) return false;
+  const ResultCode result =
+      ForEachIfdEntry(note, r->order, r->start + 2, count, [&](const IfdEntry& e) -> ResultCode {
+        if (e.type < 1 || e.type > 13) return XIF_ERR_FORMAT;
+        const uint64_t bytes = ValueBytes(e.type, e.count);
+        if (bytes <= 4) return XIF_OK;
+        ++r->out_of_line;
+        if (e.value >= note_offset && Inside(note, e.value - note_offset, bytes)) ++r->from_header;
+        if (Inside(note, e.value, bytes)) ++r->from_note;
+        return XIF_OK;
+      });
+  if (result != XIF_OK) return false;
   return true;
 }
 

@@ -12,11 +12,13 @@
 #include "core/blocks.h"
 #include "core/identify.h"
 #include "core/ifd_reader.h"
+#include "core/jpeg_segments.h"
 #include "core/records.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "core/tag_fields.h"
 #include "maker/maker_note.h"
+#include "media/atoms.h"
 #include "media/riff_chunks.h"
 #include "media/riff_items.h"
 #include "write/dependent_image.h"
@@ -41,48 +43,11 @@ void Target(IntendedEdit& edit, const char* list, const char* id, uint32_t neede
 // JPEG heads
 // ---------------------------------------------------------------------------
 
-std::string MarkerName(uint16_t marker) {
-  char text[16];
-  if (marker >= 0xFFE0 && marker <= 0xFFEF) {
-    std::snprintf(text, sizeof text, "APP%u", marker - 0xFFE0u);
-  } else if (marker >= 0xFFC0 && marker <= 0xFFCF && marker != 0xFFC4 && marker != 0xFFC8 &&
-             marker != 0xFFCC) {
-    std::snprintf(text, sizeof text, "SOF%u", marker - 0xFFC0u);
-  } else if (marker >= 0xFFD0 && marker <= 0xFFD7) {
-    std::snprintf(text, sizeof text, "RST%u", marker - 0xFFD0u);
-  } else {
-    switch (marker) {
-      case 0xFFC4:
-        return "DHT";
-      case 0xFFCC:
-        return "DAC";
-      case 0xFFD9:
-        return "EOI";
-      case 0xFFDB:
-        return "DQT";
-      case 0xFFDC:
-        return "DNL";
-      case 0xFFDD:
-        return "DRI";
-      case 0xFFDE:
-        return "DHP";
-      case 0xFFDF:
-        return "EXP";
-      case 0xFFFE:
-        return "COM";
-      default:
-        std::snprintf(text, sizeof text, "marker %04X", marker);
-        break;
-    }
-  }
-  return text;
-}
-
 // "APP13 \"Photoshop 3.0\"": the marker's name, with the identifier of an
 // APPn payload (its printable bytes up to the first zero, at most 16).
 std::string SegmentName(const ByteView& segment, uint16_t marker) {
   std::string name = MarkerName(marker);
-  if (marker < 0xFFE0 || marker > 0xFFEF) return name;
+  if (!jpeg_marker::IsApp(marker)) return name;
   std::string id;
   for (size_t i = 4; i < 20 && i < segment.size(); ++i) {
     uint8_t c = 0;
@@ -120,7 +85,7 @@ void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segm
                      const IntendedEdit& edit, Sink& sink) {
   const HeadSegment* mpf = nullptr;
   for (const HeadSegment& s : segments) {
-    if (s.marker == 0xFFE2 && IsMpf(SegmentBytes(image, s))) {
+    if (s.marker == jpeg_marker::kApp2 && IsMpf(SegmentBytes(image, s))) {
       mpf = &s;
       break;
     }
@@ -221,7 +186,7 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
   bool exif_seen = false, mpf_seen = false, kmeta_seen = false;
   uint64_t tiff_base = 0;
   const bool single_exif = std::count_if(segments.begin(), segments.end(), [](const HeadSegment& s) {
-                             return s.marker == 0xFFE1 && s.action == HeadAction::kReplaced;
+                             return s.marker == jpeg_marker::kApp1 && s.action == HeadAction::kReplaced;
                            }) == 1;
   for (const HeadSegment& s : segments) {
     const ByteView bytes = SegmentBytes(image, s);
@@ -232,7 +197,7 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
       continue;
     }
     if (s.action != HeadAction::kReplaced) continue;
-    if (s.marker == 0xFFE1) {
+    if (s.marker == jpeg_marker::kApp1) {
       TiffData d;
       if (!exif_seen && App1Tiff(bytes, s.offset, &d)) {
         tiff_base = d.base;
@@ -244,7 +209,7 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
                  loss::Count(s.size, "byte", "bytes") + ": one Exif APP1 segment is written");
       }
       exif_seen = true;
-    } else if (s.marker == 0xFFE2) {
+    } else if (s.marker == jpeg_marker::kApp2) {
       if (!mpf_seen) {
         loss::CheckMpfRebuild(bytes, s.offset, sink);
       } else {
@@ -252,7 +217,7 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
                  loss::Count(s.size, "byte", "bytes") + ": one MPF segment is written");
       }
       mpf_seen = true;
-    } else if (s.marker == 0xFFE5 && !kmeta_seen) {
+    } else if (s.marker == jpeg_marker::kApp5 && !kmeta_seen) {
       loss::CheckKMetaRebuild(bytes, s.offset, sink);
       loss::CheckKMetaContinuations(parse->Scan.KMetaOptions, parse->Record.KMeta.Area, s.offset, sink);
       kmeta_seen = true;
@@ -291,64 +256,19 @@ ResultCode ReportTiff(const ByteView& image, const IntendedEdit& edit, Sink& sin
 // QuickTime movies
 // ---------------------------------------------------------------------------
 
-constexpr uint32_t kAtomHeader = 8;
-constexpr int kMaxAtomDepth = 16;
-
-bool AtomIs(const ByteView& image, size_t at, const char* type) { return image.Equals(at + 4, type, 4); }
-
-// The KEST atom that the KEST rebuild rewrites: the first one met after a
-// "udta" atom was entered, in the containers that the rebuild enters.
-bool FindKestIn(const ByteView& image, size_t begin, size_t end, int depth, bool* in_user_data, size_t* kest,
-                uint32_t* kest_size) {
-  static const char* const kContainers[] = {"trak", "edts", "mdia", "minf", "dinf", "stbl", "udta"};
-  size_t at = begin;
-  while (end - at >= kAtomHeader) {
-    uint32_t size = 0;
-    image.U32Big(at, &size);
-    if (size < kAtomHeader || size > end - at) return false;
-    if (AtomIs(image, at, "KEST") && *in_user_data) {
-      *kest = at;
-      *kest_size = size;
-      return true;
-    }
-    const bool container = std::any_of(std::begin(kContainers), std::end(kContainers),
-                                       [&](const char* type) { return AtomIs(image, at, type); });
-    if (container && depth < kMaxAtomDepth) {
-      if (AtomIs(image, at, "udta")) *in_user_data = true;
-      if (FindKestIn(image, at + kAtomHeader, at + size, depth + 1, in_user_data, kest, kest_size))
-        return true;
-    }
-    at += size;
-  }
-  return false;
-}
-
-// The KEST atom that the KEST rebuild of a QuickTime image rewrites (its
-// offset and stated size) and the end of the last whole top-level atom;
-// false when the movie holds no such atom.
+// The KEST atom that the KEST rebuild rewrites and the end of the last
+// whole top-level atom behind the movie atom that holds it; false when the
+// rebuild refuses the movie.
 bool FindKest(const ByteView& image, size_t* kest, uint32_t* kest_size, size_t* atoms_end) {
-  size_t at = 0;
-  bool found = false;
-  while (image.size() - at >= kAtomHeader) {
-    uint32_t size32 = 0;
-    image.U32Big(at, &size32);
-    uint64_t size = size32;
-    if (size32 == 0) size = image.size() - at;
-    if (size32 == 1) {
-      uint32_t high = 0, low = 0;
-      if (!image.U32Big(at + 8, &high) || !image.U32Big(at + 12, &low)) break;
-      size = (uint64_t{high} << 32) | low;
-    }
-    if (size < kAtomHeader || size > image.size() - at) break;
-    if (!found && AtomIs(image, at, "moov") && size32 == size) {
-      bool in_user_data = false;
-      found = FindKestIn(image, at + kAtomHeader, at + static_cast<size_t>(size), 1, &in_user_data, kest,
-                         kest_size);
-    }
-    at += static_cast<size_t>(size);
-  }
+  KestPlace place;
+  if (FindKestAtom(image, &place) != XIF_OK) return false;
+  *kest = place.kest;
+  *kest_size = place.kest_size;
+  size_t at = place.moov_end;
+  Atom atom;
+  while (ReadTopLevelAtom(image, at, &atom)) at += static_cast<size_t>(atom.size);
   *atoms_end = at;
-  return found;
+  return true;
 }
 
 ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
@@ -377,24 +297,22 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
   bool exif_seen = false, kmeta_seen = false;
   uint64_t clip_at = 0;  // in the payload; 0: no clip image the maker note locates there
   uint32_t clip_offset = 0, clip_length = 0;
+  JpegSegmentWalk walk(payload, 0, JpegWalkRules{4, false});
   while (p < parse->Record.ScanPosition) {
-    uint16_t marker = 0, length = 0;
-    if (!payload.U16Big(p, &marker) || !payload.U16Big(p + 2, &length) || length < 2 ||
-        !payload.Contains(p + 2, length)) {
-      break;
-    }
-    ByteView segment;
-    payload.Sub(p, size_t{length} + 2, &segment);
-    const bool xmp = segment.Equals(4, "http://ns.adobe.com/xap/", 24);
+    JpegSegment s;
+    if (walk.Next(&s) != JpegSegmentWalk::Step::kSegment) break;
+    const uint16_t marker = s.marker;
+    const ByteView& segment = s.whole;
+    const bool xmp = IsXmpPayload(s.payload);
     TiffData d;
-    if (marker == 0xFFE1 && !xmp && !exif_seen && App1Tiff(segment, base + p, &d)) {
+    if (marker == jpeg_marker::kApp1 && !xmp && !exif_seen && App1Tiff(segment, base + p, &d)) {
       loss::CheckTiffData(d, parse->Scan.Tiff, parse->Record.Tiff, edit, sink);
       exif_seen = true;
       if (MakerNoteClipImage(parse->Record.Tiff.ExifIfd, &clip_offset, &clip_length) &&
           loss::Inside(payload, static_cast<size_t>(d.base - base + clip_offset), clip_length)) {
         clip_at = d.base - base + clip_offset;
       }
-    } else if (marker == 0xFFE5 && IsKMeta(segment)) {
+    } else if (marker == jpeg_marker::kApp5 && IsKMeta(segment)) {
       if (!kmeta_seen) {
         loss::CheckKMetaRebuild(segment, base + p, sink);
         loss::CheckKMetaContinuations(parse->Scan.KMetaOptions, parse->Record.KMeta.Area, base + p, sink);
@@ -407,7 +325,7 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
                    " of the KEST atom: the new payload holds the Exif APP1 and "
                    "KMETA segments only");
     }
-    p += size_t{length} + 2;
+    p = s.end();
   }
 
   // Behind the segments: the writers keep the clip image the maker note

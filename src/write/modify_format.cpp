@@ -11,6 +11,8 @@
 #include "core/checks.h"
 #include "core/container.h"
 #include "core/exif_tags.h"
+#include "core/ifd_walk.h"
+#include "core/jpeg_segments.h"
 #include "platform/platform.h"
 #include "write/jpeg_transform.h"
 #include "write/output_block.h"
@@ -19,10 +21,6 @@ namespace molva {
 
 namespace {
 
-constexpr uint16_t kSoi = 0xFFD8;
-constexpr uint16_t kApp1 = 0xFFE1;
-constexpr uint16_t kSos = 0xFFDA;
-constexpr size_t kEntrySize = 12;
 constexpr size_t kMarkTextBytes = 64;
 constexpr char kMark[8] = {'M', 'D', '4', '9', '2', '1', ':', '\0'};
 
@@ -33,52 +31,30 @@ uint32_t ResultLimit(uint32_t source_size) {
   return 163840;
 }
 
-// One segment of the head.
-struct Segment {
-  uint16_t marker = 0;
-  size_t at = 0;    // of the marker
-  size_t size = 0;  // marker and length field included
-};
-
-// The segment at `at`; false when it does not lie inside the image.
-bool ReadSegment(const ByteView& image, size_t at, Segment* s) {
-  uint16_t length = 0;
-  if (!image.U16Big(at, &s->marker) || !image.U16Big(at + 2, &length) || length < 2) return false;
-  s->at = at;
-  s->size = size_t{length} + 2;
-  return image.Contains(at, s->size);
-}
-
 // The first Exif APP1 segment of the head (its payload "Exif" and two zero
 // bytes, or a TIFF header; an XMP APP1 is passed over).
 struct Head {
-  Segment app1;
+  size_t app1_at = 0;  // of the marker
+  size_t app1_size = 0;
   size_t tiff_start = 0;  // in the image
   size_t tiff_size = 0;
 };
 
 ResultCode ReadHead(const ByteView& image, Head* head) {
-  uint16_t marker = 0;
-  if (!image.U16Big(0, &marker) || marker != kSoi) return XIF_ERR_FORMAT;
   bool have_app1 = false;
-  for (size_t at = 2;;) {
-    Segment s;
-    if (!ReadSegment(image, at, &s)) return XIF_ERR_FORMAT;
-    if (s.marker == kSos) return have_app1 ? XIF_OK : XIF_ERR_FORMAT;
-    if (s.marker == kApp1 && !have_app1) {
-      ByteView payload;
-      image.Sub(s.at + 4, s.size - 4, &payload);
-      ByteOrder order;
-      size_t prefix = payload.Equals(0, "Exif\0\0", 6) ? 6 : 0;
-      if (TiffByteOrderOf(payload.From(prefix), &order)) {
-        head->app1 = s;
-        head->tiff_start = s.at + 4 + prefix;
-        head->tiff_size = payload.size() - prefix;
-        have_app1 = true;
-      }
-    }
-    at += s.size;
-  }
+  ResultCode result = WalkJpegHead(image, [&](const JpegSegment& s) {
+    if (s.marker != jpeg_marker::kApp1 || have_app1) return;
+    ByteOrder order;
+    const size_t prefix = s.payload.Equals(0, "Exif\0\0", 6) ? 6 : 0;
+    if (!TiffByteOrderOf(s.payload.From(prefix), &order)) return;
+    head->app1_at = s.offset;
+    head->app1_size = s.size();
+    head->tiff_start = s.offset + 4 + prefix;
+    head->tiff_size = s.payload.size() - prefix;
+    have_app1 = true;
+  });
+  if (result != XIF_OK) return result;
+  return have_app1 ? XIF_OK : XIF_ERR_FORMAT;
 }
 
 // An IFD of the TIFF data: its entry count and where its next-IFD offset
@@ -92,45 +68,39 @@ struct Ifd {
 bool ReadIfd(const ByteView& tiff, ByteOrder order, uint32_t offset, Ifd* ifd) {
   ifd->offset = offset;
   if (!tiff.U16(offset, order, &ifd->count)) return false;
-  ifd->next_at = size_t{offset} + 2 + kEntrySize * ifd->count;
+  ifd->next_at = size_t{offset} + 2 + kIfdEntrySize * ifd->count;
   return tiff.Contains(ifd->next_at, 4);
 }
 
-// The entry with the tag; false when the IFD has none.
-bool FindEntry(const ByteView& tiff, ByteOrder order, const Ifd& ifd, uint16_t tag, size_t* entry_at) {
-  for (uint16_t i = 0; i < ifd.count; ++i) {
-    const size_t at = size_t{ifd.offset} + 2 + kEntrySize * i;
-    uint16_t entry_tag = 0;
-    if (tiff.U16(at, order, &entry_tag) && entry_tag == tag) {
-      *entry_at = at;
-      return true;
-    }
-  }
-  return false;
+// The first entry with the tag; false when the IFD has none.
+bool FindEntry(const ByteView& tiff, ByteOrder order, const Ifd& ifd, uint16_t tag, IfdEntry* entry) {
+  bool found = false;
+  ForEachIfdEntry(tiff, order, size_t{ifd.offset} + 2, ifd.count, [&](const IfdEntry& e) -> ResultCode {
+    if (e.tag != tag) return XIF_OK;
+    *entry = e;
+    found = true;
+    return XIF_ERR_NO_ITEM;  // found: the walk ends
+  });
+  return found;
 }
 
 // The value of a pointer entry (an IFD offset), when the IFD has it.
 bool PointerOf(const ByteView& tiff, ByteOrder order, const Ifd& ifd, uint16_t tag, uint32_t* offset) {
-  size_t at = 0;
-  return FindEntry(tiff, order, ifd, tag, &at) && tiff.U32(at + 8, order, offset);
+  IfdEntry e;
+  if (!FindEntry(tiff, order, ifd, tag, &e)) return false;
+  *offset = e.value;
+  return true;
 }
 
 // Where the maker note's bytes lie in the TIFF data: in the entry's value
 // field when they are 4 or fewer, else at the offset it holds.
 bool MakerNoteBytes(const ByteView& tiff, ByteOrder order, const Ifd& exif, size_t* start, size_t* count) {
-  size_t at = 0;
-  uint32_t n = 0;
-  if (!FindEntry(tiff, order, exif, tag_number::kMakerNote, &at) || !tiff.U32(at + 4, order, &n))
-    return false;
-  size_t location = at + 8;
-  if (n > 4) {
-    uint32_t offset = 0;
-    if (!tiff.U32(at + 8, order, &offset)) return false;
-    location = offset;
-  }
-  if (!tiff.Contains(location, n)) return false;
+  IfdEntry e;
+  if (!FindEntry(tiff, order, exif, tag_number::kMakerNote, &e)) return false;
+  const size_t location = e.count > 4 ? e.value : e.field;
+  if (!tiff.Contains(location, e.count)) return false;
   *start = location;
-  *count = n;
+  *count = e.count;
   return true;
 }
 
@@ -197,14 +167,14 @@ ResultCode Convert(MutableByteView image, Converted* c) {
 
   uint32_t ifd1_offset = 0;
   tv.U32(ifd0.next_at, order, &ifd1_offset);
-  size_t app1_end = head.app1.at + head.app1.size;
+  size_t app1_end = head.app1_at + head.app1_size;
   if (ifd1_offset != 0) {
     if (ifd1_offset < structure_end || ifd1_offset >= tv.size()) return XIF_ERR_FORMAT;
     tiff.PutU32(ifd0.next_at, order, 0);
     // The segment ends where IFD1 started: marker, length field and the
     // bytes before the TIFF header, then the TIFF data up to IFD1.
     const size_t new_end = head.tiff_start + ifd1_offset;
-    image.PutU16(head.app1.at + 2, ByteOrder::kBig, static_cast<uint16_t>(new_end - head.app1.at - 2));
+    image.PutU16(head.app1_at + 2, ByteOrder::kBig, static_cast<uint16_t>(new_end - head.app1_at - 2));
     image.Move(new_end, app1_end, image.size() - app1_end);
     app1_end = new_end;
     c->thumbnail_removed = true;
@@ -213,14 +183,11 @@ ResultCode Convert(MutableByteView image, Converted* c) {
   // The end of the image: behind the first EOI that follows the SOS
   // segment (which now lies where the move put it).
   const ByteView moved = image.view();
-  size_t at = app1_end;
-  for (;;) {
-    Segment s;
-    if (!ReadSegment(moved, at, &s)) return XIF_ERR_FORMAT;
-    at += s.size;
-    if (s.marker == kSos) break;
-  }
-  const size_t eoi = moved.FindPair(at, 0xFF, 0xD9);
+  size_t scan_data = 0;
+  result = WalkJpegHead(
+      moved, [&](const JpegSegment& s) { scan_data = s.end(); }, app1_end);
+  if (result != XIF_OK) return result;
+  const size_t eoi = moved.FindPair(scan_data, 0xFF, 0xD9);
   if (eoi == kNotFound) return XIF_ERR_FORMAT;
   c->size = static_cast<uint32_t>(eoi + 2);
   return XIF_OK;

@@ -3,6 +3,7 @@
 #include "core/blocks.h"
 #include "core/bytes.h"
 #include "core/checks.h"
+#include "core/jpeg_segments.h"
 #include "platform/platform.h"
 #include "write/jpeg_transform.h"
 
@@ -10,13 +11,7 @@ namespace molva {
 
 namespace {
 
-constexpr uint16_t kSoi = 0xFFD8;
-constexpr uint16_t kApp1 = 0xFFE1;
-constexpr uint16_t kDqt = 0xFFDB;
-constexpr uint16_t kDht = 0xFFC4;
-constexpr uint16_t kDri = 0xFFDD;
-constexpr uint16_t kSof0 = 0xFFC0;
-constexpr uint16_t kSos = 0xFFDA;
+using namespace jpeg_marker;
 
 // The segments of the head, in the order they are written.
 enum Slot { kSlotApp1, kSlotDqt, kSlotDht, kSlotDri, kSlotSof0, kSlots };
@@ -51,24 +46,21 @@ struct Head {
 // Walks the head from SOI to SOS; 37 for anything ChangeSegmentOrder
 // refuses.
 ResultCode ReadHead(const ByteView& image, Head* head) {
-  uint16_t marker = 0;
-  if (!image.U16Big(0, &marker) || marker != kSoi) return XIF_ERR_FORMAT;
-  size_t at = 2;
-  for (;;) {
-    uint16_t length = 0;
-    if (!image.U16Big(at, &marker) || !image.U16Big(at + 2, &length)) return XIF_ERR_FORMAT;
-    ByteView segment;
-    if (length < 2 || !image.Sub(at, size_t{length} + 2, &segment)) return XIF_ERR_FORMAT;
-    if (marker == kSos) {
-      head->sos = at;
-      // Something must follow the SOS segment: the scan data.
-      return at + segment.size() < image.size() ? XIF_OK : XIF_ERR_FORMAT;
+  size_t sos_end = 0;
+  ResultCode result = WalkJpegHead(image, [&](const JpegSegment& s) -> ResultCode {
+    if (s.marker == kSos) {
+      head->sos = s.offset;
+      sos_end = s.end();
+      return XIF_OK;
     }
     Slot slot;
-    if (!SlotOf(marker, &slot) || !head->segments[slot].empty()) return XIF_ERR_FORMAT;
-    head->segments[slot] = segment;
-    at += segment.size();
-  }
+    if (!SlotOf(s.marker, &slot) || !head->segments[slot].empty()) return XIF_ERR_FORMAT;
+    head->segments[slot] = s.whole;
+    return XIF_OK;
+  });
+  if (result != XIF_OK) return result;
+  // Something must follow the SOS segment: the scan data.
+  return sos_end < image.size() ? XIF_OK : XIF_ERR_FORMAT;
 }
 
 }  // namespace

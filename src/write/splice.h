@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/bytes.h"
+#include "core/jpeg_segments.h"
 #include "core/records.h"
 #include "molva.h"
 

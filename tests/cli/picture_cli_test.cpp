@@ -57,20 +57,24 @@ TEST(PictureCli, ErrorsByNameAndNothingWritten) {
                               dir.File("ok.jpg") + " --quality 1000",
                           &status);
   ASSERT_EQ(status, 0) << out;
-  // A lossless frame (SOF3) in place of the baseline one: the decoder
-  // refuses it.
-  std::vector<uint8_t> jpeg = test::ReadFile(dir.File("ok.jpg"));
-  for (size_t i = 0; i + 1 < jpeg.size(); ++i) {
-    if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC0) {
-      jpeg[i + 1] = 0xC3;
-      break;
-    }
+  // A lossless frame (SOF3) in place of the baseline one is no JPEG the
+  // reader takes; a chroma component that names a quantisation table the
+  // stream lacks passes the segment checks, and the decoder refuses it.
+  const std::vector<uint8_t> jpeg = test::ReadFile(dir.File("ok.jpg"));
+  size_t sof = 0;
+  while (sof + 1 < jpeg.size() && !(jpeg[sof] == 0xFF && jpeg[sof + 1] == 0xC0)) ++sof;
+  ASSERT_LT(sof + 16, jpeg.size());
+  std::vector<uint8_t> lossless = jpeg, no_table = jpeg;
+  lossless[sof + 1] = 0xC3;
+  no_table[sof + 2 + 2 + 1 + 4 + 1 + 3 + 2] = 3;
+  const std::string junk = dir.Write("junk.jpg", lossless);
+  for (const auto& [file, expected] : {std::pair<std::string, std::string>{junk, "37 XIF_ERR_FORMAT"},
+                                       {dir.Write("table.jpg", no_table), "48 XIF_ERR_DECODER"}}) {
+    out = Molva("decode " + file + " " + dir.File("x.png"), &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(expected), std::string::npos) << out;
+    EXPECT_FALSE(test::FileExists(dir.File("x.png")));
   }
-  const std::string junk = dir.Write("junk.jpg", jpeg);
-  out = Molva("decode " + junk + " " + dir.File("x.png"), &status);
-  EXPECT_EQ(status, 1) << out;
-  EXPECT_NE(out.find("48 XIF_ERR_DECODER"), std::string::npos) << out;
-  EXPECT_FALSE(test::FileExists(dir.File("x.png")));
   // Usage: the output's kind, the scale, the quality.
   for (const std::string& args :
        std::vector<std::string>{"decode " + junk + " x.gif", "decode " + junk + " x.png --scale 4",

@@ -1,6 +1,8 @@
 // camera_files.cpp - whole camera files for tests (see camera_files.h).
 #include "support/camera_files.h"
 
+#include <algorithm>
+
 namespace molva::test {
 namespace {
 
@@ -12,7 +14,7 @@ std::vector<uint8_t> CameraJpeg::Tiff() const {
   TiffBuilder t(order);
   t.Ifd0().Ascii(271, make).Ascii(272, model);
   if (dcf_tags) {
-    t.Short(274, 1)
+    t.Short(274, orientation)
         .Rational(282, x_resolution, 1)
         .Rational(283, x_resolution, 1)
         .Short(296, resolution_unit)
@@ -58,6 +60,10 @@ std::vector<uint8_t> CameraJpeg::Build() const {
   j.Soi();
   if (app0_first) j.App(0, Text(std::string("JFIF\0\x01\x02\x00\x00\x01\x00\x01\x00\x00", 14)));
   if (exif) j.App1(Tiff());
+  if (!stream.empty()) {
+    j.Raw(std::vector<uint8_t>(stream.begin() + 2, stream.end()));
+    return j.Build();
+  }
   j.StandardDqt().Sof0(height, width, sampling_y);
   if (standard_tables) {
     j.StandardDht();
@@ -102,30 +108,55 @@ CameraJpeg CameraJpeg::Format4() {
 
 std::vector<uint8_t> CameraTiff::Build() const {
   TiffBuilder t(order);
-  const uint32_t width = 16;
-  const uint32_t height = strips > 1 ? strips : 8;
-  const uint32_t rows_per_strip = strips > 1 ? 1 : height;
-  // The image rows, each strip of rows_per_strip of them.
-  auto image = [&](uint32_t row_bytes, uint8_t fill) {
-    return std::vector<std::vector<uint8_t>>(height / rows_per_strip,
-                                             std::vector<uint8_t>(row_bytes * rows_per_strip, fill));
+  const uint32_t rows = height != 0 ? height : strips > 1 ? strips : 8;
+  const uint32_t rows_per_strip = samples.empty() ? (strips > 1 ? 1 : rows) : (rows + strips - 1) / strips;
+  // The image rows (of row_bytes each) of a plane, cut into strips.
+  auto cut = [&](const std::vector<uint8_t>& plane, size_t row_bytes,
+                 std::vector<std::vector<uint8_t>>* out) {
+    for (uint32_t y = 0; y < rows; y += rows_per_strip) {
+      const size_t from = std::min(plane.size(), y * row_bytes);
+      const size_t to = std::min(plane.size(), std::min<size_t>(rows, y + rows_per_strip) * row_bytes);
+      out->emplace_back(plane.begin() + from, plane.begin() + to);
+    }
   };
-  t.Ifd0().Long(256, width).Long(257, height);
+  auto image = [&](size_t row_bytes, uint8_t fill) {
+    std::vector<std::vector<uint8_t>> out;
+    if (samples.empty()) {
+      cut(std::vector<uint8_t>(row_bytes * rows, fill), row_bytes, &out);
+    } else if (planar == 2) {
+      const size_t plane = samples.size() / 3;
+      for (size_t c = 0; c < 3; ++c) {
+        cut(std::vector<uint8_t>(samples.begin() + c * plane, samples.begin() + (c + 1) * plane),
+            row_bytes / 3, &out);
+      }
+    } else {
+      cut(samples, row_bytes, &out);
+    }
+    return out;
+  };
+  t.Ifd0().Long(256, width).Long(257, rows);
   switch (kind) {
     case CameraTiffKind::kYcc:
       t.Shorts(258, {8, 8, 8}).Short(259, 1).Short(262, 6).Short(277, 3).Shorts(530, {2, 1}).Short(531, 1);
-      t.Short(284, 1).Strips(image(width * 2, 0x80));
+      t.Short(284, 1).Strips(image((width + 1) / 2 * 4, 0x80));
       break;
     case CameraTiffKind::kRgb:
-      t.Shorts(258, {8, 8, 8}).Short(259, 1).Short(262, 2).Short(277, 3).Short(284, 1);
+      t.Shorts(258, {8, 8, 8}).Short(259, 1).Short(262, 2).Short(277, 3).Short(284, planar);
       t.Strips(image(width * 3, 0x80));
       break;
     case CameraTiffKind::kBilevel:
       t.Short(258, 1).Short(259, 4).Short(262, 0).Short(277, 1);
-      t.Strips(image(width / 8, 0x00));
+      if (samples.empty()) {
+        t.Strips(image((width + 7) / 8, 0x00));
+      } else {
+        t.Strips({samples});
+      }
       break;
   }
-  t.Long(278, rows_per_strip).Rational(282, 200, 1).Rational(283, 200, 1).Short(296, 2);
+  t.Long(278, kind == CameraTiffKind::kBilevel && !samples.empty() ? rows : rows_per_strip)
+      .Rational(282, 200, 1)
+      .Rational(283, 200, 1)
+      .Short(296, 2);
   t.Ascii(271, "KESTO      ")
       .Ascii(272, "QX-7")
       .Short(274, 1)

@@ -37,6 +37,7 @@ struct CameraJpeg {
   bool dcf_tags = true;  // YCbCrPositioning, resolutions, Orientation, Copyright; the Exif
                          // IFD's DCF tag set; the interoperability IFD; IFD1 and its thumbnail
   bool copyright = true;
+  uint16_t orientation = 1;
   uint16_t resolution_unit = 2;
   uint32_t x_resolution = 72;
   // The Exif IFD.
@@ -54,6 +55,10 @@ struct CameraJpeg {
   std::function<void(TiffBuilder&)> extra;
   // Bytes of entropy-coded data (the file's size class follows from it).
   size_t scan_bytes = 64;
+  // A whole JPEG stream (JpegOfDib) whose segments behind SOI (tables,
+  // frame, scan, EOI) replace the built ones; width and height then only go
+  // into the Exif IFD (set them to the stream's).
+  std::vector<uint8_t> stream;
 
   // The Exif TIFF data and the whole JPEG.
   std::vector<uint8_t> Tiff() const;
@@ -79,6 +84,15 @@ struct CameraTiff {
   // IFD0's image in this many strips of one row each (the image that many
   // rows high); 1: one strip of 8 rows.
   uint32_t strips = 1;
+  // The picture: width x height (height 0: as strips says) and its samples
+  // (4:2:2 units, chunky or planar RGB as planar says, or for kBilevel the
+  // T.6 data of one strip, EncodeT6). With samples, the rows are cut into
+  // the strips, ceil(height / strips) rows a strip (for planar RGB that
+  // many strips a plane). Without samples, flat 0x80 (0x00 for kBilevel).
+  uint32_t width = 16;
+  uint32_t height = 0;
+  uint16_t planar = 1;
+  std::vector<uint8_t> samples;
   std::function<void(TiffBuilder&)> extra;
 
   std::vector<uint8_t> Build() const;

@@ -25,6 +25,16 @@
 namespace molva::test {
 namespace {
 
+// A fuzz input's head followed by the file. Sized once: appending the file
+// to a vector of the head alone makes GCC 12 at -O2 and -O3 warn about the
+// reallocation's copy of the head (a false -Warray-bounds).
+std::vector<uint8_t> Prefixed(const std::vector<uint8_t>& head, const std::vector<uint8_t>& file) {
+  std::vector<uint8_t> input(head.size() + file.size());
+  std::copy(head.begin(), head.end(), input.begin());
+  std::copy(file.begin(), file.end(), input.begin() + static_cast<std::ptrdiff_t>(head.size()));
+  return input;
+}
+
 constexpr size_t kHead = 1 + CallArgs::kFromBytes;
 
 std::vector<const MemExport*> Rows(Form form) {
@@ -328,10 +338,9 @@ std::string CheckFileCall(const FileExport& e, const std::vector<uint8_t>& file,
 }
 
 std::vector<uint8_t> FuzzInput(uint8_t choice, const std::vector<uint8_t>& image) {
-  std::vector<uint8_t> input(kHead, 0);
-  input[0] = choice;
-  input.insert(input.end(), image.begin(), image.end());
-  return input;
+  std::vector<uint8_t> head(kHead, 0);
+  head[0] = choice;
+  return Prefixed(head, image);
 }
 
 std::string CheckHeadOnlyRead(const MemExport& e, const std::vector<uint8_t>& file, const CallArgs& args) {
@@ -456,9 +465,9 @@ std::vector<Seed> WaveSeeds() {
                                riff::CameraInfoList(), riff::CameraExifList(true), riff::WaveData(16)}));
   for (const Bytes* file : {&camera, &junk_first}) {
     for (uint16_t preload : {uint16_t{7000}, uint16_t{20}}) {
-      std::vector<uint8_t> input = {static_cast<uint8_t>(preload), static_cast<uint8_t>(preload >> 8)};
-      input.insert(input.end(), file->data().begin(), file->data().end());
-      seeds.push_back({"wave-" + std::to_string(file == &camera) + "-" + std::to_string(preload), input});
+      seeds.push_back(
+          {"wave-" + std::to_string(file == &camera) + "-" + std::to_string(preload),
+           Prefixed({static_cast<uint8_t>(preload), static_cast<uint8_t>(preload >> 8)}, file->data())});
     }
   }
   return seeds;

@@ -180,7 +180,7 @@ Bytes AviThumbItem(const Bytes& jpeg, size_t stray_bytes) {
   return Chunk("thum", Bytes().Fill(stray_bytes, 0).Append(jpeg));
 }
 
-Bytes CameraAvi(const WaveFormat& sound) {
+Bytes CameraAvi(const WaveFormat& sound, const Bytes& frame, const Bytes& thumbnail) {
   Bytes hdrl = List(
       "hdrl",
       Join({AviMainHeader(320, 240, 15),
@@ -193,11 +193,12 @@ Bytes CameraAvi(const WaveFormat& sound) {
                                        {"IART", "Camera owner"},
                                        {"ICOP", "Copyright 2003"},
                                        {"ISFT", "KESTO QX-7"}}));
-  Bytes junk =
-      AviJunk(Join({CommentItem("ucmt", "ASCII", "movie memo"), Chunk("mnrt", Bytes().Str("Ll2;Ld2:")),
-                    Chunk("kdc ", Bytes().Str("K1")), AviThumbItem(MinimalJpegStream(160, 120))}),
-              16);
-  return File("AVI ", Join({hdrl, info, junk, AviMovi(MinimalJpegStream(320, 240)), AviIdx1(2)}));
+  Bytes junk = AviJunk(Join({CommentItem("ucmt", "ASCII", "movie memo"),
+                             Chunk("mnrt", Bytes().Str("Ll2;Ld2:")), Chunk("kdc ", Bytes().Str("K1")),
+                             AviThumbItem(thumbnail.size() != 0 ? thumbnail : MinimalJpegStream(160, 120))}),
+                       16);
+  const Bytes movi = AviMovi(frame.size() != 0 ? frame : MinimalJpegStream(320, 240));
+  return File("AVI ", Join({hdrl, info, junk, movi, AviIdx1(2)}));
 }
 
 }  // namespace riff

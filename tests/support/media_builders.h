@@ -107,8 +107,11 @@ Bytes AviJunk(const Bytes& items, size_t padding = 0);
 Bytes AviThumbItem(const Bytes& jpeg, size_t stray_bytes = 0);
 // A motion-JPEG AVI as the cameras write it: the header list (avih, video
 // and sound stream lists, IDIT), INFO, JUNK (ucmt, mnrt, kdc, thum), movi
-// and idx1. sound: the sound stream's format.
-Bytes CameraAvi(const WaveFormat& sound = kMuLaw8k);
+// and idx1. sound: the sound stream's format; frame: the bytes of each
+// "00dc" chunk and thumbnail the JPEG of "thum" (empty: minimal streams of
+// 320 x 240 and 160 x 120).
+Bytes CameraAvi(const WaveFormat& sound = kMuLaw8k, const Bytes& frame = Bytes(),
+                const Bytes& thumbnail = Bytes());
 
 }  // namespace riff
 

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/blocks.h"
+#include "image/codec/codec.h"
+#include "image/drivers.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 
@@ -134,5 +137,68 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 }
 
 uint32_t LiveBlocks() { return platform::MemLiveBlocks(); }
+
+std::vector<uint8_t> JpegOfDib(const std::vector<uint8_t>& dib, uint16_t quality) {
+  OwnedBlock source(MakeBlock(dib)), raster, jpeg;
+  uint32_t size = 0;
+  if (image::DibToEncodeRaster(source.get(), raster.Receive(), nullptr, nullptr) != XIF_OK ||
+      image::EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &size,
+                                image::codec::MakeEncodeParams(quality, 0), nullptr, nullptr, DibWidth(dib),
+                                static_cast<uint32_t>(DibHeight(dib))) != XIF_OK) {
+    return {};
+  }
+  return BlockBytes(jpeg.get(), size);
+}
+
+std::vector<uint8_t> WithoutDht(const std::vector<uint8_t>& jpeg) {
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  size_t at = 2;
+  // Marker segments up to SOS; the scan and EOI behind it are copied whole.
+  while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+    const size_t length = (jpeg[at + 2] << 8) | jpeg[at + 3];
+    if (jpeg[at + 1] != 0xC4) out.insert(out.end(), jpeg.begin() + at, jpeg.begin() + at + 2 + length);
+    at += 2 + length;
+  }
+  out.insert(out.end(), jpeg.begin() + at, jpeg.end());
+  return out;
+}
+
+namespace {
+
+// The JFIF equations, rounded, for the samples of the TIFF fixtures.
+uint8_t Clamp(double v) { return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : std::lround(v)); }
+uint8_t Luma(const uint8_t* bgr) { return Clamp(0.299 * bgr[2] + 0.587 * bgr[1] + 0.114 * bgr[0]); }
+uint8_t Cb(const uint8_t* bgr) { return Clamp(128 - 0.168736 * bgr[2] - 0.331264 * bgr[1] + 0.5 * bgr[0]); }
+uint8_t Cr(const uint8_t* bgr) { return Clamp(128 + 0.5 * bgr[2] - 0.418688 * bgr[1] - 0.081312 * bgr[0]); }
+
+}  // namespace
+
+std::vector<uint8_t> YccUnitsOfDib(const std::vector<uint8_t>& dib) {
+  const uint32_t width = DibWidth(dib);
+  const std::vector<uint8_t> pixels = DibPixels(dib);
+  const uint32_t height = static_cast<uint32_t>(pixels.size() / 3 / width);
+  std::vector<uint8_t> units;
+  for (uint32_t y = 0; y < height; ++y) {
+    for (uint32_t x = 0; x < width; x += 2) {
+      const uint8_t* first = &pixels[(size_t{y} * width + x) * 3];
+      const uint8_t* second = x + 1 < width ? first + 3 : first;
+      units.insert(units.end(), {Luma(first), Luma(second), Cb(first), Cr(first)});
+    }
+  }
+  return units;
+}
+
+std::vector<uint8_t> RgbOfDib(const std::vector<uint8_t>& dib, bool planar) {
+  const std::vector<uint8_t> pixels = DibPixels(dib);
+  const size_t count = pixels.size() / 3;
+  std::vector<uint8_t> rgb(pixels.size());
+  for (size_t i = 0; i < count; ++i) {
+    for (size_t c = 0; c < 3; ++c) {
+      const uint8_t value = pixels[i * 3 + 2 - c];  // red first
+      rgb[planar ? c * count + i : i * 3 + c] = value;
+    }
+  }
+  return rgb;
+}
 
 }  // namespace molva::test

@@ -53,4 +53,17 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b);
 // The live memory blocks, to check that a call left nothing allocated.
 uint32_t LiveBlocks();
 
+// The JPEG stream (SOI ... EOI: DQT, SOF0 with 4:2:2 sampling, the
+// standard DHT tables, SOS, no JFIF or Exif segment) of a 24-bit DIB,
+// through the library's encoder at the quality given.
+std::vector<uint8_t> JpegOfDib(const std::vector<uint8_t>& dib, uint16_t quality = 3000);
+// The stream without its DHT segments, as motion-JPEG frames store it.
+std::vector<uint8_t> WithoutDht(const std::vector<uint8_t>& jpeg);
+
+// The samples of an uncompressed TIFF picture of a 24-bit DIB, top row
+// first: 4:2:2 units (Y0, Y1, Cb, Cr; the chroma of the pair's first pixel,
+// the JFIF equations), chunky RGB, or RGB in three planes.
+std::vector<uint8_t> YccUnitsOfDib(const std::vector<uint8_t>& dib);
+std::vector<uint8_t> RgbOfDib(const std::vector<uint8_t>& dib, bool planar = false);
+
 }  // namespace molva::test

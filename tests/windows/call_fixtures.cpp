@@ -271,6 +271,96 @@ void WriteAll(const fs::path& root) {
       KMetaJpeg(KMetaSegment().Directory(0, "S-JIS").Entry(18, Bytes().Str(long_text)).End().Build()));
 
   WriteCodecFixtures(root / "codec");
+
+  // Files of the whole-file operations: pictures and sounds to copy and
+  // combine (format 3, a format-4 pair, a format-7 pair), a plain JPEG to
+  // make an Exif file of, combined files to split, and the folders the
+  // copies go into.
+  fs::path ops = root / "ops";
+  CameraJpeg dcf7;
+  dcf7.model = "QX-7";
+  Put(ops, "src/F3.JPG", CameraJpeg::Format3().Build());
+  Put(ops, "src/P4.JPG", CameraJpeg::Format4().Build());
+  const Bytes exif4 = riff::List("exif", Join({riff::TextItems({{"ever", "0100"},
+                                                                {"etim", "09:05:02"},
+                                                                {"ecor", "KESTO"},
+                                                                {"emdl", "QX-7"},
+                                                                {"emnt", "Ll2;Ld2;Md4920:"}}),
+                                               riff::CommentItem("eucm", "ASCII", "memo text"),
+                                               riff::TextItems({{"erel", "KIMG0001.JPG"}})}));
+  const Bytes wave4 = riff::File("WAVE", Join({riff::WaveFmtExtended(riff::kMuLaw8k, 0), riff::WaveFact(64),
+                                               riff::CameraInfoList(), exif4, riff::WaveData(64)}));
+  Put(ops, "src/S4.WAV", wave4.data());
+  Put(ops, "src/P7.JPG", dcf7.Build());
+  Put(ops, "src/S7.WAV", riff::CameraWave(301).data());
+  CameraJpeg plain;
+  plain.exif = false;
+  Put(ops, "src/plain.jpg", plain.Build());
+  Put(ops, "out/plain.jpg", plain.Build());
+  const Bytes both7 =
+      combined::File(combined::PadTo1024(AsBytes(dcf7.Build())), combined::PadTo1024(riff::CameraWave(301)));
+  Put(ops, "src/both7.kxw", both7.data());
+  Put(ops, "src/both4.kxw",
+      combined::File(combined::PadTo1024(AsBytes(CameraJpeg::Format4().Build())), combined::PadTo1024(wave4))
+          .data());
+  Bytes tilde = both7;
+  tilde.data()[100] = '-';
+  Put(ops, "src/tilde.kxw", tilde.data());
+  for (const char* folder : {"save", "copy"}) fs::create_directories(ops / folder);
+  Files(ops / "numbered", {"KIMG0041.JPG", "KIM00007.WAV"});
+
+  // Pictures of every kind the DIB readers take, and thumbnail bytes.
+  fs::path dib = root / "dib";
+  CameraJpeg picture;
+  picture.width = 64;
+  picture.height = 48;
+  picture.orientation = 6;
+  picture.stream = JpegOfDib(NaturalDib(64, 48));
+  Put(dib, "pic.jpg", picture.Build());
+  CameraJpeg old_camera = CameraJpeg::Format3();
+  old_camera.maker_note = "Ll0;Ld1:";
+  old_camera.stream = JpegOfDib(NaturalDib(640, 480));
+  Put(dib, "old.jpg", old_camera.Build());
+  CameraJpeg no_exif = picture;
+  no_exif.exif = false;
+  Put(dib, "noexif.jpg", no_exif.Build());
+  CameraJpeg units_thumbnail;
+  units_thumbnail.thumbnail = false;
+  const std::vector<uint8_t> units = YccUnitsOfDib(NaturalDib(80, 60));
+  units_thumbnail.extra = [&](TiffBuilder& t) {
+    t.Ifd1().Long(256, 80).Long(257, 60).Short(259, 1).Short(262, 6).Strips({units});
+  };
+  Put(dib, "units.jpg", units_thumbnail.Build());
+  CameraTiff ycc_tiff;
+  ycc_tiff.width = 1000;
+  ycc_tiff.height = 16;
+  ycc_tiff.strips = 3;
+  ycc_tiff.samples = YccUnitsOfDib(NaturalDib(1000, 16));
+  Put(dib, "ycc.tif", ycc_tiff.Build());
+  CameraTiff rgb_tiff;
+  rgb_tiff.kind = CameraTiffKind::kRgb;
+  rgb_tiff.width = 1001;
+  rgb_tiff.height = 9;
+  rgb_tiff.samples = RgbOfDib(NaturalDib(1001, 9));
+  Put(dib, "rgb.tif", rgb_tiff.Build());
+  rgb_tiff.planar = 2;
+  rgb_tiff.samples = RgbOfDib(NaturalDib(1001, 9), true);
+  Put(dib, "planar.tif", rgb_tiff.Build());
+  CameraTiff mmr_tiff;
+  mmr_tiff.kind = CameraTiffKind::kBilevel;
+  mmr_tiff.width = 1001;
+  mmr_tiff.height = 24;
+  mmr_tiff.samples = EncodeT6(1001, 24, [](uint32_t x, uint32_t y) { return (x + y) % 7 < 2; });
+  Put(dib, "mmr.tif", mmr_tiff.Build());
+  Bytes frame;
+  frame.U8(0).U8(0).Append(WithoutDht(JpegOfDib(NaturalDib(48, 32))));  // two stray bytes
+  Put(dib, "movie.avi",
+      riff::CameraAvi(riff::kMuLaw8k, frame, Bytes(JpegOfDib(NaturalDib(160, 120)))).data());
+  Put(dib, "both.kim",
+      combined::File(combined::PadTo1024(Bytes(picture.Build())), riff::CameraWave()).data());
+  Put(dib, "units.bin", units);
+  Put(dib, "rgb.bin", RgbOfDib(NaturalDib(160, 120)));
+  Put(dib, "thumb.jpg", JpegOfDib(NaturalDib(160, 120)));
 }
 
 }  // namespace

@@ -199,8 +199,10 @@ TEST(LossReport, TagsTheSerialiserDoesNotWriteAsTheFileHoldsThem) {
        {K::kCut, P::kIfd0, 306, "the first 19"}},
       {"UserComment text beyond 256 bytes",
        [](TiffBuilder& t) {
-         std::vector<uint8_t> comment = {'A', 'S', 'C', 'I', 'I', 0, 0, 0};
-         comment.resize(8 + 300, 'c');
+         // The whole size first: growing an 8-byte vector makes GCC 12 at -O3
+         // warn about the reallocation's copy (a false -Warray-bounds).
+         std::vector<uint8_t> comment(8 + 300, 'c');
+         std::copy_n("ASCII\0\0\0", 8, comment.begin());
          t.Exif().Undefined(37510, comment);
        },
        [](CameraJpeg& j) { j.user_comment = false; },

@@ -44,7 +44,7 @@ bool Args::Flag(const char* name) {
 }
 
 std::string Args::Value(const char* name, bool* present) {
-  std::string option = std::string("--") + name;
+  std::string option = name[0] == '-' ? std::string(name) : std::string("--") + name;
   if (present != nullptr) *present = false;
   auto it = std::find(args_.begin(), args_.end(), option);
   if (it == args_.end()) return "";

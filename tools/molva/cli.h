@@ -25,8 +25,9 @@ class Args {
 
   // Removes "--name" and reports whether it was there.
   bool Flag(const char* name);
-  // Removes "--name VALUE" and returns the value; "" with *present false
-  // when absent. A missing value is a usage error (reported by Finish).
+  // Removes "--name VALUE" (a name that starts with "-" is taken as it
+  // stands: "-j") and returns the value; "" with *present false when
+  // absent. A missing value is a usage error (reported by Finish).
   std::string Value(const char* name, bool* present = nullptr);
   // The remaining arguments, which must not start with "--"; false (after
   // printing why) when something is left that no option took.

@@ -6,6 +6,7 @@
 
 #include "cli.h"
 #include "edit_guard.h"
+#include "memo_text.h"
 #include "molva.h"
 #include "text_charset.h"
 
@@ -14,144 +15,15 @@ namespace {
 
 constexpr char kUsage[] =
     "molva memo FILE... [--set TEXT [--code ascii|jis|unicode|none]] [--force] [--dry-run] [--json]";
-constexpr size_t kTextBuffer = 257;
-
-const char* CodeName(uint16_t code) {
-  switch (code) {
-    case XIF_MEMO_ASCII:
-      return "ascii";
-    case XIF_MEMO_JIS:
-      return "jis";
-    case XIF_MEMO_UNICODE:
-      return "unicode";
-    default:
-      return "none";
-  }
-}
 
 bool CodeOf(const std::string& name, uint16_t* code) {
   for (uint16_t c : {XIF_MEMO_NONE, XIF_MEMO_ASCII, XIF_MEMO_JIS, XIF_MEMO_UNICODE}) {
-    if (name == CodeName(c)) {
+    if (name == MemoCodeName(c)) {
       *code = c;
       return true;
     }
   }
   return false;
-}
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-// The 16-bit units of a code 3 memo as the library hands them over (in the
-// byte order of the machine, little-endian here), up to a zero unit.
-std::vector<uint16_t> Units(const char* text, size_t bytes) {
-  std::vector<uint16_t> units;
-  for (size_t i = 0; i + 1 < bytes; i += 2) {
-    const auto u =
-        static_cast<uint16_t>(static_cast<uint8_t>(text[i]) | (static_cast<uint8_t>(text[i + 1]) << 8));
-    if (u == 0) break;
-    units.push_back(u);
-  }
-  return units;
-}
-
-// A code 3 memo as UTF-8; unpaired surrogates show as U+FFFD.
-std::string Utf16ToUtf8(const char* text, size_t bytes) {
-  const std::vector<uint16_t> units = Units(text, bytes);
-  std::string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t c = units[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
-}
-
-// UTF-8 into 16-bit units (little-endian bytes) with a zero unit; false for
-// text that is not UTF-8.
-bool Utf8ToUtf16(const std::string& text, std::string* out) {
-  out->clear();
-  auto put = [&](uint32_t u) {
-    *out += static_cast<char>(u & 0xFF);
-    *out += static_cast<char>(u >> 8);
-  };
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<uint8_t>(text[i]);
-    const size_t n = b < 0x80             ? 1
-                     : (b & 0xE0) == 0xC0 ? 2
-                     : (b & 0xF0) == 0xE0 ? 3
-                     : (b & 0xF8) == 0xF0 ? 4
-                                          : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (size_t k = 1; k < n; ++k) {
-      const auto t = static_cast<uint8_t>(text[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (c >= 0x10000) {
-      put(0xD800 + ((c - 0x10000) >> 10));
-      put(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      put(c);
-    }
-    i += n;
-  }
-  put(0);
-  return true;
-}
-
-// A jis memo holds JIS X 0208 codes, two bytes of 0x21-0x7E for every
-// character, with neither escape sequences nor single-byte characters: the
-// way readers of the Exif user comment take it (so ASCII letters and spaces
-// have to be given in their full-width forms). The codes are the EUC-JP
-// bytes of the characters with their high bits cleared.
-bool Utf8ToJis(const std::string& text, std::string* out) {
-  out->clear();
-  std::string euc;
-  if (!ConvertText("UTF-8", "EUC-JP", text, &euc)) return false;
-  // A JIS X 0208 character is two bytes 0xA1-0xFE in EUC-JP; ASCII, the
-  // half-width katakana (0x8E) and JIS X 0212 (0x8F) have no code here.
-  for (size_t i = 0; i < euc.size(); i += 2) {
-    const auto lead = static_cast<uint8_t>(euc[i]);
-    if (lead < 0xA1 || lead > 0xFE || i + 1 == euc.size()) return false;
-    *out += static_cast<char>(lead & 0x7F);
-    *out += static_cast<char>(euc[i + 1] & 0x7F);
-  }
-  return true;
-}
-
-// A jis memo as UTF-8; false when its bytes are not JIS X 0208 codes.
-bool JisToUtf8(const char* text, size_t bytes, std::string* out) {
-  out->clear();
-  if (bytes % 2 != 0) return false;
-  std::string euc;
-  for (size_t i = 0; i < bytes; ++i) {
-    const auto b = static_cast<uint8_t>(text[i]);
-    if (b < 0x21 || b > 0x7E) return false;
-    euc += static_cast<char>(b | 0x80);
-  }
-  return ConvertText("EUC-JP", "UTF-8", euc, out);
 }
 
 int RunMemo(Context& context, Args& args) {
@@ -192,13 +64,13 @@ int RunMemo(Context& context, Args& args) {
   return ForEachFile(context, files, [&](Json& json, const std::string& file) {
     ResultCode result = XIF_OK;
     uint16_t read_code = 0;
-    char read[kTextBuffer] = {};
+    char read[kMemoTextBuffer] = {};
     EditOutcome edit;
     if (set) {
       // Through the guard, with the memory form of the setter (code 0 is
       // what PutXIFMemoMem writes).
       EditRequest request(
-          EditKind::kMemo, "\"" + value + "\" (code " + CodeName(code) + ")",
+          EditKind::kMemo, "\"" + value + "\" (code " + MemoCodeName(code) + ")",
           [&](MemBlock* block, uint32_t* size) { return PutXIFMemoMem0(block, size, code, text.c_str()); });
       request.new_text_known = true;
       request.new_text_bytes =
@@ -209,48 +81,31 @@ int RunMemo(Context& context, Args& args) {
     } else {
       result = GetXIFMemoFile(file.c_str(), &read_code, read);
     }
-    const bool unicode = read_code == XIF_MEMO_UNICODE;
-    size_t length = 0;
-    while (length < kTextBuffer && read[length] != 0) ++length;
-    // A jis memo decoded from JIS X 0208; one that is not is shown as bytes.
-    std::string jis_text;
-    const bool jis = read_code == XIF_MEMO_JIS && JisToUtf8(read, length, &jis_text);
     if (context.json) {
       json.BeginObject();
       json.Key("file").String(file);
       if (set) {
         JsonEditOutcome(json, edit);
         json.Key("set").String(value);
-        json.Key("code").String(CodeName(code));
+        json.Key("code").String(MemoCodeName(code));
       } else {
         json.Key("result").Result(result);
       }
       if (!set && result == XIF_OK) {
-        json.Key("code").String(CodeName(read_code));
+        json.Key("code").String(MemoCodeName(read_code));
         json.Key("text");
-        if (unicode) {
-          const std::vector<uint16_t> units = Units(read, kTextBuffer - 1);
-          json.Utf16(units.data(), units.size());
-        } else if (jis) {
-          std::string utf16;
-          Utf8ToUtf16(jis_text, &utf16);
-          const std::vector<uint16_t> units = Units(utf16.data(), utf16.size());
-          json.Utf16(units.data(), units.size());
-        } else {
-          json.Bytes(read, length);
-        }
+        JsonMemoText(json, read_code, read);
       }
       json.EndObject();
     } else if (set) {
       // The guard has told of a refusal, a dry run or a failure.
-      if (edit.Done()) std::fprintf(context.out, "%s: memo set (code %s)\n", file.c_str(), CodeName(code));
+      if (edit.Done())
+        std::fprintf(context.out, "%s: memo set (code %s)\n", file.c_str(), MemoCodeName(code));
     } else if (result != XIF_OK) {
       PrintResult(context, file, result);
     } else {
-      const std::string shown = unicode ? Utf16ToUtf8(read, kTextBuffer - 1)
-                                : jis   ? jis_text
-                                        : EscapeBytes(read, length);
-      std::fprintf(context.out, "%s: [%s] \"%s\"\n", file.c_str(), CodeName(read_code), shown.c_str());
+      std::fprintf(context.out, "%s: [%s] \"%s\"\n", file.c_str(), MemoCodeName(read_code),
+                   MemoShown(read_code, read).c_str());
     }
     return set ? edit.ExitStatus() == kExitOk : result == XIF_OK;
   });

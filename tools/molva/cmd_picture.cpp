@@ -1,19 +1,29 @@
-// cmd_picture.cpp - "molva decode" and "molva encode": JPEG streams to and
-// from pictures (PNG or BMP) through the library's codec drivers, with a
-// progress bar on a terminal and Ctrl-C cancelling cleanly.
+// cmd_picture.cpp - "molva decode", "molva thumb" and "molva encode":
+// camera files to pictures (PNG or BMP) through the library's readers, and
+// pictures to JPEG streams through its codec drivers, with a progress bar
+// on a terminal and Ctrl-C cancelling cleanly.
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "cli.h"
 #include "core/blocks.h"
 #include "describe.h"
+#include "dib_orient.h"
 #include "image/codec/codec.h"
 #include "image/drivers.h"
+#include "memo_text.h"
 #include "molva.h"
 #include "number_args.h"
 #include "picture_files.h"
@@ -71,8 +81,10 @@ int32_t MOLVA_CALL OnProgress(uint32_t event, uint32_t value, uint32_t) {
   return g_interrupted ? -1 : 0;
 }
 
-ProgressRecord CallbackRecord(const char* label) {
-  g_bar.show = isatty(STDERR_FILENO) != 0;
+// The callback's record; the bar shows on a terminal unless bar is false
+// (a batch shows its own progress).
+ProgressRecord CallbackRecord(const char* label, bool bar = true) {
+  g_bar.show = bar && isatty(STDERR_FILENO) != 0;
   g_bar.label = label;
   g_bar.last = -1;
   ProgressRecord record{};
@@ -141,59 +153,422 @@ void Done(Context& context, const std::string& input, const std::string& output,
   std::fprintf(context.out, "%s: %u x %u, %u bytes\n", output.c_str(), width, height, bytes);
 }
 
-int RunDecode(Context& context, Args& args) {
-  bool have_scale = false;
-  const std::string scale_text = args.Value("scale", &have_scale);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  uint16_t scale = 8;
-  if (files.size() != 2 ||
-      (have_scale && (!ParseFormatType(scale_text, &scale) || (scale != 1 && scale != 2 && scale != 8))) ||
-      (!IsPngName(files[1]) && !IsBmpName(files[1]))) {
-    std::fprintf(context.err, "usage: molva decode FILE OUT.png|OUT.bmp [--scale 1|2|8] [--json]\n");
-    return kExitUsage;
+// ---------------------------------------------------------------------------
+// decode and thumb
+// ---------------------------------------------------------------------------
+
+// What reading one file gave: a plain record, so that the worker processes
+// of a batch can hand it to the tool's main process through a pipe.
+struct PictureRecord {
+  uint32_t index = 0;  // of the file in the batch
+  ResultCode result = XIF_OK;
+  uint8_t output_failed = 0;  // the failure is the output file's
+  char why[160] = {};         // a failure that is not a result code's
+  uint16_t format_type = 0;   // as the reader reports it (decode only)
+  uint16_t orientation = 0;
+  uint8_t oriented = 0;
+  uint16_t comment_code = 0;
+  char comment[kMemoTextBuffer] = {};
+  uint32_t width = 0;
+  uint32_t height = 0;
+  uint32_t bits = 0;
+  uint32_t bytes = 0;
+};
+
+// How to read and write.
+struct PictureJob {
+  bool thumbnail = false;
+  bool bar = true;  // the progress bar of one conversion
+  ReadOptions options{8, 8, 1};
+  bool orient = false;
+};
+
+void SetWhy(PictureRecord* record, ResultCode code, const std::string& why) {
+  record->result = code;
+  record->output_failed = 1;
+  std::snprintf(record->why, sizeof record->why, "%s", why.c_str());
+}
+
+// The DIB written as the picture file the output's name asks for, turned by
+// the orientation when asked.
+void WritePicture(const PictureJob& job, MemBlock dib, const std::string& output, PictureRecord* record) {
+  std::vector<uint8_t> dib_bytes = BlockBytes(dib, platform::MemSize(dib));
+  if (job.orient && record->orientation != 1) {
+    std::vector<uint8_t> turned;
+    if (!OrientDib(dib_bytes, record->orientation, &turned)) {
+      SetWhy(record, XIF_ERR_FORMAT, "not a DIB of 24 or 1 bits");
+      return;
+    }
+    dib_bytes.swap(turned);
+    record->oriented = 1;
   }
-  const std::string& input = files[0];
-  const std::string& output = files[1];
-  FileBlock file(input);
-  if (file.result() != XIF_OK) {
-    Fail(context, input, file.result());
-    return kExitFailed;
-  }
-  InterruptScope interrupt;
-  const ProgressRecord record = CallbackRecord("decoding");
-  const ReadOptions options{static_cast<uint8_t>(scale), static_cast<uint8_t>(scale), 1};
-  OwnedBlock raster;
-  ResultCode result = image::JpegToYccRaster(file.block(), file.size(), raster.Receive(), &options, &record);
-  OwnedBlock dib;
-  if (result == XIF_OK) result = image::YccRasterToDib(raster.get(), dib.Receive(), nullptr, nullptr);
-  raster.Reset();
-  if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
-  if (result != XIF_OK) {
-    Fail(context, input, result);
-    return kExitFailed;
-  }
-  const std::vector<uint8_t> dib_bytes = BlockBytes(dib.get(), platform::MemSize(dib.get()));
-  dib.Reset();
+  std::memcpy(&record->width, dib_bytes.data() + 4, 4);
+  std::memcpy(&record->height, dib_bytes.data() + 8, 4);
+  record->bits = dib_bytes[14];
   std::vector<uint8_t> bytes;
   std::string why;
   if (IsBmpName(output)) {
     bytes = BmpFromDib(dib_bytes);
   } else if (!PngFromDib(dib_bytes, &bytes, &why)) {
-    Fail(context, output, XIF_ERR_WRITE, "PNG: " + why);
-    return kExitFailed;
+    SetWhy(record, XIF_ERR_WRITE, "PNG: " + why);
+    return;
   }
-  result = WriteOutput(output, bytes);
-  if (result != XIF_OK) {
-    Fail(context, output, result);
-    return kExitFailed;
-  }
-  uint32_t width = 0, height = 0;
-  std::memcpy(&width, dib_bytes.data() + 4, 4);
-  std::memcpy(&height, dib_bytes.data() + 8, 4);
-  Done(context, input, output, width, height, static_cast<uint32_t>(bytes.size()));
-  return kExitOk;
+  record->bytes = static_cast<uint32_t>(bytes.size());
+  record->result = WriteOutput(output, bytes);
+  record->output_failed = record->result != XIF_OK;
 }
+
+// Reads one file through the library's exports and writes its picture.
+PictureRecord ReadOne(const PictureJob& job, const std::string& input, const std::string& output) {
+  PictureRecord record;
+  OwnedBlock dib;
+  if (job.thumbnail) {
+    ThumbDesc desc{};
+    record.result = ReadThumbnailFileToDIB(input.c_str(), &desc);
+    dib.Reset(desc.Dib);
+    record.orientation = desc.Orientation;
+  } else {
+    ProgressRecord progress = CallbackRecord("decoding", job.bar);
+    ImageDesc desc{};
+    record.result = ReadXIFFileToDIB(input.c_str(), &desc, &record.format_type, &job.options, &progress);
+    dib.Reset(desc.Dib);
+    OwnedBlock snapshot(desc.Snapshot);  // a snapshot comes also with some failures
+    record.orientation = desc.Orientation;
+    record.comment_code = desc.CommentCode;
+    std::memcpy(record.comment, desc.CommentText, sizeof record.comment);
+  }
+  if (record.result == XIF_OK && g_interrupted) record.result = XIF_ERR_CANCELLED;
+  if (record.result == XIF_OK) WritePicture(job, dib.get(), output, &record);
+  return record;
+}
+
+const char* OrientationText(uint16_t orientation) {
+  switch (orientation) {
+    case 1:
+      return "upright";
+    case 2:
+      return "mirrored";
+    case 3:
+      return "upside down";
+    case 4:
+      return "flipped";
+    case 5:
+      return "transposed";
+    case 6:
+      return "to be turned a quarter clockwise";
+    case 7:
+      return "transversed";
+    case 8:
+      return "to be turned a quarter anticlockwise";
+    default:
+      return "not a valid orientation";
+  }
+}
+
+void JsonRecord(Json& json, const PictureJob& job, const std::string& input, const std::string& output,
+                const PictureRecord& r) {
+  json.BeginObject();
+  json.Key("file").String(r.output_failed ? output : input);
+  if (r.output_failed) json.Key("input").String(input);
+  json.Key("result").Result(r.result);
+  if (r.why[0] != 0) json.Key("error").String(r.why);
+  if (!job.thumbnail && r.format_type != 0) json.Key("format_type").Unsigned(r.format_type);
+  if (r.result == XIF_OK) {
+    json.Key("output").String(output);
+    json.Key("orientation").Unsigned(r.orientation);
+    json.Key("oriented").Bool(r.oriented != 0);
+    if (!job.thumbnail) {
+      json.Key("comment").BeginObject();
+      json.Key("code").String(MemoCodeName(r.comment_code));
+      json.Key("text");
+      JsonMemoText(json, r.comment_code, r.comment);
+      json.EndObject();
+    }
+    json.Key("width").Unsigned(r.width);
+    json.Key("height").Unsigned(r.height);
+    json.Key("bits").Unsigned(r.bits);
+    json.Key("bytes").Unsigned(r.bytes);
+  }
+  json.EndObject();
+}
+
+void PrintRecord(Context& context, const PictureJob& job, const std::string& input, const std::string& output,
+                 const PictureRecord& r) {
+  if (r.result != XIF_OK) {
+    const std::string& file = r.output_failed ? output : input;
+    const std::string what = r.why[0] != 0 ? std::string(r.why) : DescribeResult(r.result);
+    if (!job.thumbnail && r.format_type != 0) {
+      std::fprintf(context.err, "%s: %s (format type %u)\n", file.c_str(), what.c_str(), r.format_type);
+    } else {
+      std::fprintf(context.err, "%s: %s\n", file.c_str(), what.c_str());
+    }
+    return;
+  }
+  std::string facts;
+  if (!job.thumbnail) facts += "format type " + std::to_string(r.format_type) + ", ";
+  facts += "orientation " + std::to_string(r.orientation) + " (" + OrientationText(r.orientation) +
+           (r.oriented ? ", turned" : "") + ")";
+  if (!job.thumbnail && (r.comment_code != 0 || r.comment[0] != 0)) {
+    facts += ", comment [" + std::string(MemoCodeName(r.comment_code)) + "] \"" +
+             MemoShown(r.comment_code, r.comment) + "\"";
+  }
+  std::fprintf(context.out, "%s: %u x %u, %u bits, %u bytes; %s\n", output.c_str(), r.width, r.height, r.bits,
+               r.bytes, facts.c_str());
+}
+
+// "8", "2", "1", or "HxV" with each of H and V one of them.
+bool ParseScale(const std::string& text, ReadOptions* options) {
+  auto one = [](const std::string& part, uint8_t* value) {
+    if (part != "1" && part != "2" && part != "8") return false;
+    *value = static_cast<uint8_t>(part[0] - '0');
+    return true;
+  };
+  const size_t x = text.find('x');
+  if (x == std::string::npos) {
+    if (!one(text, &options->HorizontalScale)) return false;
+    options->VerticalScale = options->HorizontalScale;
+    return true;
+  }
+  return one(text.substr(0, x), &options->HorizontalScale) &&
+         one(text.substr(x + 1), &options->VerticalScale);
+}
+
+// A batch: the outputs' names, the reading in worker processes, the
+// results printed in the order of the files.
+struct Batch {
+  std::vector<std::string> inputs;
+  std::vector<std::string> outputs;
+};
+
+// OUTDIR/<name without its extension>.<kind>; a name met before gets "-2",
+// "-3" ... so that no output overwrites another.
+std::vector<std::string> OutputNames(const std::vector<std::string>& inputs, const std::string& folder,
+                                     const std::string& kind) {
+  std::vector<std::string> names;
+  std::set<std::string> taken;
+  for (const std::string& input : inputs) {
+    const std::string stem = std::filesystem::path(input).stem().string();
+    std::string name = stem + "." + kind;
+    for (int n = 2; taken.count(name) != 0; ++n) name = stem + "-" + std::to_string(n) + "." + kind;
+    taken.insert(name);
+    names.push_back((std::filesystem::path(folder) / name).string());
+  }
+  return names;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// The progress of a batch on a terminal: files done of all.
+void ShowBatchProgress(size_t done, size_t total) {
+  if (!isatty(STDERR_FILENO)) return;
+  std::fprintf(stderr, "\rdecoding %zu of %zu", done, total);
+  if (done == total) std::fprintf(stderr, "\r%*s\r", 40, "");
+}
+
+// Reads the files of the batch in jobs worker processes (the library runs
+// one image conversion at a time in a process), each taking every jobs-th
+// file, and hands the records to emit in the order of the files. Files not
+// read because of a cancel get 17.
+void RunBatch(const PictureJob& job, const Batch& batch, unsigned jobs,
+              const std::function<void(const PictureRecord&)>& emit) {
+  const size_t total = batch.inputs.size();
+  std::vector<PictureRecord> records(total);
+  std::vector<bool> have(total, false);
+  size_t next = 0;  // the first record not emitted yet
+  auto take = [&](const PictureRecord& r) {
+    if (r.index >= total || have[r.index]) return;
+    records[r.index] = r;
+    have[r.index] = true;
+    while (next < total && have[next]) emit(records[next++]);
+    ShowBatchProgress(next, total);
+  };
+  if (jobs <= 1) {
+    for (size_t i = 0; i < total; ++i) {
+      PictureRecord r = g_interrupted ? PictureRecord{} : ReadOne(job, batch.inputs[i], batch.outputs[i]);
+      if (g_interrupted && r.result == XIF_OK) r.result = XIF_ERR_CANCELLED;
+      r.index = static_cast<uint32_t>(i);
+      take(r);
+    }
+    return;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::vector<pollfd> pipes;
+  std::vector<pid_t> workers;
+  for (unsigned w = 0; w < jobs && w < total; ++w) {
+    int fds[2];
+    if (pipe(fds) != 0) break;
+    const pid_t pid = fork();
+    if (pid < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      break;
+    }
+    if (pid == 0) {
+      close(fds[0]);
+      for (const pollfd& other : pipes) close(other.fd);
+      for (size_t i = w; i < total && !g_interrupted; i += jobs) {
+        PictureRecord r = ReadOne(job, batch.inputs[i], batch.outputs[i]);
+        r.index = static_cast<uint32_t>(i);
+        if (!WriteAll(fds[1], &r, sizeof r)) break;
+      }
+      _exit(0);
+    }
+    close(fds[1]);
+    pipes.push_back(pollfd{fds[0], POLLIN, 0});
+    workers.push_back(pid);
+  }
+  // Records as they come, each read whole.
+  std::vector<std::vector<uint8_t>> partial(pipes.size());
+  size_t open_pipes = pipes.size();
+  while (open_pipes > 0) {
+    if (poll(pipes.data(), pipes.size(), -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    for (size_t p = 0; p < pipes.size(); ++p) {
+      if (pipes[p].fd < 0 || pipes[p].revents == 0) continue;
+      uint8_t buffer[sizeof(PictureRecord) * 4];
+      const ssize_t n = read(pipes[p].fd, buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        close(pipes[p].fd);
+        pipes[p].fd = -1;
+        --open_pipes;
+        continue;
+      }
+      partial[p].insert(partial[p].end(), buffer, buffer + n);
+      while (partial[p].size() >= sizeof(PictureRecord)) {
+        PictureRecord r;
+        std::memcpy(&r, partial[p].data(), sizeof r);
+        partial[p].erase(partial[p].begin(), partial[p].begin() + sizeof r);
+        take(r);
+      }
+    }
+  }
+  for (pid_t pid : workers) {
+    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  // What no worker read: cancelled (or the worker could not be started).
+  for (size_t i = 0; i < total; ++i) {
+    if (have[i]) continue;
+    PictureRecord r;
+    r.index = static_cast<uint32_t>(i);
+    r.result = XIF_ERR_CANCELLED;
+    take(r);
+  }
+}
+
+// The regular files of a folder, by name.
+bool FolderFiles(const std::string& folder, std::vector<std::string>* files, std::string* why) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) {
+    *why = error.message();
+    return false;
+  }
+  for (const auto& entry : it) {
+    std::error_code e;
+    if (entry.is_regular_file(e)) files->push_back(entry.path().string());
+  }
+  std::sort(files->begin(), files->end());
+  return true;
+}
+
+int RunRead(Context& context, Args& args, bool thumbnail) {
+  const char* usage = thumbnail
+                          ? "usage: molva thumb FILE OUT.png|OUT.bmp [--orient] [--json]\n"
+                          : "usage: molva decode FILE OUT.png|OUT.bmp [--scale S] [--orient] [--json]\n"
+                            "       molva decode --to OUTDIR [--all DIR] [FILE...] [--bmp] [--scale S]\n"
+                            "                    [-j N] [--orient] [--json]\n";
+  PictureJob job;
+  job.thumbnail = thumbnail;
+  job.orient = args.Flag("orient");
+  bool have_scale = false, have_to = false, have_all = false, have_jobs = false;
+  bool bmp = false;
+  std::string scale, to, all, jobs_text;
+  if (!thumbnail) {
+    scale = args.Value("scale", &have_scale);
+    to = args.Value("to", &have_to);
+    all = args.Value("all", &have_all);
+    jobs_text = args.Value("-j", &have_jobs);
+    bmp = args.Flag("bmp");
+  }
+  std::vector<std::string> files;
+  if (!args.Finish(&files)) return kExitUsage;
+  unsigned jobs = 1;
+  uint16_t jobs_value = 0;
+  const bool batch = have_to;
+  if ((have_scale && !ParseScale(scale, &job.options)) ||
+      (have_jobs && (!ParseFormatType(jobs_text, &jobs_value) || jobs_value == 0 || jobs_value > 64)) ||
+      (!batch && (have_all || have_jobs || bmp || files.size() != 2 ||
+                  (!IsPngName(files[1]) && !IsBmpName(files[1])))) ||
+      (batch && !have_all && files.empty())) {
+    std::fprintf(context.err, "%s", usage);
+    return kExitUsage;
+  }
+  if (have_jobs) jobs = jobs_value;
+  InterruptScope interrupt;
+  if (!batch) {
+    const PictureRecord r = ReadOne(job, files[0], files[1]);
+    if (context.json) {
+      Json json(context.out);
+      JsonRecord(json, job, files[0], files[1], r);
+      json.Finish();
+    } else {
+      PrintRecord(context, job, files[0], files[1], r);
+    }
+    return r.result == XIF_OK ? kExitOk : kExitFailed;
+  }
+  Batch work;
+  if (have_all) {
+    std::string why;
+    if (!FolderFiles(all, &work.inputs, &why)) {
+      std::fprintf(context.err, "%s: %s\n", all.c_str(), why.c_str());
+      return kExitFailed;
+    }
+  }
+  work.inputs.insert(work.inputs.end(), files.begin(), files.end());
+  std::error_code error;
+  std::filesystem::create_directories(to, error);
+  if (error || !std::filesystem::is_directory(to, error)) {
+    std::fprintf(context.err, "%s: not a folder the outputs can go to\n", to.c_str());
+    return kExitFailed;
+  }
+  work.outputs = OutputNames(work.inputs, to, bmp ? "bmp" : "png");
+  job.bar = false;
+  Json json(context.out);
+  if (context.json) json.BeginArray();
+  bool all_ok = true;
+  RunBatch(job, work, jobs, [&](const PictureRecord& r) {
+    all_ok = all_ok && r.result == XIF_OK;
+    if (context.json) {
+      JsonRecord(json, job, work.inputs[r.index], work.outputs[r.index], r);
+    } else {
+      PrintRecord(context, job, work.inputs[r.index], work.outputs[r.index], r);
+      std::fflush(context.out);
+    }
+  });
+  if (context.json) {
+    json.EndArray();
+    json.Finish();
+  }
+  return all_ok ? kExitOk : kExitFailed;
+}
+
+int RunDecode(Context& context, Args& args) { return RunRead(context, args, false); }
+int RunThumb(Context& context, Args& args) { return RunRead(context, args, true); }
 
 int RunEncode(Context& context, Args& args) {
   bool have_quality = false;
@@ -273,16 +648,38 @@ int RunEncode(Context& context, Args& args) {
   return kExitOk;
 }
 
-const Register kDecode{{"decode", "FILE OUT.png|OUT.bmp [--scale 1|2|8] [--json]",
-                        "decode a JPEG stream into a PNG or BMP picture",
-                        "Decodes the JPEG stream of FILE (a JPEG file, with or without Exif data) at\n"
-                        "full size or reduced in the decoder itself, and writes the picture as PNG\n"
-                        "(8-bit RGB) or as BMP (the 24-bit DIB the library makes), by the name's end.\n"
-                        "  --scale N    the size in eighths: 8 full size (the default), 2 a quarter,\n"
-                        "               1 an eighth across and down\n"
-                        "On a terminal a progress bar runs on stderr; Ctrl-C cancels (result 17)\n"
-                        "and writes nothing.",
-                        &RunDecode}};
+const Register kDecode{
+    {"decode",
+     "FILE OUT.png|OUT.bmp [--scale S] [--orient] [--json] | --to OUTDIR [--all DIR] [FILE...] [--bmp] "
+     "[--scale S] [-j N] [--orient] [--json]",
+     "decode a camera file's picture into a PNG or BMP picture",
+     "Reads the picture of FILE with ReadXIFFileToDIB: an Exif JPEG (with or without\n"
+     "Exif data), an uncompressed Exif TIFF (YCbCr 4:2:2 or RGB), an MMR bilevel TIFF,\n"
+     "the first frame of a motion-JPEG AVI, or the image of a combined file, and\n"
+     "writes it as PNG (8-bit RGB, 1-bit grey for bilevel pictures) or as BMP (the\n"
+     "DIB the library makes), by the output name's end. Prints the picture's size,\n"
+     "the format type the reader reports, the orientation and the user comment.\n"
+     "  --scale S    8 full size (the default), 2 a quarter, 1 an eighth across and\n"
+     "               down, or HxV for each direction alone (1x2: an eighth across, a\n"
+     "               quarter down)\n"
+     "  --orient     turn the picture as its orientation says it is to be shown\n"
+     "  --to OUTDIR  decode many files (the FILEs, and with --all DIR every file of\n"
+     "               DIR by name) into OUTDIR/NAME.png (--bmp: NAME.bmp), printed in\n"
+     "               their order\n"
+     "  -j N         with --to: N worker processes (the library runs one image\n"
+     "               conversion at a time in a process)\n"
+     "On a terminal a progress bar runs on stderr; Ctrl-C cancels (result 17)\n"
+     "and writes nothing more.",
+     &RunDecode}};
+
+const Register kThumb{{"thumb", "FILE OUT.png|OUT.bmp [--orient] [--json]",
+                       "write a camera file's thumbnail as a PNG or BMP picture",
+                       "Reads the thumbnail of FILE with ReadThumbnailFileToDIB, without decoding\n"
+                       "the main picture: the JPEG or uncompressed thumbnail of an Exif JPEG or\n"
+                       "TIFF file (of a combined file's image too), the thumbnail of an AVI file.\n"
+                       "Prints its size and the orientation.\n"
+                       "  --orient     turn the thumbnail as the file's orientation says",
+                       &RunThumb}};
 
 const Register kEncode{{"encode", "IN.png|IN.bmp OUT.jpg --quality 50..8067 [--json]",
                         "encode a PNG or BMP picture as a JPEG stream",

@@ -1,5 +1,6 @@
 // dllmain.cpp - the DLL entry point: it keeps the module instance handle for
-// the library's own resources. Nothing else is set up or torn down.
+// the library's own resources, and on FreeLibrary gives back the memory the
+// statically linked C++ runtime would leave behind.
 #include <atomic>
 
 #include "platform/win32/win32.h"
@@ -15,9 +16,21 @@ uintptr_t ModuleInstance() { return g_instance.load(); }
 
 }  // namespace molva::platform
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
+// libstdc++'s hook for leak checkers: frees the emergency pool from which
+// exceptions are thrown when memory runs out (about 18 KB, allocated when
+// the runtime starts and otherwise never freed). Not in its headers.
+namespace __gnu_cxx {
+void __freeres() noexcept;
+}
+
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
   if (reason == DLL_PROCESS_ATTACH || reason == DLL_THREAD_ATTACH) {
     molva::platform::g_instance.store(reinterpret_cast<uintptr_t>(instance));
+  } else if (reason == DLL_PROCESS_DETACH && reserved == nullptr) {
+    // FreeLibrary (at the end of the process the system takes everything
+    // back): the runtime in this DLL is unloaded with it, so a host that
+    // loads and frees the DLL again and again would lose the pool each time.
+    __gnu_cxx::__freeres();
   }
   return TRUE;
 }
