@@ -320,7 +320,7 @@ ResultCode ReadFileInfo(const char* file_name, FileInfo* info, FileReading readi
   LoadedFile file;
   ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file);
   if (result != XIF_OK) return result;
-  const ScanDataNotLoaded scope(!file.scan_data_loaded);
+  const ScanDataNotRead scope(!file.scan_data_read);
   return ReadFileInfo(file.block.get(), file.size, file.file_size, info);
 }
 
@@ -353,7 +353,7 @@ ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info, FileReading r
   LoadedFile file;
   ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file);
   if (result != XIF_OK) return result;
-  const ScanDataNotLoaded scope(!file.scan_data_loaded);
+  const ScanDataNotRead scope(!file.scan_data_read);
   return ReadFileInfoEx(file.block.get(), file.size, info);
 }
 

@@ -31,6 +31,12 @@ namespace {
 // The bytes that tell the container of a file ("RIFF", its size, "WAVE").
 constexpr uint32_t kContainerBytes = 12;
 
+// Files from this size on get a sparse block (MemAllocSparse). Filling a
+// heap block with zeros costs about 0.1 ms per MB; each page of a fresh
+// mapping that a load touches costs a page fault (a few microseconds), and
+// a head-only load touches some 20 of them.
+constexpr uint32_t kSparseFrom = 1 << 20;
+
 // An image of the file's size in a sparse block, with the ranges of it
 // that hold the file's bytes; the rest is zero.
 class PartialImage final : public ByteDemand, public loader_parts::Pieces {
@@ -42,6 +48,8 @@ class PartialImage final : public ByteDemand, public loader_parts::Pieces {
   // A read of the file failed (or found fewer bytes than its size said):
   // the load fails with 2.
   bool failed() const { return failed_; }
+  // Every byte of the file is loaded.
+  bool complete() const { return loaded_.size() == 1 && loaded_[0].start == 0 && loaded_[0].end == size_; }
 
   // Loads the part of [offset, offset + count) inside the file that is not
   // loaded yet, together with what is missing of the read-ahead bytes from
@@ -77,20 +85,11 @@ class PartialImage final : public ByteDemand, public loader_parts::Pieces {
     return !failed_;
   }
 
-  // The first position at or after `from` where FF D9 stands in the loaded
-  // ranges (a pair that straddles the end of a range is not seen); false
-  // when there is none.
-  bool FindEndOfImage(uint64_t from) const {
-    for (const Range& r : loaded_) {
-      if (r.end <= from) continue;
-      const uint64_t start = std::max(r.start, from);
-      ByteView part;
-      if (Image().Sub(static_cast<size_t>(start), static_cast<size_t>(r.end - start), &part) &&
-          part.FindPair(0, 0xFF, 0xD9) != kNotFound) {
-        return true;
-      }
-    }
-    return false;
+  // Whether FF D9 stands in [from, to), which is loaded.
+  bool HoldsEndOfImage(uint64_t from, uint64_t to) const {
+    ByteView part;
+    return Image().Sub(static_cast<size_t>(from), static_cast<size_t>(to - from), &part) &&
+           part.FindPair(0, 0xFF, 0xD9) != kNotFound;
   }
 
  private:
@@ -130,12 +129,13 @@ class PartialImage final : public ByteDemand, public loader_parts::Pieces {
 
 // The JPEG image `jpeg` (the file, or a combined file's picture part): its
 // segments up to SOS, the clip image its maker note locates when asked, and
-// whether it ends. *scan_data_loaded is false when an end-of-image marker
-// was found behind the scan header in the image's last bytes, true when the
-// rest of the image had to be read to tell. Returns the truncation check's
-// result (0 or 2).
+// whether it ends. *scan_data_read is false when an end-of-image marker
+// was found behind the scan header in the image's last bytes (the scan then
+// leaves the scan data alone, loaded or not), true when the rest of the
+// image had to be read to tell. Returns the truncation check's result (0 or
+// 2).
 ResultCode LoadJpegHead(PartialImage& partial, const ByteView& jpeg, const HeadLoadOptions& options,
-                        bool* scan_data_loaded) {
+                        bool* scan_data_read) {
   size_t scan_start = 0;
   const ResultCode result = WalkJpegToScan(jpeg, &partial, &scan_start);
   if (options.with_clip && result == XIF_OK) {
@@ -147,7 +147,7 @@ ResultCode LoadJpegHead(PartialImage& partial, const ByteView& jpeg, const HeadL
   }
   const size_t base = jpeg.OffsetIn(partial.Image());
   if (result != XIF_OK || base == kNotFound) {
-    *scan_data_loaded = true;
+    *scan_data_read = true;
     return result;
   }
   // The first end-of-image marker behind the scan header exists when any
@@ -155,8 +155,8 @@ ResultCode LoadJpegHead(PartialImage& partial, const ByteView& jpeg, const HeadL
   const uint64_t tail =
       std::max<uint64_t>(scan_start, jpeg.size() > options.tail ? jpeg.size() - options.tail : 0);
   partial.Load(base + tail, jpeg.size() - tail, 0);
-  *scan_data_loaded = !partial.FindEndOfImage(base + scan_start);
-  if (*scan_data_loaded) partial.Load(base + scan_start, jpeg.size() - scan_start, 0);
+  *scan_data_read = !partial.HoldsEndOfImage(base + tail, base + jpeg.size());
+  if (*scan_data_read) partial.Load(base + scan_start, jpeg.size() - scan_start, 0);
   return XIF_OK;
 }
 
@@ -185,7 +185,7 @@ void LoadWaveHead(PartialImage& partial) {
 }
 
 // A combined file: its header, the picture part, the sound part whole.
-void LoadCombinedHead(PartialImage& partial, const HeadLoadOptions& options, bool* scan_data_loaded) {
+void LoadCombinedHead(PartialImage& partial, const HeadLoadOptions& options, bool* scan_data_read) {
   const ByteView image = partial.Image();
   partial.Load(0, kCombinedHeaderSize);
   CombinedHeader header{};
@@ -197,7 +197,7 @@ void LoadCombinedHead(PartialImage& partial, const HeadLoadOptions& options, boo
   switch (DetectContainer(part)) {
     case Container::kJpeg:
       // A cut picture part is the identification's to judge.
-      LoadJpegHead(partial, part, options, scan_data_loaded);
+      LoadJpegHead(partial, part, options, scan_data_read);
       break;
     case Container::kTiff:
       CheckTruncation(part, &partial);
@@ -208,59 +208,37 @@ void LoadCombinedHead(PartialImage& partial, const HeadLoadOptions& options, boo
   }
 }
 
-// A small file, read whole (a QuickTime file as its skeleton).
-ResultCode LoadSmall(FileBytes& bytes, uint32_t size, LoadedFile* file) {
-  OwnedBlock block;
-  if (!block.Allocate(size)) return XIF_ERR_MEMORY;
-  {
-    LockedBlock locked(block.get());
-    if (!locked.ok()) return XIF_ERR_MEMORY;
-    uint32_t done = 0;
-    if (!bytes.ReadAt(0, locked, 0, size, &done) || done != size) return XIF_ERR_READ;
-    const ByteView image = locked.View(size);
-    if (DetectContainer(image) == Container::kQuickTime) {
-      locked.Unlock();
-      OwnedBlock skeleton;
-      uint32_t skeleton_size = 0;
-      const ResultCode r = loader_parts::LoadSkeleton(bytes, size, &skeleton, &skeleton_size);
-      if (r != XIF_OK) return r;
-      file->block = std::move(skeleton);
-      file->size = skeleton_size;
-      file->file_size = size;
-      return XIF_OK;
-    }
-    const ResultCode r = CheckTruncation(image);
-    if (r != XIF_OK) return r;
-  }
-  file->block = std::move(block);
-  file->size = size;
-  file->file_size = size;
-  return XIF_OK;
-}
-
 }  // namespace
 
 ResultCode LoadHead(FileBytes& bytes, const HeadLoadOptions& options, LoadedFile* file) {
   file->block.Reset();
   file->size = 0;
   file->file_size = 0;
-  file->scan_data_loaded = true;
+  file->scan_data_read = true;
   uint32_t size = 0;
   ResultCode r = loader_parts::CheckedSize(bytes, &size);
   if (r != XIF_OK) return r;
   if (size < 8) return XIF_ERR_READ;
-  if (size <= options.first_read) return LoadSmall(bytes, size, file);
 
-  OwnedBlock block(platform::MemAllocSparse(size));
+  // A block from the heap below kSparseFrom: its zero fill costs less than
+  // the page faults of fresh pages for what is loaded into it. A file of at
+  // most first_read bytes is read whole by the first read.
+  OwnedBlock block(size < kSparseFrom ? platform::MemAlloc(platform::kMemDefault, size)
+                                      : platform::MemAllocSparse(size));
   if (!block) return XIF_ERR_MEMORY;
-  bool scan_data_loaded = true;
+  bool scan_data_read = true;
   {
     LockedBlock locked(block.get());
     if (!locked.ok()) return XIF_ERR_MEMORY;
     PartialImage partial(bytes, locked, size, options.read_ahead);
     partial.Load(0, std::max(options.first_read, kContainerBytes));
     const ByteView image = partial.Image();
-    switch (partial.failed() ? Container::kUnknown : DetectContainer(image)) {
+    if (partial.failed()) return XIF_ERR_READ;
+    const Container container = DetectContainer(image);
+    // 37 for fewer than 9 bytes, as the truncation check of the whole-file
+    // loaders answers.
+    if (container != Container::kQuickTime && size < 9) return XIF_ERR_FORMAT;
+    switch (container) {
       case Container::kQuickTime: {
         locked.Unlock();
         block.Reset();
@@ -273,20 +251,22 @@ ResultCode LoadHead(FileBytes& bytes, const HeadLoadOptions& options, LoadedFile
         return XIF_OK;
       }
       case Container::kJpeg:
-        r = LoadJpegHead(partial, image, options, &scan_data_loaded);
+        r = LoadJpegHead(partial, image, options, &scan_data_read);
         break;
       case Container::kTiff:
         r = CheckTruncation(image, &partial);
-        if (r == XIF_OK) LoadTiffHead(partial, image);
+        if (r == XIF_OK && !partial.complete()) LoadTiffHead(partial, image);
         break;
       case Container::kCombined:
-        LoadCombinedHead(partial, options, &scan_data_loaded);
+        LoadCombinedHead(partial, options, &scan_data_read);
         break;
       case Container::kWave:
-        LoadWaveHead(partial);
+        if (!partial.complete()) LoadWaveHead(partial);
         break;
       case Container::kAvi:
-        if (!partial.failed() && !loader_parts::LoadAviPieces(partial, size)) return XIF_ERR_READ;
+        if (!partial.complete() && !partial.failed() && !loader_parts::LoadAviPieces(partial, size)) {
+          return XIF_ERR_READ;
+        }
         break;
       default:
         break;
@@ -297,7 +277,7 @@ ResultCode LoadHead(FileBytes& bytes, const HeadLoadOptions& options, LoadedFile
   file->block = std::move(block);
   file->size = size;
   file->file_size = size;
-  file->scan_data_loaded = scan_data_loaded;
+  file->scan_data_read = scan_data_read;
   return XIF_OK;
 }
 

@@ -468,7 +468,7 @@ ResultCode Load(const char* name, LoadMode mode, LoadedFile* file) {
   file->block.Reset();
   file->size = 0;
   file->file_size = 0;
-  file->scan_data_loaded = true;
+  file->scan_data_read = true;
   switch (mode) {
     case LoadMode::kHead:
     case LoadMode::kHeadWithClip:

@@ -85,9 +85,9 @@ struct LoadedFile {
   OwnedBlock block;
   uint32_t size = 0;       // of the loaded image
   uint32_t file_size = 0;  // of the file on disk (LoadSelective and LoadHead)
-  // False when a JPEG image was loaded without its scan data (LoadHead):
-  // parse it under a ScanDataNotLoaded (core/scanner.h).
-  bool scan_data_loaded = true;
+  // False when a JPEG image is to be parsed without its scan data
+  // (LoadHead): parse it under a ScanDataNotRead (core/scanner.h).
+  bool scan_data_read = true;
 };
 
 // Where a loader reads a file: an open file, read at offsets, or bytes in
@@ -126,21 +126,23 @@ struct HeadLoadOptions {
 };
 
 // The head-only loader: the metadata of a file, read where it lies, into
-// an image of the file's size in which nothing else is loaded (a block of
-// MemAllocSparse; a file of at most first_read bytes is read whole, in one
-// read):
+// an image of the file's size in which nothing else is loaded (zero; from
+// 1 MB on a block of MemAllocSparse). A file of at most first_read bytes
+// is read whole in one read, and then treated as any other:
 //   JPEG       the segments up to and including SOS, as the truncation
 //              check walks them (a file cut before SOS gives 2), and the
 //              file's last `tail` bytes: when they hold an end-of-image
-//              marker the scan data stay unread (scan_data_loaded false),
-//              else the rest of the file is read as well.
+//              marker the scan data are not read (scan_data_read false,
+//              also where they happen to be loaded), else the rest of the
+//              file is read as well and the scan reads it as usual.
 //   TIFF       the header, every IFD the truncation check or the IFD reader
 //              reads, the values they reference, free areas and the
 //              thumbnail, each where it lies; never the strips.
 //   combined   the 1024-byte header, the picture part as above, the sound
 //              part whole.
 //   WAVE       every chunk but the body of "data".
-//   AVI        what LoadSelective loads (2 where it fails).
+//   AVI        what LoadSelective loads (2 where it fails; a file read
+//              whole stays whole).
 //   QuickTime  the skeleton, as LoadFile makes it.
 //   other      its first bytes.
 // *file receives the image, its size (the file's), the file size. Results

@@ -252,7 +252,7 @@ ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tag
 
 namespace {
 
-// Set while a ScanDataNotLoaded is active on the thread.
+// Set while a ScanDataNotRead is active on the thread.
 thread_local bool t_scan_data_not_loaded = false;
 
 // The scan of ScanJpeg and ScanKestContent; with stop_at_clip, the marker
@@ -352,11 +352,11 @@ ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& rec
 
 }  // namespace
 
-ScanDataNotLoaded::ScanDataNotLoaded(bool active) : previous_(t_scan_data_not_loaded) {
+ScanDataNotRead::ScanDataNotRead(bool active) : previous_(t_scan_data_not_loaded) {
   if (active) t_scan_data_not_loaded = true;
 }
 
-ScanDataNotLoaded::~ScanDataNotLoaded() { t_scan_data_not_loaded = previous_; }
+ScanDataNotRead::~ScanDataNotRead() { t_scan_data_not_loaded = previous_; }
 
 ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record, ByteDemand* demand) {
   return ScanSegments(image, scan, record, false, demand);

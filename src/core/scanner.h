@@ -29,24 +29,24 @@ namespace molva {
 // also when no block is given): everything else the scan reads lies in the
 // segments before the scan, which the head-only loader holds.
 //
-// While a ScanDataNotLoaded lives on the calling thread, the end-of-image
+// While a ScanDataNotRead lives on the calling thread, the end-of-image
 // search is left out: EoiSeen is set and ScanDataLength stays 0.
 ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record,
                     ByteDemand* demand = nullptr);
 
 // Tells ScanJpeg on this thread, while it lives (when made active), that
-// the images it scans were loaded without their scan data, and that each
-// of them ends: the head-only loader found an end-of-image marker behind
-// the scan header in the file's tail (the first such marker exists when
-// any does), or it loaded the whole file. What only the scan data can tell
-// is then not read: EoiSeen is set without a search, ScanDataLength is 0.
+// the scan data of the images it scans are not to be read (the head-only
+// loader left them out), and that each of them ends: the loader found an
+// end-of-image marker behind the scan header in the file's tail (the first
+// such marker exists when any does). What only the scan data can tell is
+// then not read: EoiSeen is set without a search, ScanDataLength is 0.
 // Scopes nest; the previous state comes back when one ends.
-class ScanDataNotLoaded {
+class ScanDataNotRead {
  public:
-  explicit ScanDataNotLoaded(bool active = true);
-  ~ScanDataNotLoaded();
-  ScanDataNotLoaded(const ScanDataNotLoaded&) = delete;
-  ScanDataNotLoaded& operator=(const ScanDataNotLoaded&) = delete;
+  explicit ScanDataNotRead(bool active = true);
+  ~ScanDataNotRead();
+  ScanDataNotRead(const ScanDataNotRead&) = delete;
+  ScanDataNotRead& operator=(const ScanDataNotRead&) = delete;
 
  private:
   bool previous_;

@@ -102,7 +102,7 @@ ResultCode QueryLoadedFile(const char* file_name,
   LockedBlock locked(file.block.get());
   if (!locked.ok()) return XIF_ERR_MEMORY;
   const FileSource source{file_name, &locked, &file.size};
-  const ScanDataNotLoaded scope(!file.scan_data_loaded);
+  const ScanDataNotRead scope(!file.scan_data_read);
   return query(locked.View(file.size), source);
 }
 
@@ -111,7 +111,7 @@ ResultCode QueryFile(const char* file_name, LoadMode mode,
   LoadedFile file;
   ResultCode result = Load(file_name, mode, &file);
   if (result != XIF_OK) return result;
-  const ScanDataNotLoaded scope(!file.scan_data_loaded);
+  const ScanDataNotRead scope(!file.scan_data_read);
   return query(file.block.get(), file.size);
 }
 

@@ -104,7 +104,7 @@ ResultCode CombinedPicture(const ByteView& file, ByteView* picture);
 ResultCode LockPicture(MemBlock block, uint32_t size, LockedBlock* locked, ByteView* image);
 
 // The file form of a query: the file loaded (in the mode given), the memory
-// form run on the block (under a ScanDataNotLoaded when the loader left the
+// form run on the block (under a ScanDataNotRead when the loader left the
 // scan data out), the block freed. The loader's and the memory form's
 // results.
 ResultCode QueryFile(const char* file_name, LoadMode mode,

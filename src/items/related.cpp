@@ -110,7 +110,7 @@ ResultCode GetRelatedFile(const char* file_name, char* name, FileReading reading
   LoadedFile file;
   ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kFile), &file);
   if (result != XIF_OK) return result;
-  const ScanDataNotLoaded scope(!file.scan_data_loaded);
+  const ScanDataNotRead scope(!file.scan_data_read);
   uint16_t format_type = 0;
   uint32_t warnings = 0;
   uint16_t file_kind = 0;

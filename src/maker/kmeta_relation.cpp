@@ -89,7 +89,7 @@ ResultCode ReadKMetaRootFile(const char* file_name, KMetaForm form, const KMetaR
   LoadedFile file;
   ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kFile), &file);
   if (result != XIF_OK) return result;
-  const ScanDataNotLoaded scope(!file.scan_data_loaded);
+  const ScanDataNotRead scope(!file.scan_data_read);
   return ReadKMetaRoot(file.block.get(), file.size, form, out);
 }
 
@@ -100,7 +100,7 @@ ResultCode ReadKMetaRelationFile(const char* file_name, KMetaForm form, uint16_t
   LoadedFile file;
   ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kFile), &file);
   if (result != XIF_OK) return result;
-  const ScanDataNotLoaded scope(!file.scan_data_loaded);
+  const ScanDataNotRead scope(!file.scan_data_read);
   return ReadKMetaRelation(file.block.get(), file.size, form, relation, chunk, out_block, out_size);
 }
 

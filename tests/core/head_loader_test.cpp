@@ -83,7 +83,7 @@ struct Row {
   const char* name;
   std::vector<uint8_t> file;
   ResultCode expected;
-  bool scan_data_loaded;
+  bool scan_data_read;
   uint64_t most_read;  // bytes the loader may read
 };
 
@@ -126,7 +126,7 @@ TEST(LoadHead, ReadsTheMetadataWhereItLies) {
     ASSERT_EQ(LoadHead(bytes, HeadLoadOptions{}, &loaded), row.expected);
     EXPECT_LE(bytes.bytes_read(), row.most_read);
     if (row.expected == XIF_OK) {
-      EXPECT_EQ(loaded.scan_data_loaded, row.scan_data_loaded);
+      EXPECT_EQ(loaded.scan_data_read, row.scan_data_read);
       EXPECT_EQ(loaded.file_size, row.file.size());
       const std::vector<uint8_t> image = test::BlockBytes(loaded.block.get(), loaded.size);
       if (DetectContainer(ByteView(row.file.data(), row.file.size())) == Container::kQuickTime) {
@@ -146,7 +146,9 @@ TEST(LoadHead, ReadsTheMetadataWhereItLies) {
   }
 }
 
-// A file read whole in one read when it is no larger than the first read.
+// A file read whole in one read when it is no larger than the first read;
+// its scan data are left alone all the same when its tail tells that it
+// ends, as for any other file.
 TEST(LoadHead, SmallFilesAreReadWholeAtOnce) {
   bench::PictureSpec picture;
   picture.scan_bytes = 20000;
@@ -156,7 +158,7 @@ TEST(LoadHead, SmallFilesAreReadWholeAtOnce) {
   LoadedFile loaded;
   ASSERT_EQ(LoadHead(bytes, HeadLoadOptions{}, &loaded), XIF_OK);
   EXPECT_EQ(bytes.reads(), 1u);
-  EXPECT_TRUE(loaded.scan_data_loaded);
+  EXPECT_FALSE(loaded.scan_data_read);
   EXPECT_EQ(test::BlockBytes(loaded.block.get(), loaded.size), jpeg);
 }
 
@@ -236,7 +238,7 @@ TEST(LoadHead, ThroughTheFileLayer) {
   const std::vector<uint8_t> jpeg = LargeJpeg();
   LoadedFile loaded;
   ASSERT_EQ(Load(dir.Write("KIMG0001.JPG", jpeg).c_str(), LoadMode::kHead, &loaded), XIF_OK);
-  EXPECT_FALSE(loaded.scan_data_loaded);
+  EXPECT_FALSE(loaded.scan_data_read);
   EXPECT_EQ(loaded.size, jpeg.size());
   EXPECT_EQ(Load(dir.path().c_str(), LoadMode::kHead, &loaded), XIF_ERR_OPEN);
   EXPECT_EQ(Load(dir.File("none.jpg").c_str(), LoadMode::kHead, &loaded), XIF_ERR_OPEN);

@@ -147,9 +147,9 @@ TEST(HeadOnlyReads, EveryQueryAnswersAsItsExport) {
 }
 
 // The records of the parse that the tool shows.
-std::vector<uint8_t> Parsed(const LoadedFile& file, bool scan_data_loaded) {
+std::vector<uint8_t> Parsed(const LoadedFile& file, bool scan_data_read) {
   LockedBlock locked(file.block.get());
-  return test::ParsedRecords(locked.View(file.size), scan_data_loaded);
+  return test::ParsedRecords(locked.View(file.size), scan_data_read);
 }
 
 TEST(HeadOnlyReads, TheParseShowsTheSameRecords) {
@@ -162,8 +162,8 @@ TEST(HeadOnlyReads, TheParseShowsTheSameRecords) {
     const ResultCode whole_result = Load(path.c_str(), LoadMode::kFile, &whole);
     ASSERT_EQ(Load(path.c_str(), LoadMode::kHead, &head), whole_result);
     if (whole_result != XIF_OK) continue;
-    heads += head.scan_data_loaded ? 0 : 1;
-    EXPECT_EQ(Parsed(head, head.scan_data_loaded), Parsed(whole, head.scan_data_loaded));
+    heads += head.scan_data_read ? 0 : 1;
+    EXPECT_EQ(Parsed(head, head.scan_data_read), Parsed(whole, head.scan_data_read));
   }
   EXPECT_GT(heads, 0u);  // some JPEG was read without its scan data
 }

@@ -199,7 +199,7 @@ std::string CheckHead(const MemExport& e, const HeadQuery& query, const std::vec
   } else {
     CallOutcome from_head;
     {
-      const ScanDataNotLoaded scope(!head.scan_data_loaded);
+      const ScanDataNotRead scope(!head.scan_data_read);
       MemBlock handle = head.block.get();
       uint32_t size = head.size;
       from_head = e.call(&handle, &size, args);
@@ -214,8 +214,8 @@ std::string CheckHead(const MemExport& e, const HeadQuery& query, const std::vec
               ", over the whole file " + std::to_string(from_whole.result) + ")";
     } else {
       LockedBlock locked(head.block.get());
-      if (ParsedRecords(locked.View(head.size), head.scan_data_loaded) !=
-          ParsedRecords(bytes, head.scan_data_loaded)) {
+      if (ParsedRecords(locked.View(head.size), head.scan_data_read) !=
+          ParsedRecords(bytes, head.scan_data_read)) {
         fault = "the parse of the head-only image keeps other records";
       }
     }

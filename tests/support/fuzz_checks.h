@@ -35,7 +35,7 @@ struct CallArgs;
 // loader (else ""): the bytes as a file, loaded by LoadHead reading a few
 // bytes at a time and nothing ahead, must load as the whole-file loader
 // loads them (the same result), and the query over that image (under a
-// ScanDataNotLoaded where the scan data stayed out) must give the outcome
+// ScanDataNotRead where the scan data stayed out) must give the outcome
 // it gives over the whole file; nothing may be left allocated.
 std::string CheckHeadOnlyRead(const MemExport& e, const std::vector<uint8_t>& file, const CallArgs& args);
 

@@ -31,7 +31,7 @@ ReadTiff::ReadTiff(const std::vector<uint8_t>& bytes, int64_t offset_limit)
 
 ReadTiff::~ReadTiff() { ReleaseRecord(snapshot_->Record); }
 
-std::vector<uint8_t> ParsedRecords(const ByteView& image, bool scan_data_loaded) {
+std::vector<uint8_t> ParsedRecords(const ByteView& image, bool scan_data_read) {
   std::vector<uint8_t> out;
   auto append = [&out](const void* p, size_t n) {
     const auto* bytes = static_cast<const uint8_t*>(p);
@@ -43,7 +43,7 @@ std::vector<uint8_t> ParsedRecords(const ByteView& image, bool scan_data_loaded)
     ReleaseRecord(tiff);
     append(bytes.data(), bytes.size());
   };
-  const ScanDataNotLoaded scope(!scan_data_loaded);
+  const ScanDataNotRead scope(!scan_data_read);
   switch (DetectContainer(image)) {
     case Container::kJpeg: {
       auto parse = std::make_unique<JpegParse>();
