@@ -160,8 +160,8 @@ ResultCode LoadJpegHead(PartialImage& partial, const ByteView& jpeg, const HeadL
   return XIF_OK;
 }
 
-// The parts of a TIFF image (the file, or a combined file's picture part)
-// that the IFD reader reads.
+// The parts of a TIFF image (the file, or a combined file's picture part,
+// whatever its magic number) that the IFD reader reads.
 void LoadTiffHead(PartialImage& partial, const ByteView& tiff) {
   auto parse = std::make_unique<TiffSnapshot>();
   ClearForTiffParse(parse->Scan, parse->Record);
@@ -194,17 +194,12 @@ void LoadCombinedHead(PartialImage& partial, const HeadLoadOptions& options, boo
   if (CombinedSound(image, header, &part)) partial.Need(part);
   if (!CombinedImage(image, header, &part)) return;
   partial.Need(part.First(kContainerBytes));
-  switch (DetectContainer(part)) {
-    case Container::kJpeg:
-      // A cut picture part is the identification's to judge.
-      LoadJpegHead(partial, part, options, scan_data_read);
-      break;
-    case Container::kTiff:
-      CheckTruncation(part, &partial);
-      LoadTiffHead(partial, part);
-      break;
-    default:
-      break;
+  ByteOrder order;
+  if (DetectContainer(part) == Container::kJpeg) {
+    // A cut picture part is the identification's to judge.
+    LoadJpegHead(partial, part, options, scan_data_read);
+  } else if (TiffByteOrderOf(part, &order)) {
+    LoadTiffHead(partial, part);
   }
 }
 
@@ -268,8 +263,13 @@ ResultCode LoadHead(FileBytes& bytes, const HeadLoadOptions& options, LoadedFile
           return XIF_ERR_READ;
         }
         break;
-      default:
+      default: {
+        // "II" or "MM" without the magic number: no TIFF to the truncation
+        // check, but the file information and the tags read it as one.
+        ByteOrder order;
+        if (TiffByteOrderOf(image, &order) && !partial.complete()) LoadTiffHead(partial, image);
         break;
+      }
     }
     if (partial.failed()) return XIF_ERR_READ;
     if (r != XIF_OK) return r;

@@ -327,6 +327,11 @@ std::vector<Row> Rows() {
       {"combined image size 0", combined::Header(0, 0).Append(test::MinimalJpeg()).data(), "GetXIFMemInfo",
        XIF_ERR_FORMAT},
       {"combined header only", combined::Header(0, 0).data(), "CheckXIFMemEx", XIF_ERR_FORMAT},
+      // "II" with another magic number: no TIFF to the truncation check and
+      // the container test, one to the file information, which the
+      // head-only loader must load as such.
+      {"TIFF byte order with magic 0x012A", Bytes(test::CameraTiff().Build()).PatchU16LE(2, 0x012A).data(), "GetXIFMemInfo",
+       XIF_OK},
   };
   return rows;
 }
