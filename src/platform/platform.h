@@ -253,6 +253,11 @@ void Reset();
 uint32_t Pending(Point point);
 // For the backends: true when this call is to fail.
 bool ShouldFail(Point point);
+// From now on LocalTimeNow answers *time (nullptr: the clock again), so
+// that files stamped with the local time compare byte for byte.
+void FixLocalTime(const LocalTime* time);
+// For the backends: true, with the time, while one is fixed.
+bool FixedLocalTime(LocalTime* time);
 }  // namespace inject
 
 // For tests: the number of live memory blocks, so that a test can tell

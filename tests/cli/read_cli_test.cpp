@@ -166,6 +166,48 @@ TEST(ReadCli, ManyFilesInWorkerProcessesKeepTheirOrder) {
   EXPECT_TRUE(test::FileExists(f.dir.File("all/a-2.bmp")));
 }
 
+// Ctrl-C, raised inside the tool by the preloaded shim (interrupt_shim.c)
+// when it first asks whether stderr is a terminal: for one file as the
+// conversion starts, for a batch as the first file is done (the batch's
+// own progress line asks then).
+std::string Interrupted(const std::string& args, int* status) {
+  return test::RunCommand(std::string("MOLVA_TEST_INTERRUPT=start LD_PRELOAD=") + MOLVA_INTERRUPT_SHIM +
+                              " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " +
+                              MOLVA_CLI + " --json " + args + " 2>/dev/null",
+                          status);
+}
+
+TEST(ReadCli, CtrlCCancelsAndWritesNothingMore) {
+  Files f;
+  const std::vector<std::string> before = f.dir.List();
+  int status = -1;
+  for (const std::string& file : {f.tiff_ycc, f.tiff_mmr, f.avi, f.combined}) {
+    const std::string out = Interrupted("decode " + file + " " + f.dir.File("out.png"), &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_TRUE(Has(out, "\"code\":17")) << out;
+    EXPECT_EQ(f.dir.List(), before) << out;
+  }
+  // A batch: the first file is written, the others report 17.
+  const std::string files = " " + f.jpeg + " " + f.tiff_rgb + " " + f.avi + " " + f.tiff_ycc;
+  std::string out = Interrupted("decode --to " + f.dir.File("batch") + files, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_EQ(test::RunCommand("ls " + f.dir.File("batch")), "KIMG0001.png\n") << out;
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(out, "\"code\":0,"), 1u) << out;
+  EXPECT_EQ(count(out, "\"code\":17,"), 3u) << out;
+  // With worker processes the signal, which reached the tool alone here,
+  // is passed on to them: each file is written (0) or not (17), however
+  // far they had come.
+  out = Interrupted("decode --to " + f.dir.File("workers") + " -j 2" + files, &status);
+  EXPECT_EQ(count(out, "\"code\":0,") + count(out, "\"code\":17,"), 4u) << out;
+  const std::string written = test::RunCommand("ls " + f.dir.File("workers") + " | wc -l");
+  EXPECT_EQ(std::stoul(written), count(out, "\"code\":0,")) << out;
+}
+
 TEST(ReadCli, Thumbnails) {
   Files f;
   int status = -1;
