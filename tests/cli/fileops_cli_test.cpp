@@ -49,18 +49,7 @@ std::vector<uint8_t> Jpeg4(const std::string& sound) {
   };
   return jpeg.Build();
 }
-std::vector<uint8_t> Wave4(const std::string& picture) {
-  const Bytes exif = riff::List("exif", test::Join({riff::TextItems({{"ever", "0100"},
-                                                                     {"etim", "09:05:02"},
-                                                                     {"ecor", "KESTO"},
-                                                                     {"emdl", "QX-7"},
-                                                                     {"emnt", "Ll2;Ld2;Md4920:"}}),
-                                                    riff::CommentItem("eucm", "ASCII", "memo text"),
-                                                    riff::TextItems({{"erel", picture}})}));
-  return riff::File("WAVE", test::Join({riff::WaveFmtExtended(riff::kMuLaw8k, 0), riff::WaveFact(64),
-                                        riff::CameraInfoList(), exif, riff::WaveData(64)}))
-      .data();
-}
+std::vector<uint8_t> Wave4(const std::string& picture) { return riff::CameraWave4(picture).data(); }
 
 std::string RelatedOf(const std::string& file) {
   int status = 0;
@@ -242,7 +231,11 @@ TEST(CliFileOps, ImportTwiceCopiesOnce) {
   text = Molva("--json import " + Quote(card.path()) + " --to " + Quote(root), &status);
   ASSERT_EQ(status, 0) << text;
   EXPECT_NE(text.find("\"to\":\"" + root + "/101KESTO/KIMG0001.JPG\""), std::string::npos) << text;
-  EXPECT_NE(text.find("\"already_there\":10"), std::string::npos) << text;
+  // One object per file, each saying what became of it.
+  size_t already = 0;
+  for (size_t at = 0; (at = text.find("\"action\":\"already there\"", at)) != std::string::npos; ++at)
+    ++already;
+  EXPECT_EQ(already, 10u) << text;
 }
 
 }  // namespace

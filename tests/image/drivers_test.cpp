@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -16,6 +15,7 @@
 #include "image/conversion.h"
 #include "platform/platform.h"
 #include "support/picture_builders.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
 namespace molva::image {
@@ -23,43 +23,6 @@ namespace {
 
 namespace inject = platform::inject;
 using test::Bgr;
-
-// Points the folder for temporary files at a folder of the test's own
-// (TMPDIR on POSIX, TMP for GetTempPathA on Windows).
-class TempFolder {
- public:
-#ifdef _WIN32
-  static constexpr const char* kVariable = "TMP";
-#else
-  static constexpr const char* kVariable = "TMPDIR";
-#endif
-  TempFolder() {
-    const char* old = std::getenv(kVariable);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    Set(dir_.path().c_str());
-  }
-  ~TempFolder() { Set(had_ ? old_.c_str() : nullptr); }
-  const test::TempDir& dir() const { return dir_; }
-
- private:
-  // value null removes the variable.
-  static void Set(const char* value) {
-#ifdef _WIN32
-    _putenv_s(kVariable, value != nullptr ? value : "");
-#else
-    if (value != nullptr) {
-      setenv(kVariable, value, 1);
-    } else {
-      unsetenv(kVariable);
-    }
-#endif
-  }
-
-  test::TempDir dir_;
-  bool had_ = false;
-  std::string old_;
-};
 
 // A progress callback that counts events and cancels at the n-th one.
 struct Cancel {
@@ -83,18 +46,6 @@ ProgressRecord Callback() {
 
 const ReadOptions kFull{8, 8, 1};
 const WriteOptions kWrite{0, 0, 1000, 0, 1, 0};
-
-// The JPEG stream of a picture, through the two encode drivers.
-std::vector<uint8_t> EncodeDib(const std::vector<uint8_t>& dib, uint16_t quality = 3000) {
-  OwnedBlock source(test::MakeBlock(dib)), raster, jpeg;
-  uint32_t size = 0;
-  EXPECT_EQ(DibToEncodeRaster(source.get(), raster.Receive(), nullptr, nullptr), XIF_OK);
-  EXPECT_EQ(
-      EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &size, codec::MakeEncodeParams(quality, 0), nullptr,
-                         nullptr, test::DibWidth(dib), static_cast<uint32_t>(test::DibHeight(dib))),
-      XIF_OK);
-  return test::BlockBytes(jpeg.get(), size);
-}
 
 TEST(DibToEncodeRaster, RowsTopDownPaddedToEightRows) {
   OwnedBlock dib(test::MakeBlock(test::Dib24(3, 1, [](uint32_t x, uint32_t) {
@@ -132,10 +83,10 @@ TEST(DibToEncodeRaster, RefusesWhatIsNotA24BitDib) {
 }
 
 TEST(EncodeRasterToJpeg, TemporaryFileTakesTheFirstFreeNameAndGoes) {
-  TempFolder temp;
+  test::TempFolder temp;
   const std::vector<uint8_t> existing = {1, 2, 3};
   temp.dir().Write("~Jpg0000.TMP", existing);
-  std::vector<uint8_t> stream = EncodeDib(test::NaturalDib(64, 48));
+  std::vector<uint8_t> stream = test::JpegOfDib(test::NaturalDib(64, 48));
   ASSERT_GT(stream.size(), 4u);
   EXPECT_EQ(stream[0], 0xFF);
   EXPECT_EQ(stream[1], 0xD8);
@@ -165,7 +116,7 @@ TEST(JpegToYccRaster, RowsFromTheScaleAndTheHeader) {
   const Case cases[] = {
       {40, 7, 1, 1, 5, 1}, {40, 24, 2, 2, 10, 6}, {40, 24, 1, 2, 5, 6}, {33, 17, 8, 8, 33, 17}};
   for (const Case& c : cases) {
-    OwnedBlock jpeg(test::MakeBlock(EncodeDib(test::NaturalDib(c.width, c.height))));
+    OwnedBlock jpeg(test::MakeBlock(test::JpegOfDib(test::NaturalDib(c.width, c.height))));
     OwnedBlock raster;
     const ReadOptions options{c.h, c.v, 0};
     ASSERT_EQ(JpegToYccRaster(jpeg.get(), platform::MemSize(jpeg.get()), raster.Receive(), &options, nullptr),
@@ -307,7 +258,7 @@ struct Driver {
 
 std::vector<Driver> Drivers() {
   static const std::vector<uint8_t> dib = test::NaturalDib(40, 20);
-  static const std::vector<uint8_t> jpeg = EncodeDib(dib);
+  static const std::vector<uint8_t> jpeg = test::JpegOfDib(dib);
   static const std::vector<uint8_t> mmr = WhitePage(12);
   return {
       {"DibToEncodeRaster",
@@ -349,7 +300,7 @@ std::vector<Driver> Drivers() {
 }
 
 TEST(Drivers, CancelAtEveryStepLeavesNothing) {
-  TempFolder temp;
+  test::TempFolder temp;
   const ProgressRecord record = Callback();
   for (const Driver& d : Drivers()) {
     g_cancel = Cancel{};
@@ -373,7 +324,7 @@ TEST(Drivers, CancelAtEveryStepLeavesNothing) {
 }
 
 TEST(Drivers, AllocationAndLockFailuresAtEveryStep) {
-  TempFolder temp;
+  test::TempFolder temp;
   for (const Driver& d : Drivers()) {
     for (inject::Point point : {inject::Point::kAlloc, inject::Point::kLock}) {
       for (uint32_t nth = 1;; ++nth) {
@@ -404,7 +355,7 @@ TEST(Drivers, AllocationAndLockFailuresAtEveryStep) {
 }
 
 TEST(EncodeRasterToJpeg, FileFailuresGiveTheirResultsAndLeaveNoFile) {
-  TempFolder temp;
+  test::TempFolder temp;
   const Driver encode = Drivers()[1];
   struct Case {
     inject::Point point;
