@@ -4,8 +4,8 @@
 // their pictures close to the picture they were made from.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/blocks.h"
@@ -52,14 +52,21 @@ std::vector<uint8_t> DjpegPixels(const test::TempDir& dir, const std::string& fi
 // which exiftool's rules for JPEG files expect as a JPEG stream (and
 // whose strip it counts at 3 bytes a pixel). Format 5 causes none.
 bool AcceptedForFormat4(const std::string& message) {
-  static const std::regex accepted[] = {
-      std::regex(R"(\[minor\] IFD1 tag 0x0[0-9a-f]{3} \w+ is not allowed in JPEG)"),
-      std::regex(R"(\[minor\] Invalid value for IFD1 tag 0x0103 Compression)"),
-      std::regex(R"(\[minor\] Missing required JPEG IFD1 tag 0x020[12] Thumbnail(Offset|Length))"),
-      std::regex(R"(Undersized IFD1 StripByteCounts \(9600 bytes, but expected 14400\))"),
+  // Each message by its start and its end ("" for the whole message).
+  static const std::pair<std::string, std::string> accepted[] = {
+      {"[minor] IFD1 tag 0x0", " is not allowed in JPEG"},
+      {"[minor] Invalid value for IFD1 tag 0x0103 Compression", ""},
+      {"[minor] Missing required JPEG IFD1 tag 0x0201 ThumbnailOffset", ""},
+      {"[minor] Missing required JPEG IFD1 tag 0x0202 ThumbnailLength", ""},
+      {"Undersized IFD1 StripByteCounts (9600 bytes, but expected 14400)", ""},
   };
-  for (const std::regex& r : accepted) {
-    if (std::regex_match(message, r)) return true;
+  for (const auto& [start, end] : accepted) {
+    if (end.empty()
+            ? message == start
+            : message.size() >= start.size() + end.size() && message.compare(0, start.size(), start) == 0 &&
+                  message.compare(message.size() - end.size(), end.size(), end) == 0) {
+      return true;
+    }
   }
   return false;
 }
