@@ -10,10 +10,10 @@
 #include "bench_files.h"
 #include "core/blocks.h"
 #include "core/bytes.h"
-#include "core/identify.h"
 #include "core/ifd_reader.h"
 #include "core/records.h"
 #include "core/scanner.h"
+#include "identify/identify.h"
 #include "support/jpeg_builder.h"
 #include "support/test_support.h"
 

@@ -11,7 +11,7 @@
 #include "core/jpeg_segments.h"
 #include "core/open_file.h"
 #include "core/paths.h"
-#include "media/riff_chunks.h"
+#include "core/riff_chunks.h"
 #include "platform/platform.h"
 
 // The file size limit that the library starts with: the build option of

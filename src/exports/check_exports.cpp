@@ -1,7 +1,7 @@
 // check_exports.cpp - identification and validation: the format-3 check,
 // detection, the check against a format type and the DCF check.
-#include "core/checks.h"
 #include "exports/guard.h"
+#include "identify/checks.h"
 #include "molva.h"
 #include "platform/platform.h"
 

@@ -2,8 +2,8 @@
 // and the second set of shooting parameters.
 #include <cstring>
 
-#include "core/file_info.h"
 #include "exports/guard.h"
+#include "identify/file_info.h"
 #include "molva.h"
 
 using molva::Guard;

@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 #include "exports/guard.h"
-#include "maker/kmeta_access.h"
+#include "items/kmeta_access.h"
 #include "molva.h"
 
 namespace molva {

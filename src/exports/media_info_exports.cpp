@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "exports/guard.h"
-#include "media/media_info.h"
+#include "identify/media_info.h"
 #include "molva.h"
 
 using molva::Guard;

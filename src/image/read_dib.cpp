@@ -6,12 +6,11 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
-#include "core/file_info.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/tag_bits.h"
-#include "files/combined_header.h"
+#include "identify/file_info.h"
+#include "identify/identify.h"
 #include "image/codec/codec.h"
 #include "image/conversion.h"
 #include "image/dib.h"
@@ -21,6 +20,7 @@
 #include "items/memo.h"
 #include "media/avi.h"
 #include "media/avi_frame.h"
+#include "media/combined_header.h"
 #include "write/splice.h"
 
 namespace molva::image {

@@ -6,18 +6,18 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
-#include "files/combined_header.h"
+#include "identify/identify.h"
 #include "image/conversion.h"
 #include "image/dib.h"
 #include "image/drivers.h"
 #include "image/read_dib.h"
 #include "image/tiff_pixels.h"
 #include "media/avi.h"
+#include "media/combined_header.h"
 
 namespace molva::image {
 

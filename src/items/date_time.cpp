@@ -8,13 +8,13 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
-#include "core/file_info.h"
 #include "core/tag_bits.h"
+#include "identify/file_info.h"
+#include "identify/media_info.h"
 #include "items/item_edit.h"
 #include "items/item_records.h"
 #include "items/riff_date.h"
 #include "media/avi.h"
-#include "media/media_info.h"
 #include "write/riff_update.h"
 
 namespace molva {

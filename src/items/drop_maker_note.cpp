@@ -6,10 +6,10 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/ifd_reader.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "identify/identify.h"
 #include "items/clip_image.h"
 #include "items/item_edit.h"
 #include "maker/kmeta.h"

@@ -16,9 +16,9 @@
 
 #include "core/blocks.h"
 #include "core/bytes.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/records.h"
+#include "identify/identify.h"
 #include "molva.h"
 
 namespace molva {

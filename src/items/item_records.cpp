@@ -5,7 +5,7 @@
 #include "core/blocks.h"
 #include "core/container.h"
 #include "core/loader.h"
-#include "files/combined_header.h"
+#include "media/combined_header.h"
 #include "media/movie_image.h"
 
 namespace molva {

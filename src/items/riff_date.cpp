@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "media/riff_chunks.h"
+#include "core/riff_chunks.h"
 
 namespace molva {
 namespace {

@@ -1,7 +1,7 @@
 // avi_walk.cpp - the AVI walker (see avi.h).
 #include "core/scanner.h"
 #include "media/avi.h"
-#include "media/riff_chunks.h"
+#include "media/riff_items.h"
 #include "platform/platform.h"
 
 namespace molva {

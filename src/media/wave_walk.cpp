@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/open_file.h"
-#include "media/riff_chunks.h"
+#include "media/riff_items.h"
 #include "media/wave.h"
 #include "platform/platform.h"
 

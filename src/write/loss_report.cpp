@@ -10,16 +10,16 @@
 #include <memory>
 
 #include "core/blocks.h"
-#include "core/identify.h"
 #include "core/ifd_reader.h"
 #include "core/jpeg_segments.h"
 #include "core/records.h"
+#include "core/riff_chunks.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "core/tag_fields.h"
+#include "identify/identify.h"
 #include "maker/maker_note.h"
 #include "media/atoms.h"
-#include "media/riff_chunks.h"
 #include "media/riff_items.h"
 #include "write/dependent_image.h"
 #include "write/loss_walk.h"

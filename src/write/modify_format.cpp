@@ -8,11 +8,11 @@
 
 #include "core/blocks.h"
 #include "core/bytes.h"
-#include "core/checks.h"
 #include "core/container.h"
 #include "core/exif_tags.h"
 #include "core/ifd_walk.h"
 #include "core/jpeg_segments.h"
+#include "identify/checks.h"
 #include "platform/platform.h"
 #include "write/jpeg_transform.h"
 #include "write/output_block.h"

@@ -6,7 +6,7 @@
 
 #include "core/blocks.h"
 #include "core/bytes.h"
-#include "media/riff_chunks.h"
+#include "core/riff_chunks.h"
 
 namespace molva {
 namespace {

@@ -2,8 +2,8 @@
 // recommended order (see jpeg_transform.h).
 #include "core/blocks.h"
 #include "core/bytes.h"
-#include "core/checks.h"
 #include "core/jpeg_segments.h"
+#include "identify/checks.h"
 #include "platform/platform.h"
 #include "write/jpeg_transform.h"
 

@@ -1,6 +1,6 @@
 // file_info.cpp - the file information arithmetic and the filling of the
 // caller records (see file_info.h).
-#include "core/file_info.h"
+#include "identify/file_info.h"
 
 #include <cmath>
 #include <cstring>
@@ -8,10 +8,10 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/tag_bits.h"
-#include "files/combined_header.h"
+#include "identify/identify.h"
+#include "media/combined_header.h"
 
 namespace molva {
 namespace {

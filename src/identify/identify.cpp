@@ -1,6 +1,6 @@
 // identify.cpp - the JPEG and TIFF rule sets and their dispatch (see
 // identify.h).
-#include "core/identify.h"
+#include "identify/identify.h"
 
 #include <cstring>
 #include <initializer_list>

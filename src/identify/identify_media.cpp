@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/scanner.h"
-#include "files/combined_header.h"
+#include "identify/identify.h"
+#include "media/combined_header.h"
 #include "media/riff_items.h"
 
 namespace molva {

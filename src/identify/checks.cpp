@@ -1,12 +1,12 @@
 // checks.cpp - the operations behind the check exports (see checks.h).
-#include "core/checks.h"
+#include "identify/checks.h"
 
 #include <memory>
 
 #include "core/blocks.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/scanner.h"
+#include "identify/identify.h"
 
 namespace molva {
 namespace {
