@@ -11,9 +11,8 @@
 
 #include "core/container.h"
 #include "core/exif_tags.h"
-#include "core/scanner.h"
+#include "core/jpeg_tables.h"
 #include "core/tag_bits.h"
-#include "maker/kmeta.h"
 
 namespace molva {
 namespace {
@@ -149,6 +148,7 @@ void ReadStripValues(const Values& values, const Entry& e, uint32_t* out) {
 
 // What the entries of one IFD0 or IFD1 remember about its free area.
 struct FreeAreaStart {
+  const MakerReaders& readers;  // the walk of the area
   bool seen = false;
   uint32_t start = 0;
   // IFD0's free area length is kept as far as the area lies inside the
@@ -187,7 +187,8 @@ void ReadFreeOffsets(const Values& values, const Entry& e, IfdRecord& ifd, uint3
   SetBit(tags, ifd_tag::kFreeByteCounts);
   free_area.seen = true;
   free_area.start = e.value;
-  WalkFreeArea(values.tiff(), static_cast<uint32_t>(own), e.count, values.order(), tags, ifd.FreeArea);
+  free_area.readers.free_area(values.tiff(), static_cast<uint32_t>(own), e.count, values.order(), tags,
+                              ifd.FreeArea);
 }
 
 void ReadFreeByteCounts(const Values& values, const Entry& e, IfdRecord& ifd, uint32_t* tags,
@@ -199,7 +200,7 @@ void ReadFreeByteCounts(const Values& values, const Entry& e, IfdRecord& ifd, ui
   }
   ifd.FreeByteCounts = free_area.Length(values.tiff(), free_area.seen ? free_area.start : 0, e.value);
   if (free_area.seen)
-    WalkFreeArea(values.tiff(), free_area.start, e.value, values.order(), tags, ifd.FreeArea);
+    free_area.readers.free_area(values.tiff(), free_area.start, e.value, values.order(), tags, ifd.FreeArea);
 }
 
 void ReadMakerNote(const Values& values, const Entry& e, ExifIfdRecord& exif) {
@@ -336,8 +337,9 @@ void HandleInteropEntry(const Values& values, const Entry& e, InteropIfdRecord& 
 #undef MOLVA_READ_RelatedSoundFile
 #undef MOLVA_READ_IsoValues
 
-uint32_t ReadMainIfd(const Values& values, uint32_t offset, IfdRecord& ifd, uint32_t* tags, bool is_ifd0) {
-  FreeAreaStart free_area;
+uint32_t ReadMainIfd(const Values& values, const MakerReaders& readers, uint32_t offset, IfdRecord& ifd,
+                     uint32_t* tags, bool is_ifd0) {
+  FreeAreaStart free_area{readers};
   free_area.cut_to_data = is_ifd0;
   return ReadIfd(values, offset, [&](const Entry& e) { HandleIfdEntry(values, e, ifd, tags, free_area); });
 }
@@ -367,8 +369,8 @@ ResultCode TakeThumbnail(const Values& values, TiffScanState& scan, TiffRecord& 
 
 size_t ExifPrefixSize(const ByteView& data) { return data.Equals(0, "Exif", 4) ? 6 : 0; }
 
-ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanState& scan,
-                        TiffRecord& record) {
+ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, const MakerReaders& readers,
+                        TiffScanState& scan, TiffRecord& record) {
   size_t prefix = ExifPrefixSize(data);
   if (prefix != 0) std::memcpy(record.ExifIdentifier, "Exif", 4);
   ByteView tiff = data.From(prefix);
@@ -391,14 +393,14 @@ ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanSta
 
   Values values(tiff, order);
   IfdRecord& ifd0 = record.Ifd0;
-  ifd0.NextIfdOffset = ReadMainIfd(values, record.Ifd0Offset, ifd0, scan.Ifd0Tags, true);
+  ifd0.NextIfdOffset = ReadMainIfd(values, readers, record.Ifd0Offset, ifd0, scan.Ifd0Tags, true);
   if (ifd0.NextIfdOffset > offset_limit) ifd0.NextIfdOffset = 0;
   if (ifd0.ExifIfdPointer > offset_limit) ifd0.ExifIfdPointer = 0;
   if (ifd0.GPSInfoIfdPointer > offset_limit) ifd0.GPSInfoIfdPointer = 0;
 
   if (ifd0.NextIfdOffset != 0) {
     IfdRecord& ifd1 = record.Ifd1;
-    ifd1.NextIfdOffset = ReadMainIfd(values, ifd0.NextIfdOffset, ifd1, scan.Ifd1Tags, false);
+    ifd1.NextIfdOffset = ReadMainIfd(values, readers, ifd0.NextIfdOffset, ifd1, scan.Ifd1Tags, false);
     if (ifd1.NextIfdOffset > offset_limit) ifd1.NextIfdOffset = 0;  // never followed
     ResultCode r = TakeThumbnail(values, scan, record);
     if (r != XIF_OK) return r;

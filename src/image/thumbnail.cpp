@@ -6,9 +6,9 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
+#include "core/jpeg_tables.h"
 #include "core/loader.h"
 #include "core/records.h"
-#include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "identify/identify.h"
 #include "image/conversion.h"

@@ -1,5 +1,5 @@
 // avi_walk.cpp - the AVI walker (see avi.h).
-#include "core/scanner.h"
+#include "core/jpeg_tables.h"
 #include "media/avi.h"
 #include "media/riff_items.h"
 #include "platform/platform.h"

@@ -19,6 +19,7 @@
 #include "core/tag_fields.h"
 #include "identify/identify.h"
 #include "maker/maker_note.h"
+#include "maker/readers.h"
 #include "media/atoms.h"
 #include "media/riff_items.h"
 #include "write/dependent_image.h"
@@ -171,7 +172,7 @@ void CheckTrailer(const ByteView& image, const JpegParse& parse, uint64_t tiff_b
 ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
-  ResultCode result = ScanJpeg(image, parse->Scan, parse->Record);
+  ResultCode result = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
   if (result != XIF_OK) return result;
 
@@ -240,7 +241,7 @@ ResultCode ReportTiff(const ByteView& image, const IntendedEdit& edit, Sink& sin
   auto parse = std::make_unique<TiffSnapshot>();
   ClearForTiffParse(parse->Scan, parse->Record);
   const uint32_t size = static_cast<uint32_t>(std::min<size_t>(image.size(), UINT32_MAX));
-  ResultCode result = ReadTiffData(image, size, parse->Scan, parse->Record);
+  ResultCode result = ReadTiffData(image, size, kMakerReaders, parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
   if (result != XIF_OK) return result;
   TiffData d;
@@ -286,7 +287,7 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
   image.Sub(kest + kAtomHeader, kest_size - kAtomHeader, &payload);
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
-  ResultCode result = ScanKestContent(payload, parse->Scan, parse->Record);
+  ResultCode result = ScanKestContent(payload, kMakerReaders, parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
   if (result != XIF_OK) return result;
 

@@ -10,7 +10,7 @@
 
 #include "core/bytes.h"
 #include "core/records.h"
-#include "write/loss_report.h"
+#include "write/loss_items.h"
 
 namespace molva::loss {
 

@@ -10,6 +10,7 @@
 #include "core/ifd_reader.h"
 #include "core/records.h"
 #include "core/scanner.h"
+#include "maker/readers.h"
 #include "media/wave.h"
 #include "platform/platform.h"
 #include "support/export_calls.h"
@@ -143,7 +144,7 @@ ResultCode Rewrite(const std::vector<uint8_t>& image, std::vector<uint8_t>* out)
     case Container::kJpeg: {
       auto parse = std::make_unique<JpegParse>();
       ClearForJpegParse(parse->Scan, parse->Record);
-      result = ScanJpeg(view, parse->Scan, parse->Record);
+      result = ScanJpeg(view, kMakerReaders, parse->Scan, parse->Record);
       TiffRecord& tiff = parse->Record.Tiff;
       if (result == XIF_OK) {
         result = BuildExifBlock(&head, &head_size, kExifApp1Mode, parse->Scan.Tiff, tiff, tiff.ThumbnailBlock,
@@ -159,7 +160,7 @@ ResultCode Rewrite(const std::vector<uint8_t>& image, std::vector<uint8_t>* out)
     case Container::kTiff: {
       auto parse = std::make_unique<TiffSnapshot>();
       ClearForTiffParse(parse->Scan, parse->Record);
-      result = ReadTiffData(view, size, parse->Scan, parse->Record);
+      result = ReadTiffData(view, size, kMakerReaders, parse->Scan, parse->Record);
       TiffRecord& tiff = parse->Record;
       if (result == XIF_OK) result = GatherTiffStrips(view, tiff, &extra, &extra_size);
       if (result == XIF_OK) {

@@ -5,6 +5,7 @@
 #include "core/bytes.h"
 #include "core/ifd_reader.h"
 #include "core/scanner.h"
+#include "maker/readers.h"
 
 namespace molva::test {
 
@@ -13,7 +14,7 @@ ScannedJpeg::ScannedJpeg(const std::vector<uint8_t>& bytes,
     : parse_(std::make_unique<JpegParse>()) {
   ClearForJpegParse(parse_->Scan, parse_->Record);
   if (setup) setup(parse_->Scan, parse_->Record);
-  result_ = ScanJpeg(ByteView(bytes.data(), bytes.size()), parse_->Scan, parse_->Record);
+  result_ = ScanJpeg(ByteView(bytes.data(), bytes.size()), kMakerReaders, parse_->Scan, parse_->Record);
 }
 
 ScannedJpeg::~ScannedJpeg() { ReleaseRecord(parse_->Record); }
@@ -23,7 +24,8 @@ ReadTiff::ReadTiff(const std::vector<uint8_t>& bytes, int64_t offset_limit)
   ClearForTiffParse(snapshot_->Scan, snapshot_->Record);
   uint32_t limit =
       offset_limit < 0 ? static_cast<uint32_t>(bytes.size()) : static_cast<uint32_t>(offset_limit);
-  result_ = ReadTiffData(ByteView(bytes.data(), bytes.size()), limit, snapshot_->Scan, snapshot_->Record);
+  result_ = ReadTiffData(ByteView(bytes.data(), bytes.size()), limit, kMakerReaders, snapshot_->Scan,
+                         snapshot_->Record);
 }
 
 ReadTiff::~ReadTiff() { ReleaseRecord(snapshot_->Record); }
