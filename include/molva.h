@@ -439,7 +439,16 @@ MOLVA_API ResultCode MOLVA_CALL WriteXIFFileFromDIB(const char* file_name, Image
                                                     WriteOptions* options, ProgressRecord* progress);
 MOLVA_API ResultCode MOLVA_CALL WriteXIFMemFromDIB(MemBlock* out_block, uint32_t* out_size, ImageDesc* desc,
                                                    WriteOptions* options, ProgressRecord* progress);
-/* Whole-file operations. */
+/* Whole-file operations. Every file they write goes through a temporary
+ * file in the target's folder that takes the target's name only after a
+ * complete write; files loaded for copying and combining, and so the
+ * copies, are padded with 0x1A bytes to a multiple of 1024.
+ * ExtractXIFFromMem0: the first size bytes of a format-3 image to the
+ * named file (replacing one that exists). CreateMemFromXIF0: a file loaded
+ * padded (a format-3 file with its segments in the standard order).
+ * CreateXIFFromJPG*: a plain 640 x 480 JPEG made an Exif file of format
+ * type 3 (template_snapshot: a record snapshot, or 0); the file form writes
+ * over the source when target_name is null. */
 MOLVA_API ResultCode MOLVA_CALL ExtractXIFFromMem0(MemBlock block, uint32_t size, const char* target_name);
 MOLVA_API ResultCode MOLVA_CALL CreateMemFromXIF0(const char* file_name, MemBlock* out_block,
                                                   uint32_t* out_size);
@@ -471,6 +480,7 @@ MOLVA_API ResultCode MOLVA_CALL ChangeSegOrder(MemBlock* block, uint32_t size);
  * drives: there "C:" becomes "C:/", the folder named "C:" in the current
  * folder. */
 MOLVA_API ResultCode MOLVA_CALL GetXIFFileName(const char* folder, char* name);
+/* A format-3 file copied under another name, padded. */
 MOLVA_API ResultCode MOLVA_CALL CopyXIFFile(const char* source_name, const char* target_name,
                                             uint16_t* warnings);
 MOLVA_API ResultCode MOLVA_CALL MemToFile(MemBlock block, uint32_t count, const char* file_name);
@@ -486,7 +496,15 @@ MOLVA_API ResultCode MOLVA_CALL CheckXIFLoadableMem(MemBlock block, uint32_t siz
 /* WAVE information. */
 MOLVA_API ResultCode MOLVA_CALL GetXIFWavFileInfo(const char* file_name, WavInfo* info);
 MOLVA_API ResultCode MOLVA_CALL GetXIFWavMemInfo(MemBlock block, uint32_t size, WavInfo* info);
-/* Whole-file operations; names are 13-byte buffers. */
+/* Whole-file operations; names are 13-byte buffers. Files written under
+ * new DCF names never replace an existing file, and when the second file
+ * of a pair (a picture and its sound) cannot be written the first is
+ * removed again: a failed call leaves the target folder as it was.
+ * ExtractXIFFromMem: a block saved under the next free names of its format
+ * type (a combined file as a picture and a sound). CreateMemFromXIF: a
+ * picture and a sound of one folder joined into a combined file (one of
+ * them alone: that file, padded). ExtractKxWMemFromMem: the two parts of a
+ * combined file. */
 MOLVA_API ResultCode MOLVA_CALL ExtractXIFFromMem(MemBlock block, uint32_t size, const char* directory,
                                                   char* image_name, char* sound_name);
 MOLVA_API ResultCode MOLVA_CALL CreateMemFromXIF(const char* directory, const char* image_name,
@@ -508,6 +526,9 @@ MOLVA_API ResultCode MOLVA_CALL ChangeThumbnailDIBFromMem(uint16_t format_type, 
 /* Format type 4 to 3 (mode 48). flag: 1 when the thumbnail was removed. */
 MOLVA_API ResultCode MOLVA_CALL ModifyXIFMem(uint32_t mode, MemBlock source, uint32_t source_size,
                                              uint16_t* flag, MemBlock* out_block, uint32_t* out_size);
+/* A picture, a sound, or a format-4 picture and its sound copied from one
+ * folder into a DCF folder under the next free names (a pair records each
+ * other's new name); same guarantees as ExtractXIFFromMem. */
 MOLVA_API ResultCode MOLVA_CALL CopyXIFFileEx(const char* source_directory, const char* source_image,
                                               const char* source_sound, const char* target_directory,
                                               char* image_name, char* sound_name, uint32_t* warnings);

@@ -1,7 +1,9 @@
 # packages: build interop bench
-# The micro-benchmarks build and each runs briefly, and the comparison with
-# the other readers runs once on a tiny corpus (smoke runs: the figures are
-# not judged here; bench/compare without --quick makes the real table).
+# The micro-benchmarks build and each runs briefly, the comparison with the
+# other readers runs once on a tiny corpus, and the codec comparison with
+# djpeg and cjpeg once on a small picture (smoke runs: the figures are not
+# judged here; bench/compare and bench/codec_compare without --quick make
+# the real tables).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build="$MOLVA_BUILD_ROOT/bench"
@@ -12,4 +14,6 @@ trap 'rm -rf "$work"' EXIT
 molva_configure "$build" Release -DMOLVA_BUILD_BENCH=ON -DMOLVA_BUILD_TESTS=OFF
 python3 "$MOLVA_SRC/bench/compare" --quick --build "$build" --jobs "$MOLVA_JOBS" --work "$work/compare" \
   --out "$build/compare-quick.md"
+python3 "$MOLVA_SRC/bench/codec_compare" --quick --build "$build" --jobs "$MOLVA_JOBS" --work "$work/codec" \
+  --out "$build/codec-compare-quick.md"
 "$build/bin/molva_bench" --benchmark_min_time=0.01

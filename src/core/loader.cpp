@@ -265,9 +265,9 @@ ResultCode LoadAll(const char* name, bool skeleton, MemBlock* out_block, uint32_
   return LoadAllFrom(file.get(), skeleton, out_block, out_size);
 }
 
-// Writes the block to the edit's temporary file and puts that in the
-// target's place; the edit is closed on every path.
-ResultCode WriteReplacement(platform::EditFile& edit, MemBlock block) {
+// Writes the first `bytes` bytes of the block to the edit's temporary file
+// and puts that in the target's place; the edit is closed on every path.
+ResultCode WriteReplacement(platform::EditFile& edit, MemBlock block, uint32_t bytes) {
   struct Closer {
     platform::EditFile& edit;
     ~Closer() { platform::EditClose(&edit); }
@@ -276,7 +276,6 @@ ResultCode WriteReplacement(platform::EditFile& edit, MemBlock block) {
   {
     LockedBlock locked(block);
     if (!locked.ok()) return XIF_ERR_MEMORY;
-    const uint32_t bytes = platform::MemSize(block);
     uint32_t done = 0;
     if (!locked.WriteTo(edit.temp, 0, bytes, &done) || done != bytes) return WriteFailure();
   }
@@ -456,7 +455,28 @@ ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size)
     platform::EditClose(&edit);
     return r;
   }
-  return WriteReplacement(edit, block);
+  return WriteReplacement(edit, block, platform::MemSize(block));
+}
+
+ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, ExistingFile existing) {
+  t_failure.clear();
+  if (NamesNoFile(name)) return XIF_ERR_CREATE;
+  if (count > platform::MemSize(block)) return XIF_ERR_PARAM;
+  platform::EditFile edit;
+  if (!platform::EditOpen(name, false, EditLockWaitMs(), &edit)) {
+    const ResultCode r = OpenFailure(XIF_ERR_CREATE);
+    platform::EditClose(&edit);
+    return r;
+  }
+  if (existing == ExistingFile::kKeep) {
+    if (edit.file != kInvalidFile) {
+      platform::EditClose(&edit);
+      t_failure = "a file of that name exists";
+      return XIF_ERR_CREATE;
+    }
+    edit.replace_existing = false;
+  }
+  return WriteReplacement(edit, block, count);
 }
 
 ResultCode FindStaleTempFiles(const char* folder, std::vector<std::string>* names) {
@@ -495,7 +515,7 @@ ResultCode FileEdit::Load(const char* name, LoadedFile* file) {
 ResultCode FileEdit::Replace(MemBlock block) {
   t_failure.clear();
   if (edit_.file == platform::kInvalidFile) return XIF_ERR_CREATE;  // nothing was loaded
-  return WriteReplacement(edit_, block);
+  return WriteReplacement(edit_, block, platform::MemSize(block));
 }
 
 uint32_t FileEdit::LinkCount() const {

@@ -85,6 +85,20 @@ ResultCode CheckTruncation(const ByteView& image);
 // existing regular file is overwritten, anything else refused with 3).
 ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name);
 
+// What a write does when a file of the target's name exists.
+enum class ExistingFile {
+  kReplace,  // the new file takes its place, as ReplaceFileFromBlock
+  kKeep,     // it stays, and the write fails with 3
+};
+
+// Writes the first count bytes of the block to the named file as
+// ReplaceFileFromBlock writes the whole block (temporary file, flush,
+// rename: the target is never missing or half-written, and a failed write
+// leaves nothing behind). With kKeep the file must be new: a file of that
+// name, found before the write or appearing before the rename, is never
+// replaced (3). Also 21 when count exceeds the block.
+ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, ExistingFile existing);
+
 // Replaces the named file by the block through a temporary file in the
 // target's folder: the target is never missing or half-written. A symbolic
 // link is followed and stays; the new file keeps the owner, group,

@@ -45,9 +45,10 @@ using FileHandle = intptr_t;
 inline constexpr FileHandle kInvalidFile = -1;
 
 // Win32 error numbers that the callers tell apart (LastError).
-inline constexpr uint32_t kErrorLocked = 33;     // ERROR_LOCK_VIOLATION: another edit holds the file
-inline constexpr uint32_t kErrorDiskFull = 112;  // ERROR_DISK_FULL
-inline constexpr uint32_t kErrorNotAFile = 222;  // ERROR_BAD_FILE_TYPE: not a regular file
+inline constexpr uint32_t kErrorLocked = 33;      // ERROR_LOCK_VIOLATION: another edit holds the file
+inline constexpr uint32_t kErrorFileExists = 80;  // ERROR_FILE_EXISTS
+inline constexpr uint32_t kErrorDiskFull = 112;   // ERROR_DISK_FULL
+inline constexpr uint32_t kErrorNotAFile = 222;   // ERROR_BAD_FILE_TYPE: not a regular file
 
 // CreateFileA(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING); not a regular
 // file: kErrorNotAFile. POSIX: opened without blocking, so that a FIFO
@@ -111,6 +112,7 @@ struct EditFile {
   std::string target;              // the target, links followed (POSIX: its name in the folder)
   std::string temp_name;           // the temporary file's name while it has one
   int pending = -1;                // POSIX: its slot in the table RemovePendingTempFiles empties
+  bool replace_existing = true;    // false: a new file that must not take the place of one (EditCommit)
 };
 // CreateFileA(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
 // OPEN_EXISTING) and LockFileEx: opens the named file (a symbolic link is
@@ -134,8 +136,11 @@ bool EditCreateTemp(EditFile* edit);
 // extended attributes (ACLs among them) and its permission bits; a new
 // target gets the usual permission bits. The target must still be the file
 // that EditOpen opened, a regular file (else kErrorLocked). Windows: the
-// edit lock ends just before the rename. False on failure: the target
-// keeps its old content (call EditClose to discard the temporary file).
+// edit lock ends just before the rename. With replace_existing false (a
+// new file, which EditOpen found no file for), a file that has taken the
+// target's name meanwhile is never replaced: the rename fails
+// (kErrorFileExists). False on failure: the target keeps its old content
+// (call EditClose to discard the temporary file).
 bool EditCommit(EditFile* edit);
 // Discards the temporary file (unless committed), lets the lock go and
 // closes everything; an EditFile that was never opened is left as it is.

@@ -158,6 +158,30 @@ TEST(Files, StaleTempFiles) {
   EXPECT_FALSE(FindStaleTempFiles(dir.File("missing").c_str(), 60, &names));
 }
 
+// A new file that must not take the place of one: a file that takes the
+// name between the open and the commit stays, and the commit fails.
+TEST_F(Replace, NewFileNeverReplacesOneThatAppeared) {
+  const std::string fresh = dir_.File("KIMG0001.JPG");
+  ASSERT_TRUE(EditOpen(fresh.c_str(), false, 0, &edit_));
+  ASSERT_EQ(edit_.file, kInvalidFile);
+  edit_.replace_existing = false;
+  WriteTemp("new");
+  test::WriteFile(fresh, {'o', 't', 'h', 'e', 'r'});
+  EXPECT_FALSE(EditCommit(&edit_));
+  EXPECT_EQ(LastError(), kErrorFileExists);
+  EditClose(&edit_);
+  EXPECT_EQ(test::ReadFile(fresh), (std::vector<uint8_t>{'o', 't', 'h', 'e', 'r'}));
+  EXPECT_EQ(dir_.List(), (std::vector<std::string>{"KIMG0001.JPG", "target.jpg"}));
+
+  const std::string free_name = dir_.File("KIMG0002.JPG");
+  ASSERT_TRUE(EditOpen(free_name.c_str(), false, 0, &edit_));
+  edit_.replace_existing = false;
+  WriteTemp("made");
+  ASSERT_TRUE(EditCommit(&edit_));
+  EditClose(&edit_);
+  EXPECT_EQ(test::ReadFile(free_name), (std::vector<uint8_t>{'m', 'a', 'd', 'e'}));
+}
+
 TEST(Files, DiskFullIsToldApart) {
   TempDir dir;
   FileHandle f = FileCreateAlways(dir.File("f").c_str());

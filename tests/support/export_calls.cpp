@@ -685,6 +685,50 @@ CallOutcome ModifyToFormat3(MemBlock* block, uint32_t* size, const CallArgs& arg
   return o;
 }
 
+// The two parts of a combined file; `returned` holds the image's bytes and
+// then the sound's.
+CallOutcome SplitCombined(MemBlock* block, uint32_t* size, const CallArgs&) {
+  MemBlock image, sound;
+  uint32_t image_size, sound_size;
+  Poison(image);
+  Poison(image_size);
+  Poison(sound);
+  Poison(sound_size);
+  CallOutcome o;
+  o.result = ExtractKxWMemFromMem(*block, *size, &image, &image_size, &sound, &sound_size);
+  AfterExport();
+  PutBlock(o, image, image_size);
+  std::vector<uint8_t> image_bytes = std::move(o.returned);
+  PutBlock(o, sound, sound_size);
+  image_bytes.insert(image_bytes.end(), o.returned.begin(), o.returned.end());
+  o.returned = std::move(image_bytes);
+  return o;
+}
+
+CallOutcome CreateExifFromJpeg(MemBlock* block, uint32_t* size, const CallArgs&) {
+  MemBlock out;
+  uint32_t out_size;
+  Poison(out);
+  Poison(out_size);
+  CallOutcome o;
+  o.result = CreateXIFFromJPGMem(*block, *size, 0, &out, &out_size);
+  AfterExport();
+  PutBlock(o, out, out_size);
+  return o;
+}
+
+CallOutcome LoadPaddedFile(const char* name, const CallArgs&) {
+  MemBlock block;
+  uint32_t size;
+  Poison(block);
+  Poison(size);
+  CallOutcome o;
+  o.result = CreateMemFromXIF0(name, &block, &size);
+  AfterExport();
+  PutBlock(o, block, size);
+  return o;
+}
+
 }  // namespace
 
 CallArgs CallArgs::FromBytes(const uint8_t* bytes, size_t size) {
@@ -766,6 +810,8 @@ const std::vector<MemExport>& MemExports() {
       {"GetXIFKMetaRelationMemEX", Form::kRead, false, &KMetaRelationMem<GetXIFKMetaRelationMemEX>, nullptr},
       {"ChangeSegOrder", Form::kEdit, false, &SegmentOrder, nullptr},
       {"ModifyXIFMem", Form::kRead, false, &ModifyToFormat3, nullptr},
+      {"ExtractKxWMemFromMem", Form::kRead, false, &SplitCombined, nullptr},
+      {"CreateXIFFromJPGMem", Form::kRead, false, &CreateExifFromJpeg, nullptr},
   };
   return table;
 }
@@ -781,6 +827,7 @@ const std::vector<FileExport>& FileExports() {
       {"GetXIFWavFileInfo", false, true, &RecordFile<WavInfo, GetXIFWavFileInfo>},
       {"GetAVIFileInfo", false, true, &RecordFile<AviInfo, GetAVIFileInfo>},
       {"CreateMemFromFile", false, false, &LoadFile},
+      {"CreateMemFromXIF0", false, false, &LoadPaddedFile},
       {"GetXIFDateTimeFile", false, true, &RecordFile<DateTimeDesc, GetXIFDateTimeFile>},
       {"GetXIFMemoFile", false, false, &MemoFile},
       {"PutXIFDateTimeFile", true, false, &EditFile<PutXIFDateTimeFile, DateOf>},

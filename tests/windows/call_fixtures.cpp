@@ -272,6 +272,43 @@ void WriteAll(const fs::path& root) {
 
   WriteCodecFixtures(root / "codec");
 
+  // Files of the whole-file operations: pictures and sounds to copy and
+  // combine (format 3, a format-4 pair, a format-7 pair), a plain JPEG to
+  // make an Exif file of, combined files to split, and the folders the
+  // copies go into.
+  fs::path ops = root / "ops";
+  CameraJpeg dcf7;
+  dcf7.model = "QX-7";
+  Put(ops, "src/F3.JPG", CameraJpeg::Format3().Build());
+  Put(ops, "src/P4.JPG", CameraJpeg::Format4().Build());
+  const Bytes exif4 = riff::List("exif", Join({riff::TextItems({{"ever", "0100"},
+                                                                {"etim", "09:05:02"},
+                                                                {"ecor", "KESTO"},
+                                                                {"emdl", "QX-7"},
+                                                                {"emnt", "Ll2;Ld2;Md4920:"}}),
+                                               riff::CommentItem("eucm", "ASCII", "memo text"),
+                                               riff::TextItems({{"erel", "KIMG0001.JPG"}})}));
+  const Bytes wave4 = riff::File("WAVE", Join({riff::WaveFmtExtended(riff::kMuLaw8k, 0), riff::WaveFact(64),
+                                               riff::CameraInfoList(), exif4, riff::WaveData(64)}));
+  Put(ops, "src/S4.WAV", wave4.data());
+  Put(ops, "src/P7.JPG", dcf7.Build());
+  Put(ops, "src/S7.WAV", riff::CameraWave(301).data());
+  CameraJpeg plain;
+  plain.exif = false;
+  Put(ops, "src/plain.jpg", plain.Build());
+  Put(ops, "out/plain.jpg", plain.Build());
+  const Bytes both7 =
+      combined::File(combined::PadTo1024(AsBytes(dcf7.Build())), combined::PadTo1024(riff::CameraWave(301)));
+  Put(ops, "src/both7.kxw", both7.data());
+  Put(ops, "src/both4.kxw",
+      combined::File(combined::PadTo1024(AsBytes(CameraJpeg::Format4().Build())), combined::PadTo1024(wave4))
+          .data());
+  Bytes tilde = both7;
+  tilde.data()[100] = '-';
+  Put(ops, "src/tilde.kxw", tilde.data());
+  for (const char* folder : {"save", "copy"}) fs::create_directories(ops / folder);
+  Files(ops / "numbered", {"KIMG0041.JPG", "KIM00007.WAV"});
+
   // Pictures of every kind the DIB readers take, and thumbnail bytes.
   fs::path dib = root / "dib";
   CameraJpeg picture;

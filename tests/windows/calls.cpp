@@ -527,6 +527,69 @@ void KMetaChunks(Transcript& t, decltype(&::GetXIFKMetaRelationInfo) fn, uint16_
   t.U32("chunks", chunks);
 }
 
+// The whole-file operations: blocks handed out, names written into guarded
+// buffers.
+void PaddedLoad(Transcript& t, decltype(&::CreateMemFromXIF0) fn, const char* name) {
+  MemBlock block = 7;
+  uint32_t size = 7;
+  t.Result(fn(name, &block, &size));
+  t.Block("image", block, size);
+}
+
+void Combine(Transcript& t, decltype(&::CreateMemFromXIF) fn, const char* folder, const char* image,
+             const char* sound) {
+  MemBlock block = 7;
+  uint32_t size = 7;
+  t.Result(fn(folder, image, sound, &block, &size));
+  t.Block("combined", block, size);
+}
+
+void Split(Transcript& t, decltype(&::ExtractKxWMemFromMem) fn, const char* fixture) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  MemBlock image = 7, sound = 7;
+  uint32_t image_size = 7, sound_size = 7;
+  t.Result(fn(block, size, &image, &image_size, &sound, &sound_size));
+  t.Block("image", image, image_size);
+  t.Block("sound", sound, sound_size);
+  if (block != 0) host::Free(block);
+}
+
+void SaveUnderNames(Transcript& t, decltype(&::ExtractXIFFromMem) fn, const char* fixture,
+                    const char* folder) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  char image[kNameBuffer], sound[kNameBuffer];
+  std::memset(image, Transcript::kGuard, sizeof image);
+  std::memset(sound, Transcript::kGuard, sizeof sound);
+  t.Result(fn(block, size, folder, image, sound));
+  t.Text("image", image, kNameCapacity, sizeof image);
+  t.Text("sound", sound, kNameCapacity, sizeof sound);
+  if (block != 0) host::Free(block);
+}
+
+void CopyEx(Transcript& t, decltype(&::CopyXIFFileEx) fn, const char* image_name, const char* sound_name,
+            const char* folder) {
+  char image[kNameBuffer], sound[kNameBuffer];
+  std::memset(image, Transcript::kGuard, sizeof image);
+  std::memset(sound, Transcript::kGuard, sizeof sound);
+  uint32_t warnings = 99;
+  t.Result(fn("ops\\src", image_name, sound_name, folder, image, sound, &warnings));
+  t.Text("image", image, kNameCapacity, sizeof image);
+  t.Text("sound", sound, kNameCapacity, sizeof sound);
+  t.U32("warnings", warnings);
+}
+
+void MakeExif(Transcript& t, decltype(&::CreateXIFFromJPGMem) fn, const char* fixture) {
+  uint32_t size = 0;
+  MemBlock block = t.BlockOf(fixture, &size);
+  MemBlock out = 7;
+  uint32_t out_size = 7;
+  t.Result(fn(block, size, 0, &out, &out_size));
+  t.Block("image", out, out_size);
+  if (block != 0) host::Free(block);
+}
+
 // The DIB readers: the result, the format type, the ImageDesc's fields
 // and hashes of the DIB and the snapshot (both freed).
 void Picture(Transcript& t, ResultCode result, uint16_t type, ImageDesc& d) {
@@ -909,6 +972,49 @@ const Row kRows[] = {
     ROW(GetXIFKMetaRelationInfo, "second relation", KMetaChunks(t, fn, 8, 2)),
     ROW(GetXIFKMetaRelationInfo, "beyond the table", KMetaChunks(t, fn, 8, 3)),
     ROW(GetXIFKMetaRelationInfo, "relation 0", KMetaChunks(t, fn, 8, 0)),
+
+    // Whole-file operations; the files they write stay for the comparison.
+    ROW(CreateMemFromXIF0, "format-3 JPEG", PaddedLoad(t, fn, "ops\\src\\F3.JPG")),
+    ROW(CreateMemFromXIF0, "WAVE", PaddedLoad(t, fn, "ops/src/S7.WAV")),
+    ROW(CreateMemFromXIF0, "missing file", PaddedLoad(t, fn, "ops\\src\\none.jpg")),
+    ROW(CopyXIFFile, "format-3 JPEG", uint16_t w = 99;
+        t.Result(fn("ops\\src\\F3.JPG", "ops\\out\\copy3.jpg", &w)); t.U32("warnings", w)),
+    ROW(CopyXIFFile, "format-7 JPEG", uint16_t w = 99;
+        t.Result(fn("ops\\src\\P7.JPG", "ops\\out\\copy7.jpg", &w)); t.U32("warnings", w)),
+    ROW(CopyXIFFile, "null target", uint16_t w = 99; t.Result(fn("ops\\src\\F3.JPG", nullptr, &w));
+        t.U32("warnings", w)),
+    ROW(ExtractXIFFromMem0, "format-3 block", uint32_t n = 0; MemBlock b = t.BlockOf("ops/src/F3.JPG", &n);
+        t.Result(fn(b, n, "ops\\out\\extract3.jpg")); host::Free(b)),
+    ROW(ExtractXIFFromMem0, "format-7 block", uint32_t n = 0; MemBlock b = t.BlockOf("ops/src/P7.JPG", &n);
+        t.Result(fn(b, n, "ops\\out\\extract7.jpg")); host::Free(b)),
+    ROW(ExtractXIFFromMem, "format-7 picture", SaveUnderNames(t, fn, "ops/src/P7.JPG", "ops\\numbered")),
+    ROW(ExtractXIFFromMem, "format-7 combined file", SaveUnderNames(t, fn, "ops/src/both7.kxw", "ops\\save")),
+    ROW(ExtractXIFFromMem, "format-4 combined file",
+        SaveUnderNames(t, fn, "ops/src/both4.kxw", "ops\\save\\")),
+    ROW(ExtractXIFFromMem, "format-4 sound", SaveUnderNames(t, fn, "ops/src/S4.WAV", "ops/numbered")),
+    ROW(ExtractXIFFromMem, "header with a tilde replaced",
+        SaveUnderNames(t, fn, "ops/src/tilde.kxw", "ops\\save")),
+    ROW(ExtractXIFFromMem, "missing folder", SaveUnderNames(t, fn, "ops/src/P7.JPG", "ops\\none")),
+    ROW(CreateMemFromXIF, "format-7 pair", Combine(t, fn, "ops\\src", "P7.JPG", "S7.WAV")),
+    ROW(CreateMemFromXIF, "format-4 pair, folder with a separator",
+        Combine(t, fn, "ops/src/", "P4.JPG", "S4.WAV")),
+    ROW(CreateMemFromXIF, "picture alone", Combine(t, fn, "ops\\src", "P7.JPG", nullptr)),
+    ROW(CreateMemFromXIF, "format-4 picture, format-7 sound", Combine(t, fn, "ops\\src", "P4.JPG", "S7.WAV")),
+    ROW(CreateMemFromXIF, "neither", Combine(t, fn, "ops\\src", nullptr, nullptr)),
+    ROW(ExtractKxWMemFromMem, "format-7 combined file", Split(t, fn, "ops/src/both7.kxw")),
+    ROW(ExtractKxWMemFromMem, "format-4 combined file", Split(t, fn, "ops/src/both4.kxw")),
+    ROW(ExtractKxWMemFromMem, "header with a tilde replaced", Split(t, fn, "ops/src/tilde.kxw")),
+    ROW(ExtractKxWMemFromMem, "plain JPEG", Split(t, fn, "plain.jpg")),
+    ROW(CopyXIFFileEx, "format-4 pair", CopyEx(t, fn, "P4.JPG", "S4.WAV", "ops\\copy")),
+    ROW(CopyXIFFileEx, "format-7 sound", CopyEx(t, fn, nullptr, "S7.WAV", "ops\\copy")),
+    ROW(CopyXIFFileEx, "format-3 picture", CopyEx(t, fn, "F3.JPG", nullptr, "ops\\copy")),
+    ROW(CopyXIFFileEx, "format-7 picture alone", CopyEx(t, fn, "P7.JPG", nullptr, "ops\\copy")),
+    ROW(CopyXIFFileEx, "format-7 picture with a sound", CopyEx(t, fn, "P7.JPG", "S7.WAV", "ops\\copy")),
+    ROW(CreateXIFFromJPGMem, "plain JPEG", MakeExif(t, fn, "ops/src/plain.jpg")),
+    ROW(CreateXIFFromJPGMem, "Exif JPEG", MakeExif(t, fn, "ops/src/F3.JPG")),
+    ROW(CreateXIFFromJPGFile, "to a new file", t.Result(fn("ops\\src\\plain.jpg", "ops\\out\\made.jpg", 0))),
+    ROW(CreateXIFFromJPGFile, "over its source", t.Result(fn("ops\\out\\plain.jpg", nullptr, 0))),
+    ROW(CreateXIFFromJPGFile, "again: now an Exif file", t.Result(fn("ops\\out\\plain.jpg", nullptr, 0))),
 
     // Pictures and thumbnails to DIBs.
     ROW(ReadXIFMemToDIB, "JPEG, full size", ReadPicture(t, fn, "dib/pic.jpg", 8, 8)),

@@ -241,6 +241,16 @@ void QuantTablesForQuality(uint16_t quality, uint16_t luma[64], uint16_t chroma[
 uint64_t QuantScaleQ24ForQuality(uint16_t quality);
 double QuantScaleForQuality(uint16_t quality);
 
+// For the benchmarks: the same decoder and encoder with libjpeg-turbo
+// converting between YCbCr and the blue, green, red bytes of a DIB itself
+// (its SIMD colour conversion): the decoder's rows, and the rows the
+// encoder's callback gives, are then BGR. Timed against the YCbCr paths,
+// they show what libjpeg-turbo's conversion costs next to YccToBgrRow and
+// BgrToYccRow. Grey-scale streams are refused.
+uint32_t JpegDecodeSetupLibjpegBgr(JpegDecoder* decoder, const DecodeParams* params);
+uint32_t JpegEncodeOpenLibjpegBgr(const EncodeParams* params, const EncodeImageDesc* image, JpegRowFn row,
+                                  const uint32_t* bytes_per_row, JpegEncoder** encoder);
+
 // ---------------------------------------------------------------------------
 // MMR (CCITT T.6) decoder over libtiff's Group 4 codec. Output: packed 1-bit
 // rows of ceil(output width / 8) bytes, top row first, set bit = black; the

@@ -3,7 +3,14 @@
 //
 // The coefficients are in 16-bit fixed point with rounding; the loops hold
 // only integer arithmetic on one pixel at a time, with no table look-ups,
-// so the compiler vectorises them (this file is built with -O3).
+// so the compiler vectorises them (this file is built with -O3). Their
+// three-byte pixels need byte shuffles that the x86-64 baseline (SSE2)
+// lacks, so on x86-64 ELF systems each loop is also built for SSE4.1 and
+// AVX2 and the best one for the processor is chosen when the library is
+// loaded (GCC and clang function clones); the results are the same bytes
+// on every path, being integer arithmetic. The index is a size_t so that
+// the compiler sees plain strided access (a 32-bit index could wrap).
+#include <cstddef>
 #include <new>
 
 #include "image/codec/codec.h"
@@ -24,11 +31,17 @@ bool IsKind(const ColorDesc* desc, uint16_t kind) {
 
 }  // namespace
 
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define MOLVA_PIXEL_LOOP __attribute__((target_clones("avx2", "sse4.1", "default")))
+#else
+#define MOLVA_PIXEL_LOOP
+#endif
+
 ColorDesc YccColorDesc() { return ColorDesc{20, kColorYcc, {0, 255, 128, 255, 128, 255}, {}}; }
 ColorDesc BgrColorDesc() { return ColorDesc{20, kColorBgr, {0, 255, 0, 255, 0, 255}, {}}; }
 
-void YccToBgrRow(uint8_t* __restrict bgr, const uint8_t* __restrict ycc, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x) {
+MOLVA_PIXEL_LOOP void YccToBgrRow(uint8_t* __restrict bgr, const uint8_t* __restrict ycc, uint32_t width) {
+  for (size_t x = 0; x < width; ++x) {
     int32_t y = ycc[3 * x];
     int32_t cb = ycc[3 * x + 1] - 128;
     int32_t cr = ycc[3 * x + 2] - 128;
@@ -39,8 +52,8 @@ void YccToBgrRow(uint8_t* __restrict bgr, const uint8_t* __restrict ycc, uint32_
   }
 }
 
-void BgrToYccRow(uint8_t* __restrict ycc, const uint8_t* __restrict bgr, uint32_t width) {
-  for (uint32_t x = 0; x < width; ++x) {
+MOLVA_PIXEL_LOOP void BgrToYccRow(uint8_t* __restrict ycc, const uint8_t* __restrict bgr, uint32_t width) {
+  for (size_t x = 0; x < width; ++x) {
     int32_t b = bgr[3 * x];
     int32_t g = bgr[3 * x + 1];
     int32_t r = bgr[3 * x + 2];

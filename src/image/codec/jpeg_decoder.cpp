@@ -22,6 +22,7 @@ struct JpegDecoder {
   bool created = false;
   bool started = false;
   uint32_t grey = 0;          // 1 for a one-component stream
+  bool libjpeg_bgr = false;   // rows in libjpeg's own BGR conversion
   uint32_t across = 1;        // pixels averaged across after DCT scaling
   uint32_t down = 1;          // rows averaged down after DCT scaling
   uint32_t scaled_width = 0;  // libjpeg's output width
@@ -138,8 +139,10 @@ uint32_t JpegDecodeOpen(JpegReadFn read, void* state, JpegInfo* info, JpegDecode
   return kOk;
 }
 
-uint32_t JpegDecodeSetup(JpegDecoder* d, const DecodeParams* params, uint32_t reserved) {
-  if (d == nullptr || params == nullptr || reserved != 0 || d->started) return kFailed;
+namespace {
+
+uint32_t Setup(JpegDecoder* d, const DecodeParams* params, bool libjpeg_bgr) {
+  if (d == nullptr || params == nullptr || d->started) return kFailed;
   uint32_t h = params->horizontal_scale == 0 ? 8 : params->horizontal_scale;
   uint32_t v = params->vertical_scale == 0 ? 8 : params->vertical_scale;
   if (h > 8 || v > 8) return kFailed;
@@ -148,11 +151,13 @@ uint32_t JpegDecodeSetup(JpegDecoder* d, const DecodeParams* params, uint32_t re
   d->across = scale / h;
   d->down = scale / v;
   d->grey = d->cinfo.jpeg_color_space == JCS_GRAYSCALE ? 1 : 0;
+  if (libjpeg_bgr && d->grey) return kFailed;
+  d->libjpeg_bgr = libjpeg_bgr;
   bool ok = JpegGuarded(&d->errors, [&] {
     d->cinfo.scale_num = scale;
     d->cinfo.scale_denom = 8;
     d->cinfo.dct_method = JDCT_ISLOW;
-    d->cinfo.out_color_space = d->grey ? JCS_GRAYSCALE : JCS_YCbCr;
+    d->cinfo.out_color_space = libjpeg_bgr ? JCS_EXT_BGR : (d->grey ? JCS_GRAYSCALE : JCS_YCbCr);
     d->cinfo.buffered_image = FALSE;
     jpeg_start_decompress(&d->cinfo);
   });
@@ -166,6 +171,16 @@ uint32_t JpegDecodeSetup(JpegDecoder* d, const DecodeParams* params, uint32_t re
   d->line = new (std::nothrow) uint8_t[static_cast<size_t>(d->scaled_width) * 3];
   d->sums = new (std::nothrow) uint16_t[static_cast<size_t>(width) * 3];
   return d->line != nullptr && d->sums != nullptr ? kOk : kFailed;
+}
+
+}  // namespace
+
+uint32_t JpegDecodeSetup(JpegDecoder* d, const DecodeParams* params, uint32_t reserved) {
+  return reserved == 0 ? Setup(d, params, false) : kFailed;
+}
+
+uint32_t JpegDecodeSetupLibjpegBgr(JpegDecoder* d, const DecodeParams* params) {
+  return Setup(d, params, true);
 }
 
 uint32_t JpegDecodeGetOutput(JpegDecoder* d, JpegOutput* output) {

@@ -8,6 +8,14 @@
 // 8 (one row of 8 x 8 blocks) at a time, only when the queue holds less
 // than the caller asked for, so the queue stays near the size of one such
 // group.
+//
+// YCbCr rows go in as libjpeg's raw (downsampled) data: one pass here
+// splits each row into its three planes and averages the chroma of pixel
+// pairs, with exactly the edge padding and rounding of libjpeg's own
+// preprocessing (the last pixel repeated out to whole blocks, the last row
+// repeated down to the group of 8, the pairs' rounding alternating 0, 1,
+// 0, 1 along the row), so the stream is the one libjpeg makes from the
+// interleaved rows, without its slower generic copy into planes.
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -34,6 +42,13 @@ struct JpegEncoder {
   uint32_t width = 0;
   uint32_t height = 0;
   uint8_t* rows = nullptr;  // kRowsPerFeed rows of width x 3 bytes
+  bool raw = false;         // YCbCr rows fed as libjpeg's raw data
+  // The planes of one group of rows (raw data): luminance and the two
+  // chroma planes, each kRowsPerFeed rows of its padded width; then two
+  // rows of the chroma at full width, on the way.
+  uint8_t* planes = nullptr;
+  uint32_t luma_columns = 0;
+  uint32_t chroma_columns = 0;
   // The pending queue: bytes [read, size) of pending are still to go out.
   uint8_t* pending = nullptr;
   size_t pending_size = 0;
@@ -44,6 +59,7 @@ struct JpegEncoder {
   ~JpegEncoder() {
     if (created) jpeg_destroy_compress(&cinfo);
     delete[] rows;
+    delete[] planes;
     std::free(pending);
   }
 };
@@ -104,6 +120,42 @@ bool FlushStage(JpegEncoder* e) {
   return true;
 }
 
+#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
+#define MOLVA_PIXEL_LOOP __attribute__((target_clones("avx2", "sse4.1", "default")))
+#else
+#define MOLVA_PIXEL_LOOP
+#endif
+
+// One YCbCr row of width pixels into a luminance row of luma_columns and
+// chroma rows of chroma_columns samples (the pixel pairs averaged), padded
+// with the row's last pixel; wide_cb and wide_cr hold 2 x chroma_columns
+// samples on the way. luma_columns >= width; 2 x chroma_columns >= width;
+// chroma_columns is even (whole blocks). Split first, then averaged from
+// the planes: both loops vectorise.
+MOLVA_PIXEL_LOOP void SplitRow(const uint8_t* __restrict ycc, size_t width, uint8_t* __restrict luma,
+                               size_t luma_columns, uint8_t* __restrict cb, uint8_t* __restrict cr,
+                               size_t chroma_columns, uint8_t* __restrict wide_cb,
+                               uint8_t* __restrict wide_cr) {
+  for (size_t x = 0; x < width; ++x) {
+    luma[x] = ycc[3 * x];
+    wide_cb[x] = ycc[3 * x + 1];
+    wide_cr[x] = ycc[3 * x + 2];
+  }
+  const uint8_t* last = ycc + 3 * (width - 1);
+  for (size_t x = width; x < luma_columns; ++x) luma[x] = last[0];
+  for (size_t x = width; x < 2 * chroma_columns; ++x) {
+    wide_cb[x] = last[1];
+    wide_cr[x] = last[2];
+  }
+  // The rounding alternates: 0 for the even samples, 1 for the odd ones.
+  for (size_t i = 0; i < chroma_columns / 2; ++i) {
+    cb[2 * i] = static_cast<uint8_t>((wide_cb[4 * i] + wide_cb[4 * i + 1]) >> 1);
+    cb[2 * i + 1] = static_cast<uint8_t>((wide_cb[4 * i + 2] + wide_cb[4 * i + 3] + 1) >> 1);
+    cr[2 * i] = static_cast<uint8_t>((wide_cr[4 * i] + wide_cr[4 * i + 1]) >> 1);
+    cr[2 * i + 1] = static_cast<uint8_t>((wide_cr[4 * i + 2] + wide_cr[4 * i + 3] + 1) >> 1);
+  }
+}
+
 // Pulls the next group of rows through the callback and encodes it; after
 // the last row the stream is finished.
 bool Feed(JpegEncoder* e) {
@@ -117,8 +169,26 @@ bool Feed(JpegEncoder* e) {
   }
   bool last = next + count >= e->height;
   JDIMENSION written = 0;
+  JSAMPROW luma[kRowsPerFeed], cb[kRowsPerFeed], cr[kRowsPerFeed];
+  if (e->raw) {
+    // The rows below the picture repeat its last row.
+    const size_t plane = static_cast<size_t>(e->luma_columns + 2 * e->chroma_columns);
+    uint8_t* wide = e->planes + plane * kRowsPerFeed;
+    for (uint32_t i = 0; i < kRowsPerFeed; ++i) {
+      luma[i] = e->planes + i * plane;
+      cb[i] = luma[i] + e->luma_columns;
+      cr[i] = cb[i] + e->chroma_columns;
+      SplitRow(rows[i < count ? i : count - 1], e->width, luma[i], e->luma_columns, cb[i], cr[i],
+               e->chroma_columns, wide, wide + 2 * e->chroma_columns);
+    }
+  }
+  JSAMPARRAY image[3] = {luma, cb, cr};
   bool ok = JpegGuarded(&e->errors, [&] {
-    written = jpeg_write_scanlines(&e->cinfo, rows, count);
+    if (e->raw) {
+      written = jpeg_write_raw_data(&e->cinfo, image, kRowsPerFeed) == kRowsPerFeed ? count : 0;
+    } else {
+      written = jpeg_write_scanlines(&e->cinfo, rows, count);
+    }
     if (last) jpeg_finish_compress(&e->cinfo);
   });
   if (!ok || written != count || !FlushStage(e)) return false;
@@ -128,8 +198,10 @@ bool Feed(JpegEncoder* e) {
 
 }  // namespace
 
-uint32_t JpegEncodeOpen(const EncodeParams* params, const EncodeImageDesc* image, JpegRowFn row,
-                        const uint32_t* bytes_per_row, JpegEncoder** encoder) {
+namespace {
+
+uint32_t Open(const EncodeParams* params, const EncodeImageDesc* image, JpegRowFn row,
+              const uint32_t* bytes_per_row, bool libjpeg_bgr, JpegEncoder** encoder) {
   if (encoder == nullptr) return kFailed;
   *encoder = nullptr;
   if (params == nullptr || image == nullptr || row == nullptr || bytes_per_row == nullptr) return kFailed;
@@ -168,7 +240,7 @@ uint32_t JpegEncodeOpen(const EncodeParams* params, const EncodeImageDesc* image
     e->cinfo.image_width = e->width;
     e->cinfo.image_height = e->height;
     e->cinfo.input_components = 3;
-    e->cinfo.in_color_space = JCS_YCbCr;
+    e->cinfo.in_color_space = libjpeg_bgr ? JCS_EXT_BGR : JCS_YCbCr;
     jpeg_set_defaults(&e->cinfo);
     jpeg_set_colorspace(&e->cinfo, JCS_YCbCr);
     e->cinfo.dct_method = JDCT_ISLOW;
@@ -184,14 +256,38 @@ uint32_t JpegEncodeOpen(const EncodeParams* params, const EncodeImageDesc* image
     // Tables given at scale 100 % are taken as they are (within 1 ... 255).
     jpeg_add_quant_table(&e->cinfo, 0, luma_table, 100, TRUE);
     jpeg_add_quant_table(&e->cinfo, 1, chroma_table, 100, TRUE);
+    e->cinfo.raw_data_in = libjpeg_bgr ? FALSE : TRUE;
     jpeg_start_compress(&e->cinfo, TRUE);
   });
+  if (ok && !libjpeg_bgr) {
+    // The planes of one group of rows, in whole blocks.
+    e->raw = true;
+    e->luma_columns = e->cinfo.comp_info[0].width_in_blocks * DCTSIZE;
+    e->chroma_columns = e->cinfo.comp_info[1].width_in_blocks * DCTSIZE;
+    e->planes = new (std::nothrow)
+        uint8_t[static_cast<size_t>(e->luma_columns + 2 * e->chroma_columns) * kRowsPerFeed +
+                4 * static_cast<size_t>(e->chroma_columns)];
+    ok = e->planes != nullptr &&
+         e->cinfo.comp_info[2].width_in_blocks == e->cinfo.comp_info[1].width_in_blocks;
+  }
   if (!ok || !FlushStage(e)) {
     delete e;
     return kFailed;
   }
   *encoder = e;
   return kOk;
+}
+
+}  // namespace
+
+uint32_t JpegEncodeOpen(const EncodeParams* params, const EncodeImageDesc* image, JpegRowFn row,
+                        const uint32_t* bytes_per_row, JpegEncoder** encoder) {
+  return Open(params, image, row, bytes_per_row, false, encoder);
+}
+
+uint32_t JpegEncodeOpenLibjpegBgr(const EncodeParams* params, const EncodeImageDesc* image, JpegRowFn row,
+                                  const uint32_t* bytes_per_row, JpegEncoder** encoder) {
+  return Open(params, image, row, bytes_per_row, true, encoder);
 }
 
 uint32_t JpegEncodeChunk(JpegEncoder* e, uint8_t* buffer, uint32_t capacity, uint32_t* count) {

@@ -551,6 +551,47 @@ bool TempPath(std::string* folder) {
   return true;
 }
 
+namespace {
+
+// Renames the temporary file to the target. Without replacing, the new
+// name is made only while it is free: renameat2 with RENAME_NOREPLACE, or
+// where the file system does not offer it a hard link, and on file
+// systems without hard links (FAT on memory cards) a rename right after
+// the caller found the name free.
+bool RenameTemp(int folder, const char* temp, const char* target, bool replace_existing) {
+  if (replace_existing) {
+    if (::renameat(folder, temp, folder, target) == 0) return true;
+    SetError(errno);
+    return false;
+  }
+  if (::renameat2(folder, temp, folder, target, RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) {
+    SetError(kErrorFileExists, "another file has taken the name");
+    return false;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    SetError(errno);
+    return false;
+  }
+  if (::linkat(folder, temp, folder, target, 0) == 0) {
+    ::unlinkat(folder, temp, 0);
+    return true;
+  }
+  if (errno == EEXIST) {
+    SetError(kErrorFileExists, "another file has taken the name");
+    return false;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+    SetError(errno);
+    return false;
+  }
+  if (::renameat(folder, temp, folder, target) == 0) return true;
+  SetError(errno);
+  return false;
+}
+
+}  // namespace
+
 bool EditOpen(const char* name, bool must_exist, uint32_t wait_ms, EditFile* edit) {
   if (name == nullptr || *name == '\0') {
     SetError(ENOENT);
@@ -680,6 +721,10 @@ bool EditCommit(EditFile* edit) {
       SetNotAFile(now.st_mode);
       return false;
     }
+    if (target_exists && !edit->replace_existing) {
+      SetError(kErrorFileExists, "another file has taken the name");
+      return false;
+    }
     if (::fchmod(temp, 0666 & ~CurrentUmask()) != 0) {
       SetError(errno);
       return false;
@@ -707,10 +752,7 @@ bool EditCommit(EditFile* edit) {
     SetError(5, "another program replaced the temporary file during the edit");
     return false;
   }
-  if (::renameat(folder, edit->temp_name.c_str(), folder, target) != 0) {
-    SetError(errno);
-    return false;
-  }
+  if (!RenameTemp(folder, edit->temp_name.c_str(), target, edit->replace_existing)) return false;
   DropPending(&edit->pending);
   edit->temp_name.clear();
   SyncFolder(folder);

@@ -1,5 +1,7 @@
 // memory.cpp - global memory blocks for POSIX: a thread-safe table of 32-bit
 // handles with the GlobalAlloc semantics the library relies on.
+#include <sys/mman.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -40,6 +42,25 @@ Table& TheTable() {
   return *table;
 }
 
+// Large blocks (whole files, decoded pictures, rasters) are filled once from
+// end to end; with the system's small pages that costs one page fault per
+// 4 KB, which took a third of a 3264 x 2448 decode. Where the system offers
+// large pages on request (Linux's transparent huge pages in "madvise"
+// mode), such a block asks for them. Only a hint: the system may decline.
+void AskForLargePages(void* bytes, size_t size) {
+#if defined(MADV_HUGEPAGE)
+  constexpr size_t kLarge = size_t{4} << 20;
+  if (size < kLarge) return;
+  static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t start = (reinterpret_cast<uintptr_t>(bytes) + page - 1) & ~(page - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(page - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#else
+  (void)bytes;
+  (void)size;
+#endif
+}
+
 }  // namespace
 
 MemBlock MemAlloc(uint32_t flags, uint32_t size) {
@@ -50,6 +71,7 @@ MemBlock MemAlloc(uint32_t flags, uint32_t size) {
   auto* bytes = static_cast<unsigned char*>((flags & kMemZeroInit) ? std::calloc(bytes_wanted, 1)
                                                                    : std::malloc(bytes_wanted));
   if (bytes == nullptr) return 0;
+  AskForLargePages(bytes, bytes_wanted);
   if ((flags & kMemZeroInit) == 0) std::memset(bytes, kGarbage, bytes_wanted);
   // The table's own allocation can fail too; that is a failed allocation
   // like any other (0), never an exception into the C caller.

@@ -84,13 +84,13 @@ bool DeleteOnClose(HANDLE h, bool remove) {
 
 // Renames the open file over the one named (a full path in the system
 // code page).
-bool RenameOver(HANDLE h, const std::string& target) {
+bool RenameOver(HANDLE h, const std::string& target, bool replace_existing) {
   const int units = MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, nullptr, 0);
   if (units <= 0) return false;
   const size_t bytes = sizeof(FILE_RENAME_INFO) + static_cast<size_t>(units) * sizeof(WCHAR);
   std::vector<unsigned char> buffer(bytes);
   auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-  info->ReplaceIfExists = TRUE;
+  info->ReplaceIfExists = replace_existing ? TRUE : FALSE;
   info->RootDirectory = nullptr;
   info->FileNameLength = static_cast<DWORD>(units - 1) * sizeof(WCHAR);
   if (MultiByteToWideChar(CP_ACP, 0, target.c_str(), -1, info->FileName, units) != units) return false;
@@ -364,11 +364,15 @@ bool EditCommit(EditFile* edit) {
       SetError(kErrorNotAFile, "it is a folder, not a file");
       return false;
     }
+    if (attributes != INVALID_FILE_ATTRIBUTES && !edit->replace_existing) {
+      SetError(kErrorFileExists, "another file has taken the name");
+      return false;
+    }
   }
   HANDLE temp = ToHandle(edit->temp);
   if (!FlushFileBuffers(temp)) return false;
   DeleteOnClose(temp, false);
-  if (!RenameOver(temp, edit->target)) {
+  if (!RenameOver(temp, edit->target, edit->replace_existing)) {
     const DWORD error = GetLastError();
     DeleteOnClose(temp, true);
     SetLastError(error);

@@ -1,0 +1,448 @@
+// cmd_import.cpp - "molva import": every picture, sound and movie of a card
+// (or of any folder tree) copied into the next free DCF folder under a DCF
+// root, under new DCF names, pairs kept, nothing overwritten, and nothing
+// copied twice: a file whose content is already under the root is left out.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "cli.h"
+#include "core/blocks.h"
+#include "core/loader.h"
+#include "file_items.h"
+#include "files/dcf_names.h"
+#include "files/file_blocks.h"
+#include "molva.h"
+
+namespace molva::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The bytes of a block as a vector.
+std::vector<uint8_t> BytesOf(MemBlock block, uint32_t size) {
+  LockedBlock locked(block);
+  if (!locked.ok()) return {};
+  const ByteView view = locked.View(size);
+  std::vector<uint8_t> bytes(view.size());
+  view.Copy(0, view.size(), bytes.data());
+  return bytes;
+}
+
+// What a file's content is judged by: its bytes with the related-file name
+// cleared where the file records one (an import writes the new partner's
+// name there, of the same length), without the 0x1A padding at its end;
+// and the size of the file so cleared, which is the size of its copy.
+struct Content {
+  uint64_t size = 0;
+  std::vector<uint8_t> bytes;
+};
+Content ContentOf(MemBlock block, uint32_t size) {
+  OwnedBlock copy;
+  uint32_t copy_size = size;
+  Content c;
+  if (CopyOfBlock(block, size, &copy) != XIF_OK || ClearRelatedName(copy, &copy_size) != XIF_OK) return c;
+  c.size = copy_size;
+  c.bytes = BytesOf(copy.get(), copy_size);
+  while (!c.bytes.empty() && c.bytes.back() == 0x1A) c.bytes.pop_back();
+  return c;
+}
+
+uint64_t Hash(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+  return h;
+}
+
+// The files already under the DCF root, found by their content. Files are
+// read only when one of the same size is to be judged.
+class ExistingFiles {
+ public:
+  explicit ExistingFiles(const fs::path& root) {
+    std::error_code error;
+    if (!fs::is_directory(root, error)) return;
+    for (auto it =
+             fs::recursive_directory_iterator(root, fs::directory_options::skip_permission_denied, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+      if (!it->is_regular_file(error)) continue;
+      const uintmax_t size = it->file_size(error);
+      if (!error) by_size_[size].push_back(Entry{it->path().string(), false, 0, {}});
+    }
+  }
+
+  // The path of a file with this content, or "".
+  std::string Find(const Content& content) {
+    auto it = by_size_.find(content.size);
+    if (it == by_size_.end()) return "";
+    const uint64_t hash = Hash(content.bytes);
+    for (Entry& e : it->second) {
+      if (!e.read) {
+        e.read = true;
+        LoadedFile file;
+        if (Load(e.path.c_str(), LoadMode::kWhole, &file) == XIF_OK) {
+          e.content = ContentOf(file.block.get(), file.size).bytes;
+          e.hash = Hash(e.content);
+        }
+      }
+      if (e.hash == hash && e.content == content.bytes) return e.path;
+    }
+    return "";
+  }
+
+  void Add(const std::string& path, Content content) {
+    const uint64_t hash = Hash(content.bytes);
+    by_size_[content.size].push_back(Entry{path, true, hash, std::move(content.bytes)});
+  }
+
+ private:
+  struct Entry {
+    std::string path;
+    bool read;
+    uint64_t hash;
+    std::vector<uint8_t> content;
+  };
+  std::map<uintmax_t, std::vector<Entry>> by_size_;
+};
+
+// One file to write: its bytes, what it is, and its content.
+struct Prepared {
+  OwnedBlock block;
+  uint32_t size = 0;
+  bool sound = false;
+  bool jpeg = false;       // a picture: JPEG, else TIFF
+  bool movie = false;      // an AVI or QuickTime movie
+  bool quicktime = false;  // named .MOV
+  Content content;
+  std::string existing;  // the file under the root that holds this content
+};
+
+// The files of an item as the import writes them: each file as it is, a
+// combined file as its picture and its sound.
+ResultCode Prepare(const CopyItem& item, std::vector<Prepared>* files) {
+  auto load = [&](const SourceFile& source) -> ResultCode {
+    LoadedFile loaded;
+    const ResultCode r = Load(source.path.c_str(), LoadMode::kWhole, &loaded);
+    if (r != XIF_OK) return r;
+    if (source.kind == ItemKind::kCombined) {
+      Prepared image, sound;
+      const ResultCode split = ExtractKxWMemFromMem(loaded.block.get(), loaded.size, image.block.Receive(),
+                                                    &image.size, sound.block.Receive(), &sound.size);
+      if (split != XIF_OK) return split;
+      image.jpeg = BytesOf(image.block.get(), 2) == std::vector<uint8_t>{0xFF, 0xD8};
+      files->push_back(std::move(image));
+      if (sound.block) {
+        sound.sound = true;
+        files->push_back(std::move(sound));
+      }
+      return XIF_OK;
+    }
+    Prepared p;
+    p.size = loaded.size;
+    p.block = std::move(loaded.block);
+    p.sound = source.kind == ItemKind::kSound;
+    p.movie = source.kind == ItemKind::kMovie;
+    p.quicktime = source.file_kind == XIF_KIND_QUICKTIME;
+    p.jpeg = source.file_kind == XIF_KIND_JPEG;
+    files->push_back(std::move(p));
+    return XIF_OK;
+  };
+  ResultCode r = load(item.main);
+  if (r == XIF_OK && item.has_sound) r = load(item.sound);
+  return r;
+}
+
+// The names of the files in the folder: the next DCF number for all of
+// them (format type 7 names: KIMG, KSOU, KMOV; a QuickTime movie .MOV).
+ResultCode NameFiles(const std::string& folder, std::vector<Prepared>& files,
+                     std::vector<std::string>* names) {
+  const Prepared& first = files.front();
+  const bool has_sound = files.back().sound;
+  const uint16_t image_kind = first.sound   ? kImageKindNone
+                              : first.movie ? kImageKindMovie
+                              : first.jpeg  ? kImageKindJpeg
+                                            : kImageKindTiff;
+  char image[kDcfNameSize] = {}, sound[kDcfNameSize] = {};
+  const ResultCode r = GetXIFFileNameEx(XIF_FORMAT_7, folder.c_str(), image_kind,
+                                        has_sound ? kSoundKindWave : kSoundKindNone, image, sound);
+  if (r != XIF_OK) return r;
+  names->clear();
+  if (!first.sound) {
+    std::string name(image);
+    if (first.quicktime) name.replace(name.size() - 4, 4, ".MOV");
+    names->push_back(name);
+  }
+  if (has_sound) names->push_back(sound);
+  return XIF_OK;
+}
+
+struct Counts {
+  int pictures = 0, sounds = 0, movies = 0;
+  int already = 0, failed = 0, left_out = 0;
+};
+
+class Importer {
+ public:
+  Importer(Context& context, const fs::path& root, bool dry_run)
+      : context_(context), root_(root), dry_run_(dry_run), existing_(root), json_(context.out) {}
+
+  int Run(const std::vector<SourceFile>& sources) {
+    if (context_.json) {
+      json_.BeginObject();
+      json_.Key("files").BeginArray();
+    }
+    const std::vector<CopyItem> items = PairItems(sources, false);
+    size_t done = 0;
+    for (const CopyItem& item : items) {
+      Progress(++done, items.size());
+      if (item.main.kind == ItemKind::kOther) {
+        ++counts_.left_out;
+        Report(item.main.path, "left out", "", "", XIF_OK);
+        continue;
+      }
+      ImportItem(item);
+    }
+    Progress(0, 0);
+    if (context_.json) {
+      json_.EndArray();
+      json_.Key("folder");
+      if (folder_.empty()) {
+        json_.Null();
+      } else {
+        json_.String(folder_);
+      }
+      json_.Key("dry_run").Bool(dry_run_);
+      json_.Key("summary").BeginObject();
+      json_.Key("pictures").Number(counts_.pictures);
+      json_.Key("sounds").Number(counts_.sounds);
+      json_.Key("movies").Number(counts_.movies);
+      json_.Key("already_there").Number(counts_.already);
+      json_.Key("left_out").Number(counts_.left_out);
+      json_.Key("failed").Number(counts_.failed);
+      json_.EndObject();
+      json_.EndObject();
+      json_.Finish();
+    } else {
+      Summary();
+    }
+    return counts_.failed == 0 ? kExitOk : kExitFailed;
+  }
+
+ private:
+  void ImportItem(const CopyItem& item) {
+    std::vector<Prepared> files;
+    ResultCode r = Prepare(item, &files);
+    if (r != XIF_OK) {
+      Failed(item, r);
+      return;
+    }
+    bool all_there = true;
+    for (Prepared& f : files) {
+      f.content = ContentOf(f.block.get(), f.size);
+      f.existing = existing_.Find(f.content);
+      if (f.existing.empty()) all_there = false;
+    }
+    const std::vector<std::string> sources = SourcesOf(item, files);
+    if (all_there) {
+      counts_.already += static_cast<int>(files.size());
+      for (size_t i = 0; i < files.size(); ++i)
+        Report(sources[i], "already there", "", files[i].existing, XIF_OK);
+      return;
+    }
+    if (dry_run_) {
+      Count(files);
+      for (const std::string& s : sources) Report(s, "would copy", "", "", XIF_OK);
+      return;
+    }
+    std::vector<std::string> names;
+    r = OpenFolder();
+    if (r == XIF_OK) r = NameFiles(folder_, files, &names);
+    if (r == XIF_ERR_NO_NUMBER) {  // the folder is full: the next one
+      folder_.clear();
+      r = OpenFolder();
+      if (r == XIF_OK) r = NameFiles(folder_, files, &names);
+    }
+    // A pair records each other's name where its format does (type 4).
+    if (r == XIF_OK && files.size() == 2) {
+      r = SetRelatedName(files[0].block, &files[0].size, names[1].c_str());
+      if (r == XIF_OK) r = SetRelatedName(files[1].block, &files[1].size, names[0].c_str());
+    }
+    std::vector<NewFile> writes;
+    for (size_t i = 0; r == XIF_OK && i < files.size(); ++i) {
+      writes.push_back(NewFile{files[i].block.get(), files[i].size, (fs::path(folder_) / names[i]).string()});
+    }
+    if (r == XIF_OK) r = WriteNewFiles(writes.data(), writes.size());
+    if (r != XIF_OK) {
+      Failed(item, r);
+      return;
+    }
+    Count(files);
+    for (size_t i = 0; i < files.size(); ++i) {
+      existing_.Add(writes[i].path, std::move(files[i].content));
+      Report(sources[i], "copied", writes[i].path, "", XIF_OK);
+    }
+  }
+
+  // The source each prepared file comes from.
+  static std::vector<std::string> SourcesOf(const CopyItem& item, const std::vector<Prepared>& files) {
+    std::vector<std::string> sources(files.size(), item.main.path);
+    if (item.has_sound) sources.back() = item.sound.path;
+    if (item.main.kind == ItemKind::kCombined && files.size() == 2) sources.back() += " (its sound)";
+    return sources;
+  }
+
+  // The next free DCF folder under the root, made at the first copy.
+  ResultCode OpenFolder() {
+    if (!folder_.empty()) return XIF_OK;
+    std::error_code error;
+    if (!fs::exists(root_, error) && !fs::create_directory(root_, error)) return XIF_ERR_CREATE;
+    char name[kDcfNameSize] = {};
+    const ResultCode r = GetXIFDirNameEx(root_.string().c_str(), XIF_FORMAT_7, kFolderKindDcf, name);
+    if (r != XIF_OK) return r;
+    const fs::path folder = root_ / name;
+    if (!fs::create_directory(folder, error)) return XIF_ERR_CREATE;
+    folder_ = folder.string();
+    return XIF_OK;
+  }
+
+  void Count(const std::vector<Prepared>& files) {
+    for (const Prepared& f : files) {
+      if (f.sound) {
+        ++counts_.sounds;
+      } else if (f.movie) {
+        ++counts_.movies;
+      } else {
+        ++counts_.pictures;
+      }
+    }
+  }
+
+  void Failed(const CopyItem& item, ResultCode r) {
+    counts_.failed += item.has_sound ? 2 : 1;
+    Report(item.main.path, "failed", "", "", r);
+    if (item.has_sound) Report(item.sound.path, "failed", "", "", r);
+  }
+
+  void Report(const std::string& source, const char* action, const std::string& to,
+              const std::string& existing, ResultCode r) {
+    if (context_.json) {
+      json_.BeginObject();
+      json_.Key("file").String(source);
+      json_.Key("action").String(action);
+      if (!to.empty()) json_.Key("to").String(to);
+      if (!existing.empty()) json_.Key("existing").String(existing);
+      json_.Key("result").Result(r);
+      json_.EndObject();
+      return;
+    }
+    if (std::strcmp(action, "copied") == 0) {
+      std::fprintf(context_.out, "%s -> %s\n", source.c_str(), to.c_str());
+    } else if (std::strcmp(action, "already there") == 0) {
+      std::fprintf(context_.out, "%s: already there as %s\n", source.c_str(), existing.c_str());
+    } else if (std::strcmp(action, "failed") == 0) {
+      PrintResult(context_, source, r);
+    } else if (std::strcmp(action, "would copy") == 0) {
+      std::fprintf(context_.out, "%s: would be copied\n", source.c_str());
+    }
+  }
+
+  void Summary() {
+    const int copied = counts_.pictures + counts_.sounds + counts_.movies;
+    std::fprintf(context_.out, "import: %d file%s %s", copied, copied == 1 ? "" : "s",
+                 dry_run_ ? "would be copied" : "copied");
+    if (!folder_.empty()) std::fprintf(context_.out, " into %s", folder_.c_str());
+    std::fprintf(context_.out, " (%d picture%s, %d sound%s, %d movie%s); %d already there; %d left out (not ",
+                 counts_.pictures, counts_.pictures == 1 ? "" : "s", counts_.sounds,
+                 counts_.sounds == 1 ? "" : "s", counts_.movies, counts_.movies == 1 ? "" : "s",
+                 counts_.already, counts_.left_out);
+    std::fprintf(context_.out, "pictures, sounds or movies); %d failed%s\n", counts_.failed,
+                 dry_run_ ? "; nothing written" : "");
+  }
+
+  // "import: 12 of 340" on a terminal, cleared at the end.
+  void Progress(size_t done, size_t total) {
+    if (context_.json || isatty(fileno(context_.err)) == 0) return;
+    if (total == 0) {
+      std::fprintf(context_.err, "\r%40s\r", "");
+    } else {
+      std::fprintf(context_.err, "\rimport: %zu of %zu", done, total);
+    }
+    std::fflush(context_.err);
+  }
+
+  Context& context_;
+  fs::path root_;
+  bool dry_run_;
+  ExistingFiles existing_;
+  Json json_;
+  std::string folder_;
+  Counts counts_;
+};
+
+// Every regular file under the folder (not below the DCF root), sorted.
+std::vector<std::string> FilesUnder(const fs::path& card, const fs::path& root) {
+  std::vector<std::string> files;
+  std::error_code error;
+  const fs::path skip = fs::weakly_canonical(root, error);
+  for (auto it = fs::recursive_directory_iterator(card, fs::directory_options::skip_permission_denied, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    std::error_code e;
+    if (it->is_directory(e) && fs::weakly_canonical(it->path(), e) == skip) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    if (it->is_regular_file(e)) files.push_back(it->path().string());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+int RunImport(Context& context, Args& args) {
+  bool has_to = false;
+  const std::string to = args.Value("to", &has_to);
+  const bool dry_run = args.Flag("dry-run");
+  std::vector<std::string> positional;
+  if (!args.Finish(&positional)) return kExitUsage;
+  if (positional.size() != 1 || !has_to || to.empty()) {
+    std::fprintf(context.err, "usage: molva import CARD_OR_DIR --to DCFROOT [--dry-run] [--json]\n");
+    return kExitUsage;
+  }
+  std::error_code error;
+  const fs::path card = positional[0];
+  if (!fs::is_directory(card, error)) {
+    std::fprintf(context.err, "molva: %s is not a folder\n", card.string().c_str());
+    return kExitFailed;
+  }
+  if (fs::exists(to, error) && !fs::is_directory(to, error)) {
+    std::fprintf(context.err, "molva: %s is not a folder\n", to.c_str());
+    return kExitFailed;
+  }
+  std::vector<SourceFile> sources;
+  for (const std::string& file : FilesUnder(card, to)) sources.push_back(Classify(file));
+  Importer importer(context, to, dry_run);
+  return importer.Run(sources);
+}
+
+const Register kImport{{"import", "CARD_OR_DIR --to DCFROOT [--dry-run] [--json]",
+                        "copy every picture, sound and movie of a card into the next free DCF folder",
+                        "All files under CARD_OR_DIR (a memory card's DCIM folder, or any folder tree)\n"
+                        "are looked at. Pictures (JPEG, TIFF), sounds (WAVE) and movies (AVI, QuickTime)\n"
+                        "are copied into a new DCF folder under DCFROOT (100KESTO, then 101KESTO ...;\n"
+                        "DCFROOT is made when it does not exist) under new names: KIMG0001.JPG,\n"
+                        "KSOU0002.WAV, KMOV0003.AVI. A picture and its sound keep one number, and\n"
+                        "format-4 files record each other's new name; a combined file becomes such a\n"
+                        "pair. The copies hold the files' bytes as they are. Nothing is overwritten.\n"
+                        "A file whose content is already under DCFROOT (from an earlier import, under\n"
+                        "any name) is not copied again, so the command is safe to run twice. Other\n"
+                        "files are left out. A summary ends the output.\n"
+                        "  --dry-run   show what would be copied, and write nothing",
+                        &RunImport}};
+
+}  // namespace
+}  // namespace molva::cli
