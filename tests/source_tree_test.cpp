@@ -94,8 +94,9 @@ TEST(SourceTree, NoFolderIncludesOneBelowIt) {
     if (to == rank.end() || include.to.find('/') == std::string::npos) continue;  // not a folder of src/
     const auto from = rank.find(TopFolder(include.from));
     ASSERT_NE(from, rank.end()) << include.from;
-    EXPECT_LE(to->second, from->second) << "src/" << include.from << " includes " << include.to << ", but "
-                                        << to->first << " is a higher layer than " << from->first << " (src/README.md)";
+    EXPECT_LE(to->second, from->second)
+        << "src/" << include.from << " includes " << include.to << ", but " << to->first
+        << " is a higher layer than " << from->first << " (src/README.md)";
   }
 }
 

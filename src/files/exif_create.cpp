@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "core/blocks.h"
-#include "core/checks.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/tag_bits.h"
 #include "core/templates.h"
 #include "files/file_ops.h"
+#include "identify/checks.h"
+#include "identify/identify.h"
 #include "write/exif_writer.h"
 #include "write/jpeg_transform.h"
 #include "write/maker_codes.h"
