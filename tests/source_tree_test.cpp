@@ -9,7 +9,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,11 +33,13 @@ std::string ReadText(const fs::path& path) {
 std::vector<std::string> LayerOrder() {
   std::vector<std::string> order;
   std::istringstream text(ReadText(kSource / "README.md"));
-  const std::regex line("^    ([a-z]+)  +\\S.*$");
   std::string s;
   while (std::getline(text, s)) {
-    std::smatch m;
-    if (std::regex_match(s, m, line)) order.push_back(m[1]);
+    // "    core      the bounded reader ...": four spaces, the name, two spaces.
+    if (s.compare(0, 4, "    ") != 0) continue;
+    const size_t end = s.find_first_not_of("abcdefghijklmnopqrstuvwxyz", 4);
+    if (end == 4 || end == std::string::npos || s.compare(end, 2, "  ") != 0) continue;
+    order.push_back(s.substr(4, end - 4));
   }
   return order;
 }
@@ -51,7 +52,6 @@ struct Include {
 // Every #include "..." of the sources under src/.
 std::vector<Include> Includes() {
   std::vector<Include> out;
-  const std::regex include("^\\s*#\\s*include\\s+\"([^\"]+)\"");
   for (const auto& entry : fs::recursive_directory_iterator(kSource)) {
     const std::string ext = entry.path().extension().string();
     if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
@@ -59,8 +59,11 @@ std::vector<Include> Includes() {
     std::istringstream text(ReadText(entry.path()));
     std::string s;
     while (std::getline(text, s)) {
-      std::smatch m;
-      if (std::regex_search(s, m, include)) out.push_back({from, m[1]});
+      // #include "dir/name.h", as the house format writes it.
+      const std::string directive = "#include \"";
+      if (s.compare(0, directive.size(), directive) != 0) continue;
+      const size_t end = s.find('"', directive.size());
+      if (end != std::string::npos) out.push_back({from, s.substr(directive.size(), end - directive.size())});
     }
   }
   return out;
