@@ -20,7 +20,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/container.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 
 namespace molva {
 
@@ -45,6 +47,11 @@ ResultCode ReadMemo(MemBlock block, uint32_t size, uint16_t* code, char* text);
 // The file form: the selective load, WAVE files walked from the file,
 // QuickTime files read from their KEST atom.
 ResultCode ReadMemo(const char* file_name, uint16_t* code, char* text);
+
+// The plan of WriteMemo for a file of the container: a new head for JPEG
+// and TIFF files (UserComment added when missing), the eucm item of a WAVE
+// file rewritten in place (8 code bytes and the text).
+EditPlan MemoPlan(Container container);
 
 // The setters (the edit pattern of item_edit.h): 21 for a null text; 37
 // for an AVI file, a TIFF file that is not of format type 4, a WAVE file

@@ -10,7 +10,9 @@
 
 #include <cstdint>
 
+#include "core/container.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 
 namespace molva {
 
@@ -34,6 +36,11 @@ ResultCode GetRelatedMem(MemBlock block, uint32_t size, char* name);
 // or 8 file: 37. Load and identification failures (other than the warning
 // 41) as they are.
 ResultCode GetRelatedFile(const char* file_name, char* name);
+
+// The plan of PutRelatedMem for a file of the container: a new head for
+// JPEG and TIFF files (RelatedSoundFile added when missing), the erel item
+// of a WAVE file rewritten in place.
+EditPlan RelatedPlan(Container container);
 
 // Records the name (13 bytes as given) in a format-4 file: RelatedSoundFile
 // of a JPEG or TIFF image (the image is rebuilt), or the erel item of a

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
+#include "core/container.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 
 namespace molva {
 
@@ -15,6 +17,10 @@ namespace molva {
 ResultCode GetRotationMem(MemBlock block, uint32_t size, uint16_t* orientation);
 // The same on a file loaded selectively.
 ResultCode GetRotationFile(const char* file_name, uint16_t* orientation);
+
+// The plan of PutRotationMem for a file of the container: a new head for
+// JPEG and TIFF files, with Orientation added when IFD0 lacks it.
+EditPlan RotationPlan(Container container);
 
 // Sets Orientation (adding the tag when IFD0 lacks it) and rebuilds the
 // image: any JPEG with Exif data, or a TIFF of format type 4. 21 for an

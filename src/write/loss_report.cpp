@@ -32,14 +32,6 @@ namespace {
 using loss::Sink;
 using loss::TiffData;
 
-void Target(IntendedEdit& edit, const char* list, const char* id, uint32_t needed) {
-  if (edit.riff_count >= std::size(edit.riff)) return;
-  RiffTarget& t = edit.riff[edit.riff_count++];
-  std::memcpy(t.list, list, 5);
-  std::memcpy(t.id, id, 5);
-  t.needed = needed;
-}
-
 // ---------------------------------------------------------------------------
 // JPEG heads
 // ---------------------------------------------------------------------------
@@ -82,8 +74,8 @@ bool IsKMeta(const ByteView& segment) { return segment.Equals(4, "KMETA", 6); }
 // The images behind the main image are found by offsets counted from the
 // MP header of the MPF segment; they stay right only while the distance
 // from that header to the scan stays the same.
-void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segments,
-                     const IntendedEdit& edit, Sink& sink) {
+void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segments, const EditPlan& edit,
+                     Sink& sink) {
   const HeadSegment* mpf = nullptr;
   for (const HeadSegment& s : segments) {
     if (s.marker == jpeg_marker::kApp2 && IsMpf(SegmentBytes(image, s))) {
@@ -169,7 +161,7 @@ void CheckTrailer(const ByteView& image, const JpegParse& parse, uint64_t tiff_b
                 : " (multi-picture images, a clip image or other data): the image is cut behind its end"));
 }
 
-ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+ResultCode ReportJpeg(const ByteView& image, const EditPlan& edit, Sink& sink) {
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
   ResultCode result = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
@@ -237,7 +229,7 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
 // TIFF files
 // ---------------------------------------------------------------------------
 
-ResultCode ReportTiff(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+ResultCode ReportTiff(const ByteView& image, const EditPlan& edit, Sink& sink) {
   auto parse = std::make_unique<TiffSnapshot>();
   ClearForTiffParse(parse->Scan, parse->Record);
   const uint32_t size = static_cast<uint32_t>(std::min<size_t>(image.size(), UINT32_MAX));
@@ -272,7 +264,7 @@ bool FindKest(const ByteView& image, size_t* kest, uint32_t* kest_size, size_t* 
   return true;
 }
 
-ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+ResultCode ReportQuickTime(const ByteView& image, const EditPlan& edit, Sink& sink) {
   size_t kest = 0;
   uint32_t kest_size = 0;
   size_t at = 0;
@@ -381,7 +373,7 @@ bool FindRiffItem(const ByteView& image, const RiffTarget& target, uint32_t* siz
   return found;
 }
 
-ResultCode ReportRiff(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+ResultCode ReportRiff(const ByteView& image, const EditPlan& edit, Sink& sink) {
   for (uint32_t i = 0; i < edit.riff_count && i < std::size(edit.riff); ++i) {
     RiffTarget target = edit.riff[i];
     const bool comment = std::strcmp(target.id, "eucm") == 0;
@@ -404,100 +396,11 @@ ResultCode ReportRiff(const ByteView& image, const IntendedEdit& edit, Sink& sin
 
 }  // namespace
 
-IntendedEdit PlanEdit(EditKind kind, Container container) {
-  IntendedEdit e;
-  const bool jpeg = container == Container::kJpeg;
-  const bool tiff = container == Container::kTiff;
-  const Rebuild head = jpeg ? Rebuild::kJpegHead : tiff ? Rebuild::kTiffHead : Rebuild::kNone;
-  switch (kind) {
-    case EditKind::kRewrite:
-      e.rebuild = head;
-      break;
-    case EditKind::kDate:
-      e.rebuild = head;
-      SetBit(e.exif_tags, exif_tag::kDateTimeOriginal);
-      if (container == Container::kWave) {
-        e.rebuild = Rebuild::kRiffInPlace;
-        Target(e, "INFO", "ICRD", 10);  // "YYYY-MM-DD"
-        Target(e, "exif", "etim", 8);   // "hh:mm:ss"
-      } else if (container == Container::kAvi) {
-        e.rebuild = Rebuild::kRiffInPlace;
-        Target(e, "hdrl", "IDIT", 19);  // "YYYY:MM:DD hh:mm:ss"
-      }
-      break;
-    case EditKind::kMemo:
-      e.rebuild = head;
-      SetBit(e.exif_tags, exif_tag::kUserComment);
-      if (container == Container::kWave) {
-        e.rebuild = Rebuild::kRiffInPlace;
-        Target(e, "exif", "eucm", 8);
-      }
-      break;
-    case EditKind::kRotate:
-      e.rebuild = head;
-      SetBit(e.ifd0_tags, ifd_tag::kOrientation);
-      break;
-    case EditKind::kRelated:
-      e.rebuild = head;
-      SetBit(e.exif_tags, exif_tag::kRelatedSoundFile);
-      if (container == Container::kWave) {
-        e.rebuild = Rebuild::kRiffInPlace;
-        Target(e, "exif", "erel", 12);  // "KIMG0001.JPG"
-      }
-      break;
-    case EditKind::kClip:
-      if (jpeg || container == Container::kQuickTime) {
-        e.rebuild = jpeg ? Rebuild::kJpegHead : Rebuild::kQuickTimeKest;
-        e.new_segments = (jpeg ? new_segment::kMpf : 0) | new_segment::kKMeta;
-        e.clip_image = true;
-        e.clip_tags = true;
-        e.mpf_offsets_refreshed = true;
-      }
-      break;
-    case EditKind::kKMeta:
-    case EditKind::kKMetaLong:
-      e.mpf_offsets_refreshed = true;
-      e.free_area = tiff ? FreeAreaFate::kKMetaRebuilt : FreeAreaFate::kCarried;
-      if (tiff) {
-        e.rebuild = Rebuild::kTiffHead;
-        SetBit(e.ifd0_tags, ifd_tag::kFreeOffsets);
-        SetBit(e.ifd0_tags, ifd_tag::kFreeByteCounts);
-      } else if (jpeg) {
-        e.rebuild = Rebuild::kJpegHead;
-        e.new_segments = new_segment::kKMeta;
-        if (kind == EditKind::kKMetaLong) {
-          e.new_segments |= new_segment::kMpf;
-          e.clip_tags = true;
-        }
-      } else if (container == Container::kQuickTime && kind == EditKind::kKMetaLong) {
-        e.rebuild = Rebuild::kQuickTimeKest;
-        e.new_segments = new_segment::kKMeta;
-        e.clip_tags = true;
-      }
-      break;
-    case EditKind::kDeleteDate:
-      break;  // only the chunk the date edit inserted goes
-    case EditKind::kSegmentOrder:
-      if (jpeg) e.rebuild = Rebuild::kReorder;
-      break;
-    case EditKind::kModify:
-      if (jpeg) e.rebuild = Rebuild::kJpegTrim;
-      break;
-  }
-  if (e.rebuild == Rebuild::kNone || e.rebuild == Rebuild::kRiffInPlace) {
-    std::memset(e.ifd0_tags, 0, sizeof e.ifd0_tags);
-    std::memset(e.exif_tags, 0, sizeof e.exif_tags);
-  }
-  // Every rebuild of a JPEG head sets the dependent image's offset anew.
-  if (e.rebuild == Rebuild::kJpegHead) e.mpf_offsets_refreshed = true;
-  return e;
-}
-
 bool EditsWrite(Container container) {
   return container != Container::kUnknown && container != Container::kRiffOther;
 }
 
-ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossReport* report) {
+ResultCode ReportLoss(const ByteView& image, const EditPlan& edit, LossReport* report) {
   report->items.clear();
   report->maker_note_cut = false;
   Sink sink(report);

@@ -13,9 +13,10 @@
 // moves, a free area written as zeros, images found by offsets that the
 // rewrite shifts.
 //
-// The report lists exactly that for one file image and one intended edit,
-// from the parse the edit itself makes and a side walk of the original
-// bytes through the bounded reader; it changes nothing. The library keeps
+// The report lists exactly that for one file image and the plan of one
+// edit (edit_plan.h: the plan the editor itself executes), from the parse
+// the edit makes and a side walk of the original bytes through the bounded
+// reader; it changes nothing. The library keeps
 // its contract (the exports write what the records hold); callers that
 // must not lose a user's data silently (the command-line tool) ask first.
 // A file of the camera line, whose records hold everything, gives an empty
@@ -28,14 +29,10 @@
 #include "core/bytes.h"
 #include "core/container.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 #include "write/loss_items.h"
 
 namespace molva {
-
-// What an edit of that kind does to a file of that container: the rebuild
-// and the presence bits of its setter. A container the edit does not write
-// gets Rebuild::kNone. The memo's new text is left for the caller to fill.
-IntendedEdit PlanEdit(EditKind kind, Container container);
 
 // Whether any edit writes files of the container (not so files that are
 // no picture, sound or movie of the kinds the library knows).
@@ -47,7 +44,7 @@ bool EditsWrite(Container container);
 // JPEG head that the splice walks is broken, or the image is of no kind
 // that an edit writes (not JPEG, TIFF, WAVE, AVI, QuickTime or a combined
 // file); 16 when a block cannot be made. The report holds what was found before a failure.
-ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossReport* report);
+ResultCode ReportLoss(const ByteView& image, const EditPlan& edit, LossReport* report);
 
 // "dropped", "cut", "broken".
 const char* LossKindName(LossKind kind);

@@ -265,4 +265,10 @@ ResultCode ModifyToFormat3(uint32_t mode, MemBlock source, uint32_t source_size,
   return XIF_OK;
 }
 
+EditPlan Format3Plan(Container container) {
+  EditPlan plan;
+  if (container == Container::kJpeg) plan.rebuild = Rebuild::kJpegTrim;
+  return plan;
+}
+
 }  // namespace molva

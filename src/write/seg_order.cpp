@@ -101,4 +101,10 @@ ResultCode ChangeSegmentOrder(MemBlock* block, uint32_t size) {
   return XIF_OK;
 }
 
+EditPlan SegmentOrderPlan(Container container) {
+  EditPlan plan;
+  if (container == Container::kJpeg) plan.rebuild = Rebuild::kReorder;
+  return plan;
+}
+
 }  // namespace molva

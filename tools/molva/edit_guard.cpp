@@ -126,7 +126,7 @@ EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std:
     if (o.result == XIF_OK) {
       const ByteView bytes = locked.View(o.size);
       const Container container = DetectContainer(bytes);
-      IntendedEdit plan = PlanEdit(request.kind, container);
+      EditPlan plan = PlanEdit(request.kind, container);
       plan.new_text_known = request.new_text_known;
       plan.new_text_bytes = request.new_text_bytes;
       plan.new_text_code = request.new_text_code;
