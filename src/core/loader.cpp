@@ -3,7 +3,9 @@
 // check, and writing blocks back to disk.
 #include "core/loader.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "core/blocks.h"
@@ -153,7 +155,18 @@ bool LoadAviSelectively(FileHandle file, LockedBlock& block, uint32_t file_size)
 }
 
 // The reason of the last file failure of this thread (FileFailureReason).
-thread_local std::string t_failure;
+// A plain array: a thread-local object with a destructor makes the C++
+// runtime of MOLVA32.DLL hold the DLL loaded until the thread ends and free
+// it from the thread's exit, which hangs a thread that loaded the DLL, made
+// a file call and freed it.
+thread_local char t_failure[512];
+
+void SetFailure(const std::string& text) {
+  const size_t length = std::min(text.size(), sizeof t_failure - 1);
+  std::memcpy(t_failure, text.data(), length);
+  t_failure[length] = '\0';
+}
+void ClearFailure() { t_failure[0] = '\0'; }
 
 std::atomic<uint64_t> g_max_file_size{MOLVA_MAX_FILE_SIZE};
 std::atomic<uint32_t> g_lock_wait_ms{kDefaultEditLockWaitMs};
@@ -161,7 +174,7 @@ std::atomic<uint32_t> g_lock_wait_ms{kDefaultEditLockWaitMs};
 // A failure of the system: the code, with the system's words kept for
 // FileFailureReason.
 ResultCode SystemFailure(ResultCode code) {
-  t_failure = platform::LastErrorText();
+  SetFailure(platform::LastErrorText());
   return code;
 }
 
@@ -178,7 +191,7 @@ ResultCode SizeOf(FileHandle file, uint32_t* size) {
   if (!platform::FileSize(file, &bytes)) return SystemFailure(XIF_ERR_READ);
   const uint64_t limit = MaxFileSize();
   if (bytes > limit) {
-    t_failure = std::to_string(bytes) + " bytes, more than the limit of " + std::to_string(limit);
+    SetFailure(std::to_string(bytes) + " bytes, more than the limit of " + std::to_string(limit));
     return XIF_ERR_TOO_LARGE;
   }
   *size = static_cast<uint32_t>(bytes);
@@ -194,7 +207,7 @@ ResultCode Peek(FileHandle file, uint8_t first[8]) {
 
 // Opens the file for reading.
 ResultCode Open(const char* name, FileHandle* file) {
-  t_failure.clear();
+  ClearFailure();
   *file = kInvalidFile;
   if (name == nullptr) return XIF_ERR_OPEN;
   *file = platform::FileOpenRead(name);
@@ -313,7 +326,7 @@ uint32_t EditLockWaitMs() { return g_lock_wait_ms.load(); }
 
 void SetEditLockWaitMs(uint32_t milliseconds) { g_lock_wait_ms.store(milliseconds); }
 
-const std::string& FileFailureReason() { return t_failure; }
+std::string FileFailureReason() { return t_failure; }
 
 ResultCode LoadFile(const char* name, MemBlock* block, uint32_t* size) {
   return LoadAll(name, true, block, size);
@@ -434,7 +447,7 @@ ResultCode CheckTruncation(const ByteView& image) {
 }
 
 ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name) {
-  t_failure.clear();
+  ClearFailure();
   if (name == nullptr || count > platform::MemSize(block)) return XIF_ERR_PARAM;
   LockedBlock locked(block);
   if (!locked.ok()) return XIF_ERR_MEMORY;
@@ -447,7 +460,7 @@ ResultCode WriteBlockToFile(MemBlock block, uint32_t count, const char* name) {
 
 ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size) {
   (void)size;  // the whole block is written: its size is the file's size
-  t_failure.clear();
+  ClearFailure();
   if (NamesNoFile(name)) return XIF_ERR_CREATE;
   platform::EditFile edit;
   if (!platform::EditOpen(name, false, EditLockWaitMs(), &edit)) {
@@ -459,7 +472,7 @@ ResultCode ReplaceFileFromBlock(MemBlock block, const char* name, uint32_t size)
 }
 
 ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, ExistingFile existing) {
-  t_failure.clear();
+  ClearFailure();
   if (NamesNoFile(name)) return XIF_ERR_CREATE;
   if (count > platform::MemSize(block)) return XIF_ERR_PARAM;
   platform::EditFile edit;
@@ -471,7 +484,7 @@ ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, 
   if (existing == ExistingFile::kKeep) {
     if (edit.file != kInvalidFile) {
       platform::EditClose(&edit);
-      t_failure = "a file of that name exists";
+      SetFailure("a file of that name exists");
       return XIF_ERR_CREATE;
     }
     edit.replace_existing = false;
@@ -480,7 +493,7 @@ ResultCode WriteFileFromBlock(MemBlock block, uint32_t count, const char* name, 
 }
 
 ResultCode FindStaleTempFiles(const char* folder, std::vector<std::string>* names) {
-  t_failure.clear();
+  ClearFailure();
   if (folder == nullptr || *folder == '\0') return XIF_ERR_DIRECTORY;
   if (!platform::FindStaleTempFiles(folder, kStaleTempFileSeconds, names)) {
     return SystemFailure(XIF_ERR_DIRECTORY);
@@ -489,7 +502,7 @@ ResultCode FindStaleTempFiles(const char* folder, std::vector<std::string>* name
 }
 
 bool RemoveTempFile(const std::string& folder, const std::string& name) {
-  t_failure.clear();
+  ClearFailure();
   if (platform::FileDelete(JoinPath(folder, name).c_str())) return true;
   SystemFailure(XIF_ERR_CREATE);
   return false;
@@ -501,7 +514,7 @@ ResultCode FileEdit::Load(const char* name, LoadedFile* file) {
   file->block.Reset();
   file->size = 0;
   file->file_size = 0;
-  t_failure.clear();
+  ClearFailure();
   platform::EditClose(&edit_);
   if (name == nullptr) return XIF_ERR_OPEN;
   if (!platform::EditOpen(name, true, EditLockWaitMs(), &edit_)) {
@@ -513,7 +526,7 @@ ResultCode FileEdit::Load(const char* name, LoadedFile* file) {
 }
 
 ResultCode FileEdit::Replace(MemBlock block) {
-  t_failure.clear();
+  ClearFailure();
   if (edit_.file == platform::kInvalidFile) return XIF_ERR_CREATE;  // nothing was loaded
   return WriteReplacement(edit_, block, platform::MemSize(block));
 }

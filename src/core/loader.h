@@ -41,7 +41,7 @@ void SetEditLockWaitMs(uint32_t milliseconds);
 // regular file", the size of a file above the limit), for messages beside
 // the result code; empty when the failure has no such reason (a truncated
 // file) or the last load or write succeeded.
-const std::string& FileFailureReason();
+std::string FileFailureReason();
 
 // Loads the whole file (a QuickTime file as its skeleton image) into a new
 // block: 0, 1 (also for what is not a regular file), 2, 6 (above the file

@@ -20,6 +20,24 @@ ResultCode DibToolsResult(uint32_t status) {
   return status == codec::kDibNoMemory ? XIF_ERR_DIBLIB : XIF_ERR_PARAM;
 }
 
+// The DIB's header, when the DIB can be locked (else 16) and is one (else
+// 21).
+ResultCode ReadHeader(MemBlock dib, DibHeader* header) {
+  LockedPixels locked(dib);
+  if (!locked.ok()) return XIF_ERR_MEMORY;
+  return ReadDibHeader(locked.view(), header) ? XIF_OK : XIF_ERR_PARAM;
+}
+
+// 0 for a 24-bit DIB of 768 x 576 (either row order), else 21 or 16.
+ResultCode CheckQ7P(MemBlock dib) {
+  DibHeader header;
+  const ResultCode result = ReadHeader(dib, &header);
+  if (result != XIF_OK) return result;
+  const bool q7p =
+      header.bit_count == 24 && header.width == 768 && (header.height == 576 || header.height == -576);
+  return q7p ? XIF_OK : XIF_ERR_PARAM;
+}
+
 }  // namespace
 
 bool FrameSizeOf(uint32_t code, FrameSize* size) {
@@ -34,13 +52,10 @@ ResultCode FitDibToFrame(MemBlock dib, uint32_t code, MemBlock* out) {
   FrameSize frame{};
   if (!FrameSizeOf(code, &frame)) return XIF_ERR_PARAM;
   DibHeader header;
-  {
-    LockedPixels locked(dib);
-    if (!locked.ok()) return XIF_ERR_MEMORY;
-    if (!ReadDibHeader(locked.view(), &header) || header.bit_count != 24 || header.width <= 0 ||
-        header.height == 0 || header.height == INT32_MIN) {
-      return XIF_ERR_PARAM;
-    }
+  const ResultCode read = ReadHeader(dib, &header);
+  if (read != XIF_OK) return read;
+  if (header.bit_count != 24 || header.width <= 0 || header.height == 0 || header.height == INT32_MIN) {
+    return XIF_ERR_PARAM;
   }
   const uint64_t w = static_cast<uint32_t>(header.width);
   const uint64_t h = header.height < 0 ? -int64_t{header.height} : header.height;
@@ -71,6 +86,37 @@ ResultCode FitDibToFrame(MemBlock dib, uint32_t code, MemBlock* out) {
   if (result != XIF_OK) return result;
   *out = framed.Release();
   return XIF_OK;
+}
+
+ResultCode ChangeDibFromQ7P(MemBlock dib, MemBlock* out) {
+  if (out == nullptr) return XIF_ERR_PARAM;
+  *out = 0;
+  const ResultCode result = CheckQ7P(dib);
+  if (result != XIF_OK) return result;
+  OwnedBlock scaled;
+  const ResultCode scale = DibToolsResult(codec::DibScale(0, dib, scaled.Receive(), 5, 6, 5, 6, 0, 0));
+  if (scale != XIF_OK) return scale;
+  *out = scaled.Release();
+  return XIF_OK;
+}
+
+ResultCode ChangeDibToQ7P(MemBlock dib, MemBlock* out) {
+  if (out == nullptr) return XIF_ERR_PARAM;
+  *out = 0;
+  DibHeader header;
+  const ResultCode result = ReadHeader(dib, &header);
+  if (result != XIF_OK) return result;
+  if (header.bit_count != 24) return XIF_ERR_PARAM;
+  return FitDibToFrame(dib, 7, out);
+}
+
+ResultCode ChangeDibFromQ7PEx(MemBlock dib, uint32_t code, MemBlock* out) {
+  if (out == nullptr) return XIF_ERR_PARAM;
+  *out = 0;
+  if (code == 3 || code == 7 || code == 8 || code >= kFrameCodeCount) return XIF_ERR_PARAM;
+  const ResultCode result = CheckQ7P(dib);
+  if (result != XIF_OK) return result;
+  return FitDibToFrame(dib, code, out);
 }
 
 }  // namespace molva::image

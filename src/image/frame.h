@@ -32,4 +32,16 @@ bool FrameSizeOf(uint32_t code, FrameSize* size);
 // the DIB tools cannot be allocated or locked.
 ResultCode FitDibToFrame(MemBlock dib, uint32_t code, MemBlock* out);
 
+// The 768 x 576 pictures of the maker's older format and the other frames.
+// *out is 0 unless the result is 0; results as for FitDibToFrame.
+//
+// A 768 x 576 24-bit DIB scaled by 5/6 both ways to 640 x 480; any other
+// DIB gives 21.
+ResultCode ChangeDibFromQ7P(MemBlock dib, MemBlock* out);
+// A 24-bit DIB fitted into 768 x 576 (code 7); another bit count gives 21.
+ResultCode ChangeDibToQ7P(MemBlock dib, MemBlock* out);
+// A 768 x 576 24-bit DIB fitted into the frame of code 0, 1, 2, 4, 5, 6, 9
+// or 10; any other code (7 and 8 among them) or DIB gives 21.
+ResultCode ChangeDibFromQ7PEx(MemBlock dib, uint32_t code, MemBlock* out);
+
 }  // namespace molva::image
