@@ -8,15 +8,14 @@ using molva::Guard;
 extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFDateTimeFile(const char* file_name, DateTimeDesc* date) {
+  molva::ZeroOutputs(date);
   if (date == nullptr) return XIF_ERR_PARAM;
-  *date = DateTimeDesc{};
   return Guard([&] { return molva::ReadDateTime(file_name, date); });
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFDateTimeMem(MemBlock* block, uint32_t* size, DateTimeDesc* date) {
-  if (date == nullptr) return XIF_ERR_PARAM;
-  *date = DateTimeDesc{};
-  if (block == nullptr || size == nullptr) return XIF_ERR_PARAM;
+  molva::ZeroOutputs(date);
+  if (date == nullptr || block == nullptr || size == nullptr) return XIF_ERR_PARAM;
   return Guard([&] { return molva::ReadDateTime(*block, *size, date); });
 }
 

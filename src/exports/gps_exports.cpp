@@ -10,7 +10,7 @@ using molva::Guard;
 extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFGpsFile(const char* file_name, GpsDesc* gps) {
-  if (gps != nullptr) std::memset(gps, 0, sizeof *gps);
+  molva::ZeroOutputs(gps);
   return Guard([&]() -> ResultCode {
     if (gps == nullptr) return XIF_ERR_PARAM;
     return molva::GetGpsFile(file_name, gps);
@@ -18,7 +18,7 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFGpsFile(const char* file_name, GpsDesc* gp
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFGpsMem(MemBlock* block, uint32_t* size, GpsDesc* gps) {
-  if (gps != nullptr) std::memset(gps, 0, sizeof *gps);
+  molva::ZeroOutputs(gps);
   return Guard([&]() -> ResultCode {
     if (block == nullptr || size == nullptr || gps == nullptr) return XIF_ERR_PARAM;
     return molva::GetGpsMem(*block, *size, gps);
