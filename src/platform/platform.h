@@ -214,6 +214,9 @@ bool IsPathSeparator(char c);
 // ---------------------------------------------------------------------------
 // Failure injection, for tests: the n-th next call at a point fails as the
 // system would fail it. Process-wide; tests that use it run single-threaded.
+// Only the static library's backend has it (built with
+// MOLVA_FAILURE_INJECTION, with inject.cpp); in the shipped libraries no
+// call fails on purpose and the points are not there.
 // ---------------------------------------------------------------------------
 namespace inject {
 enum class Point {
@@ -238,7 +241,11 @@ void Reset();
 // knows that the operation makes fewer than n such calls.
 uint32_t Pending(Point point);
 // For the backends: true when this call is to fail.
+#if defined(MOLVA_FAILURE_INJECTION)
 bool ShouldFail(Point point);
+#else
+inline constexpr bool ShouldFail(Point) { return false; }
+#endif
 }  // namespace inject
 
 // For tests: the number of live memory blocks, so that a test can tell
