@@ -12,8 +12,6 @@
 namespace molva {
 namespace {
 
-constexpr uint32_t kPathBits = XIF_WB_DCF_NAME | XIF_WB_DCF_DIRECTORY;
-
 // A part of a combined file, loaded and prepared.
 struct Part {
   OwnedBlock block;
@@ -29,7 +27,7 @@ ResultCode LoadPart(const char* folder, const char* name, AcceptsWarning accepts
   const std::string path = InFolder(folder, name);
   const FileIdentity id = IdentifyPath(path);
   if (id.result == XIF_WARN_JPEG) {
-    if (!accepts_warning(id.format_type) || (id.warnings & ~kPathBits) != 0) return XIF_ERR_FORMAT;
+    if (!accepts_warning(id.format_type) || !OnlyDcfPathWarnings(id.warnings)) return XIF_ERR_FORMAT;
   } else if (id.result == XIF_ERR_NO_EXIF || id.result == XIF_WARN_TIFF || id.result == XIF_WARN_AVI) {
     return XIF_ERR_FORMAT;
   } else if (id.result != XIF_OK) {

@@ -69,7 +69,8 @@ ResultCode CreateExifFromJpegMem(MemBlock block, uint32_t size, MemBlock templat
   std::memset(tiff.ExifIfd.UserCommentCode, 0, sizeof tiff.ExifIfd.UserCommentCode);
   std::memset(tiff.ExifIfd.UserComment, 0, sizeof tiff.ExifIfd.UserComment);
   SetBit(scan.ExifTags, exif_tag::kUserComment);
-  StampMakerCodes(XIF_FORMAT_3, 2, scan, tiff);
+  r = StampMakerCodes(XIF_FORMAT_3, 2, scan, tiff);
+  if (r != XIF_OK) return r;
 
   OwnedBlock app1;
   uint32_t app1_size = 0;

@@ -40,6 +40,12 @@ struct FileIdentity {
   uint16_t file_kind = 0;
 };
 FileIdentity IdentifyPath(const std::string& path);
+// Whether the warning bits are only those of the DCF path test (a file
+// outside a DCF folder, or under another name): what a copy into a DCF
+// folder under a new name mends.
+inline bool OnlyDcfPathWarnings(uint32_t warnings) {
+  return (warnings & ~uint32_t{XIF_WB_DCF_NAME | XIF_WB_DCF_DIRECTORY}) == 0;
+}
 
 // A file to be written: the first size bytes of the block under the path.
 struct NewFile {

@@ -14,12 +14,6 @@
 namespace molva {
 namespace {
 
-// The warning bits of the DCF path test: a file outside a DCF folder or
-// under another name, which is what a copy into a DCF folder mends.
-constexpr uint32_t kPathBits = XIF_WB_DCF_NAME | XIF_WB_DCF_DIRECTORY;
-
-bool OnlyPathBits(uint32_t warnings) { return (warnings & ~kPathBits) == 0; }
-
 // The head segments of a JPEG image in the standard order (ChangeSegOrder).
 ResultCode OrderSegments(OwnedBlock& block, uint32_t size) {
   MemBlock handle = block.Release();
@@ -43,7 +37,7 @@ void ClearNames(char* image_name, char* sound_name) {
   ClearDcfName(sound_name);
 }
 
-// Writes one file under a new name; the outputs keep the name on success.
+// Writes one file under a name that must still be free.
 ResultCode WriteOne(const Loaded& file, const std::string& path) {
   const NewFile one{file.block.get(), file.size, path};
   return WriteNewFiles(&one, 1);
@@ -254,7 +248,7 @@ ResultCode CopyToDcfFolder(const char* source_folder, const char* image_name, co
   uint16_t format_type = image.format_type;
   if ((format_type != XIF_FORMAT_3 && format_type != XIF_FORMAT_4 && format_type != XIF_FORMAT_5 &&
        format_type != XIF_FORMAT_256) ||
-      !OnlyPathBits(image.warnings)) {
+      !OnlyDcfPathWarnings(image.warnings)) {
     *warnings = image.warnings;
     return XIF_WARN_JPEG;
   }

@@ -117,7 +117,8 @@ ResultCode CopyToDcfFolder(const char* source_folder, const char* image_name, co
 // new Exif APP1 put into the image and the segments put into the standard
 // order. 37 for a source that is not such a JPEG (an Exif JPEG included)
 // or a template that fails the rules; 21 for a template block shorter than
-// a snapshot or a stated size beyond the block; serialiser, splice and
+// a snapshot, a stated size beyond the block or a template whose maker-note
+// text leaves no room for the codes (maker_codes.h); serialiser, splice and
 // ChangeSegOrder failures; 16.
 ResultCode CreateExifFromJpegMem(MemBlock block, uint32_t size, MemBlock template_snapshot, MemBlock* out,
                                  uint32_t* out_size);

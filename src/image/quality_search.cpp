@@ -2,8 +2,8 @@
 #include "image/quality_search.h"
 
 #include "image/conversion.h"
-#include "image/dib.h"
 #include "image/progress.h"
+#include "image/raster_stream.h"
 #include "image/size_classes.h"
 
 namespace molva::image {
@@ -15,47 +15,18 @@ uint16_t BringIntoRange(uint16_t quality) {
                                         : quality;
 }
 
-// The encoder of one pass, closed (and forgotten by the feed) when it goes.
-class PassEncoder {
- public:
-  explicit PassEncoder(ConversionState& state) : state_(state) {}
-  ~PassEncoder() {
-    codec::JpegEncodeClose(state_.encoder);
-    state_.encoder = nullptr;
-    state_.row_cursor = state_.rows_end = nullptr;
-  }
-  PassEncoder(const PassEncoder&) = delete;
-  PassEncoder& operator=(const PassEncoder&) = delete;
-
- private:
-  ConversionState& state_;
-};
-
-// One pass: the stream's size at quality q, its bytes dropped piece by piece.
+// One pass: the stream's size at quality q, its bytes dropped piece by
+// piece, with the pass number reported again after each piece.
 ResultCode MeasurePass(ConversionState& state, MemBlock raster, uint16_t quality, uint32_t width,
                        uint32_t height, Progress& report, uint32_t* size) {
-  LockedPixels rows(raster);
-  if (!rows.ok()) return XIF_ERR_MEMORY;
-  if (uint64_t{width} * 3 * height > rows.size()) return XIF_ERR_PARAM;
-  StartEncoderFeed(state, rows.data(), width * 3, height);
-  PassEncoder scope(state);
-  const codec::EncodeParams params = codec::MakeEncodeParams(quality, 0);
-  const codec::EncodeImageDesc image = codec::MakeEncodeImageDesc(width, height);
-  if (codec::JpegEncodeOpen(&params, &image, EncoderRowCallback, &state.bytes_per_row, &state.encoder) !=
-      codec::kOk) {
-    return XIF_ERR_ENCODER;
-  }
   uint32_t total = 0;
-  for (;;) {
-    uint32_t count = 0;
-    const uint32_t status = codec::JpegEncodeChunk(state.encoder, state.chunk, kChunkBufferSize, &count);
-    if (status != codec::kChunkMore && status != codec::kChunkDone) return XIF_ERR_ENCODER;
-    total += count;
-    if (!report.Pass(state.pass)) return XIF_ERR_CANCELLED;
-    if (status == codec::kChunkDone) break;
-  }
-  *size = total;
-  return XIF_OK;
+  const ResultCode result =
+      EncodeRasterPieces(state, raster, quality, width, height, [&](const uint8_t*, uint32_t count) {
+        total += count;
+        return report.Pass(state.pass) ? XIF_OK : XIF_ERR_CANCELLED;
+      });
+  if (result == XIF_OK) *size = total;
+  return result;
 }
 
 }  // namespace

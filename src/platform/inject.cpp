@@ -1,5 +1,6 @@
 // inject.cpp - failure injection points shared by the backends.
 #include <atomic>
+#include <mutex>
 
 #include "platform/platform.h"
 
@@ -7,6 +8,10 @@ namespace molva::platform::inject {
 namespace {
 
 std::atomic<uint32_t> g_countdown[static_cast<int>(Point::kCount)];
+
+std::mutex g_time_mutex;
+bool g_time_fixed = false;
+LocalTime g_fixed_time{};
 
 }  // namespace
 
@@ -28,6 +33,18 @@ bool ShouldFail(Point point) {
     if (c.compare_exchange_weak(value, value - 1)) return value == 1;
   }
   return false;
+}
+
+void FixLocalTime(const LocalTime* time) {
+  std::lock_guard<std::mutex> lock(g_time_mutex);
+  g_time_fixed = time != nullptr;
+  if (time != nullptr) g_fixed_time = *time;
+}
+
+bool FixedLocalTime(LocalTime* time) {
+  std::lock_guard<std::mutex> lock(g_time_mutex);
+  if (g_time_fixed) *time = g_fixed_time;
+  return g_time_fixed;
 }
 
 }  // namespace molva::platform::inject

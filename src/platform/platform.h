@@ -240,11 +240,17 @@ void Reset();
 // n-th call and, when the count is still above 0 after the operation,
 // knows that the operation makes fewer than n such calls.
 uint32_t Pending(Point point);
-// For the backends: true when this call is to fail.
+// From now on LocalTimeNow answers *time (nullptr: the clock again), so
+// that files stamped with the local time compare byte for byte.
+void FixLocalTime(const LocalTime* time);
+// For the backends: true when this call is to fail; true, with the time,
+// while a local time is fixed.
 #if defined(MOLVA_FAILURE_INJECTION)
 bool ShouldFail(Point point);
+bool FixedLocalTime(LocalTime* time);
 #else
 inline constexpr bool ShouldFail(Point) { return false; }
+inline bool FixedLocalTime(LocalTime*) { return false; }
 #endif
 }  // namespace inject
 

@@ -49,18 +49,7 @@ std::vector<uint8_t> Jpeg4(const std::string& sound) {
   };
   return jpeg.Build();
 }
-std::vector<uint8_t> Wave4(const std::string& picture) {
-  const Bytes exif = riff::List("exif", test::Join({riff::TextItems({{"ever", "0100"},
-                                                                     {"etim", "09:05:02"},
-                                                                     {"ecor", "KESTO"},
-                                                                     {"emdl", "QX-7"},
-                                                                     {"emnt", "Ll2;Ld2;Md4920:"}}),
-                                                    riff::CommentItem("eucm", "ASCII", "memo text"),
-                                                    riff::TextItems({{"erel", picture}})}));
-  return riff::File("WAVE", test::Join({riff::WaveFmtExtended(riff::kMuLaw8k, 0), riff::WaveFact(64),
-                                        riff::CameraInfoList(), exif, riff::WaveData(64)}))
-      .data();
-}
+std::vector<uint8_t> Wave4(const std::string& picture) { return riff::CameraWave4(picture).data(); }
 
 std::string RelatedOf(const std::string& file) {
   int status = 0;

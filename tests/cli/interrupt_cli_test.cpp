@@ -35,7 +35,7 @@ std::vector<uint8_t> Jpeg(const std::vector<uint8_t>& dib) {
 
 TEST(InterruptCli, CtrlCEndsWithResult17AndLeavesNoFile) {
   test::TempDir dir;
-  const std::vector<uint8_t> dib = test::NaturalDib(160, 120);
+  const std::vector<uint8_t> dib = test::NaturalDib(640, 480);  // a size format type 4 takes
   const std::string bmp = dir.Write("in.bmp", Bmp(dib));
   const std::string jpeg = dir.Write("in.jpg", Jpeg(dib));
   struct Case {
@@ -52,6 +52,12 @@ TEST(InterruptCli, CtrlCEndsWithResult17AndLeavesNoFile) {
        "out.jpg"},
       {"encode, its temporary file open", "encode " + bmp + " " + dir.File("out.jpg") + " --quality 3000",
        "tempfile", "out.jpg"},
+      {"encode a camera file, at its start", "encode " + bmp + " " + dir.File("out.jpg") + " --format 7",
+       "start", "out.jpg"},
+      {"encode a camera file, the encoder's temporary file open",
+       "encode " + bmp + " " + dir.File("out.jpg") + " --format 4 --passes 1", "tempfile", "out.jpg"},
+      {"encode a camera file from a JPEG, at its start",
+       "encode " + jpeg + " " + dir.File("out.tif") + " --format 256", "start", "out.tif"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

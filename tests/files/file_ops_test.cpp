@@ -49,18 +49,9 @@ std::vector<uint8_t> WaveOfSize(size_t size) {
   return OfSize(size, [](size_t n) { return riff::CameraWave(n).data(); });
 }
 
-// A format-4 WAVE: erel and "Md49" in the exif list.
+// A format-4 WAVE recording its picture.
 std::vector<uint8_t> Wave4(const std::string& erel = "KIM00007.JPG") {
-  const Bytes exif = riff::List("exif", test::Join({riff::TextItems({{"ever", "0100"},
-                                                                     {"etim", "09:05:02"},
-                                                                     {"ecor", "KESTO"},
-                                                                     {"emdl", "QX-7"},
-                                                                     {"emnt", "Ll2;Ld2;Md4920:"}}),
-                                                    riff::CommentItem("eucm", "ASCII", "memo text"),
-                                                    riff::TextItems({{"erel", erel}})}));
-  return riff::File("WAVE", test::Join({riff::WaveFmtExtended(riff::kMuLaw8k, 0), riff::WaveFact(64),
-                                        riff::CameraInfoList(), exif, riff::WaveData(64)}))
-      .data();
+  return riff::CameraWave4(erel).data();
 }
 
 // A DCF picture of a later camera (the format-3 rules refuse its model, so

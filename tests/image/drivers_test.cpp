@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <future>
@@ -16,6 +15,7 @@
 #include "image/conversion.h"
 #include "platform/platform.h"
 #include "support/picture_builders.h"
+#include "support/temp_folder.h"
 #include "support/test_support.h"
 
 namespace molva::image {
@@ -23,43 +23,6 @@ namespace {
 
 namespace inject = platform::inject;
 using test::Bgr;
-
-// Points the folder for temporary files at a folder of the test's own
-// (TMPDIR on POSIX, TMP for GetTempPathA on Windows).
-class TempFolder {
- public:
-#ifdef _WIN32
-  static constexpr const char* kVariable = "TMP";
-#else
-  static constexpr const char* kVariable = "TMPDIR";
-#endif
-  TempFolder() {
-    const char* old = std::getenv(kVariable);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    Set(dir_.path().c_str());
-  }
-  ~TempFolder() { Set(had_ ? old_.c_str() : nullptr); }
-  const test::TempDir& dir() const { return dir_; }
-
- private:
-  // value null removes the variable.
-  static void Set(const char* value) {
-#ifdef _WIN32
-    _putenv_s(kVariable, value != nullptr ? value : "");
-#else
-    if (value != nullptr) {
-      setenv(kVariable, value, 1);
-    } else {
-      unsetenv(kVariable);
-    }
-#endif
-  }
-
-  test::TempDir dir_;
-  bool had_ = false;
-  std::string old_;
-};
 
 // A progress callback that counts events and cancels at the n-th one.
 struct Cancel {
@@ -132,7 +95,7 @@ TEST(DibToEncodeRaster, RefusesWhatIsNotA24BitDib) {
 }
 
 TEST(EncodeRasterToJpeg, TemporaryFileTakesTheFirstFreeNameAndGoes) {
-  TempFolder temp;
+  test::TempFolder temp;
   const std::vector<uint8_t> existing = {1, 2, 3};
   temp.dir().Write("~Jpg0000.TMP", existing);
   std::vector<uint8_t> stream = EncodeDib(test::NaturalDib(64, 48));
@@ -349,7 +312,7 @@ std::vector<Driver> Drivers() {
 }
 
 TEST(Drivers, CancelAtEveryStepLeavesNothing) {
-  TempFolder temp;
+  test::TempFolder temp;
   const ProgressRecord record = Callback();
   for (const Driver& d : Drivers()) {
     g_cancel = Cancel{};
@@ -373,7 +336,7 @@ TEST(Drivers, CancelAtEveryStepLeavesNothing) {
 }
 
 TEST(Drivers, AllocationAndLockFailuresAtEveryStep) {
-  TempFolder temp;
+  test::TempFolder temp;
   for (const Driver& d : Drivers()) {
     for (inject::Point point : {inject::Point::kAlloc, inject::Point::kLock}) {
       for (uint32_t nth = 1;; ++nth) {
@@ -404,7 +367,7 @@ TEST(Drivers, AllocationAndLockFailuresAtEveryStep) {
 }
 
 TEST(EncodeRasterToJpeg, FileFailuresGiveTheirResultsAndLeaveNoFile) {
-  TempFolder temp;
+  test::TempFolder temp;
   const Driver encode = Drivers()[1];
   struct Case {
     inject::Point point;

@@ -217,5 +217,21 @@ TEST(Files, FileTimes) {
   EXPECT_LE(file_time.month, 12);
 }
 
+TEST(Times, AFixedLocalTimeStandsUntilItIsLetGo) {
+  const LocalTime fixed{2003, 1, 5, 9, 5, 3};
+  inject::FixLocalTime(&fixed);
+  LocalTime now{};
+  LocalTimeNow(&now);
+  inject::FixLocalTime(nullptr);
+  EXPECT_EQ(now.year, 2003);
+  EXPECT_EQ(now.month, 1);
+  EXPECT_EQ(now.day, 5);
+  EXPECT_EQ(now.hour, 9);
+  EXPECT_EQ(now.minute, 5);
+  EXPECT_EQ(now.second, 3);
+  LocalTimeNow(&now);
+  EXPECT_GE(now.year, 2020);
+}
+
 }  // namespace
 }  // namespace molva::platform

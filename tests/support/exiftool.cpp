@@ -43,6 +43,43 @@ std::vector<std::string> ExiftoolWarnings(const std::string& file) {
   return warnings;
 }
 
+std::string Quoted(const std::vector<std::string>& files) {
+  std::string list;
+  for (const std::string& f : files) list += " " + Quote(f);
+  return list;
+}
+
+// The output of one run over many files: each file's part begins with
+// its ExifToolVersion line.
+std::vector<ExiftoolValues> ExiftoolEach(const std::vector<std::string>& files) {
+  std::vector<ExiftoolValues> each;
+  if (files.empty()) return each;
+  for (const std::string& line :
+       Lines(RunCommand("exiftool -q -q -args -n -G1 -a" + Quoted(files) + " 2>/dev/null"))) {
+    if (line.rfind("-ExifTool:ExifToolVersion=", 0) == 0) each.emplace_back();
+    const size_t eq = line.find('=');
+    if (!each.empty() && line.size() > 1 && line[0] == '-' && eq != std::string::npos) {
+      each.back().emplace(line.substr(1, eq - 1), line.substr(eq + 1));
+    }
+  }
+  each.resize(files.size());
+  return each;
+}
+
+// Each file's part begins with "======== FILE" (when there are several).
+std::vector<std::vector<std::string>> ExiftoolWarningsEach(const std::vector<std::string>& files) {
+  std::vector<std::vector<std::string>> each;
+  if (files.empty()) return each;
+  if (files.size() == 1) return {ExiftoolWarnings(files[0])};
+  for (const std::string& line :
+       Lines(RunCommand("exiftool -validate -warning -a" + Quoted(files) + " 2>&1"))) {
+    if (line.rfind("======== ", 0) == 0) each.emplace_back();
+    if (!each.empty() && line.rfind("Warning", 0) == 0) each.back().push_back(line);
+  }
+  each.resize(files.size());
+  return each;
+}
+
 // exiv2 -PEkv: lines "Key   value"; the first of duplicates.
 std::map<std::string, std::string> Exiv2Values(const std::string& file) {
   std::string out = test::RunCommand(std::string("exiv2 -q -PEkv '") + file + "' 2>/dev/null");

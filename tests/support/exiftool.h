@@ -18,6 +18,10 @@ ExiftoolValues Exiftool(const std::string& file);
 // The warning lines of "exiftool -validate -warning -a".
 std::vector<std::string> ExiftoolWarnings(const std::string& file);
 
+// The same for many files in one exiftool run each, in the files' order.
+std::vector<ExiftoolValues> ExiftoolEach(const std::vector<std::string>& files);
+std::vector<std::vector<std::string>> ExiftoolWarningsEach(const std::vector<std::string>& files);
+
 // "Exif.Group.Tag" -> value, as "exiv2 -PEkv" prints them (the first of
 // duplicates): the second independent reader.
 std::map<std::string, std::string> Exiv2Values(const std::string& file);

@@ -118,6 +118,18 @@ Bytes CameraWave(size_t data_bytes) {
                             CameraExifList(), WaveData(data_bytes)}));
 }
 
+Bytes CameraWave4(const std::string& erel, size_t data_bytes) {
+  const Bytes exif =
+      List("exif", Join({TextItems({{"ever", "0100"},
+                                    {"etim", "09:05:02"},
+                                    {"ecor", "KESTO"},
+                                    {"emdl", "QX-7"},
+                                    {"emnt", "Ll2;Ld2;Md4920:"}}),
+                         CommentItem("eucm", "ASCII", "memo text"), TextItems({{"erel", erel}})}));
+  return File("WAVE", Join({WaveFmtExtended(kMuLaw8k, 0), WaveFact(Size32(data_bytes)), CameraInfoList(),
+                            exif, WaveData(data_bytes)}));
+}
+
 Bytes AviMainHeader(uint32_t width, uint32_t height, uint32_t frames, uint32_t streams) {
   Bytes body;
   body.U32LE(66666).U32LE(1000000).U32LE(0).U32LE(0x10);  // us per frame, max rate, padding, has index

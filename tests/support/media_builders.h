@@ -82,6 +82,9 @@ Bytes CameraExifList(bool with_erel = false);
 // A WAVE file as the cameras write it: mu-law "fmt " (18 bytes), "fact",
 // the camera INFO and exif lists, and data_bytes of sound.
 Bytes CameraWave(size_t data_bytes = 64);
+// A WAVE file of format type 4: as CameraWave, with "Md49" in the exif
+// list's maker note and the erel item naming the picture it belongs to.
+Bytes CameraWave4(const std::string& erel = "KIMG0001.JPG", size_t data_bytes = 64);
 
 // AVI. Headers are filled with plausible values; tests patch what they
 // need.

@@ -281,15 +281,7 @@ void WriteAll(const fs::path& root) {
   dcf7.model = "QX-7";
   Put(ops, "src/F3.JPG", CameraJpeg::Format3().Build());
   Put(ops, "src/P4.JPG", CameraJpeg::Format4().Build());
-  const Bytes exif4 = riff::List("exif", Join({riff::TextItems({{"ever", "0100"},
-                                                                {"etim", "09:05:02"},
-                                                                {"ecor", "KESTO"},
-                                                                {"emdl", "QX-7"},
-                                                                {"emnt", "Ll2;Ld2;Md4920:"}}),
-                                               riff::CommentItem("eucm", "ASCII", "memo text"),
-                                               riff::TextItems({{"erel", "KIMG0001.JPG"}})}));
-  const Bytes wave4 = riff::File("WAVE", Join({riff::WaveFmtExtended(riff::kMuLaw8k, 0), riff::WaveFact(64),
-                                               riff::CameraInfoList(), exif4, riff::WaveData(64)}));
+  const Bytes wave4 = riff::CameraWave4();
   Put(ops, "src/S4.WAV", wave4.data());
   Put(ops, "src/P7.JPG", dcf7.Build());
   Put(ops, "src/S7.WAV", riff::CameraWave(301).data());

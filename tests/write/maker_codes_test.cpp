@@ -1,6 +1,7 @@
 // Tests of the maker-note codes that tell which format type wrote a file:
-// digits replaced where the tokens stand, tokens added behind the ":" or at
-// the start, the length of a new note, and the notes left alone.
+// digits replaced where the tokens stand, tokens added behind the ":" or in
+// front of the text, the length of a new note, the notes left alone, and
+// nothing written past the 1280 bytes of the field.
 #include "write/maker_codes.h"
 
 #include <gtest/gtest.h>
@@ -11,31 +12,28 @@
 
 #include "core/records.h"
 #include "core/tag_bits.h"
+#include "support/test_support.h"
 
 namespace molva {
 namespace {
 
-struct Stamped {
-  std::string text;  // up to the first zero byte
-  uint16_t length;
-  bool bit;
+struct Records {
+  std::unique_ptr<TiffSnapshot> parts = std::make_unique<TiffSnapshot>();
+  TiffScanState& scan() { return parts->Scan; }
+  TiffRecord& record() { return parts->Record; }
+  ExifIfdRecord& exif() { return parts->Record.ExifIfd; }
 };
 
-// Stamps a record whose maker note is `text` (none when null) with the
-// given MakerNoteLength.
-Stamped Stamp(uint16_t format_type, uint8_t ld_digit, const char* text, uint16_t length = 40) {
-  auto records = std::make_unique<JpegSnapshot>();
-  TiffScanState& scan = records->Scan.Tiff;
-  TiffRecord& record = records->Record.Tiff;
+// Records whose maker note is `text` (none when null) of the given
+// MakerNoteLength.
+Records WithText(const char* text, uint16_t length) {
+  Records r;
   if (text != nullptr) {
-    std::memcpy(record.ExifIfd.MakerNote, text, std::strlen(text));
-    record.ExifIfd.MakerNoteLength = length;
-    SetBit(scan.ExifTags, exif_tag::kMakerNote);
+    std::memcpy(r.exif().MakerNote, text, std::strlen(text));
+    r.exif().MakerNoteLength = length;
+    SetBit(r.scan().ExifTags, exif_tag::kMakerNote);
   }
-  StampMakerCodes(format_type, ld_digit, scan, record);
-  const char* note = reinterpret_cast<const char*>(record.ExifIfd.MakerNote);
-  return {std::string(note, strnlen(note, kMakerNoteRoom)), record.ExifIfd.MakerNoteLength,
-          HasBit(scan.ExifTags, exif_tag::kMakerNote)};
+  return r;
 }
 
 TEST(MakerCodes, TokensPerFormatType) {
@@ -44,35 +42,76 @@ TEST(MakerCodes, TokensPerFormatType) {
     uint16_t format_type;
     uint8_t ld_digit;
     const char* before;  // null: no maker note
+    uint16_t length_before;
     const char* after;
+    uint16_t length_after;
   };
   const Row rows[] = {
-      {"digits replaced, Md added behind the colon", 7, 0, "Ll0;Ld1:", "Ll1;Ld0;Md8820:"},
-      {"no note: every token written", 256, 2, nullptr, "Ld2;Ll1;Md8820:"},
-      {"format 3 leaves Md alone", 3, 0, "Ll1;Ld1;Md8820:", "Ll2;Ld2;Md8820:"},
-      {"format 3 adds no Md", 3, 1, "Ll2;Ld2:", "Ll2;Ld2:"},
-      {"format 4", 4, 1, "Ll1;Ld0;Md6720:", "Ll2;Ld2;Md4920:"},
-      {"format 5", 5, 1, "Ll2;Ld2;Md4920:", "Ll1;Ld1;Md6720:"},
-      {"format 8 is stamped as the others", 8, 7, "Ld0:", "Ld2;Ll1;Md8820:"},
-      {"a note without colon or Ld is left as it is", 7, 0, "maker data", "maker data"},
-      {"a note with Ld but no colon: Ll at its start, then Md behind", 7, 1, "xLd0", "Ll1;Md8820:"},
+      // An existing note keeps its length (the stamped bytes beyond it are
+      // not written).
+      {"digits replaced, Md added behind the colon", 7, 0, "Ll0;Ld1:", 8, "Ll1;Ld0;Md8820:", 8},
+      {"no note: every token written, 592 bytes", 256, 2, nullptr, 0, "Ld2;Ll1;Md8820:", 592},
+      {"no note, Ld digit 1", 7, 1, nullptr, 0, "Ld1;Ll1;Md8820:", 592},
+      {"format 3 leaves Md alone", 3, 0, "Ll1;Ld1;Md8820:", 64, "Ll2;Ld2;Md8820:", 64},
+      {"format 3 adds no Md", 3, 1, "Ll2;Ld2:", 64, "Ll2;Ld2:", 64},
+      {"format 4: Ld and Ll are 2", 4, 1, "Ll1;Ld0;Md6720:", 112, "Ll2;Ld2;Md4920:", 112},
+      {"format 5", 5, 1, "Ll2;Ld2;Md4920:", 112, "Ll1;Ld1;Md6720:", 112},
+      {"any other digit is 2", 7, 9, "Ll2;Ld2;Md8820:", 112, "Ll1;Ld2;Md8820:", 112},
+      {"format 8 is stamped as the others", 8, 7, "Ld0:", 4, "Ld2;Ll1;Md8820:", 4},
+      {"what follows the colon a token goes behind is cut", 7, 1, "Ld1:extra", 9, "Ld1;Ll1;Md8820:", 9},
+      // A note with "Ld" but no ":": the others go in front of it, each
+      // ending with ";" as the tokens before the last one do.
+      {"Ld but no colon", 7, 0, "xLd1", 4, "Md8820;Ll1;xLd0", 4},
+      // A note with neither ":" nor "Ld" (another kind of maker note) is
+      // left as it is.
+      {"another kind of note is left as it is", 7, 0, "maker data", 10, "maker data", 10},
+      {"an empty note is left as it is", 7, 0, "", 0, "", 0},
   };
   for (const Row& row : rows) {
-    const Stamped s = Stamp(row.format_type, row.ld_digit, row.before);
-    EXPECT_EQ(s.text, row.after) << row.what;
-    EXPECT_TRUE(s.bit) << row.what;
-    EXPECT_EQ(s.length, row.before == nullptr ? kStampedMakerNoteLength : 40) << row.what;
+    Records r = WithText(row.before, row.length_before);
+    ASSERT_EQ(StampMakerCodes(row.format_type, row.ld_digit, r.scan(), r.record()), XIF_OK) << row.what;
+    EXPECT_EQ(test::FieldText(r.exif().MakerNote), row.after) << row.what;
+    EXPECT_EQ(r.exif().MakerNoteLength, row.length_after) << row.what;
+    EXPECT_TRUE(HasBit(r.scan().ExifTags, exif_tag::kMakerNote)) << row.what;
   }
 }
 
-// Tokens that would run past the field are not written, and the colon
-// they would follow stays.
-TEST(MakerCodes, FullNoteStaysInsideItsField) {
-  std::string full(kMakerNoteRoom - 2, 'x');
-  full += ":";
-  const Stamped s = Stamp(7, 1, full.c_str(), kMakerNoteRoom);
-  EXPECT_EQ(s.text.size(), kMakerNoteRoom - 1);
-  EXPECT_EQ(s.text.back(), ':');
+// The field holds 1280 bytes; a token that would pass its end stops the
+// stamp with 21 and leaves the records exactly as they were.
+TEST(MakerCodes, NothingIsWrittenPastTheField) {
+  struct Case {
+    const char* what;
+    std::string text;
+    ResultCode expected;
+  };
+  const std::string fill(kMakerNoteRoom, 'x');
+  const Case cases[] = {
+      // The whole field is text with a ":" at its end: "Ld1:" cannot follow.
+      {"text filling the field", fill.substr(0, 1279) + ":", XIF_ERR_PARAM},
+      {"text filling the field but one byte", fill.substr(0, 1278) + ":", XIF_ERR_PARAM},
+      // Md's four digits would run past the end.
+      {"Md at the very end", "Ld1;Ll1;" + fill.substr(0, 1270) + "Md", XIF_ERR_PARAM},
+      // "Md8820:" and its zero byte need 8 bytes behind the ":".
+      {"7 bytes left", fill.substr(0, 1272) + "Ld1;Ll1:", XIF_ERR_PARAM},
+      {"8 bytes left", fill.substr(0, 1264) + "Ld1;Ll1:", XIF_OK},
+      // In front of a text that fills the field.
+      {"no room in front", "Ld1" + fill.substr(0, 1277), XIF_ERR_PARAM},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_LE(c.text.size(), kMakerNoteRoom);
+    Records r;
+    std::memcpy(r.exif().MakerNote, c.text.data(), c.text.size());
+    r.exif().MakerNoteLength = kMakerNoteRoom;
+    SetBit(r.scan().ExifTags, exif_tag::kMakerNote);
+    const TiffSnapshot before = *r.parts;
+    EXPECT_EQ(StampMakerCodes(7, 0, r.scan(), r.record()), c.expected);
+    if (c.expected == XIF_OK) {
+      EXPECT_EQ(test::FieldText(r.exif().MakerNote).substr(1264), "Ld0;Ll1;Md8820:");
+    } else {
+      EXPECT_EQ(std::memcmp(&before, r.parts.get(), sizeof before), 0);
+    }
+  }
 }
 
 }  // namespace

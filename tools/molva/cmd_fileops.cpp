@@ -53,7 +53,7 @@ Copied SaveBlock(ResultCode loaded, MemBlock block, uint32_t size, const std::st
 
 bool CopiedAlone(const SourceFile& picture) {
   const uint16_t t = picture.format_type;
-  const bool path_bits_only = (picture.warnings & ~(XIF_WB_DCF_NAME | XIF_WB_DCF_DIRECTORY)) == 0;
+  const bool path_bits_only = OnlyDcfPathWarnings(picture.warnings);
   return (picture.check == XIF_OK || (picture.check == XIF_WARN_JPEG && path_bits_only)) &&
          (t == XIF_FORMAT_3 || t == XIF_FORMAT_4 || t == XIF_FORMAT_5 || t == XIF_FORMAT_256);
 }
@@ -94,9 +94,8 @@ Copied CopyOne(const CopyItem& item, const std::string& to) {
 void PrintCopied(Context& context, const CopyItem& item, const std::string& to, const Copied& c) {
   if (c.result != XIF_OK) {
     PrintResult(context, item.main.path, c.result);
-    const bool conforms =
-        item.main.check == XIF_OK || (item.main.check == XIF_WARN_JPEG &&
-                                      (item.main.warnings & ~(XIF_WB_DCF_NAME | XIF_WB_DCF_DIRECTORY)) == 0);
+    const bool conforms = item.main.check == XIF_OK ||
+                          (item.main.check == XIF_WARN_JPEG && OnlyDcfPathWarnings(item.main.warnings));
     if (!conforms && item.main.kind != ItemKind::kOther) {
       std::fprintf(context.err,
                    "molva: %s does not conform to a format type of the camera line; molva import copies such "

@@ -23,6 +23,8 @@
 #include "dib_orient.h"
 #include "image/codec/codec.h"
 #include "image/drivers.h"
+#include "image/frame.h"
+#include "image/write_dib.h"
 #include "memo_text.h"
 #include "molva.h"
 #include "number_args.h"
@@ -61,6 +63,7 @@ struct Bar {
   bool show = false;
   const char* label = "";
   int last = -1;
+  uint32_t pass = 0;  // the size search's pass shown, 0 before the first
 };
 Bar g_bar;
 
@@ -73,9 +76,14 @@ int32_t MOLVA_CALL OnProgress(uint32_t event, uint32_t value, uint32_t) {
       for (uint32_t i = 0; i < 40; ++i) bar[i] = i < filled ? '#' : '.';
       bar[40] = '\0';
       std::fprintf(stderr, "\r%s [%s] %3u%%", g_bar.label, bar, value);
+    } else if (event == XIF_PROGRESS_PASS && value != g_bar.pass) {
+      g_bar.pass = value;
+      g_bar.last = 0;
+      std::fprintf(stderr, "\r%s: size search, pass %-4u%*s", g_bar.label, value, 24, "");
     } else if (event == XIF_PROGRESS_END && g_bar.last >= 0) {
       std::fprintf(stderr, "\r%*s\r", 60, "");
       g_bar.last = -1;
+      g_bar.pass = 0;
     }
   }
   return g_interrupted ? -1 : 0;
@@ -87,6 +95,7 @@ ProgressRecord CallbackRecord(const char* label, bool bar = true) {
   g_bar.show = bar && isatty(STDERR_FILENO) != 0;
   g_bar.label = label;
   g_bar.last = -1;
+  g_bar.pass = 0;
   ProgressRecord record{};
   record.First.Callback = OnProgress;
   return record;
@@ -570,54 +579,80 @@ int RunRead(Context& context, Args& args, bool thumbnail) {
 int RunDecode(Context& context, Args& args) { return RunRead(context, args, false); }
 int RunThumb(Context& context, Args& args) { return RunRead(context, args, true); }
 
-int RunEncode(Context& context, Args& args) {
-  bool have_quality = false;
-  const std::string quality_text = args.Value("quality", &have_quality);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  uint16_t quality = 0;
-  if (files.size() != 2 || !have_quality || !ParseFormatType(quality_text, &quality) ||
-      quality < image::codec::kQualityMin || quality > image::codec::kQualityMax ||
-      (!IsPngName(files[0]) && !IsBmpName(files[0]))) {
-    std::fprintf(context.err, "usage: molva encode IN.png|IN.bmp OUT.jpg --quality 50..8067 [--json]\n");
-    return kExitUsage;
+// ---------------------------------------------------------------------------
+// encode and fit
+// ---------------------------------------------------------------------------
+
+// True when the name ends in ".tif" or ".tiff" (any case).
+bool IsTiffName(const std::string& name) {
+  std::string lower(name);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  auto ends = [&](const std::string& end) {
+    return lower.size() >= end.size() && lower.compare(lower.size() - end.size(), end.size(), end) == 0;
+  };
+  return ends(".tif") || ends(".tiff");
+}
+
+// The picture of an input file as a 24-bit DIB block: a PNG or BMP file
+// (BMPs of other bit counts widened), or any file the library's reader
+// takes (a JPEG, a camera TIFF). False after saying why.
+bool ReadInputPicture(Context& context, const std::string& input, OwnedBlock* dib) {
+  if (!IsPngName(input) && !IsBmpName(input)) {
+    ImageDesc desc{};
+    uint16_t type = 0;
+    const ReadOptions options{8, 8, 1};
+    InterruptScope interrupt;
+    ProgressRecord progress = CallbackRecord("decoding");
+    ResultCode result = ReadXIFFileToDIB(input.c_str(), &desc, &type, &options, &progress);
+    OwnedBlock snapshot(desc.Snapshot);
+    dib->Reset(desc.Dib);
+    if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
+    if (result != XIF_OK) Fail(context, input, result);
+    return result == XIF_OK;
   }
-  const std::string& input = files[0];
-  const std::string& output = files[1];
   FileBlock file(input);
   if (file.result() != XIF_OK) {
     Fail(context, input, file.result());
-    return kExitFailed;
+    return false;
   }
   std::vector<uint8_t> picture = BlockBytes(file.block(), file.size());
   std::vector<uint8_t> dib_bytes;
   std::string why;
   if (!(IsPngName(input) ? DibFromPng(picture, &dib_bytes, &why) : DibFromBmp(picture, &dib_bytes, &why))) {
     Fail(context, input, XIF_ERR_FORMAT, why);
-    return kExitFailed;
+    return false;
   }
-  picture.clear();
-  OwnedBlock dib(BlockFrom(dib_bytes));
-  if (!dib) {
+  dib->Reset(BlockFrom(dib_bytes));
+  if (!*dib) {
     Fail(context, input, XIF_ERR_MEMORY);
-    return kExitFailed;
+    return false;
   }
-  // A BMP of another bit count is widened to 24 bits first.
   OwnedBlock full;
-  if (image::codec::DibToFullColor(0, dib.get(), full.Receive(), 0, 0) != image::codec::kOk) {
+  if (image::codec::DibToFullColor(0, dib->get(), full.Receive(), 0, 0) != image::codec::kOk) {
     Fail(context, input, XIF_ERR_FORMAT, "not a DIB of 1, 4, 8, 16, 24 or 32 bits");
-    return kExitFailed;
+    return false;
   }
-  if (full) dib = static_cast<OwnedBlock&&>(full);
-  int32_t width = 0, height = 0;
-  {
-    LockedBlock locked(dib.get());
-    uint32_t w = 0, h = 0;
-    locked.View().U32Little(4, &w);
-    locked.View().U32Little(8, &h);
-    width = static_cast<int32_t>(w);
-    height = static_cast<int32_t>(h);
-  }
+  if (full) *dib = static_cast<OwnedBlock&&>(full);
+  return true;
+}
+
+// The width and height in a DIB's header.
+void DibSize(MemBlock dib, uint32_t* width, int32_t* height) {
+  LockedBlock locked(dib);
+  uint32_t h = 0;
+  locked.View().U32Little(4, width);
+  locked.View().U32Little(8, &h);
+  *height = static_cast<int32_t>(h);
+}
+
+// The bare JPEG stream of a picture through the codec drivers (encode
+// without --format).
+int EncodeStream(Context& context, const std::string& input, const std::string& output, uint16_t quality) {
+  OwnedBlock dib;
+  if (!ReadInputPicture(context, input, &dib)) return kExitFailed;
+  uint32_t width = 0;
+  int32_t height = 0;
+  DibSize(dib.get(), &width, &height);
   if (height < 0) {
     Fail(context, input, XIF_ERR_FORMAT, "a top-down BMP: rows must be stored bottom-up");
     return kExitFailed;
@@ -634,8 +669,8 @@ int RunEncode(Context& context, Args& args) {
   uint32_t jpeg_size = 0;
   if (result == XIF_OK) {
     result = image::EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &jpeg_size,
-                                       image::codec::MakeEncodeParams(quality, 0), &options, &record,
-                                       static_cast<uint32_t>(width), static_cast<uint32_t>(height));
+                                       image::codec::MakeEncodeParams(quality, 0), &options, &record, width,
+                                       static_cast<uint32_t>(height));
   }
   raster.Reset();
   if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
@@ -644,7 +679,242 @@ int RunEncode(Context& context, Args& args) {
     Fail(context, result == XIF_ERR_CANCELLED ? input : output, result);
     return kExitFailed;
   }
-  Done(context, input, output, static_cast<uint32_t>(width), static_cast<uint32_t>(height), jpeg_size);
+  Done(context, input, output, width, static_cast<uint32_t>(height), jpeg_size);
+  return kExitOk;
+}
+
+// The size classes by name: the writer's SizeClass byte.
+struct ClassName {
+  const char* name;
+  uint8_t size_class;
+};
+constexpr ClassName kClassNames[] = {{"small", 1}, {"middle", 0}, {"large", 2}};
+
+const char* NameOfClass(uint8_t size_class) {
+  for (const ClassName& c : kClassNames) {
+    if (c.size_class == size_class) return c.name;
+  }
+  return "middle";
+}
+
+// What encode --format asks for.
+struct CameraEncode {
+  std::string input, output, from;
+  uint16_t format_type = 0;
+  WriteOptions options{0, 0, 1000, 20, 1, 0};
+};
+
+// A camera file written from the picture (encode --format), with the
+// metadata of --from's file when given.
+int EncodeCameraFile(Context& context, CameraEncode& job) {
+  OwnedBlock dib;
+  if (!ReadInputPicture(context, job.input, &dib)) return kExitFailed;
+  ImageDesc desc{};
+  desc.Orientation = 1;
+  desc.LdDigit = 2;
+  OwnedBlock snapshot;
+  if (!job.from.empty()) {
+    // The records only: the picture is read at an eighth of its size.
+    uint16_t type = 0;
+    const ReadOptions eighth{1, 1, 0};
+    const ResultCode result = ReadXIFFileToDIB(job.from.c_str(), &desc, &type, &eighth, nullptr);
+    OwnedBlock small(desc.Dib);
+    snapshot.Reset(desc.Snapshot);
+    if (result != XIF_OK || desc.Snapshot == 0) {
+      Fail(context, job.from, result != XIF_OK ? result : ResultCode{XIF_ERR_FORMAT},
+           result != XIF_OK ? "" : "--from: the file has no records to take (an AVI file)");
+      return kExitFailed;
+    }
+  }
+  desc.Dib = dib.get();
+  desc.Snapshot = snapshot.get();
+  InterruptScope interrupt;
+  const ProgressRecord record = CallbackRecord("encoding");
+  image::WriteReport report;
+  WriteOptions options = job.options;
+  ResultCode result =
+      image::WritePictureFile(job.output.c_str(), true, job.format_type, &desc, &options, &record, &report);
+  // The write may have replaced the snapshot block (the KMETA data of the
+  // replaced file taken over).
+  snapshot.Release();
+  snapshot.Reset(desc.Snapshot);
+  // A Ctrl-C that came after the last progress event (the thumbnail is
+  // encoded without one) did not stop the write: the file is complete.
+  uint32_t width = 0;
+  int32_t height = 0;
+  DibSize(dib.get(), &width, &height);
+  if (result != XIF_OK) {
+    std::string why;
+    if (result == XIF_ERR_PARAM && !job.from.empty() && options.SizeClass != 3) {
+      why =
+          "the records of --from do not fit (a TIFF file's records go only into a TIFF file, or the "
+          "maker-note text leaves no room for the format type's codes), or the options do not";
+    }
+    Fail(context, result == XIF_ERR_CANCELLED ? job.input : job.output, result, why);
+    return kExitFailed;
+  }
+  const bool tiff = report.tiff;
+  if (context.json) {
+    Json json(context.out);
+    json.BeginObject();
+    json.Key("file").String(job.input);
+    json.Key("result").Result(XIF_OK);
+    json.Key("output").String(job.output);
+    json.Key("format_type").Unsigned(report.format_type);
+    json.Key("container").String(tiff ? "TIFF" : "JPEG");
+    json.Key("width").Unsigned(width);
+    json.Key("height").Unsigned(static_cast<uint32_t>(height < 0 ? -height : height));
+    json.Key("bytes").Unsigned(report.file_size);
+    if (!job.from.empty()) json.Key("from").String(job.from);
+    if (!tiff) {
+      json.Key("class").String(NameOfClass(options.SizeClass));
+      json.Key("quality").Unsigned(report.quality);
+      json.Key("passes").Unsigned(report.passes);
+      json.Key("stream_bytes").Unsigned(report.jpeg_size);
+    }
+    json.EndObject();
+    json.Finish();
+    return kExitOk;
+  }
+  std::fprintf(context.out, "%s: format type %u %s, %u x %u, %u bytes", job.output.c_str(),
+               report.format_type, tiff ? "TIFF" : "JPEG", width,
+               static_cast<uint32_t>(height < 0 ? -height : height), report.file_size);
+  if (!tiff) {
+    std::fprintf(context.out, "; class %s, quality %u", NameOfClass(options.SizeClass), report.quality);
+    if (report.passes > 0) std::fprintf(context.out, " after %u passes", report.passes);
+  }
+  std::fprintf(context.out, "\n");
+  return kExitOk;
+}
+
+constexpr const char* kEncodeUsage =
+    "usage: molva encode IN OUT.jpg --quality 50..8067 [--json]\n"
+    "       molva encode IN OUT.jpg|OUT.tif --format 4|5|7|256 [--class small|middle|large]\n"
+    "                    [--quality Q] [--passes N] [--from FILE] [--json]\n";
+
+int RunEncode(Context& context, Args& args) {
+  bool have_quality = false, have_format = false, have_class = false, have_passes = false, have_from = false;
+  const std::string quality_text = args.Value("quality", &have_quality);
+  const std::string format_text = args.Value("format", &have_format);
+  const std::string class_text = args.Value("class", &have_class);
+  const std::string passes_text = args.Value("passes", &have_passes);
+  const std::string from = args.Value("from", &have_from);
+  std::vector<std::string> files;
+  if (!args.Finish(&files)) return kExitUsage;
+  auto usage = [&](const char* why) {
+    std::fprintf(context.err, "molva encode: %s\n%s", why, kEncodeUsage);
+    return kExitUsage;
+  };
+  if (files.size() != 2) return usage("an input and an output file are needed");
+  uint16_t quality = 1000;
+  if (have_quality && (!ParseFormatType(quality_text, &quality) || quality < image::codec::kQualityMin ||
+                       quality > image::codec::kQualityMax)) {
+    return usage("--quality takes a number from 50 to 8067");
+  }
+  if (!have_format) {
+    if (have_class || have_passes || have_from) return usage("--class, --passes and --from go with --format");
+    if (!have_quality) return usage("--quality or --format is needed");
+    return EncodeStream(context, files[0], files[1], quality);
+  }
+  CameraEncode job;
+  job.input = files[0];
+  job.output = files[1];
+  job.from = from;
+  if (!ParseFormatType(format_text, &job.format_type) ||
+      (job.format_type != 4 && job.format_type != 5 && job.format_type != 7 && job.format_type != 256)) {
+    return usage("--format takes 4, 5, 7 or 256");
+  }
+  if (have_from && from.empty()) return usage("--from takes a file name");
+  const bool tiff = IsTiffName(job.output);
+  if (tiff && have_class) return usage("--class is for JPEG files (a TIFF file is not compressed)");
+  job.options.SizeClass = tiff ? 3 : 0;
+  if (have_class) {
+    bool known = false;
+    for (const ClassName& c : kClassNames) {
+      if (class_text == c.name) job.options.SizeClass = c.size_class, known = true;
+    }
+    if (!known) return usage("--class takes small, middle or large");
+  }
+  uint16_t passes = have_quality ? 1 : 20;
+  if (have_passes && !ParseFormatType(passes_text, &passes))
+    return usage("--passes takes a number from 0 to 65535");
+  job.options.Quality = quality;
+  job.options.PassLimit = passes;
+  return EncodeCameraFile(context, job);
+}
+
+// fit: a picture fitted into one of the camera line's frames.
+int RunFit(Context& context, Args& args) {
+  bool have_frame = false;
+  const std::string frame_text = args.Value("frame", &have_frame);
+  std::vector<std::string> files;
+  if (!args.Finish(&files)) return kExitUsage;
+  auto usage = [&](const char* why) {
+    std::fprintf(context.err,
+                 "molva fit: %s\nusage: molva fit IN OUT.png|OUT.bmp --frame CODE|WxH [--json]\n", why);
+    return kExitUsage;
+  };
+  if (files.size() != 2) return usage("an input and an output file are needed");
+  if (!have_frame) return usage("--frame is needed");
+  // A frame size code, or the frame's width and height.
+  uint32_t code = image::kFrameCodeCount;
+  image::FrameSize frame{};
+  uint16_t number = 0;
+  if (ParseFormatType(frame_text, &number)) {
+    code = number;
+  } else {
+    for (uint32_t c = 0; c < image::kFrameCodeCount; ++c) {
+      if (image::FrameSizeOf(c, &frame) &&
+          frame_text == std::to_string(frame.width) + "x" + std::to_string(frame.height)) {
+        code = c;
+      }
+    }
+  }
+  if (!image::FrameSizeOf(code, &frame)) {
+    return usage(
+        "--frame takes a frame size code (0 to 10 but 3) or one of 320x240, 640x480, 768x576, "
+        "1024x768, 1280x960, 896x600, 1792x1200, 160x120, 2048x1536, 3072x2304");
+  }
+  const std::string& input = files[0];
+  const std::string& output = files[1];
+  if (!IsPngName(output) && !IsBmpName(output)) return usage("the output is a .png or .bmp file");
+  OwnedBlock dib;
+  if (!ReadInputPicture(context, input, &dib)) return kExitFailed;
+  uint32_t width = 0;
+  int32_t height = 0;
+  DibSize(dib.get(), &width, &height);
+  OwnedBlock fitted;
+  ResultCode result = image::FitDibToFrame(dib.get(), code, fitted.Receive());
+  if (result != XIF_OK) {
+    Fail(context, input, result);
+    return kExitFailed;
+  }
+  PictureJob job;
+  PictureRecord record;
+  WritePicture(job, fitted.get(), output, &record);
+  if (record.result != XIF_OK) {
+    Fail(context, output, record.result, record.why);
+    return kExitFailed;
+  }
+  if (context.json) {
+    Json json(context.out);
+    json.BeginObject();
+    json.Key("file").String(input);
+    json.Key("result").Result(XIF_OK);
+    json.Key("output").String(output);
+    json.Key("frame").Unsigned(code);
+    json.Key("source_width").Unsigned(width);
+    json.Key("source_height").Unsigned(static_cast<uint32_t>(height < 0 ? -height : height));
+    json.Key("width").Unsigned(frame.width);
+    json.Key("height").Unsigned(frame.height);
+    json.Key("bytes").Unsigned(record.bytes);
+    json.EndObject();
+    json.Finish();
+    return kExitOk;
+  }
+  std::fprintf(context.out, "%s: %u x %u fitted into frame %u (%u x %u), %u bytes\n", output.c_str(), width,
+               static_cast<uint32_t>(height < 0 ? -height : height), code, frame.width, frame.height,
+               record.bytes);
   return kExitOk;
 }
 
@@ -681,17 +951,45 @@ const Register kThumb{{"thumb", "FILE OUT.png|OUT.bmp [--orient] [--json]",
                        "  --orient     turn the thumbnail as the file's orientation says",
                        &RunThumb}};
 
-const Register kEncode{{"encode", "IN.png|IN.bmp OUT.jpg --quality 50..8067 [--json]",
-                        "encode a PNG or BMP picture as a JPEG stream",
-                        "Encodes the picture as a baseline JPEG stream (YCbCr 4:2:2, the standard\n"
-                        "Huffman tables, no JFIF or Exif segment) through the library's encoder.\n"
-                        "  --quality Q  50 (smallest file) to 8067 (every quantisation step 1): the\n"
-                        "               standard tables scaled continuously, a larger value never\n"
-                        "               giving a smaller file\n"
-                        "BMP files of 1, 4, 8, 16 and 32 bits are widened to 24 bits first. On a\n"
-                        "terminal a progress bar runs on stderr; Ctrl-C cancels (result 17) and\n"
-                        "writes nothing.",
-                        &RunEncode}};
+const Register kEncode{
+    {"encode",
+     "IN OUT.jpg --quality 50..8067 | IN OUT.jpg|OUT.tif --format 4|5|7|256 [--class small|middle|large] "
+     "[--quality Q] [--passes N] [--from FILE] [--json]",
+     "encode a picture as a JPEG stream, or write it as a camera file",
+     "IN is a PNG or BMP picture (BMPs of 1, 4, 8, 16 and 32 bits are widened to 24\n"
+     "bits) or a file the library's reader takes (a JPEG, a camera TIFF).\n"
+     "Without --format: a baseline JPEG stream (YCbCr 4:2:2, the standard Huffman\n"
+     "tables, no JFIF or Exif segment) through the library's encoder.\n"
+     "  --quality Q  50 (smallest file) to 8067 (every quantisation step 1): the\n"
+     "               standard tables scaled continuously, a larger value never\n"
+     "               giving a smaller file\n"
+     "With --format: a camera file of that format type written by\n"
+     "WriteXIFFileFromDIBEx: an Exif JPEG (4, 5, 7, 256) or, for OUT.tif, an\n"
+     "uncompressed YCbCr 4:2:2 Exif TIFF (4 at 1280 x 960, 256), with its\n"
+     "thumbnail, the date and the maker-note codes. Prints the class the file fell\n"
+     "into and the quality used.\n"
+     "  --class C    the size class the JPEG's size is searched for: small, middle\n"
+     "               (the default) or large, the sizes the cameras write\n"
+     "  --passes N   the quality search's pass limit (20 by default); 0 or 1 use\n"
+     "               the quality as given\n"
+     "  --quality Q  the search's starting quality (1000 by default); given without\n"
+     "               --passes, the quality used\n"
+     "  --from FILE  the metadata of an existing camera file (its records, comment,\n"
+     "               orientation), so that a picture read and edited elsewhere keeps\n"
+     "               them. The KMETA data of a file OUT replaces is carried over.\n"
+     "On a terminal a progress bar (and the search's pass) runs on stderr; Ctrl-C\n"
+     "cancels (result 17) and writes nothing.",
+     &RunEncode}};
+
+const Register kFit{{"fit", "IN OUT.png|OUT.bmp --frame CODE|WxH [--json]",
+                     "fit a picture into one of the camera line's frame sizes",
+                     "Scales the picture of IN (a PNG or BMP picture, or a file the library's\n"
+                     "reader takes) by the smaller of the two ratios to the frame, keeping its\n"
+                     "aspect ratio, and centres it on white in a picture of the frame's size.\n"
+                     "  --frame F    a frame size code: 0 320x240, 1 640x480, 2 1024x768,\n"
+                     "               4 1280x960, 5 896x600, 6 1792x1200, 7 768x576, 8 160x120,\n"
+                     "               9 2048x1536, 10 3072x2304; or the size itself (640x480)",
+                     &RunFit}};
 
 }  // namespace
 }  // namespace molva::cli

@@ -31,6 +31,7 @@ bool FileLastWriteTime(FileHandle file, LocalTime* time) {
 }
 
 void LocalTimeNow(LocalTime* time) {
+  if (inject::FixedLocalTime(time)) return;
   std::tm tm{};
   time_t t = std::time(nullptr);
   ::localtime_r(&t, &tm);

@@ -29,6 +29,7 @@ bool FileLastWriteTime(FileHandle file, LocalTime* time) {
 }
 
 void LocalTimeNow(LocalTime* time) {
+  if (inject::FixedLocalTime(time)) return;
   SYSTEMTIME st;
   GetLocalTime(&st);
   FromSystemTime(st, time);
