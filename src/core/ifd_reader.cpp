@@ -38,16 +38,14 @@ class Values {
 
   // The first SHORT of the value field.
   uint16_t Short(const Entry& e) const {
-    uint16_t v = 0;
-    tiff_.U16(e.field, order_, &v);
+    uint16_t v = tiff_.U16OrZero(e.field, order_);
     return v;
   }
   // SHORT for type 3, any other type read as LONG.
   uint32_t ShortOrLong(const Entry& e) const { return e.type == kTypeShort ? Short(e) : e.value; }
   // The first byte of the value field.
   uint8_t Byte(const Entry& e) const {
-    uint8_t v = 0;
-    tiff_.U8(e.field, &v);
+    uint8_t v = tiff_.U8OrZero(e.field);
     return v;
   }
   // The first bytes of the value field as they stand (count <= 4).
@@ -78,11 +76,10 @@ class Values {
     if (!tiff_.Contains(position, n * unit)) return false;
     for (size_t i = 0; i < n; ++i) {
       if (unit == 2) {
-        uint16_t v = 0;
-        tiff_.U16(position + 2 * i, order_, &v);
+        uint16_t v = tiff_.U16OrZero(position + 2 * i, order_);
         out[i] = v;
       } else {
-        tiff_.U32(position + 4 * i, order_, &out[i]);
+        out[i] = tiff_.U32OrZero(position + 4 * i, order_);
       }
     }
     return true;
@@ -93,8 +90,8 @@ class Values {
     std::memset(out, 0, n * sizeof *out);
     if (!tiff_.Contains(e.value, n * 8)) return;
     for (size_t i = 0; i < n; ++i) {
-      tiff_.U32(e.value + 8 * i, order_, &out[i].Numerator);
-      tiff_.U32(e.value + 8 * i + 4, order_, &out[i].Denominator);
+      out[i].Numerator = tiff_.U32OrZero(e.value + 8 * i, order_);
+      out[i].Denominator = tiff_.U32OrZero(e.value + 8 * i + 4, order_);
     }
   }
   // As many as the field holds.
@@ -110,8 +107,8 @@ class Values {
     for (size_t i = 0; i < n; ++i) {
       uint32_t numerator = 0;
       uint32_t denominator = 0;
-      tiff_.U32(e.value + 8 * i, order_, &numerator);
-      tiff_.U32(e.value + 8 * i + 4, order_, &denominator);
+      numerator = tiff_.U32OrZero(e.value + 8 * i, order_);
+      denominator = tiff_.U32OrZero(e.value + 8 * i + 4, order_);
       out[i].Numerator = static_cast<int32_t>(numerator);
       out[i].Denominator = static_cast<int32_t>(denominator);
     }
@@ -373,7 +370,7 @@ ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, const Maker
                         TiffScanState& scan, TiffRecord& record) {
   size_t prefix = ExifPrefixSize(data);
   if (prefix != 0) std::memcpy(record.ExifIdentifier, "Exif", 4);
-  ByteView tiff = data.From(prefix);
+  ByteView tiff = data.FromOrEmpty(prefix);
   if (tiff.empty()) return XIF_ERR_FORMAT;
 
   // The header: byte order, magic (not checked) and the IFD0 offset.

@@ -32,8 +32,7 @@ size_t HuffmanTableLength(const ByteView& payload, size_t position) {
 
 ResultCode ReadDqt(const ByteView& payload, JpegTables& tables, uint32_t& dqt_tables) {
   for (size_t at = 0; payload.size() > 2 && at < payload.size() - 2; at += 1 + kQuantTableBytes) {
-    uint8_t id = 0;
-    payload.U8(at, &id);
+    uint8_t id = payload.U8OrZero(at);
     if (id >= kMaxQuantTables) return XIF_ERR_FORMAT;  // 16-bit precision or identifier 3
     std::memset(tables.QuantTables[id], 0, kQuantTableBytes);
     payload.CopyUpTo(at + 1, kQuantTableBytes, tables.QuantTables[id]);
@@ -50,8 +49,7 @@ ResultCode ReadDqt(const ByteView& payload, JpegTables& tables, uint32_t& dqt_ta
 // them from the standard tables).
 ResultCode ReadDht(const ByteView& payload, JpegTables& tables, uint32_t& dht_tables) {
   for (size_t at = 0; payload.size() > 2 && at < payload.size() - 2;) {
-    uint8_t id = 0;
-    payload.U8(at, &id);
+    uint8_t id = payload.U8OrZero(at);
     uint8_t* table = nullptr;
     size_t room = kHuffmanDcBytes;
     uint32_t bit = 0;
@@ -79,7 +77,7 @@ ResultCode ReadDht(const ByteView& payload, JpegTables& tables, uint32_t& dht_ta
     }
     size_t length = HuffmanTableLength(payload, at + 1);
     std::memset(table, 0, room);
-    ByteView own = payload.From(at + 1).First(length);
+    ByteView own = payload.FromOrEmpty(at + 1).FirstUpTo(length);
     own.CopyUpTo(0, room, table);
     dht_tables |= bit;
     at += 1 + length;
@@ -106,7 +104,7 @@ ResultCode ReadSof0(const ByteView& payload, JpegTables& tables, uint32_t& sof0_
 
 ResultCode ReadSos(const ByteView& payload, JpegTables& tables, uint32_t& sos_fields) {
   if (payload.size() != kSosPayloadBytes) return XIF_ERR_FORMAT;
-  payload.Copy(0, kSosPayloadBytes, tables.ScanHeader);
+  payload.CopyIfInside(0, kSosPayloadBytes, tables.ScanHeader);
   sos_fields |= 0x1;
   return XIF_OK;
 }

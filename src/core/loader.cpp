@@ -43,8 +43,7 @@ bool ReadExactly(FileHandle file, LockedBlock& block, uint64_t offset, uint64_t 
 // The size and the type of an 8-byte atom header (a big-endian size, then
 // the type).
 uint32_t AtomSize(const uint8_t header[8]) {
-  uint32_t size = 0;
-  ByteView(header, 8).U32Big(0, &size);
+  uint32_t size = ByteView(header, 8).U32OrZero(0, ByteOrder::kBig);
   return size;
 }
 
@@ -93,7 +92,7 @@ ResultCode LoadSkeleton(FileHandle file, LockedBlock& block, uint32_t skeleton) 
   while (loaded < skeleton) {
     if (!ReadExactly(file, block, loaded, 8)) return XIF_ERR_READ;
     uint8_t header[8];
-    block.View().Copy(static_cast<size_t>(loaded), 8, header);
+    block.View().CopyIfInside(static_cast<size_t>(loaded), 8, header);
     const uint32_t size = AtomSize(header);
     loaded += 8;
     if (size < 8) return XIF_ERR_READ;  // the file changed since the first pass
@@ -130,7 +129,7 @@ bool LoadAviSelectively(FileHandle file, LockedBlock& block, uint32_t file_size)
       if (chunk.Is("idx1")) return true;
     } else {
       if (chunk.Size < 4 || !ReadExactly(file, block, body, 4)) return false;
-      const ByteView type = block.View().From(static_cast<size_t>(body)).First(4);
+      const ByteView type = block.View().FromOrEmpty(static_cast<size_t>(body)).FirstUpTo(4);
       if (type.Equals(0, "INFO", 4) || type.Equals(0, "hdrl", 4)) {
         if (!ReadExactly(file, block, body + 4, chunk.Size - 4u)) return false;
       } else if (type.Equals(0, "movi", 4)) {

@@ -14,12 +14,12 @@ bool ReadRiffChunk(const ByteView& container, uint64_t offset, RiffChunk* chunk)
   if (container.size() < 8 || offset > container.size() - 8) return false;
   const size_t at = static_cast<size_t>(offset);
   RiffChunk c{};
-  container.Copy(at, 4, c.Id);
-  container.U32Little(at + 4, &c.Size);
+  container.CopyIfInside(at, 4, c.Id);
+  c.Size = container.U32OrZero(at + 4, ByteOrder::kLittle);
   c.Start = offset;
   const size_t data = at + 8;
   const size_t inside = container.size() - data;
-  container.Sub(data, c.Size < inside ? c.Size : inside, &c.Data);
+  c.Data = container.SubOrEmpty(data, c.Size < inside ? c.Size : inside);
   c.Next = offset + 8 + c.Size + (c.Size & 1u);
   *chunk = c;
   return true;
@@ -28,7 +28,7 @@ bool ReadRiffChunk(const ByteView& container, uint64_t offset, RiffChunk* chunk)
 ListHead ReadListHead(const RiffChunk& list, uint8_t type[4], ByteView* body) {
   if (list.Size < 4) return ListHead::kNoType;
   if (!list.Data.Copy(0, 4, type)) return ListHead::kCut;
-  *body = list.Data.From(4);
+  *body = list.Data.FromOrEmpty(4);
   return ListHead::kOk;
 }
 

@@ -69,7 +69,7 @@ ResultCode ReadApp1(const Segment& s, const ByteView& image, const MakerReaders&
   if (r != XIF_OK) return r;
   const size_t tiff_start = s.offset + 4 + ExifPrefixSize(s.payload);
   if (HasBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest) && record.Tiff.MakerNoteCopyBuffer != 0) {
-    r = CopyClipImage(readers, image.From(tiff_start), record.Tiff);
+    r = CopyClipImage(readers, image.FromOrEmpty(tiff_start), record.Tiff);
     if (r != XIF_OK) return r;
   }
   uint32_t clip_offset = 0, clip_length = 0;
@@ -100,7 +100,7 @@ ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tag
     payload.CopyUpTo(0, sizeof mpf.Identifier, mpf.Identifier);
     start = sizeof mpf.Identifier;
   }
-  ByteView tiff = payload.From(start);
+  ByteView tiff = payload.FromOrEmpty(start);
   if (tiff.empty()) return XIF_ERR_FORMAT;
 
   header_bits |= header_bit::kByteOrderRead;
@@ -120,7 +120,7 @@ ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tag
     switch (e.tag) {
       case 45056:  // MPFVersion
         mpf.MPFVersionCount = static_cast<uint16_t>(e.count);
-        tiff.Copy(e.field, 4, mpf.MPFVersion);
+        tiff.CopyIfInside(e.field, 4, mpf.MPFVersion);
         tags ^= mpf_tag::kMPFVersion;
         break;
       case 45057:  // NumberOfImages
@@ -131,10 +131,10 @@ ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tag
       case 45058: {  // MPEntry
         mpf.MPEntryCount = static_cast<uint16_t>(e.count);
         mpf.MPEntryOffset = e.value;
-        ByteView entries = tiff.From(e.value);
+        ByteView entries = tiff.FromOrEmpty(e.value);
         for (size_t i = 0; i < kMaxMpEntries; ++i) {
           std::memset(mpf.MPEntry[i], 0, kMpEntryBytes);
-          entries.Copy(i * kMpEntryBytes, kMpEntryBytes, mpf.MPEntry[i]);
+          entries.CopyIfInside(i * kMpEntryBytes, kMpEntryBytes, mpf.MPEntry[i]);
         }
         tags ^= mpf_tag::kMPEntry;
         break;

@@ -30,7 +30,7 @@ ResultCode StartRecords(MemBlock template_snapshot, JpegSnapshot& records) {
   {
     LockedBlock locked(template_snapshot);
     if (!locked.ok()) return XIF_ERR_MEMORY;
-    locked.View().Copy(0, sizeof records, &records);
+    locked.View().CopyIfInside(0, sizeof records, &records);
   }
   // The handles a snapshot holds belonged to the parse that made it.
   TiffRecord& tiff = records.Record.Tiff;

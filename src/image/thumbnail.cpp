@@ -66,7 +66,8 @@ ResultCode RgbToDib(const Thumbnail& t, MemBlock* dib) {
   LockedPixels data(t.block);
   if (!data.ok()) return XIF_ERR_MEMORY;
   OwnedBlock raw;
-  ResultCode result = JoinIntoBlock({ByteView(head, sizeof head), data.view().First(t.size)}, raw.Receive());
+  ResultCode result =
+      JoinIntoBlock({ByteView(head, sizeof head), data.view().FirstUpTo(t.size)}, raw.Receive());
   if (result != XIF_OK) return result;
   data.Unlock();
   uint32_t dib_size = 0;

@@ -180,7 +180,7 @@ ResultCode KeptFreeAreaItems(const ByteView& tiff, const TiffScanState& scan, co
   if (!locked.ok()) return XIF_ERR_MEMORY;
   ByteWriter w(locked.Bytes(), ByteOrder::kBig);
   WalkKeptItems(area, order, [&](const FreeItemView& item) {
-    w.View(item.bytes.First(4));  // the id
+    w.View(item.bytes.FirstUpTo(4));  // the id
     w.U32(item.size);
     w.View(item.data);
     w.Fill(item.size & 1u, 0);
@@ -417,8 +417,7 @@ uint32_t SjisCutLength(const ByteView& text, uint32_t limit) {
   if (text.size() <= limit) return static_cast<uint32_t>(text.size());
   uint32_t at = 0;
   while (at < limit) {
-    uint8_t b = 0;
-    text.U8(at, &b);
+    uint8_t b = text.U8OrZero(at);
     const uint32_t step = IsSjisLead(b) ? 2 : 1;
     if (step > limit - at) break;
     at += step;
@@ -453,7 +452,7 @@ ResultCode ReadKMetaRoot(MemBlock block, uint32_t size, KMetaForm form, const KM
       const uint32_t cut = charset == XIF_CHARSET_SJIS
                                ? SjisCutLength(long_text, kKMetaPlainLongTextCut)
                                : std::min<uint32_t>(a.LongTextLength, kKMetaPlainLongTextCut);
-      text = long_text.First(cut);
+      text = long_text.FirstUpTo(cut);
     }
   }
   const uint16_t names_length = static_cast<uint16_t>(std::min<uint32_t>(a.NamesLength, kKMetaNamesBuffer));
@@ -464,11 +463,11 @@ ResultCode ReadKMetaRoot(MemBlock block, uint32_t size, KMetaForm form, const KM
   *out.count = a.EntryCount;
   *out.charset = charset;
   *out.names_length = names_length;
-  ByteView(a.Names, names_length).Copy(0, names_length, out.names);
+  ByteView(a.Names, names_length).CopyIfInside(0, names_length, out.names);
   *out.text_length = static_cast<uint16_t>(text.size());
-  text.Copy(0, text.size(), out.text);
+  text.CopyIfInside(0, text.size(), out.text);
   // The entries are in host order in the record, as the caller receives them.
-  ByteView(a.Relations, relations_length).Copy(0, relations_length, out.relations);
+  ByteView(a.Relations, relations_length).CopyIfInside(0, relations_length, out.relations);
   return XIF_OK;
 }
 

@@ -61,11 +61,11 @@ ResultCode RebuildWith(const ByteView& old, std::vector<Splice> splices, const s
   uint64_t from = 0;
   for (const Splice& s : splices) {
     if (s.at < from) return XIF_ERR_FORMAT;  // overlapping splices
-    w.View(old.From(static_cast<size_t>(from)).First(static_cast<size_t>(s.at - from)));
+    w.View(old.FromOrEmpty(static_cast<size_t>(from)).FirstUpTo(static_cast<size_t>(s.at - from)));
     w.Bytes(s.insert, s.insert_size);
     from = s.at + s.remove;
   }
-  w.View(old.From(static_cast<size_t>(from)));
+  w.View(old.FromOrEmpty(static_cast<size_t>(from)));
   if (!w.ok() || w.position() != static_cast<uint64_t>(new_size)) return XIF_ERR_FORMAT;
 
   for (const SizeChange& c : sizes) {

@@ -45,8 +45,8 @@ ResultCode WalkMovieAtom(const ByteView& image, uint64_t start, uint64_t end, co
       pass_over = true;
     } else if (atom.Is("KEST") && flags.InUserData != 0) {
       ByteView content;
-      image.Sub(static_cast<size_t>(position + kAtomHeader),
-                static_cast<size_t>(end - position - kAtomHeader), &content);
+      content = image.SubOrEmpty(static_cast<size_t>(position + kAtomHeader),
+                                 static_cast<size_t>(end - position - kAtomHeader));
       ResultCode r = ScanKestContent(content, readers, flags.Scan, record);
       if (r != XIF_OK) {
         flags.InUserData = 0;

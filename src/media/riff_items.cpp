@@ -14,7 +14,7 @@ void CopyComment(const RiffChunk& item, RiffComment& comment) {
   comment = RiffComment{};
   if (item.Size >= 8) {
     item.Data.CopyUpTo(0, sizeof comment.Code, comment.Code);
-    item.Data.From(8).CopyUpTo(0, kRiffCommentTextRoom, comment.Text);
+    item.Data.FromOrEmpty(8).CopyUpTo(0, kRiffCommentTextRoom, comment.Text);
   } else {
     item.Data.CopyUpTo(0, kRiffCommentTextRoom, comment.Text);
   }

@@ -58,7 +58,7 @@ EntryData Locate(const TiffData& d, const IfdEntry& e) {
   out.in_field = out.bytes <= 4;
   out.position = out.in_field ? e.field : e.value;
   out.inside = Inside(d.tiff, out.position, out.bytes);
-  out.view = Part(d.tiff, out.position, out.bytes);
+  out.view = PartUpTo(d.tiff, out.position, out.bytes);
   return out;
 }
 
@@ -324,7 +324,7 @@ std::vector<FreeItem> FreeAreaItems(const TiffData& d, uint32_t start, uint32_t 
   using namespace kmeta_layout;
   std::vector<FreeItem> items;
   if (start >= d.tiff.size()) return items;
-  const ByteView area = d.tiff.First(start + std::min<size_t>(length, d.tiff.size() - start));
+  const ByteView area = d.tiff.FirstUpTo(start + std::min<size_t>(length, d.tiff.size() - start));
   // A bound on the items listed (free areas hold a few): the rest of an
   // area of many tiny items is taken as one.
   constexpr size_t kMaxItems = 4096;
@@ -337,7 +337,7 @@ std::vector<FreeItem> FreeAreaItems(const TiffData& d, uint32_t start, uint32_t 
     items.push_back(FreeItem{kind, item.offset, item.bytes});
     return items.size() < kMaxItems;
   });
-  if (p < area.size()) items.push_back(FreeItem{FreeItemKind::kUnread, p, area.From(p)});
+  if (p < area.size()) items.push_back(FreeItem{FreeItemKind::kUnread, p, area.FromOrEmpty(p)});
   return items;
 }
 
@@ -414,13 +414,13 @@ void CheckFreeAreaNotes(const TiffData& d, const std::vector<FreeItem>& items, c
     ByteView chunks = item.bytes;
     if (item.kind == FreeItemKind::kKInfo) {
       at += kIdentifierEnd;
-      chunks = item.bytes.From(kIdentifierEnd);
+      chunks = item.bytes.FromOrEmpty(kIdentifierEnd);
     } else if (item.kind != FreeItemKind::kMakerNote) {
       continue;
     }
     uint32_t size = 0;
     if (!chunks.Equals(0, kMakerNoteItem, 4) || !chunks.U32(4, d.order, &size)) continue;
-    const ByteView note = chunks.From(kItemHeader).First(size);
+    const ByteView note = chunks.FromOrEmpty(kItemHeader).FirstUpTo(size);
     const std::string lost = MakerNoteMoveLoss(d, note, static_cast<uint32_t>(at + kItemHeader));
     if (lost.empty()) continue;
     sink.Add(LossKind::kBroken, LossPlace::kFreeArea, 0, "maker note (\"mnrt\")", d.base + at + kItemHeader,
@@ -439,7 +439,7 @@ void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tag
                    const NewHead& head, const EditPlan& edit, Sink& sink) {
   if (!HasBit(tags, ifd_tag::kFreeOffsets)) return;
   const uint32_t start = ifd0.FreeOffsets;
-  const ByteView area = d.tiff.From(start).First(ifd0.FreeByteCounts);
+  const ByteView area = d.tiff.FromOrEmpty(start).FirstUpTo(ifd0.FreeByteCounts);
   if (!HoldsData(area)) return;
   const std::vector<FreeItem> items = FreeAreaItems(d, start, ifd0.FreeByteCounts);
   FreeAreaFate fate = edit.free_area;
@@ -500,7 +500,7 @@ void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tag
         first_kmeta = false;
         break;
       case FreeItemKind::kKInfo:
-        CheckKInfoRebuild(item.bytes.From(kmeta_layout::kIdentifierEnd), d.order,
+        CheckKInfoRebuild(item.bytes.FromOrEmpty(kmeta_layout::kIdentifierEnd), d.order,
                           at + kmeta_layout::kIdentifierEnd, sink);
         moved.push_back(item);
         break;
@@ -544,11 +544,10 @@ uint64_t StripBytes(const TiffData& d, const IfdEntries& entries, const IfdRecor
     if (!Inside(d.tiff, 0, position + unit)) break;  // the counts behind lie outside too
     uint32_t value = 0;
     if (unit == 2) {
-      uint16_t short_value = 0;
-      d.tiff.U16(static_cast<size_t>(position), d.order, &short_value);
+      uint16_t short_value = d.tiff.U16OrZero(static_cast<size_t>(position), d.order);
       value = short_value;
     } else {
-      d.tiff.U32(static_cast<size_t>(position), d.order, &value);
+      value = d.tiff.U32OrZero(static_cast<size_t>(position), d.order);
     }
     sum += value;
   }
@@ -670,7 +669,7 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
       check.Entries(ifd1, IfdKind::kImage, true, scan.Ifd1Tags);
       CheckThumbnail(d, ifd1, record.Ifd1, ifd0.NextIfdOffset, sink);
       if (HasBit(scan.Ifd1Tags, ifd_tag::kFreeOffsets) &&
-          HoldsData(d.tiff.From(record.Ifd1.FreeOffsets).First(record.Ifd1.FreeByteCounts))) {
+          HoldsData(d.tiff.FromOrEmpty(record.Ifd1.FreeOffsets).FirstUpTo(record.Ifd1.FreeByteCounts))) {
         sink.Add(LossKind::kDropped, LossPlace::kIfd1, tag_number::kFreeOffsets,
                  TagName(IfdKind::kImage, tag_number::kFreeOffsets), d.base + record.Ifd1.FreeOffsets,
                  record.Ifd1.FreeByteCounts, "IFD1's free area is not carried");

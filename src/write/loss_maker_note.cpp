@@ -48,9 +48,9 @@ void ForEachNoteEntry(const ByteView& block, size_t count_at, Visit&& visit) {
 ByteView NoteData(const TiffData& d, const ByteView& block, const NoteEntry& e) {
   ByteView data;
   if (e.count <= 4) {
-    block.Sub(e.at + 8, std::min<uint32_t>(e.count, 4), &data);
+    data = block.SubOrEmpty(e.at + 8, std::min<uint32_t>(e.count, 4));
   } else {
-    data = d.tiff.From(e.value).First(e.count);
+    data = d.tiff.FromOrEmpty(e.value).FirstUpTo(e.count);
   }
   return data;
 }
@@ -157,8 +157,7 @@ class OwnNoteCheck {
       Drop(LossPlace::kMakerNote, e, at, "only values in the entry itself are read");
       return;
     }
-    uint16_t second = 0;
-    note.U16Big(e.at + 10, &second);
+    uint16_t second = note.U16OrZero(e.at + 10, ByteOrder::kBig);
     if (e.count >= 2 && second != 0) CutValues(LossPlace::kMakerNote, e, at, 1);
   }
   // A byte field of the record: min(count, room) bytes.
@@ -271,8 +270,7 @@ std::string ForeignNoteMoveLoss(const TiffData& d, const ByteView& note, uint32_
 std::string Signature(const ByteView& note) {
   std::string text;
   for (size_t i = 0; i < 8 && i < note.size(); ++i) {
-    uint8_t c = 0;
-    note.U8(i, &c);
+    uint8_t c = note.U8OrZero(i);
     if (c < 0x20 || c > 0x7E) break;
     text += static_cast<char>(c);
   }

@@ -43,8 +43,7 @@ std::string SegmentName(const ByteView& segment, uint16_t marker) {
   if (!jpeg_marker::IsApp(marker)) return name;
   std::string id;
   for (size_t i = 4; i < 20 && i < segment.size(); ++i) {
-    uint8_t c = 0;
-    segment.U8(i, &c);
+    uint8_t c = segment.U8OrZero(i);
     if (c < 0x20 || c > 0x7E) break;
     id += static_cast<char>(c);
   }
@@ -52,17 +51,16 @@ std::string SegmentName(const ByteView& segment, uint16_t marker) {
 }
 
 ByteView SegmentBytes(const ByteView& image, const HeadSegment& s) {
-  ByteView bytes;
-  image.Sub(s.offset, s.size, &bytes);
+  ByteView bytes = image.SubOrEmpty(s.offset, s.size);
   return bytes;
 }
 
 // The TIFF data of an Exif APP1 segment, as the scanner hands it to the IFD
 // reader: behind "Exif" and two zero bytes.
 bool App1Tiff(const ByteView& segment, uint64_t offset, TiffData* d) {
-  const ByteView payload = segment.From(4);
+  const ByteView payload = segment.FromOrEmpty(4);
   const size_t prefix = ExifPrefixSize(payload);
-  d->tiff = payload.From(prefix);
+  d->tiff = payload.FromOrEmpty(prefix);
   d->base = offset + 4 + prefix;
   d->whole_file = false;
   return TiffByteOrderOf(d->tiff, &d->order);
@@ -145,7 +143,7 @@ void CheckTrailer(const ByteView& image, const JpegParse& parse, uint64_t tiff_b
   if (start >= image.size()) return;
   uint64_t lost = 0;
   auto count = [&](uint64_t from, uint64_t to) {
-    if (to > from && loss::HoldsData(image.From(from).First(to - from))) lost += to - from;
+    if (to > from && loss::HoldsData(image.FromOrEmpty(from).FirstUpTo(to - from))) lost += to - from;
   };
   if (clip_size != 0 && clip_start >= start && clip_start < image.size()) {
     count(start, clip_start);
@@ -270,13 +268,12 @@ ResultCode ReportQuickTime(const ByteView& image, const EditPlan& edit, Sink& si
   size_t at = 0;
   const bool found = FindKest(image, &kest, &kest_size, &at);
   if (!found) return XIF_OK;  // the KEST rebuild refuses the movie: nothing is written
-  if (at < image.size() && loss::HoldsData(image.From(at))) {
+  if (at < image.size() && loss::HoldsData(image.FromOrEmpty(at))) {
     sink.Add(LossKind::kDropped, LossPlace::kTrailer, 0, "bytes behind the last atom", at, image.size() - at,
              loss::Count(image.size() - at, "byte", "bytes") + " that form no atom");
   }
 
-  ByteView payload;
-  image.Sub(kest + kAtomHeader, kest_size - kAtomHeader, &payload);
+  ByteView payload = image.SubOrEmpty(kest + kAtomHeader, kest_size - kAtomHeader);
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
   ResultCode result = ScanKestContent(payload, kMakerReaders, parse->Scan, parse->Record);
@@ -326,7 +323,7 @@ ResultCode ReportQuickTime(const ByteView& image, const EditPlan& edit, Sink& si
   // all of it and the other writers keep what lies behind the scanned
   // bytes.
   auto dropped = [&](uint64_t from, uint64_t to, const char* why) {
-    if (to <= from || !loss::HoldsData(loss::Part(payload, static_cast<size_t>(from), to - from))) return;
+    if (to <= from || !loss::HoldsData(loss::PartUpTo(payload, static_cast<size_t>(from), to - from))) return;
     sink.Add(LossKind::kDropped, LossPlace::kSegment, 0, "bytes of the KEST atom", base + from, to - from,
              loss::Count(to - from, "byte", "bytes") + why);
   };

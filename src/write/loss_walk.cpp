@@ -55,8 +55,7 @@ std::string EntryShape(uint16_t type, uint32_t count) {
 
 size_t MeaningfulBytes(const ByteView& bytes) {
   for (size_t n = bytes.size(); n > 0; --n) {
-    uint8_t b = 0;
-    bytes.U8(n - 1, &b);
+    uint8_t b = bytes.U8OrZero(n - 1);
     if (b != 0) return n;
   }
   return 0;
@@ -64,8 +63,7 @@ size_t MeaningfulBytes(const ByteView& bytes) {
 
 size_t MeaningfulText(const ByteView& bytes) {
   for (size_t n = MeaningfulBytes(bytes); n > 0; --n) {
-    uint8_t b = 0;
-    bytes.U8(n - 1, &b);
+    uint8_t b = bytes.U8OrZero(n - 1);
     if (b != ' ') return n;
   }
   return 0;
@@ -73,8 +71,7 @@ size_t MeaningfulText(const ByteView& bytes) {
 
 bool HoldsData(const ByteView& bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
-    uint8_t b = 0;
-    bytes.U8(i, &b);
+    uint8_t b = bytes.U8OrZero(i);
     if (b != 0 && b != 0x1A) return true;
   }
   return false;

@@ -49,8 +49,8 @@ inline bool Inside(const ByteView& view, size_t offset, uint64_t count) {
   return count <= SIZE_MAX && view.Contains(offset, static_cast<size_t>(count));
 }
 // The bytes [offset, offset + count) as far as they lie inside the view.
-inline ByteView Part(const ByteView& view, size_t offset, uint64_t count) {
-  return view.From(offset).First(static_cast<size_t>(std::min<uint64_t>(count, SIZE_MAX)));
+inline ByteView PartUpTo(const ByteView& view, size_t offset, uint64_t count) {
+  return view.FromOrEmpty(offset).FirstUpTo(static_cast<size_t>(std::min<uint64_t>(count, SIZE_MAX)));
 }
 
 // The new clip image that no maker note will locate (none, another

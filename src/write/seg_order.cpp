@@ -88,9 +88,9 @@ ResultCode ChangeSegmentOrder(MemBlock* block, uint32_t size) {
     LockedBlock out(reordered.get());
     if (!out.ok()) return XIF_ERR_MEMORY;
     ByteWriter w(out.Bytes());
-    w.View(image.First(2));
+    w.View(image.FirstUpTo(2));
     for (const ByteView& segment : head.segments) w.View(segment);
-    w.View(image.From(head.sos));
+    w.View(image.FromOrEmpty(head.sos));
     // Every segment before SOS was placed once, so the sizes agree.
     if (!w.ok() || w.position() != size) return XIF_ERR_FORMAT;
   }
