@@ -14,7 +14,7 @@ seconds="${MOLVA_FUZZ_SECONDS:-60}"
 
 molva_configure "$build" RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DMOLVA_BUILD_FUZZERS=ON -DMOLVA_SANITIZE=address,undefined -DMOLVA_BUILD_TESTS=OFF -DMOLVA_BUILD_CLI=OFF
-molva_build "$build" molva_fuzz_read molva_fuzz_edit molva_fuzz_wave molva_fuzz_jpeg molva_fuzz_mmr \
+molva_build "$build" molva_fuzz_read molva_fuzz_edit molva_fuzz_wave molva_fuzz_jpeg molva_fuzz_mmr molva_fuzz_dib \
   molva_fuzz_seeds
 
 rm -rf "$run"
@@ -24,7 +24,7 @@ mkdir -p "$run"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0
-for target in read edit wave jpeg mmr; do
+for target in read edit wave jpeg mmr dib; do
   mkdir -p "$run/$target/corpus" "$run/$target/artifacts"
   echo "--- molva_fuzz_$target, $seconds s"
   if ! (cd "$run/$target" && "$build/bin/molva_fuzz_$target" -max_total_time="$seconds" -max_len=32768 \

@@ -524,9 +524,14 @@ ResultCode FileEdit::Load(const char* name, LoadedFile* file) {
   return LoadAllFrom(edit_.file, false, file->block.Receive(), &file->size);
 }
 
-ResultCode FileEdit::Replace(MemBlock block) {
+ResultCode FileEdit::Replace(MemBlock block) { return Replace(block, Extras{}); }
+
+ResultCode FileEdit::Replace(MemBlock block, const Extras& extras) {
   ClearFailure();
   if (edit_.file == platform::kInvalidFile) return XIF_ERR_CREATE;  // nothing was loaded
+  edit_.keep_times = extras.keep_time;
+  edit_.backup_suffix = extras.backup_suffix;
+  edit_.backup = platform::EditFile::Backup::kNone;
   return WriteReplacement(edit_, block, platform::MemSize(block));
 }
 

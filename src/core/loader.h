@@ -137,6 +137,17 @@ class FileEdit {
   // Replaces the loaded file by the block: ReplaceFileFromBlock's results;
   // 7 also when another program replaced the file meanwhile.
   ResultCode Replace(MemBlock block);
+  // What a replacement may also do (the tool's --keep-time and --backup):
+  // the new file keeps the old one's modification time; the old file is
+  // kept under its name and the suffix, unless that name exists already.
+  struct Extras {
+    bool keep_time = false;
+    std::string backup_suffix;
+  };
+  ResultCode Replace(MemBlock block, const Extras& extras);
+  // After a replacement with a backup suffix: the backup was made, or a
+  // file of its name existed and was left as it was.
+  platform::EditFile::Backup backup() const { return edit_.backup; }
   // The names (hard links) of the loaded file: a replacement gives only the
   // name that was loaded the new content.
   uint32_t LinkCount() const;

@@ -29,6 +29,7 @@ namespace {
 
 constexpr uint16_t kReportedRefused = 2;                     // a TIFF or AVI file the reader does not read
 constexpr uint32_t kBilevelHeaderSize = kDibHeaderSize + 8;  // and the two colour entries
+constexpr uint32_t kMaxBilevelWidth = 1u << 20;
 
 // The standard Huffman tables as one DHT segment (ITU-T T.81 Annex K, K.3
 // to K.6): marker, length 418, then DC luminance (class 0, id 0), DC
@@ -225,15 +226,25 @@ ResultCode ReadRgbTiff(const TiffScanState& scan, const IfdRecord& ifd0, const L
 
 ResultCode ReadMmrTiff(const IfdRecord& ifd0, MemBlock strips, uint32_t strips_size,
                        const ReadOptions& options, const ProgressRecord* progress, MemBlock* dib) {
+  // Every coded row takes one bit at least (a row like the one above is
+  // one vertical-mode code): more rows than that cannot be in the strips,
+  // and the decoder would make the missing ones up, one by one.
+  if (ifd0.ImageLength > uint64_t{strips_size} * 8) return XIF_ERR_FORMAT;
+  // The decoder holds a row of the full width before it finds out whether
+  // the data hold one; rows wider than any page (the limit libpng sets on
+  // rows too) are not asked of it.
+  if (ifd0.ImageWidth > kMaxBilevelWidth) return XIF_ERR_MEMORY;
+  // The rows the decoder makes at the scales, and their header.
+  DibHeader header;
+  header.width = static_cast<int32_t>(uint64_t{options.HorizontalScale} * ifd0.ImageWidth / 8);
+  header.height = static_cast<int32_t>(uint64_t{options.VerticalScale} * ifd0.ImageLength / 8);
+  if (header.width == 0 || header.height == 0) return XIF_ERR_FORMAT;
   OwnedBlock raster;
   uint32_t raster_size = 0;
   ResultCode result =
       MmrToBilevelRaster(strips, strips_size, raster.Receive(), &raster_size, &options, progress, ifd0);
   if (result != XIF_OK) return result;
-  // The header of the rows the decoder produced, and black and white.
-  DibHeader header;
-  header.width = static_cast<int32_t>(uint64_t{options.HorizontalScale} * ifd0.ImageWidth / 8);
-  header.height = static_cast<int32_t>(uint64_t{options.VerticalScale} * ifd0.ImageLength / 8);
+  // Behind the header, black and white.
   header.bit_count = 1;
   header.x_pels_per_meter = XPelsPerMeter(ifd0);
   header.y_pels_per_meter = YPelsPerMeter(ifd0);

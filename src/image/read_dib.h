@@ -25,9 +25,11 @@
 //
 // Results. 21: bad options (a scale other than 1, 2, 8, a progress mode
 // above 3, a progress mode without a progress record), a stated size
-// beyond the block, null pointers; 16: memory; 37: content the reader does
-// not take (also a TIFF or AVI file of a format type it does not read,
-// whose type is then reported as 2); the identification's failures (a JPEG
+// beyond the block, null pointers; 16: memory (also an MMR picture wider
+// than 2^20 pixels, whose rows no page comes near); 37: content the
+// reader does not take (also a TIFF or AVI file of a format type it does
+// not read, whose type is then reported as 2, and an MMR picture with more
+// rows than its strips have bits); the identification's failures (a JPEG
 // without Exif data is decoded all the same); the drivers' 17, 48, 50 and
 // 96; for format type 3 the correction's 16 and 21.
 //

@@ -20,9 +20,6 @@
 namespace molva {
 namespace {
 
-constexpr int kFirstYear = 1997;
-constexpr int kLastYear = 2099;
-
 // The parts of a date read from texts (a field that did not convert is 0).
 struct DateFields {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -299,7 +296,7 @@ EditPlan DeleteDatePlan(Container) {
 }
 
 bool IsValidDate(const DateTimeDesc& date) {
-  if (date.Year < kFirstYear || date.Year > kLastYear) return false;
+  if (date.Year < kFirstDateYear || date.Year > kLastDateYear) return false;
   if (date.Month < 1 || date.Month > 12) return false;
   static const uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (date.Year % 4 == 0 && date.Year % 100 != 0) || date.Year % 400 == 0;

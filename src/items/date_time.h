@@ -23,6 +23,10 @@
 
 namespace molva {
 
+// The years the setters take.
+inline constexpr int kFirstDateYear = 1997;
+inline constexpr int kLastDateYear = 2099;
+
 // The date check of the setters: year 1997 to 2099, month 1 to 12, a day
 // that the month has (February 29 in Gregorian leap years), hour below 24,
 // minute below 60, second at most 59. The reserved byte is not looked at.

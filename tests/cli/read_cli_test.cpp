@@ -102,7 +102,9 @@ TEST(ReadCli, ScaleAcrossAndDownAndOrientation) {
   ASSERT_EQ(status, 0) << out;
   EXPECT_TRUE(Has(out, "\"orientation\":6,\"oriented\":true")) << out;
   EXPECT_TRUE(Has(out, "\"width\":12,\"height\":8,")) << out;
-  EXPECT_TRUE(Has(out, "\"comment\":{\"code\":\"ascii\",\"text\":\"memo text\"}")) << out;
+  EXPECT_TRUE(
+      Has(out, "\"comment\":{\"code\":\"ascii\",\"text\":\"memo text\",\"hex\":\"6d656d6f2074657874\"}"))
+      << out;
   // The turned BMP is the decoded one read column by column.
   out = Molva("decode " + f.jpeg + " " + f.dir.File("u.bmp") + " --scale 1x2", &status);
   ASSERT_EQ(status, 0) << out;
@@ -152,18 +154,60 @@ TEST(ReadCli, ManyFilesInWorkerProcessesKeepTheirOrder) {
   EXPECT_LT(bad, last);
   EXPECT_TRUE(test::FileExists(f.dir.File("four/KIMG0004.png")));
   EXPECT_FALSE(test::FileExists(f.dir.File("four/broken.png")));
-  // Every file of a folder, by name; the TIFF files' names meet twice over
+  // Every camera file of a folder, by name; the TIFF files' names meet twice over
   // stems of the same name.
   test::TempDir folder;
   folder.Write("a.tif", test::ReadFile(f.tiff_ycc));
   folder.Write("a.jpg", test::ReadFile(f.jpeg));
   folder.Write("b.avi", test::ReadFile(f.avi));
   const std::string out =
-      Molva("decode --all " + folder.path() + " --to " + f.dir.File("all") + " --bmp -j 2", &status);
+      Molva("decode " + folder.path() + " --to " + f.dir.File("all") + " --bmp -j 2", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_LT(out.find("all/a.bmp"), out.find("all/a-2.bmp")) << out;
   EXPECT_LT(out.find("all/a-2.bmp"), out.find("all/b.bmp")) << out;
   EXPECT_TRUE(test::FileExists(f.dir.File("all/a-2.bmp")));
+}
+
+// Ctrl-C, raised inside the tool by the preloaded shim (interrupt_shim.c)
+// when it first asks whether stderr is a terminal: for one file as the
+// conversion starts, for a batch as the first file is done (the batch's
+// own progress line asks then).
+std::string Interrupted(const std::string& args, int* status) {
+  return test::RunCommand(std::string("MOLVA_TEST_INTERRUPT=start LD_PRELOAD=") + MOLVA_INTERRUPT_SHIM +
+                              " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\" " +
+                              MOLVA_CLI + " --json " + args + " 2>/dev/null",
+                          status);
+}
+
+TEST(ReadCli, CtrlCCancelsAndWritesNothingMore) {
+  Files f;
+  const std::vector<std::string> before = f.dir.List();
+  int status = -1;
+  for (const std::string& file : {f.tiff_ycc, f.tiff_mmr, f.avi, f.combined}) {
+    const std::string out = Interrupted("decode " + file + " " + f.dir.File("out.png"), &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_TRUE(Has(out, "\"code\":17")) << out;
+    EXPECT_EQ(f.dir.List(), before) << out;
+  }
+  // A batch: the first file is written, the others report 17.
+  const std::string files = " " + f.jpeg + " " + f.tiff_rgb + " " + f.avi + " " + f.tiff_ycc;
+  std::string out = Interrupted("decode --to " + f.dir.File("batch") + files, &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_EQ(test::RunCommand("ls " + f.dir.File("batch")), "KIMG0001.png\n") << out;
+  auto count = [](const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(out, "\"code\":0,"), 1u) << out;
+  EXPECT_EQ(count(out, "\"code\":17,"), 3u) << out;
+  // With worker processes the signal, which reached the tool alone here,
+  // is passed on to them: each file is written (0) or not (17), however
+  // far they had come.
+  out = Interrupted("decode --to " + f.dir.File("workers") + " -j 2" + files, &status);
+  EXPECT_EQ(count(out, "\"code\":0,") + count(out, "\"code\":17,"), 4u) << out;
+  const std::string written = test::RunCommand("ls " + f.dir.File("workers") + " | wc -l");
+  EXPECT_EQ(std::stoul(written), count(out, "\"code\":0,")) << out;
 }
 
 TEST(ReadCli, Thumbnails) {

@@ -25,6 +25,7 @@ void ExpectAllBehave(const std::vector<Seed>& seeds, std::string (*check)(const 
 TEST(FuzzSeeds, ReadOnlyForms) { ExpectAllBehave(test::ReadSeeds(), &test::CheckReadInput); }
 TEST(FuzzSeeds, Edits) { ExpectAllBehave(test::EditSeeds(), &test::CheckEditInput); }
 TEST(FuzzSeeds, WaveFileWalk) { ExpectAllBehave(test::WaveSeeds(), &test::CheckWaveFileInput); }
+TEST(FuzzSeeds, DibReaders) { ExpectAllBehave(test::DibSeeds(), &test::CheckDibInput); }
 
 TEST(FuzzSeeds, CorpusFilesThroughEveryExportAndEdit) {
   if (!test::HaveCorpus()) GTEST_SKIP() << "no corpus";

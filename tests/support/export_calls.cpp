@@ -685,6 +685,80 @@ CallOutcome ModifyToFormat3(MemBlock* block, uint32_t* size, const CallArgs& arg
   return o;
 }
 
+// Pictures and thumbnails to DIBs (image conversions: one at a time per
+// process). The scales come from the number: 8, 2 or 1 across and down.
+ReadOptions ReadOptionsOf(const CallArgs& args) {
+  static const uint8_t kScales[] = {8, 2, 1};
+  return {kScales[args.number % 3], kScales[(args.number / 3) % 3], 0};
+}
+
+void PutImageDesc(CallOutcome& o, uint16_t format_type, ImageDesc& desc) {
+  Put(o, format_type);
+  const MemBlock dib = desc.Dib, snapshot = desc.Snapshot;
+  desc.Dib = desc.Snapshot = 0;
+  Put(o, desc);
+  // `returned` holds the DIB's bytes and then the snapshot's.
+  PutBlock(o, dib, dib != 0 ? platform::MemSize(dib) : 0);
+  std::vector<uint8_t> bytes = std::move(o.returned);
+  o.returned.clear();
+  PutBlock(o, snapshot, snapshot != 0 ? platform::MemSize(snapshot) : 0);
+  bytes.insert(bytes.end(), o.returned.begin(), o.returned.end());
+  o.returned = std::move(bytes);
+}
+
+void PutThumbDesc(CallOutcome& o, ThumbDesc& desc) {
+  const MemBlock dib = desc.Dib;
+  desc.Dib = 0;
+  Put(o, desc);
+  PutBlock(o, dib, dib != 0 ? platform::MemSize(dib) : 0);
+}
+
+CallOutcome ReadDibMem(MemBlock* block, uint32_t* size, const CallArgs& args) {
+  ImageDesc desc;
+  uint16_t format_type;
+  Poison(desc);
+  Poison(format_type);
+  const ReadOptions options = ReadOptionsOf(args);
+  CallOutcome o;
+  o.result = ReadXIFMemToDIB(*block, *size, &desc, &format_type, &options, nullptr);
+  AfterExport();
+  PutImageDesc(o, format_type, desc);
+  return o;
+}
+
+CallOutcome ReadDibFile(const char* name, const CallArgs& args) {
+  ImageDesc desc;
+  uint16_t format_type;
+  Poison(desc);
+  Poison(format_type);
+  const ReadOptions options = ReadOptionsOf(args);
+  CallOutcome o;
+  o.result = ReadXIFFileToDIB(name, &desc, &format_type, &options, nullptr);
+  AfterExport();
+  PutImageDesc(o, format_type, desc);
+  return o;
+}
+
+CallOutcome ThumbnailMem(MemBlock* block, uint32_t* size, const CallArgs&) {
+  ThumbDesc desc;
+  Poison(desc);
+  CallOutcome o;
+  o.result = ReadThumbnailMemToDIB(*block, *size, &desc);
+  AfterExport();
+  PutThumbDesc(o, desc);
+  return o;
+}
+
+CallOutcome ThumbnailFile(const char* name, const CallArgs&) {
+  ThumbDesc desc;
+  Poison(desc);
+  CallOutcome o;
+  o.result = ReadThumbnailFileToDIB(name, &desc);
+  AfterExport();
+  PutThumbDesc(o, desc);
+  return o;
+}
+
 // The two parts of a combined file; `returned` holds the image's bytes and
 // then the sound's.
 CallOutcome SplitCombined(MemBlock* block, uint32_t* size, const CallArgs&) {
@@ -810,6 +884,10 @@ const std::vector<MemExport>& MemExports() {
       {"GetXIFKMetaRelationMemEX", Form::kRead, false, &KMetaRelationMem<GetXIFKMetaRelationMemEX>, nullptr},
       {"ChangeSegOrder", Form::kEdit, false, &SegmentOrder, nullptr},
       {"ModifyXIFMem", Form::kRead, false, &ModifyToFormat3, nullptr},
+      // The picture reader reports the format type and keeps its snapshot
+      // with some failures.
+      {"ReadXIFMemToDIB", Form::kRead, true, &ReadDibMem, nullptr, true},
+      {"ReadThumbnailMemToDIB", Form::kRead, false, &ThumbnailMem, nullptr, true},
       {"ExtractKxWMemFromMem", Form::kRead, false, &SplitCombined, nullptr},
       {"CreateXIFFromJPGMem", Form::kRead, false, &CreateExifFromJpeg, nullptr},
   };
@@ -850,6 +928,8 @@ const std::vector<FileExport>& FileExports() {
       {"GetXIFKMetaRelationFile", false, false, &KMetaRelationFile<GetXIFKMetaRelationFile>},
       {"GetXIFKMetaRelationFileEX", false, false, &KMetaRelationFile<GetXIFKMetaRelationFileEX>},
       {"PutXIFKMetaRelationFile", true, false, &PutKMetaRelationFile},
+      {"ReadXIFFileToDIB", false, true, &ReadDibFile, true},
+      {"ReadThumbnailFileToDIB", false, false, &ThumbnailFile, true},
   };
   return table;
 }

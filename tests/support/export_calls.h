@@ -67,6 +67,9 @@ struct MemExport {
   // For edits: true when the edited image reads back the value the edit
   // set (null when the edit has no reader to ask).
   bool (*read_back)(MemBlock block, uint32_t size, const CallArgs& args);
+  // An image conversion: the library runs one at a time in a process, so
+  // calls on several threads at once are not expected to agree.
+  bool converts = false;
 };
 
 struct FileExport {
@@ -74,6 +77,7 @@ struct FileExport {
   bool edits;  // writes the file back
   bool reports_on_failure;
   CallOutcome (*call)(const char* file_name, const CallArgs& args);
+  bool converts = false;  // as for MemExport
 };
 
 // Called by every adapter right after its export returns, before it reads

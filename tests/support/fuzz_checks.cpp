@@ -13,9 +13,12 @@
 #include "maker/readers.h"
 #include "media/wave.h"
 #include "platform/platform.h"
+#include "support/camera_files.h"
 #include "support/export_calls.h"
 #include "support/maker_note_builder.h"
 #include "support/media_builders.h"
+#include "support/mmr_builder.h"
+#include "support/picture_builders.h"
 #include "support/sample_files.h"
 #include "support/test_support.h"
 #include "write/exif_writer.h"
@@ -364,6 +367,105 @@ std::vector<Seed> WaveSeeds() {
       seeds.push_back(
           {"wave-" + std::to_string(file == &camera) + "-" + std::to_string(preload),
            Prefixed({static_cast<uint8_t>(preload), static_cast<uint8_t>(preload >> 8)}, file->data())});
+    }
+  }
+  return seeds;
+}
+
+namespace {
+
+const MemExport& ExportNamed(const char* name) {
+  for (const MemExport& e : MemExports()) {
+    if (std::strcmp(e.name, name) == 0) return e;
+  }
+  return MemExports().front();
+}
+
+}  // namespace
+
+std::string CheckDibInput(const uint8_t* data, size_t size) {
+  if (size < 3) return "";
+  CallArgs args;
+  args.number = data[0] % 3u + 3u * (data[1] % 3u);
+  const std::vector<uint8_t> image(data + 3, data + size);
+  for (const char* name : {"ReadXIFMemToDIB", "ReadThumbnailMemToDIB"}) {
+    std::string fault = CheckRead(ExportNamed(name), image, args);
+    if (!fault.empty()) return fault;
+  }
+  static const uint16_t kTypes[] = {4, 5, 7, 8, 256};
+  const uint16_t type = kTypes[data[2] % 5];
+  const uint32_t live = platform::MemLiveBlocks();
+  std::string fault;
+  {
+    OwnedBlock block(MakeBlock(image));
+    ThumbDesc desc;
+    std::memset(&desc, 0xA5, sizeof desc);
+    const ResultCode result = ChangeThumbnailDIBFromMem(type, block.get(), &desc);
+    OwnedBlock dib(desc.Dib);
+    if ((result == XIF_OK) != static_cast<bool>(dib)) {
+      fault = "ChangeThumbnailDIBFromMem: a DIB without success or none with it";
+    } else if (result != XIF_OK && desc.Orientation != 0) {
+      fault = "ChangeThumbnailDIBFromMem: non-zero outputs after result " + std::to_string(result);
+    } else if (!image.empty() && BlockBytes(block.get(), static_cast<uint32_t>(image.size())) != image) {
+      fault = "ChangeThumbnailDIBFromMem: the thumbnail bytes changed";
+    }
+  }
+  if (fault.empty() && platform::MemLiveBlocks() != live)
+    fault = "ChangeThumbnailDIBFromMem: memory blocks left behind";
+  return fault;
+}
+
+std::vector<Seed> DibSeeds() {
+  const std::vector<uint8_t> natural = NaturalDib(32, 16);
+  CameraJpeg jpeg;
+  jpeg.width = 32;
+  jpeg.height = 16;
+  jpeg.stream = JpegOfDib(natural);
+  CameraJpeg old = CameraJpeg::Format3();
+  old.maker_note = "Ll0;Ld0:";
+  old.stream = JpegOfDib(Dib24(640, 480, [](uint32_t x, uint32_t) { return Bgr{uint8_t(x), 90, 200}; }), 50);
+  CameraJpeg units;
+  units.thumbnail = false;
+  units.extra = [](TiffBuilder& t) {
+    t.Ifd1().Long(256, 80).Long(257, 60).Short(259, 1).Short(262, 6).Strips(
+        {YccUnitsOfDib(NaturalDib(80, 60))});
+  };
+  auto tiff = [&](CameraTiffKind kind, uint16_t planar, std::vector<uint8_t> samples, uint32_t width) {
+    CameraTiff t;
+    t.kind = kind;
+    t.width = width;
+    t.height = 16;
+    t.planar = planar;
+    t.samples = std::move(samples);
+    t.strips = 3;
+    return t.Build();
+  };
+  const std::vector<uint8_t> page =
+      EncodeT6(64, 16, [](uint32_t x, uint32_t y) { return DrawnPagePixel(x, y, 64, 16); });
+  const Bytes avi =
+      riff::CameraAvi(riff::kMuLaw8k, Bytes(WithoutDht(jpeg.stream)), Bytes(JpegOfDib(NaturalDib(16, 16))));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> image;
+  } files[] = {
+      {"jpeg", jpeg.Build()},
+      {"format3-corrected", old.Build()},
+      {"jpeg-422-thumbnail", units.Build()},
+      {"tiff-ycc", tiff(CameraTiffKind::kYcc, 1, YccUnitsOfDib(natural), 32)},
+      {"tiff-rgb", tiff(CameraTiffKind::kRgb, 1, RgbOfDib(natural), 32)},
+      {"tiff-rgb-planar", tiff(CameraTiffKind::kRgb, 2, RgbOfDib(natural, true), 32)},
+      {"tiff-mmr", tiff(CameraTiffKind::kBilevel, 1, page, 64)},
+      {"avi", avi.data()},
+      {"combined", combined::File(combined::PadTo1024(Bytes(jpeg.Build())), riff::CameraWave()).data()},
+      {"units-80x60", YccUnitsOfDib(NaturalDib(80, 60))},
+  };
+  std::vector<Seed> seeds;
+  // Full size, a quarter, an eighth, and an eighth across by a quarter down.
+  const uint8_t kOptions[][3] = {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {2, 1, 3}};
+  for (const auto& f : files) {
+    for (const auto& o : kOptions) {
+      seeds.push_back({std::string("dib-") + f.name + "-" + std::to_string(o[0]) + std::to_string(o[1]),
+                       Prefixed({o[0], o[1], o[2]}, f.image)});
     }
   }
   return seeds;

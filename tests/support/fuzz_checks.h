@@ -47,6 +47,15 @@ ResultCode Rewrite(const std::vector<uint8_t>& image, std::vector<uint8_t>* out)
 // give the same records.
 std::string CheckWaveFileInput(const uint8_t* data, size_t size);
 
+// The DIB readers. Input: three option bytes (the scales across and down,
+// 8, 2 or 1 by the first two modulo 3; the format type given to
+// ChangeThumbnailDIBFromMem, 4, 5, 7, 8 or 256 by the third), then the
+// file image. The picture and thumbnail readers must pass the checks of
+// the read-only forms (CheckReadInput's); ChangeThumbnailDIBFromMem, on the
+// image as thumbnail bytes, must answer with a DIB exactly on success,
+// leave its block as it was and leave nothing allocated.
+std::string CheckDibInput(const uint8_t* data, size_t size);
+
 struct MemExport;
 struct FileExport;
 struct CallArgs;
@@ -71,6 +80,7 @@ struct Seed {
 std::vector<Seed> ReadSeeds();
 std::vector<Seed> EditSeeds();
 std::vector<Seed> WaveSeeds();
+std::vector<Seed> DibSeeds();
 // The first byte and argument bytes of a read or edit input around an image.
 std::vector<uint8_t> FuzzInput(uint8_t choice, const std::vector<uint8_t>& image);
 

@@ -79,10 +79,12 @@ std::vector<std::string> Work(int thread, const Expected& expected, std::latch& 
   for (int round = 0; round < kRounds; ++round) {
     for (size_t s = 0; s < samples.size(); ++s) {
       for (size_t e = 0; e < mem.size(); ++e) {
+        if (mem[e].converts) continue;  // one image conversion at a time in a process
         check(CallOnImage(mem[e], samples[s].image), expected.mem[s][e],
               std::string(mem[e].name) + " on " + samples[s].name);
       }
       for (size_t e = 0; e < file.size(); ++e) {
+        if (file[e].converts) continue;
         check(CallOnFile(file[e], names[s], samples[s].bytes), expected.file[s][e],
               std::string(file[e].name) + " on " + samples[s].name);
       }

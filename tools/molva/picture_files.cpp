@@ -41,16 +41,23 @@ uint32_t Stride(uint32_t width, uint32_t bits) { return (width * bits + 31) / 32
 bool IsPngName(const std::string& name) { return EndsWith(name, ".png"); }
 bool IsBmpName(const std::string& name) { return EndsWith(name, ".bmp"); }
 
-std::vector<uint8_t> BmpFromDib(const std::vector<uint8_t>& dib) {
-  std::vector<uint8_t> bmp(14 + dib.size(), 0);
-  if (!dib.empty()) std::memcpy(bmp.data() + 14, dib.data(), dib.size());
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  PutLe32(bmp, 2, static_cast<uint32_t>(14 + dib.size()));
-  uint32_t colours = dib.size() >= 40 ? Le32(dib, 32) : 0;
-  uint16_t bits = dib.size() >= 40 ? Le16(dib, 14) : 24;
+void BmpFileHeader(const uint8_t* dib, size_t size, uint8_t header[kBmpFileHeaderSize]) {
+  std::vector<uint8_t> info(dib, dib + (size >= 40 ? 40 : 0));
+  std::vector<uint8_t> h(kBmpFileHeaderSize, 0);
+  h[0] = 'B';
+  h[1] = 'M';
+  PutLe32(h, 2, static_cast<uint32_t>(kBmpFileHeaderSize + size));
+  uint32_t colours = size >= 40 ? Le32(info, 32) : 0;
+  uint16_t bits = size >= 40 ? Le16(info, 14) : 24;
   if (colours == 0 && bits <= 8) colours = 1u << bits;
-  PutLe32(bmp, 10, 14 + (dib.size() >= 40 ? Le32(dib, 0) : 40) + colours * 4);
+  PutLe32(h, 10, kBmpFileHeaderSize + (size >= 40 ? Le32(info, 0) : 40) + colours * 4);
+  std::memcpy(header, h.data(), kBmpFileHeaderSize);
+}
+
+std::vector<uint8_t> BmpFromDib(const std::vector<uint8_t>& dib) {
+  std::vector<uint8_t> bmp(kBmpFileHeaderSize + dib.size(), 0);
+  BmpFileHeader(dib.data(), dib.size(), bmp.data());
+  if (!dib.empty()) std::memcpy(bmp.data() + kBmpFileHeaderSize, dib.data(), dib.size());
   return bmp;
 }
 

@@ -15,6 +15,10 @@ bool IsBmpName(const std::string& name);
 
 // The file bytes of a packed DIB (header, colour table, rows) as a BMP.
 std::vector<uint8_t> BmpFromDib(const std::vector<uint8_t>& dib);
+// The 14-byte file header that goes in front of a packed DIB of size bytes
+// to make it a BMP file.
+inline constexpr size_t kBmpFileHeaderSize = 14;
+void BmpFileHeader(const uint8_t* dib, size_t size, uint8_t header[kBmpFileHeaderSize]);
 // The packed DIB inside BMP file bytes; false (with why) when they are not
 // a BMP.
 bool DibFromBmp(const std::vector<uint8_t>& bmp, std::vector<uint8_t>* dib, std::string* why);

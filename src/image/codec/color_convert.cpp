@@ -14,6 +14,7 @@
 #include <new>
 
 #include "image/codec/codec.h"
+#include "image/codec/pixel_loop.h"
 
 namespace molva::image::codec {
 
@@ -30,12 +31,6 @@ bool IsKind(const ColorDesc* desc, uint16_t kind) {
 }
 
 }  // namespace
-
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
-#define MOLVA_PIXEL_LOOP __attribute__((target_clones("avx2", "sse4.1", "default")))
-#else
-#define MOLVA_PIXEL_LOOP
-#endif
 
 ColorDesc YccColorDesc() { return ColorDesc{20, kColorYcc, {0, 255, 128, 255, 128, 255}, {}}; }
 ColorDesc BgrColorDesc() { return ColorDesc{20, kColorBgr, {0, 255, 0, 255, 0, 255}, {}}; }

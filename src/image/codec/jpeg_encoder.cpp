@@ -22,6 +22,7 @@
 
 #include "image/codec/codec.h"
 #include "image/codec/jpeg_errors.h"
+#include "image/codec/pixel_loop.h"
 
 namespace molva::image::codec {
 
@@ -119,12 +120,6 @@ bool FlushStage(JpegEncoder* e) {
   e->destination.free_in_buffer = kStage;
   return true;
 }
-
-#if defined(__x86_64__) && defined(__ELF__) && (defined(__GNUC__) || defined(__clang__))
-#define MOLVA_PIXEL_LOOP __attribute__((target_clones("avx2", "sse4.1", "default")))
-#else
-#define MOLVA_PIXEL_LOOP
-#endif
 
 // One YCbCr row of width pixels into a luminance row of luma_columns and
 // chroma rows of chroma_columns samples (the pixel pairs averaged), padded
