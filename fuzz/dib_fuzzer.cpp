@@ -11,11 +11,11 @@
 #include <string>
 
 #include "core/bytes.h"
+#include "core/combined_header.h"
 #include "core/container.h"
 #include "core/records.h"
 #include "identify/identify.h"
 #include "media/avi_frame.h"
-#include "media/combined_header.h"
 #include "support/fuzz_checks.h"
 
 namespace {

@@ -31,4 +31,9 @@ struct MakerReaders {
   ResultCode (*clip_image)(const ExifIfdRecord& exif, uint32_t* offset, uint32_t* length, bool* both);
 };
 
+// Readers that read nothing of the maker's structures (no KMETA segment,
+// no free-area item, no clip image): for a parse that only tells where the
+// rest of a file lies, made where no maker readers are at hand.
+extern const MakerReaders kNoMakerReaders;
+
 }  // namespace molva

@@ -32,8 +32,10 @@ using Step = JpegSegmentWalk::Step;
 // MakerNoteCopyBuffer. from_tiff: the image from the TIFF header of the
 // APP1 on (the clip image lies behind the end of the main image). A clip
 // image outside the image, or larger than the caller's block, is not
-// copied (MakerNoteCopySize stays as it was).
-ResultCode CopyClipImage(const MakerReaders& readers, const ByteView& from_tiff, TiffRecord& tiff) {
+// copied (MakerNoteCopySize stays as it was). The demand (if any) is told
+// of the clip image first; without a block nothing is copied.
+ResultCode CopyClipImage(const MakerReaders& readers, const ByteView& from_tiff, TiffRecord& tiff,
+                         ByteDemand* demand) {
   const ExifIfdRecord& exif = tiff.ExifIfd;
   if (exif.MakerNoteLength == 0) return XIF_OK;  // the IFD reader found no maker note
   uint32_t offset = 0, length = 0;
@@ -43,6 +45,8 @@ ResultCode CopyClipImage(const MakerReaders& readers, const ByteView& from_tiff,
   if (!both) return XIF_OK;
   ByteView clip;
   if (!from_tiff.Sub(offset, length, &clip)) return XIF_OK;
+  if (demand != nullptr) demand->Need(clip);
+  if (tiff.MakerNoteCopyBuffer == 0) return XIF_OK;
   LockedBlock buffer(tiff.MakerNoteCopyBuffer);
   if (!buffer.ok()) return XIF_ERR_MEMORY;
   if (!buffer.Bytes().PutView(0, clip)) return XIF_OK;
@@ -62,14 +66,15 @@ namespace {
 // the maker note of the first such segment locates behind the segment
 // (left as it is for none).
 ResultCode ReadApp1(const Segment& s, const ByteView& image, const MakerReaders& readers, ScanState& scan,
-                    ImageRecord& record, size_t* clip_at) {
+                    ImageRecord& record, size_t* clip_at, ByteDemand* demand) {
   if (IsXmpPayload(s.payload)) return XIF_OK;
   const bool first = scan.Jpeg.ExifApp1Parity == 0 && record.Tiff.App1SegmentSize == 0;
   ResultCode r = ReadTiffData(s.payload, s.length, readers, scan.Tiff, record.Tiff);
   if (r != XIF_OK) return r;
   const size_t tiff_start = s.offset + 4 + ExifPrefixSize(s.payload);
-  if (HasBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest) && record.Tiff.MakerNoteCopyBuffer != 0) {
-    r = CopyClipImage(readers, image.FromOrEmpty(tiff_start), record.Tiff);
+  if (HasBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest) &&
+      (record.Tiff.MakerNoteCopyBuffer != 0 || demand != nullptr)) {
+    r = CopyClipImage(readers, image.FromOrEmpty(tiff_start), record.Tiff, demand);
     if (r != XIF_OK) return r;
   }
   uint32_t clip_offset = 0, clip_length = 0;
@@ -149,10 +154,13 @@ ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tag
 
 namespace {
 
+// Set while a ScanDataNotRead is active on the thread.
+thread_local bool t_scan_data_not_loaded = false;
+
 // The scan of ScanJpeg and ScanKestContent; with stop_at_clip, the marker
 // loop ends where the clip image the maker note locates begins.
 ResultCode ScanSegments(const ByteView& image, const MakerReaders& readers, ScanState& scan,
-                        ImageRecord& record, bool stop_at_clip) {
+                        ImageRecord& record, bool stop_at_clip, ByteDemand* demand) {
   JpegScanFlags& flags = scan.Jpeg;
   JpegTables& tables = record.Jpeg;
   record.KMeta.Area.KMetaSegmentCount = 0;
@@ -205,7 +213,7 @@ ResultCode ScanSegments(const ByteView& image, const MakerReaders& readers, Scan
         copied = true;
         break;
       case kApp1:
-        r = ReadApp1(s, image, readers, scan, record, stop_at_clip ? &clip_at : nullptr);
+        r = ReadApp1(s, image, readers, scan, record, stop_at_clip ? &clip_at : nullptr, demand);
         break;
       case kApp2:
         if (IsMpfPayload(s.payload)) {
@@ -235,6 +243,10 @@ ResultCode ScanSegments(const ByteView& image, const MakerReaders& readers, Scan
     if (clip_at != kNotFound && walk.position() >= clip_at) return XIF_OK;
   }
 
+  if (t_scan_data_not_loaded && !stop_at_clip) {
+    flags.EoiSeen = 1;  // the loader found one; where the first lies is not known
+    return XIF_OK;
+  }
   record.ScanDataLength = walk.EoiDistance();
   if (record.ScanDataLength != 0) flags.EoiSeen = 1;
   return XIF_OK;
@@ -242,14 +254,20 @@ ResultCode ScanSegments(const ByteView& image, const MakerReaders& readers, Scan
 
 }  // namespace
 
-ResultCode ScanJpeg(const ByteView& image, const MakerReaders& readers, ScanState& scan,
-                    ImageRecord& record) {
-  return ScanSegments(image, readers, scan, record, false);
+ScanDataNotRead::ScanDataNotRead(bool active) : previous_(t_scan_data_not_loaded) {
+  if (active) t_scan_data_not_loaded = true;
+}
+
+ScanDataNotRead::~ScanDataNotRead() { t_scan_data_not_loaded = previous_; }
+
+ResultCode ScanJpeg(const ByteView& image, const MakerReaders& readers, ScanState& scan, ImageRecord& record,
+                    ByteDemand* demand) {
+  return ScanSegments(image, readers, scan, record, false, demand);
 }
 
 ResultCode ScanKestContent(const ByteView& content, const MakerReaders& readers, ScanState& scan,
                            ImageRecord& record) {
-  return ScanSegments(content, readers, scan, record, true);
+  return ScanSegments(content, readers, scan, record, true, nullptr);
 }
 
 }  // namespace molva

@@ -7,11 +7,13 @@
 #include <memory>
 
 #include "core/blocks.h"
+#include "core/combined_header.h"
 #include "core/container.h"
 #include "core/loader.h"
+#include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "identify/identify.h"
-#include "media/combined_header.h"
+#include "maker/readers.h"
 
 namespace molva {
 namespace {
@@ -315,10 +317,11 @@ ResultCode ReadFileInfo(MemBlock block, uint32_t loaded_size, uint32_t file_size
   return result;
 }
 
-ResultCode ReadFileInfo(const char* file_name, FileInfo* info) {
+ResultCode ReadFileInfo(const char* file_name, FileInfo* info, FileReading reading) {
   LoadedFile file;
-  ResultCode result = Load(file_name, LoadMode::kSelective, &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file, &kMakerReaders);
   if (result != XIF_OK) return result;
+  const ScanDataNotRead scope(!file.scan_data_read);
   return ReadFileInfo(file.block.get(), file.size, file.file_size, info);
 }
 
@@ -347,10 +350,11 @@ ResultCode ReadFileInfoEx(MemBlock block, uint32_t size, FileInfoEx* info) {
   return XIF_OK;
 }
 
-ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info) {
+ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info, FileReading reading) {
   LoadedFile file;
-  ResultCode result = Load(file_name, LoadMode::kSelective, &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file, &kMakerReaders);
   if (result != XIF_OK) return result;
+  const ScanDataNotRead scope(!file.scan_data_read);
   return ReadFileInfoEx(file.block.get(), file.size, info);
 }
 

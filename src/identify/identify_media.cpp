@@ -4,11 +4,11 @@
 #include <cstring>
 #include <memory>
 
+#include "core/combined_header.h"
 #include "core/container.h"
 #include "core/scanner.h"
 #include "identify/identify.h"
 #include "maker/readers.h"
-#include "media/combined_header.h"
 #include "media/riff_items.h"
 
 namespace molva {

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/blocks.h"
+#include "core/combined_header.h"
 #include "core/container.h"
 #include "core/loader.h"
 #include "core/records.h"
@@ -20,7 +21,6 @@
 #include "items/memo.h"
 #include "media/avi.h"
 #include "media/avi_frame.h"
-#include "media/combined_header.h"
 #include "write/splice.h"
 
 namespace molva::image {

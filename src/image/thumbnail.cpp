@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "core/blocks.h"
+#include "core/combined_header.h"
 #include "core/container.h"
 #include "core/jpeg_tables.h"
 #include "core/loader.h"
@@ -17,7 +18,6 @@
 #include "image/read_dib.h"
 #include "image/tiff_pixels.h"
 #include "media/avi.h"
-#include "media/combined_header.h"
 
 namespace molva::image {
 

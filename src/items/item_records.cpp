@@ -3,9 +3,11 @@
 #include "items/item_records.h"
 
 #include "core/blocks.h"
+#include "core/combined_header.h"
 #include "core/container.h"
 #include "core/loader.h"
-#include "media/combined_header.h"
+#include "core/scanner.h"
+#include "maker/readers.h"
 #include "media/movie_image.h"
 
 namespace molva {
@@ -93,21 +95,24 @@ bool IsFormat4Wave(const WaveFlags& flags, const WaveRecord& record) {
 }
 
 ResultCode QueryLoadedFile(const char* file_name,
-                           const std::function<ResultCode(const ByteView&, const FileSource&)>& query) {
+                           const std::function<ResultCode(const ByteView&, const FileSource&)>& query,
+                           FileReading reading) {
   LoadedFile file;
-  ResultCode result = Load(file_name, LoadMode::kSelective, &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file, &kMakerReaders);
   if (result != XIF_OK) return result;
   LockedBlock locked(file.block.get());
   if (!locked.ok()) return XIF_ERR_MEMORY;
   const FileSource source{file_name, &locked, &file.size};
+  const ScanDataNotRead scope(!file.scan_data_read);
   return query(locked.View(file.size), source);
 }
 
 ResultCode QueryFile(const char* file_name, LoadMode mode,
                      const std::function<ResultCode(MemBlock, uint32_t)>& query) {
   LoadedFile file;
-  ResultCode result = Load(file_name, mode, &file);
+  ResultCode result = Load(file_name, mode, &file, &kMakerReaders);
   if (result != XIF_OK) return result;
+  const ScanDataNotRead scope(!file.scan_data_read);
   return query(file.block.get(), file.size);
 }
 

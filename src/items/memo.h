@@ -21,6 +21,7 @@
 #include <cstdint>
 
 #include "core/container.h"
+#include "core/loader.h"
 #include "molva.h"
 #include "write/edit_plan.h"
 
@@ -46,7 +47,9 @@ uint32_t MemoTextLength(uint16_t code, const char* text);
 ResultCode ReadMemo(MemBlock block, uint32_t size, uint16_t* code, char* text);
 // The file form: the selective load, WAVE files walked from the file,
 // QuickTime files read from their KEST atom.
-ResultCode ReadMemo(const char* file_name, uint16_t* code, char* text);
+// reading: kHeadOnly loads the file's metadata only (LoadHead).
+ResultCode ReadMemo(const char* file_name, uint16_t* code, char* text,
+                    FileReading reading = FileReading::kAsExport);
 
 // The plan of WriteMemo for a file of the container: a new head for JPEG
 // and TIFF files (UserComment added when missing), the eucm item of a WAVE

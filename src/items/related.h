@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "core/container.h"
+#include "core/loader.h"
 #include "molva.h"
 #include "write/edit_plan.h"
 
@@ -35,7 +36,8 @@ ResultCode GetRelatedMem(MemBlock block, uint32_t size, char* name);
 // result is 21. No partner: 81. A combined file or another kind of type 7
 // or 8 file: 37. Load and identification failures (other than the warning
 // 41) as they are.
-ResultCode GetRelatedFile(const char* file_name, char* name);
+// reading: kHeadOnly loads the file's metadata only (LoadHead).
+ResultCode GetRelatedFile(const char* file_name, char* name, FileReading reading = FileReading::kAsExport);
 
 // The plan of PutRelatedMem for a file of the container: a new head for
 // JPEG and TIFF files (RelatedSoundFile added when missing), the erel item

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/container.h"
+#include "core/loader.h"
 #include "molva.h"
 #include "write/edit_plan.h"
 
@@ -16,7 +17,9 @@ namespace molva {
 // block; other parse failures as they are. *orientation stays 0 on failure.
 ResultCode GetRotationMem(MemBlock block, uint32_t size, uint16_t* orientation);
 // The same on a file loaded selectively.
-ResultCode GetRotationFile(const char* file_name, uint16_t* orientation);
+// reading: kHeadOnly loads the file's metadata only (LoadHead).
+ResultCode GetRotationFile(const char* file_name, uint16_t* orientation,
+                           FileReading reading = FileReading::kAsExport);
 
 // The plan of PutRotationMem for a file of the container: a new head for
 // JPEG and TIFF files, with Orientation added when IFD0 lacks it.

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "core/combined_header.h"
 #include "files/dcf_names.h"
 #include "files/file_ops.h"
 #include "items/item_test_util.h"
-#include "media/combined_header.h"
 #include "molva.h"
 #include "platform/platform.h"
 #include "support/media_builders.h"

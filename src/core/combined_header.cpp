@@ -1,6 +1,6 @@
 // combined_header.cpp - parser and writer of the combined-file header (see
 // combined_header.h).
-#include "media/combined_header.h"
+#include "core/combined_header.h"
 
 namespace molva {
 namespace {
