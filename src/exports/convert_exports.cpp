@@ -5,13 +5,14 @@
 #include "molva.h"
 
 using molva::Guard;
+using molva::ZeroOutputs;
 
 extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL ConvertXIFFile(const char* source_name, const char* target_name,
                                                uint16_t format_type, uint32_t* warnings,
                                                const uint8_t* options, ProgressRecord* progress) {
-  if (warnings != nullptr) *warnings = 0;
+  ZeroOutputs(warnings);
   return Guard([&] {
     return molva::ConvertFileToFormat4(source_name, target_name, format_type, warnings, options, progress);
   });
@@ -21,7 +22,7 @@ MOLVA_API ResultCode MOLVA_CALL ConvertXIFFileEx(const char* source_name, const 
                                                  uint16_t format_type, uint32_t frame_size_code,
                                                  uint32_t* warnings, const uint8_t* options,
                                                  ProgressRecord* progress) {
-  if (warnings != nullptr) *warnings = 0;
+  ZeroOutputs(warnings);
   return Guard([&] {
     return molva::ConvertFile(source_name, target_name, format_type, frame_size_code, warnings, options,
                               progress);
@@ -32,7 +33,7 @@ MOLVA_API ResultCode MOLVA_CALL ConvertQX4ToQX5(const char* source_name, const c
                                                 uint16_t format_type, uint32_t frame_size_code,
                                                 uint32_t* warnings, const uint8_t* options,
                                                 ProgressRecord* progress) {
-  if (warnings != nullptr) *warnings = 0;
+  ZeroOutputs(warnings);
   return Guard([&] {
     return molva::ConvertFileToFormat5(source_name, target_name, format_type, frame_size_code, warnings,
                                        options, progress);

@@ -6,12 +6,12 @@
 #include <memory>
 
 #include "core/blocks.h"
-#include "core/checks.h"
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/tag_bits.h"
 #include "core/templates.h"
 #include "files/file_blocks.h"
+#include "identify/checks.h"
 #include "image/dib.h"
 #include "image/frame.h"
 #include "image/progress.h"
