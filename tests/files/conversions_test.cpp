@@ -742,10 +742,3 @@ TEST_F(Conversions, EveryFailingStepLeavesTheTargetFolderAsItWas) {
 
 }  // namespace
 }  // namespace molva
-namespace molva {
-TEST(ScratchWrite, Files) {
-  test::WriteFile("/tmp/cvt/F3.JPG", Format3());
-  test::WriteFile("/tmp/cvt/F4.JPG", Format4());
-  test::WriteFile("/tmp/cvt/T4.TIF", Format4Tiff());
-}
-}  // namespace molva
