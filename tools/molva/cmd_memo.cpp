@@ -41,7 +41,7 @@ class Memo final : public Command {
       MemoCodeOf(code_name_, &code);
     }
     std::string text = value_;
-    if (code == XIF_MEMO_UNICODE && !Utf8ToUtf16(value_, &text))
+    if (code == XIF_MEMO_UNICODE && !MemoUnicode(value_, &text))
       return Usage(context, "the text is not UTF-8");
     if (code == XIF_MEMO_ASCII && !IsAscii(value_)) {
       return Usage(context, "the text has characters that ascii cannot hold");
