@@ -287,11 +287,12 @@ ResultCode ReadDateTime(MemBlock block, uint32_t size, DateTimeDesc* date) {
   return ReadDate(locked.View(size), nullptr, date, &no_date);
 }
 
-ResultCode ReadDateTime(const char* file_name, DateTimeDesc* date) {
+ResultCode ReadDateTime(const char* file_name, DateTimeDesc* date, FileReading reading) {
   bool no_date = false;
-  const ResultCode result = QueryLoadedFile(file_name, [&](const ByteView& image, const FileSource& file) {
-    return ReadDate(image, &file, date, &no_date);
-  });
+  const ResultCode result = QueryLoadedFile(
+      file_name,
+      [&](const ByteView& image, const FileSource& file) { return ReadDate(image, &file, date, &no_date); },
+      reading);
   if (no_date) {
     platform::LocalTime t{};
     if (LastWriteTime(file_name, &t)) {

@@ -35,6 +35,15 @@ bool MemUnlock(MemBlock block);                                      // GlobalUn
 uint32_t MemSize(MemBlock block);                                    // GlobalSize
 MemBlock MemReAlloc(MemBlock block, uint32_t size, uint32_t flags);  // GlobalReAlloc
 MemBlock MemFree(MemBlock block);                                    // GlobalFree: 0 on success
+// GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT) of a block whose pages the
+// system provides only where they are first touched, for the image of a
+// large file of which only some parts are loaded (the head-only loader):
+// the untouched rest costs neither memory nor a pass of zeros. POSIX: an
+// anonymous mapping of its own (a heap that reuses memory would fill the
+// whole block with zeros first). Windows: GlobalAlloc, whose large blocks
+// come from the system's demand-zero pages. Freed, locked and resized as
+// any other block.
+MemBlock MemAllocSparse(uint32_t size);
 
 // ---------------------------------------------------------------------------
 // Files (CreateFileA family). Only regular files are opened: a folder, a
@@ -61,6 +70,11 @@ FileHandle FileCreateAlways(const char* name);
 FileHandle FileCreateNew(const char* name);
 // ReadFile: false on an error; *done holds the bytes read (0 at the end).
 bool FileRead(FileHandle file, void* buffer, uint32_t count, uint32_t* done);
+// ReadFile with an OVERLAPPED offset on a synchronous handle: reads at the
+// offset, also beyond 4 GiB, as FileRead reads (up to count bytes, fewer
+// only at the end of the file). POSIX pread leaves the file position where
+// it was; Windows moves it behind the bytes read. The failure point kRead.
+bool FileReadAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done);
 // WriteFile: false on an error (LastError tells a full disk apart).
 bool FileWrite(FileHandle file, const void* buffer, uint32_t count, uint32_t* done);
 enum class SeekFrom { kBegin, kCurrent, kEnd };

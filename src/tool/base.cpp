@@ -7,6 +7,7 @@
 #include "core/loader.h"
 #include "core/paths.h"
 #include "core/result.h"
+#include "exports/guard.h"
 #include "molva/library.h"
 #include "platform/platform.h"
 
@@ -89,13 +90,16 @@ ResultCode LoadFile(const std::string& name, Load mode, Loaded* file) {
   file->size = 0;
   file->file_size = 0;
   LoadedFile loaded;
+  file->scan_data_read = true;
   const LoadMode how = mode == Load::kWhole       ? LoadMode::kWhole
                        : mode == Load::kSelective ? LoadMode::kSelective
+                       : mode == Load::kHead      ? LoadMode::kHead
                                                   : LoadMode::kFile;
-  const ResultCode result = molva::Load(name.c_str(), how, &loaded);
+  const ResultCode result = Guard([&] { return molva::Load(name.c_str(), how, &loaded); });
   file->block.Reset(loaded.block.Release());
   file->size = loaded.size;
   file->file_size = loaded.file_size;
+  file->scan_data_read = loaded.scan_data_read;
   return result;
 }
 

@@ -218,7 +218,9 @@ void EmitMpf(ListingSink& out, const ScanState& scan, const ImageRecord& record)
   out.End();
 }
 
-void EmitSegments(ListingSink& out, const ScanState& scan, const ImageRecord& record) {
+// scan_data_read: false when the scan data were not read (ScanDataLength
+// is then not known).
+void EmitSegments(ListingSink& out, const ScanState& scan, const ImageRecord& record, bool scan_data_read) {
   const JpegScanFlags& f = scan.Jpeg;
   out.Begin("segments");
   out.Number("SoiSeen", f.SoiSeen);
@@ -240,7 +242,11 @@ void EmitSegments(ListingSink& out, const ScanState& scan, const ImageRecord& re
   out.Number("OtherSegmentSeen", f.OtherSegmentSeen);
   out.Number("ScanPosition", record.ScanPosition);
   out.Number("CopiedSegmentBytes", record.CopiedSegmentBytes);
-  out.Number("ScanDataLength", record.ScanDataLength);
+  if (scan_data_read) {
+    out.Number("ScanDataLength", record.ScanDataLength);
+  } else {
+    out.NotRead("ScanDataLength");
+  }
   out.End();
   const JpegTables& t = record.Jpeg;
   out.Begin("frame");
@@ -317,7 +323,8 @@ void EmitTiff(ListingSink& out, const TiffScanState& scan, const TiffRecord& r) 
 
 }  // namespace
 
-ResultCode ListImage(MemBlock block, uint32_t size, ListingSink* sink) {
+ResultCode ListImage(MemBlock block, uint32_t size, bool scan_data_read, ListingSink* sink) {
+  const molva::ScanDataNotRead scope(!scan_data_read);
   ListingSink& out = *sink;
   LockedBlock locked;
   ResultCode result = LockImage(block, size, &locked);
@@ -338,7 +345,7 @@ ResultCode ListImage(MemBlock block, uint32_t size, ListingSink* sink) {
   out.Text("container", container == molva::Container::kJpeg ? "JPEG" : "TIFF");
   out.Number("size", size);
   if (container == molva::Container::kJpeg) {
-    EmitSegments(out, parse->Scan, parse->Record);
+    EmitSegments(out, parse->Scan, parse->Record, scan_data_read);
     if (parse->Scan.Jpeg.KMetaSeen != 0)
       EmitKMeta(out, "kmeta", parse->Record.KMeta, parse->Scan.KMetaOptions);
     if (parse->Scan.Jpeg.MpfSeen != 0) EmitMpf(out, parse->Scan, parse->Record);

@@ -10,6 +10,7 @@
 #include "core/file_info.h"
 #include "core/jpeg_segments.h"
 #include "core/loader.h"
+#include "core/scanner.h"
 #include "exports/guard.h"
 #include "maker/kmeta_access.h"
 #include "maker/maker_note.h"
@@ -107,7 +108,7 @@ ResultCode ListHead(MemBlock block, uint32_t size, bool new_mpf, bool new_kmeta,
   return result;
 }
 
-InfoQuery QueryInfo(const std::string& file, bool memory) {
+InfoQuery QueryInfo(const std::string& file, bool memory, Reading reading) {
   InfoQuery r;
   // The second set exists for JPEG and TIFF only.
   auto second_set = [&] { return r.result == XIF_OK && r.info.FormatCode != 9; };
@@ -121,10 +122,12 @@ InfoQuery QueryInfo(const std::string& file, bool memory) {
     if (r.has_ex) r.ex_result = GetXIFMemInfoEx(block, size, &r.ex);
     return r;
   }
-  // What the two file forms do (the selective load, the real file size for
-  // a movie's size field), with the load made once.
+  // What the two file forms do (the selective load, or the head-only one;
+  // the real file size for a movie's size field), with the load made once.
   LoadedFile loaded;
-  r.result = Guard([&] { return molva::Load(file.c_str(), LoadMode::kSelective, &loaded); });
+  const LoadMode mode = reading == Reading::kHeadOnly ? LoadMode::kHead : LoadMode::kSelective;
+  r.result = Guard([&] { return molva::Load(file.c_str(), mode, &loaded); });
+  const molva::ScanDataNotRead scope(!loaded.scan_data_read);
   if (r.result == XIF_OK) {
     r.result =
         Guard([&] { return ReadFileInfo(loaded.block.get(), loaded.size, loaded.file_size, &r.info); });

@@ -12,6 +12,7 @@
 #include "describe.h"
 #include "library.h"
 #include "molva.h"
+#include "reading.h"
 
 namespace molva::cli {
 namespace {
@@ -198,7 +199,7 @@ class Info final : public Command {
   int Run(Context& context) override {
     return RunEach(context, inputs_, [&](Report& out) {
       const std::string& file = out.subject();
-      const Summary r = tool::QueryInfo(file, memory_);
+      const Summary r = tool::QueryInfo(file, memory_, ReadingOf(context));
       out.Fail(r.result);
       if (r.result == XIF_OK && r.ex_result != XIF_OK) {
         out.Error("%s: shooting parameters: %s", file.c_str(), DescribeResult(r.ex_result).c_str());

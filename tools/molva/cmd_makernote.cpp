@@ -10,6 +10,7 @@
 #include "cli.h"
 #include "library.h"
 #include "molva.h"
+#include "reading.h"
 
 namespace molva::cli {
 namespace {
@@ -26,22 +27,22 @@ struct NoteReport {
 
 // Whether the file is a camera file (JPEG, TIFF, QuickTime) rather than a
 // maker note saved alone.
-bool IsCameraFile(const std::string& file) {
-  tool::Loaded loaded;
-  if (tool::LoadFile(file, tool::Load::kFile, &loaded) != XIF_OK) return false;
-  const tool::Container c = tool::ContainerOf(loaded.block.get(), loaded.size);
+bool IsCameraFile(const Context& context, const std::string& file) {
+  const ReadFile loaded(context, file, tool::Load::kFile);
+  if (loaded.result() != XIF_OK) return false;
+  const tool::Container c = tool::ContainerOf(loaded.block(), loaded.size());
   return c == tool::Container::kJpeg || c == tool::Container::kTiff || c == tool::Container::kQuickTime;
 }
 
-NoteReport ReadNote(const std::string& file, bool camera_file, uint32_t offset,
+NoteReport ReadNote(const Context& context, const std::string& file, bool camera_file, uint32_t offset,
                     const std::string& extract_to) {
   NoteReport report;
   report.from_camera_file = camera_file;
   report.offset = offset;
   tool::Block block;
-  report.result = camera_file
-                      ? GetXIFMakerNoteFile(file.c_str(), block.Receive(), &report.size, &report.offset)
-                      : CreateMemFromFile(block.Receive(), file.c_str(), &report.size);
+  report.result = camera_file ? tool::GetXIFMakerNoteFile(file.c_str(), block.Receive(), &report.size,
+                                                          &report.offset, ReadingOf(context))
+                              : CreateMemFromFile(block.Receive(), file.c_str(), &report.size);
   // Only a note that reads as one is written out: a file without a maker
   // note gets no file of bytes that hold none.
   if (report.result == XIF_OK)
@@ -139,7 +140,7 @@ class MakerNote final : public Command {
     return RunEach(context, inputs_, [&](Report& out) {
       const std::string& file = out.subject();
       out.json()["file"] = file;
-      const bool camera_file = IsCameraFile(file);
+      const bool camera_file = IsCameraFile(context, file);
       if (camera_file && has_offset_) {
         out.Error("%s: --offset is for a maker note saved alone, and this is a camera file", file.c_str());
         out.Failed();
@@ -151,7 +152,8 @@ class MakerNote final : public Command {
         out.Failed();
         return;
       }
-      const NoteReport n = ReadNote(file, camera_file, offset_, extract_ ? extract_to_ : std::string());
+      const NoteReport n =
+          ReadNote(context, file, camera_file, offset_, extract_ ? extract_to_ : std::string());
       PutJson(out.json(), n);
       out.Fail(n.result);
       if (n.result != XIF_OK) return;

@@ -8,6 +8,7 @@
 #include "edit_guard.h"
 #include "memo_text.h"
 #include "molva.h"
+#include "reading.h"
 #include "text_charset.h"
 
 namespace molva::cli {
@@ -76,7 +77,7 @@ class Memo final : public Command {
       }
       uint16_t read_code = 0;
       char read[kMemoTextBuffer] = {};
-      const ResultCode result = GetXIFMemoFile(file.c_str(), &read_code, read);
+      const ResultCode result = tool::GetXIFMemoFile(file.c_str(), &read_code, read, ReadingOf(context));
       json["result"] = ResultJson(result);
       out.Fail(result);
       if (result != XIF_OK) return;

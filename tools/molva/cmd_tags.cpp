@@ -9,6 +9,7 @@
 #include "cli.h"
 #include "library.h"
 #include "molva.h"
+#include "reading.h"
 #include "record_fields.h"
 
 namespace molva::cli {
@@ -56,6 +57,14 @@ class Emitter final : public tool::ListingSink {
       Top()[key] = value;
     } else {
       Line(key + ": " + std::to_string(value));
+    }
+  }
+  // A value the reading left out: null, or "not read".
+  void NotRead(const std::string& key) override {
+    if (json_mode_) {
+      Top()[key] = nullptr;
+    } else {
+      Line(key + ": not read");
     }
   }
   void Bits(const std::string& key, uint32_t value) override {
@@ -143,10 +152,10 @@ class Tags final : public Command {
     const std::string& name = out.subject();
     Emitter emitter(out);
     out.json()["file"] = name;
-    tool::Loaded loaded;
-    ResultCode result = tool::LoadFile(name, tool::Load::kFile, &loaded);
+    const ReadFile loaded(out.context(), name, tool::Load::kFile);
+    ResultCode result = loaded.result();
     const bool read = result == XIF_OK;
-    if (read) result = tool::ListImage(loaded.block.get(), loaded.size, &emitter);
+    if (read) result = tool::ListImage(loaded.block(), loaded.size(), loaded.scan_data_read(), &emitter);
     out.Fail(result);
     out.json()["result"] = ResultJson(result);
     if (read) {
@@ -180,7 +189,10 @@ const Register<Tags> kTags{"tags", "show every value the parse of a JPEG or TIFF
                            "(rationals as n/d with their decimal value, texts escaped), and the\n"
                            "thumbnail. A value whose tag bit is clear (its tag met an even number of\n"
                            "times) is marked. The values read before a failure are shown too.\n"
-                           "--csv, --tsv and -p take the tags by their names."};
+                           "--csv, --tsv and -p take the tags by their names.\n"
+                           "Only the metadata is read, where it lies in the file: ScanDataLength, which\n"
+                           "only the entropy-coded data tell, shows as \"not read\" (null in JSON)\n"
+                           "unless the global option --full reads the whole file."};
 
 }  // namespace
 }  // namespace molva::cli

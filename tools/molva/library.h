@@ -126,15 +126,55 @@ enum class Load {
   kFile,       // every byte, a QuickTime movie as its skeleton (CreateMemFromFile)
   kWhole,      // every byte, movies too
   kSelective,  // what the read-only queries read: WAVE and AVI heads, movie skeletons
+  kHead,       // the file's metadata only, read where it lies (a JPEG's scan data left out)
 };
 struct Loaded {
   Block block;
   uint32_t size = 0;       // of the loaded image
-  uint32_t file_size = 0;  // of the file on disk (kSelective only)
+  uint32_t file_size = 0;  // of the file on disk (kSelective and kHead)
+  // False when a JPEG's scan data were left out (kHead): parse such an
+  // image under a ScanDataNotRead.
+  bool scan_data_read = true;
 };
 // 0, or the loaders' results (1 with the reason for what is not a regular
 // file, 6 above the size limit...).
 MOLVA_TOOL_API ResultCode LoadFile(const std::string& name, Load mode, Loaded* file);
+// While an active scope lives on the calling thread, the parses of JPEG
+// images (the memory forms, ListImage) take the images for ones whose scan
+// data a head-only load left out: what only the scan data tell
+// (ScanDataLength) is then not read. Scopes nest.
+class MOLVA_TOOL_API ScanDataNotRead {
+ public:
+  explicit ScanDataNotRead(bool active);
+  ~ScanDataNotRead();
+  ScanDataNotRead(const ScanDataNotRead&) = delete;
+  ScanDataNotRead& operator=(const ScanDataNotRead&) = delete;
+
+ private:
+  void* scope_;
+};
+
+// How the read commands read a file: as the export reads it, or only its
+// metadata (the head-only loader; the results equal the export's except
+// what only a JPEG's scan data tell).
+enum class Reading { kAsExport, kHeadOnly };
+
+// The read-only file forms of the exports with that choice; each behaves
+// as its export in molva.h otherwise.
+MOLVA_TOOL_API ResultCode GetXIFDateTimeFile(const char* file_name, DateTimeDesc* date, Reading reading);
+MOLVA_TOOL_API ResultCode GetXIFMemoFile(const char* file_name, uint16_t* code, char* text, Reading reading);
+MOLVA_TOOL_API ResultCode GetXIFRotationFile(const char* file_name, uint16_t* orientation, Reading reading);
+MOLVA_TOOL_API ResultCode GetXIFRelFile(const char* file_name, char* related_name, Reading reading);
+MOLVA_TOOL_API ResultCode GetXIFGpsFile(const char* file_name, GpsDesc* gps, Reading reading);
+MOLVA_TOOL_API ResultCode GetXIFMakerNoteFile(const char* file_name, MemBlock* out_block, uint32_t* out_size,
+                                              uint32_t* out_offset, Reading reading);
+MOLVA_TOOL_API ResultCode GetXIFCameraSerialNumFile(const char* file_name, uint8_t* serial, Reading reading);
+MOLVA_TOOL_API ResultCode GetXIFClipImageFile(const char* file_name, MemBlock* out_block,
+                                              uint32_t* out_length, Reading reading);
+MOLVA_TOOL_API ResultCode GetXIFKMetaRelationFileEX(const char* file_name, uint16_t* relation,
+                                                    uint16_t* chunk, MemBlock* out_block, uint32_t* out_size,
+                                                    Reading reading);
+
 // Writes the first size bytes of the block to the named file (an existing
 // regular file is replaced).
 MOLVA_TOOL_API ResultCode WriteFile(MemBlock block, uint32_t size, const std::string& name);
@@ -191,6 +231,8 @@ class ListingSink {
   virtual void Begin(const std::string& section) = 0;
   virtual void End() = 0;
   virtual void Number(const std::string& key, uint64_t value) = 0;
+  // A number the reading left out (ScanDataLength without the scan data).
+  virtual void NotRead(const std::string& key) = 0;
   virtual void Bits(const std::string& key, uint32_t value) = 0;
   virtual void Text(const std::string& key, const std::string& bytes) = 0;
   virtual void Words(const std::string& key, const std::vector<uint32_t>& words) = 0;
@@ -206,8 +248,10 @@ class ListingSink {
 // container ("JPEG", "TIFF"), its size, the segments, the KMETA directory,
 // the MPF index, the TIFF header and every IFD, the thumbnail. The values
 // read before a failure are listed too. Returns the parse's result (37 for
-// another container, which lists nothing).
-MOLVA_TOOL_API ResultCode ListImage(MemBlock block, uint32_t size, ListingSink* sink);
+// another container, which lists nothing). Without scan_data_read (a
+// head-only load left a JPEG's scan data out) ScanDataLength is listed as
+// not read.
+MOLVA_TOOL_API ResultCode ListImage(MemBlock block, uint32_t size, bool scan_data_read, ListingSink* sink);
 
 // The tags the records keep, by name or number: each tag's IFDs and names
 // (IFD0 and IFD1 share their tags).
@@ -228,8 +272,9 @@ struct InfoQuery {
   FileInfoEx ex{};
 };
 // With memory: the memory forms over the whole file; otherwise as the file
-// forms load it (selectively, the real size for a movie's size field).
-MOLVA_TOOL_API InfoQuery QueryInfo(const std::string& file, bool memory);
+// forms load it (selectively, or with kHeadOnly the file's metadata; the
+// real size for a movie's size field).
+MOLVA_TOOL_API InfoQuery QueryInfo(const std::string& file, bool memory, Reading reading);
 
 // ---------------------------------------------------------------------------
 // Edits: what an edit loses, and the guarded edit of a file on disk.

@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -509,6 +510,28 @@ bool FileRead(FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
   auto* p = static_cast<unsigned char*>(buffer);
   while (*done < count) {
     ssize_t n = ::read(static_cast<int>(file), p + *done, count - *done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(errno);
+      return false;
+    }
+    if (n == 0) break;  // end of file
+    *done += static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+bool FileReadAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done) {
+  *done = 0;
+  if (inject::ShouldFail(inject::Point::kRead)) {
+    SetError(EIO);
+    return false;
+  }
+  auto* p = static_cast<unsigned char*>(buffer);
+  while (*done < count) {
+    const uint64_t at = offset + *done;
+    if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) break;  // beyond any file
+    ssize_t n = ::pread(static_cast<int>(file), p + *done, count - *done, static_cast<off_t>(at));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetError(errno);
