@@ -144,9 +144,31 @@ void Report::Error(const char* format, ...) {
 
 void Report::Fail(ResultCode code) { Fail(subject_, code); }
 
+namespace {
+
+// Why a command's "broken or not of a kind it handles" answer met a
+// well-formed file it does not handle (a JPEG without Exif data, a
+// progressive JPEG, a TIFF without an Exif IFD, a WAVE file without the
+// camera's list), or "" for a file that is broken or cannot be read. Asked
+// only after such a failure, so the extra read of the file's head costs
+// nothing on the way of files that work.
+std::string WhyNotHandled(const std::string& name, ResultCode code) {
+  if (code != XIF_ERR_FORMAT && code != XIF_ERR_NO_EXIF && code != XIF_WARN_TIFF) return "";
+  tool::Loaded loaded;
+  if (tool::LoadFile(name, tool::Load::kHead, &loaded) != XIF_OK) return "";
+  return tool::WhyNotHandled(loaded.block.get(), loaded.size);
+}
+
+}  // namespace
+
 void Report::Fail(const std::string& name, ResultCode code) {
   if (code == XIF_OK) return;
   ok_ = false;
+  const std::string why = WhyNotHandled(name, code);
+  if (!why.empty()) {
+    err_ += name + ": not handled by this command: " + why + " (" + DescribeResult(code) + ")\n";
+    return;
+  }
   err_ += name + ": " + DescribeFailure(code) + "\n";
 }
 
