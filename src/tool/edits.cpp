@@ -5,13 +5,15 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/ifd_reader.h"
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/scanner.h"
+#include "identify/identify.h"
 #include "items/drop_maker_note.h"
+#include "items/edit_kinds.h"
 #include "items/item_edit.h"
+#include "maker/readers.h"
 #include "molva/library.h"
 #include "write/loss_report.h"
 
@@ -74,7 +76,7 @@ ResultCode RewriteJpeg(const ByteView& image, MemBlock block, uint32_t size, Own
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
-  ResultCode result = ScanJpeg(image, parse->Scan, parse->Record);
+  ResultCode result = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
   EditResult rebuilt;
   if (result == XIF_OK) result = RebuildJpeg(image, block, size, *parse, rebuilt);
   if (result != XIF_OK) return result;
@@ -94,7 +96,8 @@ ResultCode RewriteTiff(const ByteView& image, OwnedBlock* out, Rewritten* r) {
   auto parse = std::make_unique<TiffSnapshot>();
   ClearForTiffParse(parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
-  ResultCode result = ReadTiffData(image, static_cast<uint32_t>(image.size()), parse->Scan, parse->Record);
+  ResultCode result =
+      ReadTiffData(image, static_cast<uint32_t>(image.size()), kMakerReaders, parse->Scan, parse->Record);
   EditResult rebuilt;
   if (result == XIF_OK) result = RebuildTiff(image, *parse, rebuilt);
   if (result != XIF_OK) return result;
@@ -137,7 +140,7 @@ ResultCode ReportLoss(MemBlock block, uint32_t size, Edit edit, const NewText& t
   ResultCode result = LockImage(block, size, &locked);
   if (result != XIF_OK) return result;
   const ByteView bytes = locked.View(size);
-  IntendedEdit plan = PlanEdit(KindOf(edit), DetectContainer(bytes));
+  EditPlan plan = PlanEdit(KindOf(edit), DetectContainer(bytes));
   plan.new_text_known = text.known;
   plan.new_text_bytes = text.bytes;
   plan.new_text_code = text.code;

@@ -8,12 +8,13 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/ifd_reader.h"
 #include "core/records.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "core/tag_fields.h"
+#include "identify/identify.h"
+#include "maker/readers.h"
 #include "molva/library.h"
 
 namespace molva::tool {
@@ -334,10 +335,10 @@ ResultCode ListImage(MemBlock block, uint32_t size, bool scan_data_read, Listing
   auto parse = std::make_unique<JpegParse>();
   if (container == molva::Container::kJpeg) {
     ClearForJpegParse(parse->Scan, parse->Record);
-    result = ScanJpeg(image, parse->Scan, parse->Record);
+    result = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
   } else if (container == molva::Container::kTiff) {
     ClearForTiffParse(parse->Scan.Tiff, parse->Record.Tiff);
-    result = ReadTiffData(image, size, parse->Scan.Tiff, parse->Record.Tiff);
+    result = ReadTiffData(image, size, kMakerReaders, parse->Scan.Tiff, parse->Record.Tiff);
   } else {
     return XIF_ERR_FORMAT;
   }

@@ -8,7 +8,7 @@
 #include "core/exif_tags.h"
 #include "core/ifd_walk.h"
 #include "core/jpeg_segments.h"
-#include "media/riff_chunks.h"
+#include "core/riff_chunks.h"
 #include "molva/library.h"
 
 namespace molva::tool {
