@@ -115,6 +115,7 @@ TEST(JsonSchema, EveryCommandsJsonHasItsShape) {
       {"create", q(f.plain) + " " + q(d + "/created.jpg")},
       {"date", q(f.jpeg) + " " + q(f.wave) + " " + q(f.avi)},
       {"date", "--set \"2005-06-07 08:09:10\" --dry-run " + q(f.jpeg)},
+      {"date", "--shift=-1:00 --dry-run " + q(f.jpeg) + " " + q(f.plain)},
       {"decode", q(f.jpeg) + " " + q(f.png)},
       {"decode", "--to " + q(d + "/decoded") + " " + q(f.jpeg) + " " + q(f.wave)},
       {"dirname", q(d)},

@@ -173,6 +173,26 @@ std::string ParseShift(const std::string& text, int64_t* seconds) {
   return "";
 }
 
+std::string ShiftText(int64_t seconds) {
+  const char sign = seconds < 0 ? '-' : '+';
+  const uint64_t total = seconds < 0 ? 0 - static_cast<uint64_t>(seconds) : static_cast<uint64_t>(seconds);
+  const uint64_t days = total / 86400, rest = total % 86400;
+  char text[64];
+  if (days != 0 && rest == 0) {
+    std::snprintf(text, sizeof text, "%c%llu days", sign, static_cast<unsigned long long>(days));
+  } else if (days != 0) {
+    std::snprintf(text, sizeof text, "%c%llu days %llu:%02llu:%02llu", sign,
+                  static_cast<unsigned long long>(days), static_cast<unsigned long long>(rest / 3600),
+                  static_cast<unsigned long long>(rest / 60 % 60),
+                  static_cast<unsigned long long>(rest % 60));
+  } else {
+    std::snprintf(
+        text, sizeof text, "%c%llu:%02llu:%02llu", sign, static_cast<unsigned long long>(rest / 3600),
+        static_cast<unsigned long long>(rest / 60 % 60), static_cast<unsigned long long>(rest % 60));
+  }
+  return text;
+}
+
 bool ShiftDate(const DateTimeDesc& d, int64_t seconds, DateTimeDesc* shifted) {
   const int64_t start =
       DaysFromCivil(d.Year, d.Month, d.Day) * 86400 + d.Hour * 3600 + d.Minute * 60 + d.Second;

@@ -24,6 +24,10 @@ bool IsZeroDate(const DateTimeDesc& date);
 // seconds it shifts by. "" on success, else the reason.
 std::string ParseShift(const std::string& text, int64_t* seconds);
 
+// A shift as ParseShift takes it: "+1:00:00", "-0:30:00", "+1 days",
+// "-2 days 1:30:00".
+std::string ShiftText(int64_t seconds);
+
 // The date shifted by the seconds (the Gregorian calendar, no time zone);
 // false when the result falls outside the years the library takes.
 bool ShiftDate(const DateTimeDesc& date, int64_t seconds, DateTimeDesc* shifted);
