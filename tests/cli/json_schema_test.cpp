@@ -137,6 +137,10 @@ TEST(JsonSchema, EveryCommandsJsonHasItsShape) {
       {"modify", q(f.format4) + " " + q(d + "/modified.jpg")},
       {"name", q(d) + " --sound"},
       {"related", q(f.jpeg)},
+      {"rename", q(f.jpeg) + " " + q(f.wave) + " " + q(f.plain) + " --to " + q(d + "/renamed") +
+                     " --by date --dry-run"},
+      {"rename",
+       q(f.combined) + " " + q(d + "/missing.jpg") + " --to " + q(d + "/copies") + " --by dcf --dry-run"},
       {"rewrite", q(f.jpeg) + " " + q(d + "/rewritten.jpg")},
       {"rotate", q(f.jpeg)},
       {"rotate", "--set 3 " + q(f.jpeg)},
