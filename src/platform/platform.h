@@ -55,10 +55,10 @@ inline constexpr FileHandle kInvalidFile = -1;
 
 // Win32 error numbers that the callers tell apart (LastError).
 inline constexpr uint32_t kErrorNotSameDevice = 17;  // ERROR_NOT_SAME_DEVICE: a move to another volume
-inline constexpr uint32_t kErrorLocked = 33;      // ERROR_LOCK_VIOLATION: another edit holds the file
-inline constexpr uint32_t kErrorFileExists = 80;  // ERROR_FILE_EXISTS
-inline constexpr uint32_t kErrorDiskFull = 112;   // ERROR_DISK_FULL
-inline constexpr uint32_t kErrorNotAFile = 222;   // ERROR_BAD_FILE_TYPE: not a regular file
+inline constexpr uint32_t kErrorLocked = 33;         // ERROR_LOCK_VIOLATION: another edit holds the file
+inline constexpr uint32_t kErrorFileExists = 80;     // ERROR_FILE_EXISTS
+inline constexpr uint32_t kErrorDiskFull = 112;      // ERROR_DISK_FULL
+inline constexpr uint32_t kErrorNotAFile = 222;      // ERROR_BAD_FILE_TYPE: not a regular file
 
 // CreateFileA(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING); not a regular
 // file: kErrorNotAFile. POSIX: opened without blocking, so that a FIFO
