@@ -460,7 +460,10 @@ class Rename final : public Command {
     const ResultCode r =
         file_reads::GetXIFDateTimeFile(item.main.path.c_str(), &date, FileReading::kHeadOnly);
     if (r != XIF_OK || IsZeroDate(date)) {
+      // 37: a kind of file (a TIFF without Exif data, say) whose date the
+      // date reader does not read.
       *why = r == XIF_OK || r == XIF_ERR_NO_ITEM ? "it holds no recording date"
+             : r == XIF_ERR_FORMAT               ? "it holds no recording date that molva date reads"
                                                  : "its recording date cannot be read: " + DescribeFailure(r);
       return;
     }
