@@ -7,8 +7,7 @@
 #include "cli.h"
 #include "dates.h"
 #include "edit_guard.h"
-#include "exports/file_reads.h"
-#include "items/date_time.h"
+#include "library.h"
 #include "molva.h"
 #include "reading.h"
 
@@ -46,12 +45,12 @@ class Date final : public Command {
     // date to shift.
     if (read_result == XIF_ERR_NO_ITEM || (read_result == XIF_OK && IsZeroDate(old_date)))
       return "it holds no recording date to shift";
-    if (!IsValidDate(old_date)) return "its date " + DateText(old_date) + " is not a real date and time";
+    if (!IsRealDate(old_date)) return "its date " + DateText(old_date) + " is not a real date and time";
     if (ShiftDate(old_date, shift_seconds_, new_date)) return "";
     char why[160];
     std::snprintf(why, sizeof why, "%s shifted by %s falls outside %d-01-01 00:00:00 to %d-12-31 23:59:59",
-                  DateText(old_date).c_str(), ShiftText(shift_seconds_).c_str(), kFirstDateYear,
-                  kLastDateYear);
+                  DateText(old_date).c_str(), ShiftText(shift_seconds_).c_str(), tool::kFirstDateYear,
+                  tool::kLastDateYear);
     return why;
   }
 
@@ -65,7 +64,7 @@ class Date final : public Command {
     json["file"] = file;
     json["shift_seconds"] = shift_seconds_;
     DateTimeDesc old_date{}, new_date{};
-    const ResultCode read = file_reads::GetXIFDateTimeFile(file.c_str(), &old_date, ReadingOf(context));
+    const ResultCode read = tool::GetXIFDateTimeFile(file.c_str(), &old_date, ReadingOf(context));
     if (read != XIF_OK && read != XIF_ERR_NO_ITEM) {
       json["result"] = ResultJson(read);
       report.Fail(read);
@@ -126,7 +125,7 @@ class Date final : public Command {
         return;
       }
       DateTimeDesc read{};
-      const ResultCode result = file_reads::GetXIFDateTimeFile(file.c_str(), &read, ReadingOf(context));
+      const ResultCode result = tool::GetXIFDateTimeFile(file.c_str(), &read, ReadingOf(context));
       // Without a date in a sound or movie file the reader gives 34 with
       // the file's last-write time.
       const bool shown = !IsZeroDate(read);

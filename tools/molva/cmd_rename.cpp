@@ -3,8 +3,8 @@
 // next free DCF names of a DCF folder, each picture together with its
 // sound, never over an existing file.
 //
-// A move within one file system is a rename (the platform's FileMove,
-// which never replaces a file); across file systems the file is copied
+// A move within one file system is a rename (tool::MoveFile, which never
+// replaces a file); across file systems the file is copied
 // through the library's write path (a temporary file, flushed, renamed
 // without replacing) and the original removed only after that. The two
 // files of a pair are placed first and their originals removed after, so
@@ -24,15 +24,10 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/blocks.h"
-#include "core/loader.h"
 #include "dates.h"
-#include "exports/file_reads.h"
 #include "file_items.h"
-#include "files/dcf_names.h"
-#include "files/file_blocks.h"
+#include "library.h"
 #include "molva.h"
-#include "platform/platform.h"
 
 namespace molva::cli {
 namespace {
@@ -164,8 +159,8 @@ class FolderNames {
 // picture records, else the WAVE file of the picture's base name.
 std::string PartnerName(const SourceFile& picture) {
   if (picture.format_type == XIF_FORMAT_4) {
-    char name[kDcfNameSize] = {};
-    if (file_reads::GetXIFRelFile(picture.path.c_str(), name, FileReading::kHeadOnly) != XIF_OK) return "";
+    char name[tool::kDcfNameSize] = {};
+    if (tool::GetXIFRelFile(picture.path.c_str(), name, tool::Reading::kHeadOnly) != XIF_OK) return "";
     std::string partner(name, strnlen(name, sizeof name));
     while (!partner.empty() && partner.back() == ' ') partner.pop_back();
     return partner;
@@ -221,29 +216,27 @@ struct Move {
   bool copied = false;  // placed by a copy: the original is still there
 };
 
-std::string SystemReason() {
-  const std::string reason = platform::LastErrorText();
-  return reason.empty() ? std::string("failed") : reason;
-}
+std::string Reason(const std::string& reason) { return reason.empty() ? std::string("failed") : reason; }
 
 // Copies the file to a new name (flushed before it takes the name, which
 // it never takes from another file).
 bool CopyFile(const std::string& from, const std::string& to, std::string* why) {
-  LoadedFile loaded;
-  ResultCode r = Load(from.c_str(), LoadMode::kWhole, &loaded);
-  if (r == XIF_OK) r = WriteFileFromBlock(loaded.block.get(), loaded.size, to.c_str(), ExistingFile::kKeep);
+  tool::Loaded loaded;
+  ResultCode r = tool::LoadFile(from, tool::Load::kWhole, &loaded);
+  if (r == XIF_OK) r = tool::WriteFileFromBlock(loaded.block.get(), loaded.size, to, false);
   if (r == XIF_OK) return true;
-  const std::string reason = FailureReason(r);
-  *why = "cannot copy it to " + to + ": " + DescribeResult(r) + (reason.empty() ? "" : ": " + reason);
+  *why = "cannot copy it to " + to + ": " + DescribeFailure(r);
   return false;
 }
 
 // Places the file under its new name: a rename, or a copy when the new
 // name is on another file system.
 bool Place(Move& move, std::string* why) {
-  if (platform::FileMove(move.from.c_str(), move.to.c_str())) return true;
-  if (platform::LastError() != platform::kErrorNotSameDevice) {
-    *why = "cannot move it to " + move.to + ": " + SystemReason();
+  std::string reason;
+  const tool::Moved moved = tool::MoveFile(move.from, move.to, &reason);
+  if (moved == tool::Moved::kDone) return true;
+  if (moved == tool::Moved::kFailed) {
+    *why = "cannot move it to " + move.to + ": " + Reason(reason);
     return false;
   }
   if (!CopyFile(move.from, move.to, why)) return false;
@@ -253,10 +246,11 @@ bool Place(Move& move, std::string* why) {
 
 // Puts a placed file back where it was.
 void Undo(const Move& move) {
+  std::string reason;
   if (move.copied) {
-    platform::FileDelete(move.to.c_str());
+    tool::RemoveFile(move.to, &reason);
   } else {
-    platform::FileMove(move.to.c_str(), move.from.c_str());
+    tool::MoveFile(move.to, move.from, &reason);
   }
 }
 
@@ -276,8 +270,9 @@ bool MoveFiles(std::vector<Move>& moves, std::string* why) {
     }
   }
   for (const Move& move : moves) {
-    if (move.copied && !platform::FileDelete(move.from.c_str())) {
-      *why = "copied to " + move.to + ", but the original cannot be removed: " + SystemReason();
+    std::string reason;
+    if (move.copied && !tool::RemoveFile(move.from, &reason)) {
+      *why = "copied to " + move.to + ", but the original cannot be removed: " + Reason(reason);
       return false;
     }
   }
@@ -288,11 +283,11 @@ bool MoveFiles(std::vector<Move>& moves, std::string* why) {
 // other's; then the originals are removed.
 bool MoveRelinked(const CopyItem& item, const std::string& image_to, const std::string& sound_to,
                   std::string* why) {
-  LoadedFile image, sound;
-  ResultCode r = Load(item.main.path.c_str(), LoadMode::kWhole, &image);
-  if (r == XIF_OK) r = Load(item.sound.path.c_str(), LoadMode::kWhole, &sound);
-  if (r == XIF_OK) r = SetRelatedName(image.block, &image.size, NameOf(sound_to).c_str());
-  if (r == XIF_OK) r = SetRelatedName(sound.block, &sound.size, NameOf(image_to).c_str());
+  tool::Loaded image, sound;
+  ResultCode r = tool::LoadFile(item.main.path, tool::Load::kWhole, &image);
+  if (r == XIF_OK) r = tool::LoadFile(item.sound.path, tool::Load::kWhole, &sound);
+  if (r == XIF_OK) r = tool::SetRelatedName(image.block, &image.size, NameOf(sound_to));
+  if (r == XIF_OK) r = tool::SetRelatedName(sound.block, &sound.size, NameOf(image_to));
   if (r != XIF_OK) {
     *why = "cannot record the new names " + NameOf(image_to) + " and " + NameOf(sound_to) + ": " +
            DescribeFailure(r);
@@ -300,16 +295,16 @@ bool MoveRelinked(const CopyItem& item, const std::string& image_to, const std::
   }
   std::error_code error;
   fs::create_directories(fs::path(image_to).parent_path(), error);
-  const NewFile files[2] = {{image.block.get(), image.size, image_to},
-                            {sound.block.get(), sound.size, sound_to}};
-  r = WriteNewFiles(files, 2);
+  r = tool::WriteNewFiles(
+      {{image.block.get(), image.size, image_to}, {sound.block.get(), sound.size, sound_to}});
   if (r != XIF_OK) {
     *why = "cannot write " + image_to + " and " + sound_to + ": " + DescribeFailure(r);
     return false;
   }
   for (const std::string& from : {item.main.path, item.sound.path}) {
-    if (!platform::FileDelete(from.c_str())) {
-      *why = "written under the new names, but " + from + " cannot be removed: " + SystemReason();
+    std::string reason;
+    if (!tool::RemoveFile(from, &reason)) {
+      *why = "written under the new names, but " + from + " cannot be removed: " + Reason(reason);
       return false;
     }
   }
@@ -323,8 +318,8 @@ bool MoveRelinked(const CopyItem& item, const std::string& image_to, const std::
 // names them), the kinds, and whether a QuickTime movie ends in .MOV.
 struct DcfNaming {
   uint16_t format_type = XIF_FORMAT_7;
-  uint16_t image_kind = kImageKindNone;
-  uint16_t sound_kind = kSoundKindNone;
+  uint16_t image_kind = tool::kImageKindNone;
+  uint16_t sound_kind = tool::kSoundKindNone;
   bool quicktime = false;
 };
 
@@ -336,15 +331,15 @@ DcfNaming NamingOf(const CopyItem& item) {
       t == XIF_FORMAT_3 || t == XIF_FORMAT_4 || t == XIF_FORMAT_5 || t == XIF_FORMAT_7 || t == XIF_FORMAT_8;
   n.format_type = own ? t : uint16_t{XIF_FORMAT_7};
   if (f.kind == ItemKind::kSound) {
-    n.sound_kind = kSoundKindWave;
+    n.sound_kind = tool::kSoundKindWave;
     if (n.format_type != XIF_FORMAT_4) n.format_type = XIF_FORMAT_7;  // 3 and 5 name no sound alone
   } else if (f.kind == ItemKind::kMovie) {
-    n.image_kind = kImageKindMovie;
+    n.image_kind = tool::kImageKindMovie;
     n.quicktime = f.file_kind == XIF_KIND_QUICKTIME;
     if (n.format_type != XIF_FORMAT_8) n.format_type = XIF_FORMAT_7;
   } else {
-    n.image_kind = f.file_kind == XIF_KIND_JPEG ? kImageKindJpeg : kImageKindTiff;
-    if (item.has_sound) n.sound_kind = kSoundKindWave;
+    n.image_kind = f.file_kind == XIF_KIND_JPEG ? tool::kImageKindJpeg : tool::kImageKindTiff;
+    if (item.has_sound) n.sound_kind = tool::kSoundKindWave;
     if (n.format_type == XIF_FORMAT_3 && item.has_sound) n.format_type = XIF_FORMAT_4;
   }
   return n;
@@ -457,8 +452,7 @@ class Rename final : public Command {
   void NamesByDate(const CopyItem& item, std::string* image_to, std::string* sound_to, std::string* why,
                    bool* in_place) {
     DateTimeDesc date{};
-    const ResultCode r =
-        file_reads::GetXIFDateTimeFile(item.main.path.c_str(), &date, FileReading::kHeadOnly);
+    const ResultCode r = tool::GetXIFDateTimeFile(item.main.path.c_str(), &date, tool::Reading::kHeadOnly);
     if (r != XIF_OK || IsZeroDate(date)) {
       // 37: a kind of file (a TIFF without Exif data, say) whose date the
       // date reader does not read.
@@ -528,7 +522,7 @@ class Rename final : public Command {
       return;
     }
     const DcfNaming n = NamingOf(item);
-    char image[kDcfNameSize] = {}, sound[kDcfNameSize] = {};
+    char image[tool::kDcfNameSize] = {}, sound[tool::kDcfNameSize] = {};
     const ResultCode r =
         GetXIFFileNameEx(n.format_type, to_.c_str(), n.image_kind, n.sound_kind, image, sound);
     if (r != XIF_OK) {

@@ -3,14 +3,14 @@
 
 #include <cstdio>
 
-#include "items/date_time.h"
+#include "library.h"
 
 namespace molva::cli {
 namespace {
 
 // The years the library's date setters take.
-constexpr int kFirstYear = kFirstDateYear;
-constexpr int kLastYear = kLastDateYear;
+constexpr int kFirstYear = tool::kFirstDateYear;
+constexpr int kLastYear = tool::kLastDateYear;
 
 bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
@@ -111,6 +111,11 @@ std::string DateText(const DateTimeDesc& d) {
 
 bool IsZeroDate(const DateTimeDesc& d) {
   return d.Year == 0 && d.Month == 0 && d.Day == 0 && d.Hour == 0 && d.Minute == 0 && d.Second == 0;
+}
+
+bool IsRealDate(const DateTimeDesc& d) {
+  return d.Year >= kFirstYear && d.Year <= kLastYear && d.Month >= 1 && d.Month <= 12 && d.Day >= 1 &&
+         d.Day <= DaysInMonth(d.Year, d.Month) && d.Hour < 24 && d.Minute < 60 && d.Second < 60;
 }
 
 std::string ParseShift(const std::string& text, int64_t* seconds) {
