@@ -33,11 +33,6 @@ bool ExifPayload(const ByteView& segments, size_t from, ByteView* tiff) {
   }
 }
 
-// The most value bytes kept of all entries together: a hostile file of
-// thousands of entries that all point at long values is held in a bounded
-// amount of memory (camera files hold some 10 KB).
-constexpr size_t kExifValuesRoom = size_t{1} << 20;
-
 // One entry with its value bytes: in the value field when they fit in four
 // bytes, else at the offset the field holds; at most `room` of them, which
 // is lowered by what is kept.

@@ -28,6 +28,10 @@ IfdKind NumberingOf(ExifIfd ifd);
 // The most value bytes kept of one entry (a maker note or a strip list is
 // longer at times; `complete` then says the rest was left out).
 inline constexpr size_t kExifValueRoom = 4096;
+// The most value bytes kept of all entries together: a hostile file of
+// thousands of entries that all point at long values is held in a bounded
+// amount of memory (camera files hold some 10 KB).
+inline constexpr size_t kExifValuesRoom = size_t{1} << 20;
 
 struct ExifValue {
   ExifIfd ifd = ExifIfd::kIfd0;
