@@ -27,7 +27,7 @@ bool ExifPayload(const ByteView& segments, size_t from, ByteView* tiff) {
     if (step == JpegSegmentWalk::Step::kSoi) continue;
     if (step != JpegSegmentWalk::Step::kSegment || s.marker == jpeg_marker::kSos) return false;
     if (s.marker == jpeg_marker::kApp1 && s.payload.Equals(0, "Exif\0\0", 6)) {
-      *tiff = s.payload.From(6);
+      *tiff = s.payload.FromOrEmpty(6);
       return true;
     }
   }
@@ -46,9 +46,9 @@ ExifValue ValueOf(const ByteView& tiff, ByteOrder order, ExifIfd ifd, const IfdE
   const uint64_t total = uint64_t{e.count} * v.unit();
   const size_t at = total <= 4 ? e.field : e.value;
   const size_t wanted = static_cast<size_t>(std::min<uint64_t>({total, kExifValueRoom, *room}));
-  const ByteView bytes = tiff.From(at).First(wanted);
+  const ByteView bytes = tiff.FromOrEmpty(at).FirstUpTo(wanted);
   v.bytes.resize(bytes.size());
-  bytes.Copy(0, bytes.size(), v.bytes.data());
+  bytes.CopyIfInside(0, bytes.size(), v.bytes.data());
   *room -= bytes.size();
   v.complete = bytes.size() == total;
   return v;
@@ -110,36 +110,28 @@ std::string ExifValue::Text() const {
 
 bool ExifValue::Integer(size_t i, int64_t* value) const {
   if (i >= held()) return false;
+  // i lies inside the held values: the reads cannot fail.
   const ByteView view(bytes.data(), bytes.size());
   const size_t at = i * unit();
-  uint8_t u8 = 0;
-  uint16_t u16 = 0;
-  uint32_t u32 = 0;
   switch (type) {
     case tiff_type::kByte:
     case tiff_type::kUndefined:
-      view.U8(at, &u8);
-      *value = u8;
+      *value = view.U8OrZero(at);
       return true;
     case tiff_type::kSByte:
-      view.U8(at, &u8);
-      *value = static_cast<int8_t>(u8);
+      *value = static_cast<int8_t>(view.U8OrZero(at));
       return true;
     case tiff_type::kShort:
-      view.U16(at, order, &u16);
-      *value = u16;
+      *value = view.U16OrZero(at, order);
       return true;
     case tiff_type::kSShort:
-      view.U16(at, order, &u16);
-      *value = static_cast<int16_t>(u16);
+      *value = static_cast<int16_t>(view.U16OrZero(at, order));
       return true;
     case tiff_type::kLong:
-      view.U32(at, order, &u32);
-      *value = u32;
+      *value = view.U32OrZero(at, order);
       return true;
     case tiff_type::kSLong:
-      view.U32(at, order, &u32);
-      *value = static_cast<int32_t>(u32);
+      *value = static_cast<int32_t>(view.U32OrZero(at, order));
       return true;
     default:
       return false;
@@ -149,9 +141,8 @@ bool ExifValue::Integer(size_t i, int64_t* value) const {
 bool ExifValue::Rational(size_t i, int64_t* numerator, int64_t* denominator) const {
   if ((type != tiff_type::kRational && type != tiff_type::kSRational) || i >= held()) return false;
   const ByteView view(bytes.data(), bytes.size());
-  uint32_t n = 0, d = 0;
-  view.U32(i * 8, order, &n);
-  view.U32(i * 8 + 4, order, &d);
+  const uint32_t n = view.U32OrZero(i * 8, order);
+  const uint32_t d = view.U32OrZero(i * 8 + 4, order);
   const bool is_signed = type == tiff_type::kSRational;
   *numerator = is_signed ? int64_t{static_cast<int32_t>(n)} : int64_t{n};
   *denominator = is_signed ? int64_t{static_cast<int32_t>(d)} : int64_t{d};

@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "core/blocks.h"
+#include "core/combined_header.h"
 #include "core/container.h"
 #include "core/loader.h"
 #include "core/tag_fields.h"
 #include "exports/guard.h"
-#include "files/combined_header.h"
 #include "media/atoms.h"
 
 namespace molva::cli {
