@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <numeric>
 
+#include "stored_tags.h"
+
 namespace molva::cli {
 namespace {
 
@@ -22,23 +24,29 @@ std::string Format(const char* format, double value) {
   return text;
 }
 
-std::optional<std::string> TextOf(const std::vector<ExifValue>& values, ExifIfd ifd, uint16_t tag) {
-  const ExifValue* v = FindExifValue(values, ifd, tag);
-  if (v == nullptr || v->type != tiff_type::kAscii) return std::nullopt;
-  return v->Text();
+using Tags = std::vector<tool::StoredTag>;
+using tool::StoredIfd;
+
+constexpr uint16_t kAscii = 2;
+
+std::optional<std::string> TextOf(const Tags& tags, StoredIfd ifd, uint16_t tag) {
+  const tool::StoredTag* t = FindStored(tags, ifd, tag);
+  if (t == nullptr || t->type != kAscii) return std::nullopt;
+  return t->text;
 }
 
-std::optional<int64_t> IntegerOf(const std::vector<ExifValue>& values, ExifIfd ifd, uint16_t tag) {
-  const ExifValue* v = FindExifValue(values, ifd, tag);
-  int64_t value = 0;
-  if (v == nullptr || !v->Integer(0, &value)) return std::nullopt;
-  return value;
+std::optional<int64_t> IntegerOf(const Tags& tags, StoredIfd ifd, uint16_t tag) {
+  const tool::StoredTag* t = FindStored(tags, ifd, tag);
+  if (t == nullptr || t->integers.empty()) return std::nullopt;
+  return t->integers[0];
 }
 
 // The first rational of the tag, with a denominator other than 0.
-bool RationalOf(const std::vector<ExifValue>& values, ExifIfd ifd, uint16_t tag, Measure* m) {
-  const ExifValue* v = FindExifValue(values, ifd, tag);
-  if (v == nullptr || !v->Rational(0, &m->numerator, &m->denominator) || m->denominator == 0) return false;
+bool RationalOf(const Tags& tags, StoredIfd ifd, uint16_t tag, Measure* m) {
+  const tool::StoredTag* t = FindStored(tags, ifd, tag);
+  if (t == nullptr || t->rationals.empty() || t->rationals[0].second == 0) return false;
+  m->numerator = t->rationals[0].first;
+  m->denominator = t->rationals[0].second;
   m->value = double(m->numerator) / double(m->denominator);
   return true;
 }
@@ -63,15 +71,15 @@ std::string SecondsText(double seconds) {
   return Format("%g s", seconds);
 }
 
-std::optional<Measure> Exposure(const std::vector<ExifValue>& values) {
+std::optional<Measure> Exposure(const Tags& values) {
   Measure m;
-  if (RationalOf(values, ExifIfd::kExif, kExposureTime, &m)) {
+  if (RationalOf(values, StoredIfd::kExif, kExposureTime, &m)) {
     m.tag = "ExposureTime";
     m.text = Fraction(m.numerator, m.denominator) + " s";
     return m;
   }
   // ShutterSpeedValue is the APEX value Tv: the time is 2^-Tv seconds.
-  if (RationalOf(values, ExifIfd::kExif, kShutterSpeedValue, &m)) {
+  if (RationalOf(values, StoredIfd::kExif, kShutterSpeedValue, &m)) {
     m.tag = "ShutterSpeedValue";
     m.value = std::exp2(-m.value);
     m.text = SecondsText(m.value) + " (from ShutterSpeedValue)";
@@ -80,15 +88,15 @@ std::optional<Measure> Exposure(const std::vector<ExifValue>& values) {
   return std::nullopt;
 }
 
-std::optional<Measure> Aperture(const std::vector<ExifValue>& values) {
+std::optional<Measure> Aperture(const Tags& values) {
   Measure m;
-  if (RationalOf(values, ExifIfd::kExif, kFNumber, &m)) {
+  if (RationalOf(values, StoredIfd::kExif, kFNumber, &m)) {
     m.tag = "FNumber";
     m.text = Format("f/%.4g", m.value);
     return m;
   }
   // ApertureValue is the APEX value Av: the f-number is 2^(Av/2).
-  if (RationalOf(values, ExifIfd::kExif, kApertureValue, &m)) {
+  if (RationalOf(values, StoredIfd::kExif, kApertureValue, &m)) {
     m.tag = "ApertureValue";
     m.value = std::exp2(m.value / 2);
     m.text = Format("f/%.1f", m.value) + " (from ApertureValue)";
@@ -97,32 +105,32 @@ std::optional<Measure> Aperture(const std::vector<ExifValue>& values) {
   return std::nullopt;
 }
 
-std::optional<Measure> FocalLength(const std::vector<ExifValue>& values) {
+std::optional<Measure> FocalLength(const Tags& values) {
   Measure m;
-  if (!RationalOf(values, ExifIfd::kExif, kFocalLength, &m)) return std::nullopt;
+  if (!RationalOf(values, StoredIfd::kExif, kFocalLength, &m)) return std::nullopt;
   m.tag = "FocalLength";
   m.text = Format("%.6g mm", m.value);
   return m;
 }
 
-std::optional<Measure> ExposureBias(const std::vector<ExifValue>& values) {
+std::optional<Measure> ExposureBias(const Tags& values) {
   Measure m;
-  if (!RationalOf(values, ExifIfd::kExif, kExposureBiasValue, &m)) return std::nullopt;
+  if (!RationalOf(values, StoredIfd::kExif, kExposureBiasValue, &m)) return std::nullopt;
   m.tag = "ExposureBiasValue";
   m.text = Format(m.value == 0 ? "%g EV" : "%+.4g EV", m.value);
   return m;
 }
 
-std::optional<Resolution> ResolutionOf(const std::vector<ExifValue>& values) {
+std::optional<Resolution> ResolutionOf(const Tags& values) {
   Measure x, y;
-  if (!RationalOf(values, ExifIfd::kIfd0, kXResolution, &x) ||
-      !RationalOf(values, ExifIfd::kIfd0, kYResolution, &y))
+  if (!RationalOf(values, StoredIfd::kIfd0, kXResolution, &x) ||
+      !RationalOf(values, StoredIfd::kIfd0, kYResolution, &y))
     return std::nullopt;
   Resolution r;
   r.x = x.value;
   r.y = y.value;
   // TIFF's default unit is the inch.
-  const int64_t unit = IntegerOf(values, ExifIfd::kIfd0, kResolutionUnit).value_or(2);
+  const int64_t unit = IntegerOf(values, StoredIfd::kIfd0, kResolutionUnit).value_or(2);
   r.unit = unit == 3 ? "cm" : unit == 1 ? "none" : "inch";
   return r;
 }
@@ -162,21 +170,21 @@ Json OrNull(const std::optional<T>& v) {
 
 }  // namespace
 
-PictureSummary Summarise(const std::vector<ExifValue>& values) {
+PictureSummary Summarise(const Tags& values) {
   PictureSummary s;
-  s.make = TextOf(values, ExifIfd::kIfd0, kMake);
-  s.model = TextOf(values, ExifIfd::kIfd0, kModel);
-  s.date_time_original = TextOf(values, ExifIfd::kExif, kDateTimeOriginal);
-  s.copyright = TextOf(values, ExifIfd::kIfd0, kCopyright);
+  s.make = TextOf(values, StoredIfd::kIfd0, kMake);
+  s.model = TextOf(values, StoredIfd::kIfd0, kModel);
+  s.date_time_original = TextOf(values, StoredIfd::kExif, kDateTimeOriginal);
+  s.copyright = TextOf(values, StoredIfd::kIfd0, kCopyright);
   s.exposure = Exposure(values);
   s.aperture = Aperture(values);
   s.focal_length = FocalLength(values);
   s.exposure_bias = ExposureBias(values);
-  s.iso = IntegerOf(values, ExifIfd::kExif, kIso);
-  s.exposure_program = IntegerOf(values, ExifIfd::kExif, kExposureProgram);
-  s.metering_mode = IntegerOf(values, ExifIfd::kExif, kMeteringMode);
-  s.light_source = IntegerOf(values, ExifIfd::kExif, kLightSource);
-  s.flash = IntegerOf(values, ExifIfd::kExif, kFlash);
+  s.iso = IntegerOf(values, StoredIfd::kExif, kIso);
+  s.exposure_program = IntegerOf(values, StoredIfd::kExif, kExposureProgram);
+  s.metering_mode = IntegerOf(values, StoredIfd::kExif, kMeteringMode);
+  s.light_source = IntegerOf(values, StoredIfd::kExif, kLightSource);
+  s.flash = IntegerOf(values, StoredIfd::kExif, kFlash);
   s.resolution = ResolutionOf(values);
   return s;
 }

@@ -12,9 +12,8 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/exif_values.h"
+#include "library.h"
 #include "molva.h"
-#include "stored_tags.h"
 
 namespace molva::cli {
 
@@ -42,7 +41,7 @@ struct PictureSummary {
   std::optional<Resolution> resolution;
 };
 
-PictureSummary Summarise(const std::vector<ExifValue>& values);
+PictureSummary Summarise(const std::vector<tool::StoredTag>& tags);
 
 // The summary's lines ("  make: \"Canon\"", "  ISO: absent"), behind the
 // size and frame that the record holds.

@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cctype>
 
-#include "core/exif_values.h"
-#include "core/loader.h"
 #include "reading.h"
 #include "stored_tags.h"
 
@@ -31,8 +29,8 @@ bool TagNumber(const std::string& text, uint16_t* tag) {
   return true;
 }
 
-bool Chooses(const TagChoice& choice, const ExifValue& value) {
-  return value.tag == choice.tag && (choice.by_number || NumberingOf(value.ifd) == choice.numbering);
+bool Chooses(const TagChoice& choice, const tool::StoredTag& stored) {
+  return stored.tag == choice.tag && (choice.by_number || tool::NumberingOf(stored.ifd) == choice.numbering);
 }
 
 }  // namespace
@@ -43,14 +41,12 @@ std::string ChooseTags(const std::vector<std::string>& given, std::vector<TagCho
     TagChoice choice;
     if (TagNumber(text, &choice.tag)) {
       choice.by_number = true;
-      const char* name = TagName(IfdKind::kImage, choice.tag);
-      if (name != nullptr) {
-        choice.label = name;
-      } else {
+      choice.label = tool::NameOfTag(tool::TagNumbering::kImage, choice.tag);
+      if (choice.label.empty()) {
         choice.label = "0x";
         AppendHex(choice.label, choice.tag, 4);
       }
-    } else if (TagByName(text.c_str(), &choice.numbering, &choice.tag)) {
+    } else if (tool::FindTagByName(text, &choice.numbering, &choice.tag)) {
       choice.label = text;
     } else {
       return "-t takes a tag's name (as DateTimeOriginal) or number (as 0x9003 or 36867); \"" + text +
@@ -66,11 +62,8 @@ std::string ChooseTags(const std::vector<std::string>& given, std::vector<TagCho
 
 void ShowChosenTags(Report& report, const std::vector<TagChoice>& chosen) {
   const std::string& name = report.subject();
-  const ReadFile loaded(report.context(), name, LoadMode::kFile);
-  ResultCode result = loaded.result();
-  std::vector<ExifValue> values;
-  if (result == XIF_OK)
-    result = StoredTags(name, loaded.block(), loaded.size(), report.context().full, &values);
+  std::vector<tool::StoredTag> values;
+  const ResultCode result = tool::ReadStoredTags(name, ReadingOf(report.context()), &values);
   report.Fail(result);
   Json& json = report.json();
   json["file"] = name;
@@ -81,14 +74,14 @@ void ShowChosenTags(Report& report, const std::vector<TagChoice>& chosen) {
   Json& tags = json["tags"] = Json::array();
   for (const TagChoice& choice : chosen) {
     bool found = false;
-    for (const ExifValue& v : values) {
+    for (const tool::StoredTag& v : values) {
       if (!Chooses(choice, v)) continue;
       const std::string tag_name = StoredTagName(v);
       std::string number = "0x";
       AppendHex(number, v.tag, 4);
-      report.Print("  %s %s %s: %s\n", ExifIfdName(v.ifd), number.c_str(), tag_name.c_str(),
+      report.Print("  %s %s %s: %s\n", v.ifd_name.c_str(), number.c_str(), tag_name.c_str(),
                    StoredText(v).c_str());
-      Json item = {{"name", tag_name}, {"tag", v.tag},     {"ifd", ExifIfdName(v.ifd)},
+      Json item = {{"name", tag_name}, {"tag", v.tag},     {"ifd", v.ifd_name},
                    {"type", v.type},   {"count", v.count}, {"value", StoredJson(v)}};
       if (!v.complete) item["complete"] = false;
       tags.push_back(std::move(item));

@@ -7,14 +7,14 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/tag_fields.h"
+#include "library.h"
 
 namespace molva::cli {
 
 struct TagChoice {
   std::string label;  // the tag's name, or its number ("0x9c9b") when the table names none
   bool by_number = false;
-  IfdKind numbering = IfdKind::kImage;  // of a name
+  tool::TagNumbering numbering = tool::TagNumbering::kImage;  // of a name
   uint16_t tag = 0;
 };
 
