@@ -3,6 +3,8 @@
 // errors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -93,24 +95,14 @@ TEST_F(TagChoiceCli, JsonAndRows) {
 // whole file (as --full does).
 TEST_F(TagChoiceCli, TiffValuesBeyondTheHead) {
   const std::string lens = "Lens 12-34 mm";
-  std::vector<uint8_t> tiff = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0};
   const uint32_t at = 64 << 10;
-  const uint8_t entry[] = {0x34,
-                           0xA4,
-                           2,
-                           0,  // LensModel, ASCII
-                           static_cast<uint8_t>(lens.size() + 1),
-                           0,
-                           0,
-                           0,
-                           0,
-                           0,
-                           static_cast<uint8_t>(at >> 16),
-                           0};
-  tiff.insert(tiff.end(), entry, entry + sizeof entry);
-  tiff.resize(at, 0);
-  tiff.insert(tiff.end(), lens.begin(), lens.end());
-  tiff.push_back(0);
+  // "II", 42, IFD0 at 8 with one entry: LensModel, ASCII, the text at 64 KB.
+  std::vector<uint8_t> tiff(at + lens.size() + 1, 0);
+  const uint8_t head[] = {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x34, 0xA4, 2, 0};
+  std::copy(std::begin(head), std::end(head), tiff.begin());
+  tiff[14] = static_cast<uint8_t>(lens.size() + 1);  // the count
+  tiff[20] = static_cast<uint8_t>(at >> 16);         // the offset 0x00010000
+  std::copy(lens.begin(), lens.end(), tiff.begin() + at);
   const std::string file = dir_.Write("far.tif", tiff);
   int status = -1;
   const std::string expected = "  IFD0 0xa434 LensModel: \"" + lens + "\"\n";
