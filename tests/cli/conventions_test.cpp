@@ -259,7 +259,7 @@ TEST(Conventions, FoldersAndLists) {
       {"-q -p '$FileName' date " + Quoted(top) + " --ext txt --ext .JPG",
        "a.JPG\nb.jpg\nlist.txt\nnotes.txt\n", "notes.txt: 2 XIF_ERR_READ"},
       {"-q -p '$FileName' date " + Quoted(top) + " --ext txt", "list.txt\nnotes.txt\n",
-       "list.txt: 37 XIF_ERR_FORMAT"},
+       "list.txt: not handled by this command: not a JPEG, TIFF, RIFF or QuickTime file (37 XIF_ERR_FORMAT"},
       {"-p '$FileName' date -@ " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},
       {"-p '$FileName' date - < " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},
       {"-p '$FileName' date -@ - < " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},
