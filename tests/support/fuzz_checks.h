@@ -20,7 +20,8 @@
 namespace molva::test {
 
 // Read-only memory forms. Input: one byte choosing the export of
-// MemExports() (read-only rows, modulo their number), CallArgs::kFromBytes
+// MemExports() (read-only rows but the image conversions, which
+// CheckDibInput takes, modulo their number), CallArgs::kFromBytes
 // bytes of arguments, then the image.
 std::string CheckReadInput(const uint8_t* data, size_t size);
 
