@@ -21,9 +21,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/blocks.h"
 #include "image/codec/codec.h"
-#include "image/drivers.h"
 #include "support/picture_builders.h"
 #include "support/test_support.h"
 
@@ -85,15 +83,7 @@ const Picture& ThePicture() {
   static const Picture picture = [] {
     Picture p;
     if (test::HaveCorpus()) p.jpeg = test::ReadFile(test::CorpusFile("photo_canon_hdr_NO.jpg"));
-    if (p.jpeg.empty()) {
-      OwnedBlock dib(test::MakeBlock(test::NaturalDib(kWidth, kHeight))), raster, jpeg;
-      uint32_t size = 0;
-      if (image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr) == XIF_OK &&
-          image::EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &size, MakeEncodeParams(4000, 0), nullptr,
-                                    nullptr, kWidth, kHeight) == XIF_OK) {
-        p.jpeg = test::BlockBytes(jpeg.get(), size);
-      }
-    }
+    if (p.jpeg.empty()) p.jpeg = test::JpegOfDib(test::NaturalDib(kWidth, kHeight), 4000);
     if (!DecodeRows(p.jpeg, false, &p.ycc, true, false, &p.width) ||
         !DecodeRows(p.jpeg, true, &p.bgr, true)) {
       p.jpeg.clear();

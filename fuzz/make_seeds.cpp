@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/blocks.h"
-#include "image/drivers.h"
 #include "support/fuzz_checks.h"
 #include "support/mmr_builder.h"
 #include "support/picture_builders.h"
@@ -23,16 +21,9 @@ namespace {
 // A small JPEG stream from the library's own encoder, behind the scale
 // byte of the jpeg target.
 std::vector<uint8_t> JpegSeed(uint32_t width, uint32_t height, uint8_t scale_byte) {
-  using namespace molva;
-  OwnedBlock dib(test::MakeBlock(test::NaturalDib(width, height))), raster, jpeg;
-  uint32_t size = 0;
-  if (image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr) != XIF_OK ||
-      image::EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &size, image::codec::MakeEncodeParams(2000, 0),
-                                nullptr, nullptr, width, height) != XIF_OK) {
-    return {};
-  }
+  const std::vector<uint8_t> stream = molva::test::JpegOfDib(molva::test::NaturalDib(width, height), 2000);
+  if (stream.empty()) return {};
   std::vector<uint8_t> seed = {scale_byte};
-  std::vector<uint8_t> stream = test::BlockBytes(jpeg.get(), size);
   seed.insert(seed.end(), stream.begin(), stream.end());
   return seed;
 }

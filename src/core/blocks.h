@@ -53,6 +53,14 @@ class LockedBlock {
     if (offset > size_ || count > size_ - offset) return false;
     return platform::FileRead(file, static_cast<unsigned char*>(data_) + offset, count, done);
   }
+  // Reads up to count bytes of the file at file_offset into the block at
+  // offset (fewer only at the end of the file), as ReadFrom.
+  bool ReadAt(platform::FileHandle file, uint64_t file_offset, uint32_t offset, uint32_t count,
+              uint32_t* done) {
+    *done = 0;
+    if (offset > size_ || count > size_ - offset) return false;
+    return platform::FileReadAt(file, file_offset, static_cast<unsigned char*>(data_) + offset, count, done);
+  }
   // Writes count bytes of the block from offset to the file.
   bool WriteTo(platform::FileHandle file, uint32_t offset, uint32_t count, uint32_t* done) const {
     *done = 0;

@@ -10,6 +10,7 @@
 #include "core/container.h"
 #include "core/identify.h"
 #include "core/loader.h"
+#include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "files/combined_header.h"
 
@@ -315,10 +316,11 @@ ResultCode ReadFileInfo(MemBlock block, uint32_t loaded_size, uint32_t file_size
   return result;
 }
 
-ResultCode ReadFileInfo(const char* file_name, FileInfo* info) {
+ResultCode ReadFileInfo(const char* file_name, FileInfo* info, FileReading reading) {
   LoadedFile file;
-  ResultCode result = Load(file_name, LoadMode::kSelective, &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file);
   if (result != XIF_OK) return result;
+  const ScanDataNotRead scope(!file.scan_data_read);
   return ReadFileInfo(file.block.get(), file.size, file.file_size, info);
 }
 
@@ -347,10 +349,11 @@ ResultCode ReadFileInfoEx(MemBlock block, uint32_t size, FileInfoEx* info) {
   return XIF_OK;
 }
 
-ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info) {
+ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info, FileReading reading) {
   LoadedFile file;
-  ResultCode result = Load(file_name, LoadMode::kSelective, &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file);
   if (result != XIF_OK) return result;
+  const ScanDataNotRead scope(!file.scan_data_read);
   return ReadFileInfoEx(file.block.get(), file.size, info);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/bytes.h"
+#include "core/loader.h"
 #include "core/records.h"
 #include "molva.h"
 
@@ -108,12 +109,14 @@ void FillFileInfoEx(const TiffScanState& scan, const TiffRecord& record, FileInf
 // detect mode: a result other than 0 and 41 is returned, 41 counts as
 // success.
 ResultCode ReadFileInfo(MemBlock block, uint32_t loaded_size, uint32_t file_size, FileInfo* info);
-// Loads the file with the selective loader and runs ReadFileInfo.
-ResultCode ReadFileInfo(const char* file_name, FileInfo* info);
+// Loads the file with the selective loader (or, with kHeadOnly, LoadHead)
+// and runs ReadFileInfo.
+ResultCode ReadFileInfo(const char* file_name, FileInfo* info, FileReading reading = FileReading::kAsExport);
 
 // The second set: JPEG and TIFF only (anything else 37), identified in
 // detect mode; a result other than 0 and 41 is returned.
 ResultCode ReadFileInfoEx(MemBlock block, uint32_t size, FileInfoEx* info);
-ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info);
+ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info,
+                          FileReading reading = FileReading::kAsExport);
 
 }  // namespace molva

@@ -32,10 +32,14 @@ using Entry = IfdEntry;
 // written only when all its bytes lie inside the data.
 class Values {
  public:
-  Values(const ByteView& tiff, ByteOrder order) : tiff_(tiff), order_(order) {}
+  Values(const ByteView& tiff, ByteOrder order, ByteDemand* demand)
+      : tiff_(tiff), order_(order), demand_(demand) {}
 
   const ByteView& tiff() const { return tiff_; }
   ByteOrder order() const { return order_; }
+
+  // Tells the demand (if any) that the bytes are about to be read.
+  void Need(size_t position, size_t count) const { NeedBytes(demand_, tiff_, position, count); }
 
   // The first SHORT of the value field.
   uint16_t Short(const Entry& e) const {
@@ -62,6 +66,7 @@ class Values {
   // false (out left zero) when they do not all lie inside.
   bool Bytes(size_t position, size_t count, void* out, size_t room) const {
     std::memset(out, 0, room);
+    if (tiff_.Contains(position, count)) Need(position, count);
     return tiff_.Copy(position, count, out);
   }
 
@@ -70,6 +75,7 @@ class Values {
   bool Shorts(size_t position, uint16_t* out, size_t n) const {
     std::memset(out, 0, n * sizeof *out);
     if (!tiff_.Contains(position, n * 2)) return false;
+    Need(position, n * 2);
     for (size_t i = 0; i < n; ++i) tiff_.U16(position + 2 * i, order_, &out[i]);
     return true;
   }
@@ -77,6 +83,7 @@ class Values {
   bool Numbers(size_t position, size_t unit, uint32_t* out, size_t n) const {
     std::memset(out, 0, n * sizeof *out);
     if (!tiff_.Contains(position, n * unit)) return false;
+    Need(position, n * unit);
     for (size_t i = 0; i < n; ++i) {
       if (unit == 2) {
         uint16_t v = 0;
@@ -93,6 +100,7 @@ class Values {
   void Rationals(const Entry& e, Rational* out, size_t n) const {
     std::memset(out, 0, n * sizeof *out);
     if (!tiff_.Contains(e.value, n * 8)) return;
+    Need(e.value, n * 8);
     for (size_t i = 0; i < n; ++i) {
       tiff_.U32(e.value + 8 * i, order_, &out[i].Numerator);
       tiff_.U32(e.value + 8 * i + 4, order_, &out[i].Denominator);
@@ -108,6 +116,7 @@ class Values {
   void SRationals(const Entry& e, SRational* out, size_t n) const {
     std::memset(out, 0, n * sizeof *out);
     if (!tiff_.Contains(e.value, n * 8)) return;
+    Need(e.value, n * 8);
     for (size_t i = 0; i < n; ++i) {
       uint32_t numerator = 0;
       uint32_t denominator = 0;
@@ -129,10 +138,16 @@ class Values {
  private:
   ByteView tiff_;
   ByteOrder order_;
+  ByteDemand* demand_;
 };
 
+// The IFD at offset, its count, entries and next offset needed first.
 template <class Handle>
 uint32_t ReadIfd(const Values& values, uint32_t offset, Handle&& handle) {
+  values.Need(offset, 2);
+  uint16_t count = 0;
+  if (values.tiff().U16(offset, values.order(), &count))
+    values.Need(size_t{offset} + 2, 12 * size_t{count} + 4);
   return WalkIfd(values.tiff(), values.order(), offset, handle);
 }
 
@@ -187,6 +202,7 @@ void ReadFreeOffsets(const Values& values, const Entry& e, IfdRecord& ifd, uint3
   SetBit(tags, ifd_tag::kFreeByteCounts);
   free_area.seen = true;
   free_area.start = e.value;
+  values.Need(own, e.count);
   WalkFreeArea(values.tiff(), static_cast<uint32_t>(own), e.count, values.order(), tags, ifd.FreeArea);
 }
 
@@ -198,8 +214,10 @@ void ReadFreeByteCounts(const Values& values, const Entry& e, IfdRecord& ifd, ui
     return;
   }
   ifd.FreeByteCounts = free_area.Length(values.tiff(), free_area.seen ? free_area.start : 0, e.value);
-  if (free_area.seen)
+  if (free_area.seen) {
+    values.Need(free_area.start, e.value);
     WalkFreeArea(values.tiff(), free_area.start, e.value, values.order(), tags, ifd.FreeArea);
+  }
 }
 
 void ReadMakerNote(const Values& values, const Entry& e, ExifIfdRecord& exif) {
@@ -359,6 +377,7 @@ ResultCode TakeThumbnail(const Values& values, TiffScanState& scan, TiffRecord& 
   record.ThumbnailSize = 0;
   ByteView thumbnail;
   if (!values.tiff().Sub(offset, length, &thumbnail)) return XIF_OK;
+  values.Need(offset, length);
   return CopyAndScanThumbnail(thumbnail, scan.ThumbnailScan, record.ThumbnailTables, &record.ThumbnailBlock,
                               &record.ThumbnailSize);
 }
@@ -367,8 +386,9 @@ ResultCode TakeThumbnail(const Values& values, TiffScanState& scan, TiffRecord& 
 
 size_t ExifPrefixSize(const ByteView& data) { return data.Equals(0, "Exif", 4) ? 6 : 0; }
 
-ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanState& scan,
-                        TiffRecord& record) {
+ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanState& scan, TiffRecord& record,
+                        ByteDemand* demand) {
+  NeedBytes(demand, data, 0, 16);  // the identifier and the header
   size_t prefix = ExifPrefixSize(data);
   if (prefix != 0) std::memcpy(record.ExifIdentifier, "Exif", 4);
   ByteView tiff = data.From(prefix);
@@ -389,7 +409,7 @@ ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanSta
   }
   if (record.Ifd0Offset >= tiff.size()) return XIF_ERR_FORMAT;
 
-  Values values(tiff, order);
+  Values values(tiff, order, demand);
   IfdRecord& ifd0 = record.Ifd0;
   ifd0.NextIfdOffset = ReadMainIfd(values, record.Ifd0Offset, ifd0, scan.Ifd0Tags, true);
   if (ifd0.NextIfdOffset > offset_limit) ifd0.NextIfdOffset = 0;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/byte_demand.h"
 #include "core/bytes.h"
 #include "core/ifd_walk.h"
 #include "core/records.h"
@@ -36,11 +37,17 @@ namespace molva {
 // (record.ThumbnailBlock, freed by ReleaseRecord) and hands every free area
 // that an IFD names to WalkFreeArea.
 //
+// demand, when given, is told every range of the data before it is read
+// (the header, each IFD's count and entries, the values at offsets, the
+// free areas, the thumbnail): the head-only loader reads a TIFF file's
+// metadata where it lies, and never its strips.
+//
 // Results: 0; 37 when the data is empty behind "Exif", its byte order is
 // neither "II" nor "MM", its header is cut short or the IFD0 offset lies at
 // or beyond the data end; 16 when the thumbnail block cannot be made. The
 // fields read before a failure stay filled.
-ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanState& scan, TiffRecord& record);
+ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanState& scan, TiffRecord& record,
+                        ByteDemand* demand = nullptr);
 
 // The bytes before the TIFF header of APP1 data: 6 when it starts with
 // "Exif" (the identifier and two zero bytes), else 0.

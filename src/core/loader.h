@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/blocks.h"
+#include "core/byte_demand.h"
 #include "core/bytes.h"
 #include "molva.h"
 #include "platform/platform.h"
@@ -60,26 +61,109 @@ ResultCode LoadWholeFile(const char* name, MemBlock* block, uint32_t* size);
 // real size of the file on disk.
 ResultCode LoadSelective(const char* name, MemBlock* block, uint32_t* size, uint32_t* file_size);
 
-// Which of the three loaders loads a file.
+// Which of the loaders loads a file.
 enum class LoadMode {
-  kFile,       // LoadFile: every byte, a QuickTime movie as its skeleton
-  kWhole,      // LoadWholeFile: every byte
-  kSelective,  // LoadSelective: the parts the read-only queries read
+  kFile,          // LoadFile: every byte, a QuickTime movie as its skeleton
+  kWhole,         // LoadWholeFile: every byte
+  kSelective,     // LoadSelective: the parts the read-only queries read
+  kHead,          // LoadHead: the metadata of the file, read where it lies
+  kHeadWithClip,  // LoadHead, with the clip image a JPEG's maker note locates
 };
+
+// How a read-only file form of the library's internals loads its file: as
+// its export loads it (LoadFile or LoadSelective), or its metadata only
+// (LoadHead), as the tool reads files unless asked to read them whole.
+enum class FileReading { kAsExport, kHeadOnly };
+
+// The loader of a file form that its export loads with as_export.
+inline LoadMode ReadingMode(FileReading reading, LoadMode as_export) {
+  return reading == FileReading::kHeadOnly ? LoadMode::kHead : as_export;
+}
 
 // A loaded file, its block freed when it goes out of scope.
 struct LoadedFile {
   OwnedBlock block;
   uint32_t size = 0;       // of the loaded image
-  uint32_t file_size = 0;  // of the file on disk (LoadSelective only)
+  uint32_t file_size = 0;  // of the file on disk (LoadSelective and LoadHead)
+  // False when a JPEG image is to be parsed without its scan data
+  // (LoadHead): parse it under a ScanDataNotRead (core/scanner.h).
+  bool scan_data_read = true;
 };
+
+// Where a loader reads a file: an open file, read at offsets, or bytes in
+// memory (the tests and the fuzz targets run the loaders over these).
+class FileBytes {
+ public:
+  virtual ~FileBytes() = default;
+  // The file's size: false when the system cannot tell it (the reason kept
+  // for FileFailureReason).
+  virtual bool Size(uint64_t* size) = 0;
+  // Reads up to count bytes at offset into the block at `at` (fewer only at
+  // the end of the file): false on a read error (the reason kept).
+  virtual bool ReadAt(uint64_t offset, LockedBlock& block, uint32_t at, uint32_t count, uint32_t* done) = 0;
+};
+
+// The bytes of a view as a file (the view must outlive it).
+class MemoryFileBytes final : public FileBytes {
+ public:
+  explicit MemoryFileBytes(const ByteView& bytes) : bytes_(bytes) {}
+  bool Size(uint64_t* size) override;
+  bool ReadAt(uint64_t offset, LockedBlock& block, uint32_t at, uint32_t count, uint32_t* done) override;
+
+ private:
+  ByteView bytes_;
+};
+
+// How the head-only loader reads. The defaults read the first 64 KB (all
+// of most camera files' metadata) in one read; the tests and the fuzz
+// targets read a few bytes at a time and nothing ahead, so that every byte
+// a parse reads must have been asked for.
+struct HeadLoadOptions {
+  bool with_clip = false;          // also the clip image a JPEG's maker note locates
+  uint32_t first_read = 64 << 10;  // read first; a file of at most this size is read whole
+  uint32_t read_ahead = 16 << 10;  // a part not loaded yet is read with at least this many bytes
+  uint32_t tail = 4096;            // the bytes at the end of a JPEG that tell whether it ends
+};
+
+// The head-only loader: the metadata of a file, read where it lies, into
+// an image of the file's size in which nothing else is loaded (zero; from
+// 1 MB on a block of MemAllocSparse). A file of at most first_read bytes
+// is read whole in one read, and then treated as any other:
+//   JPEG       the segments up to and including SOS, as the truncation
+//              check walks them (a file cut before SOS gives 2), and the
+//              file's last `tail` bytes: when they hold an end-of-image
+//              marker the scan data are not read (scan_data_read false,
+//              also where they happen to be loaded), else the rest of the
+//              file is read as well and the scan reads it as usual.
+//   TIFF       the header, every IFD the truncation check or the IFD reader
+//              reads, the values they reference, free areas and the
+//              thumbnail, each where it lies; never the strips.
+//   combined   the 1024-byte header, the picture part as above, the sound
+//              part whole.
+//   WAVE       every chunk but the body of "data".
+//   AVI        what LoadSelective loads (2 where it fails; a file read
+//              whole stays whole).
+//   QuickTime  the skeleton, as LoadFile makes it.
+//   other      its first bytes.
+// *file receives the image, its size (the file's), the file size. Results
+// as LoadFile's: 0, 2, 6, 16, 37.
+ResultCode LoadHead(FileBytes& bytes, const HeadLoadOptions& options, LoadedFile* file);
 
 // Loads the file in the mode given into *file (which is emptied first): the
 // loader's results.
 ResultCode Load(const char* name, LoadMode mode, LoadedFile* file);
 
-// The truncation check of a whole JPEG or TIFF image: 0, 2 or 37.
-ResultCode CheckTruncation(const ByteView& image);
+// The truncation check of a whole JPEG or TIFF image: 0, 2 or 37. demand,
+// when given, is told of what the check reads before it reads it, and of
+// every JPEG segment it passes whole (with the SOS segment), so that a
+// JPEG scan reads only what the check's walk brought in.
+ResultCode CheckTruncation(const ByteView& image, ByteDemand* demand = nullptr);
+
+// The JPEG walk of the truncation check, which CheckTruncation runs: 0 with
+// *scan_start at the end of the SOS segment (as its length field states
+// it, cut at the image end), or 2 when the walk ends without SOS. demand as
+// for CheckTruncation.
+ResultCode WalkJpegToScan(const ByteView& image, ByteDemand* demand, size_t* scan_start);
 
 // Writes the first count bytes of the block to a new file of that name (an
 // existing regular file is overwritten, anything else refused with 3).
@@ -137,6 +221,17 @@ class FileEdit {
   // Replaces the loaded file by the block: ReplaceFileFromBlock's results;
   // 7 also when another program replaced the file meanwhile.
   ResultCode Replace(MemBlock block);
+  // What a replacement may also do (the tool's --keep-time and --backup):
+  // the new file keeps the old one's modification time; the old file is
+  // kept under its name and the suffix, unless that name exists already.
+  struct Extras {
+    bool keep_time = false;
+    std::string backup_suffix;
+  };
+  ResultCode Replace(MemBlock block, const Extras& extras);
+  // After a replacement with a backup suffix: the backup was made, or a
+  // file of its name existed and was left as it was.
+  platform::EditFile::Backup backup() const { return edit_.backup; }
   // The names (hard links) of the loaded file: a replacement gives only the
   // name that was loaded the new content.
   uint32_t LinkCount() const;

@@ -132,8 +132,9 @@ ResultCode ReadSos(const ByteView& payload, JpegTables& tables, uint32_t& sos_fi
 // MakerNoteCopyBuffer. from_tiff: the image from the TIFF header of the
 // APP1 on (the clip image lies behind the end of the main image). A clip
 // image outside the image, or larger than the caller's block, is not
-// copied (MakerNoteCopySize stays as it was).
-ResultCode CopyClipImage(const ByteView& from_tiff, TiffRecord& tiff) {
+// copied (MakerNoteCopySize stays as it was). The demand (if any) is told
+// of the clip image first; without a block nothing is copied.
+ResultCode CopyClipImage(const ByteView& from_tiff, TiffRecord& tiff, ByteDemand* demand) {
   const ExifIfdRecord& exif = tiff.ExifIfd;
   if (exif.MakerNoteLength == 0) return XIF_OK;  // the IFD reader found no maker note
   MakerNoteFlags flags;
@@ -144,6 +145,8 @@ ResultCode CopyClipImage(const ByteView& from_tiff, TiffRecord& tiff) {
   if ((flags.MakerNote & kBoth) != kBoth) return XIF_OK;
   ByteView clip;
   if (!from_tiff.Sub(note.ClipImageOffset, note.ClipImageLength, &clip)) return XIF_OK;
+  if (demand != nullptr) demand->Need(clip);
+  if (tiff.MakerNoteCopyBuffer == 0) return XIF_OK;
   LockedBlock buffer(tiff.MakerNoteCopyBuffer);
   if (!buffer.ok()) return XIF_ERR_MEMORY;
   if (!buffer.Bytes().PutView(0, clip)) return XIF_OK;
@@ -163,14 +166,15 @@ namespace {
 // the maker note of the first such segment locates behind the segment
 // (left as it is for none).
 ResultCode ReadApp1(const Segment& s, const ByteView& image, ScanState& scan, ImageRecord& record,
-                    size_t* clip_at) {
+                    size_t* clip_at, ByteDemand* demand) {
   if (IsXmpPayload(s.payload)) return XIF_OK;
   const bool first = scan.Jpeg.ExifApp1Parity == 0 && record.Tiff.App1SegmentSize == 0;
   ResultCode r = ReadTiffData(s.payload, s.length, scan.Tiff, record.Tiff);
   if (r != XIF_OK) return r;
   const size_t tiff_start = s.offset + 4 + ExifPrefixSize(s.payload);
-  if (HasBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest) && record.Tiff.MakerNoteCopyBuffer != 0) {
-    r = CopyClipImage(image.From(tiff_start), record.Tiff);
+  if (HasBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest) &&
+      (record.Tiff.MakerNoteCopyBuffer != 0 || demand != nullptr)) {
+    r = CopyClipImage(image.From(tiff_start), record.Tiff, demand);
     if (r != XIF_OK) return r;
   }
   uint32_t clip_offset = 0, clip_length = 0;
@@ -248,9 +252,13 @@ ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tag
 
 namespace {
 
+// Set while a ScanDataNotRead is active on the thread.
+thread_local bool t_scan_data_not_loaded = false;
+
 // The scan of ScanJpeg and ScanKestContent; with stop_at_clip, the marker
 // loop ends where the clip image the maker note locates begins.
-ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& record, bool stop_at_clip) {
+ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& record, bool stop_at_clip,
+                        ByteDemand* demand) {
   JpegScanFlags& flags = scan.Jpeg;
   JpegTables& tables = record.Jpeg;
   record.KMeta.Area.KMetaSegmentCount = 0;
@@ -303,7 +311,7 @@ ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& rec
         copied = true;
         break;
       case kApp1:
-        r = ReadApp1(s, image, scan, record, stop_at_clip ? &clip_at : nullptr);
+        r = ReadApp1(s, image, scan, record, stop_at_clip ? &clip_at : nullptr, demand);
         break;
       case kApp2:
         if (IsMpfPayload(s.payload)) {
@@ -333,6 +341,10 @@ ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& rec
     if (clip_at != kNotFound && walk.position() >= clip_at) return XIF_OK;
   }
 
+  if (t_scan_data_not_loaded && !stop_at_clip) {
+    flags.EoiSeen = 1;  // the loader found one; where the first lies is not known
+    return XIF_OK;
+  }
   record.ScanDataLength = walk.EoiDistance();
   if (record.ScanDataLength != 0) flags.EoiSeen = 1;
   return XIF_OK;
@@ -340,12 +352,18 @@ ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& rec
 
 }  // namespace
 
-ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record) {
-  return ScanSegments(image, scan, record, false);
+ScanDataNotRead::ScanDataNotRead(bool active) : previous_(t_scan_data_not_loaded) {
+  if (active) t_scan_data_not_loaded = true;
+}
+
+ScanDataNotRead::~ScanDataNotRead() { t_scan_data_not_loaded = previous_; }
+
+ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record, ByteDemand* demand) {
+  return ScanSegments(image, scan, record, false, demand);
 }
 
 ResultCode ScanKestContent(const ByteView& content, ScanState& scan, ImageRecord& record) {
-  return ScanSegments(content, scan, record, true);
+  return ScanSegments(content, scan, record, true, nullptr);
 }
 
 ResultCode ScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "core/byte_demand.h"
 #include "core/bytes.h"
 #include "core/records.h"
 #include "molva.h"
@@ -23,8 +24,33 @@ namespace molva {
 // stopped. An SOI met behind an Exif APP1 (an embedded image) ends the scan
 // at once with 0. With the maker-note copy request bit set in ExifTags and
 // MakerNoteCopyBuffer given, the clip image that the maker note designates
-// is copied into that block (MakerNoteCopySize bytes).
-ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record);
+// is copied into that block (MakerNoteCopySize bytes). demand, when given,
+// is told of that clip image before it is read (with the request bit set,
+// also when no block is given): everything else the scan reads lies in the
+// segments before the scan, which the head-only loader holds.
+//
+// While a ScanDataNotRead lives on the calling thread, the end-of-image
+// search is left out: EoiSeen is set and ScanDataLength stays 0.
+ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record,
+                    ByteDemand* demand = nullptr);
+
+// Tells ScanJpeg on this thread, while it lives (when made active), that
+// the scan data of the images it scans are not to be read (the head-only
+// loader left them out), and that each of them ends: the loader found an
+// end-of-image marker behind the scan header in the file's tail (the first
+// such marker exists when any does). What only the scan data can tell is
+// then not read: EoiSeen is set without a search, ScanDataLength is 0.
+// Scopes nest; the previous state comes back when one ends.
+class ScanDataNotRead {
+ public:
+  explicit ScanDataNotRead(bool active = true);
+  ~ScanDataNotRead();
+  ScanDataNotRead(const ScanDataNotRead&) = delete;
+  ScanDataNotRead& operator=(const ScanDataNotRead&) = delete;
+
+ private:
+  bool previous_;
+};
 
 // The content of a QuickTime movie's KEST atom: the Exif APP1 and KMETA
 // APP5 segments, then a clip image of any bytes. Scanned as ScanJpeg does,

@@ -1,9 +1,11 @@
 // clip_exports.cpp - reading and storing the clip image.
 #include "core/bytes.h"
+#include "exports/file_reads.h"
 #include "exports/guard.h"
 #include "items/clip_image.h"
 #include "molva.h"
 
+using molva::FileReading;
 using molva::Guard;
 
 namespace {
@@ -15,15 +17,24 @@ void ZeroClipOutputs(MemBlock* out_block, uint32_t* out_length) {
 
 }  // namespace
 
+namespace molva::file_reads {
+
+ResultCode GetXIFClipImageFile(const char* file_name, MemBlock* out_block, uint32_t* out_length,
+                               FileReading reading) {
+  ZeroClipOutputs(out_block, out_length);
+  return Guard([&]() -> ResultCode {
+    if (out_block == nullptr || out_length == nullptr) return XIF_ERR_PARAM;
+    return GetClipImageFile(file_name, out_block, out_length, reading);
+  });
+}
+
+}  // namespace molva::file_reads
+
 extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFClipImageFile(const char* file_name, MemBlock* out_block,
                                                     uint32_t* out_length) {
-  ZeroClipOutputs(out_block, out_length);
-  return Guard([&]() -> ResultCode {
-    if (out_block == nullptr || out_length == nullptr) return XIF_ERR_PARAM;
-    return molva::GetClipImageFile(file_name, out_block, out_length);
-  });
+  return molva::file_reads::GetXIFClipImageFile(file_name, out_block, out_length, FileReading::kAsExport);
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFClipImageMem(MemBlock* block, uint32_t* size, MemBlock* out_block,

@@ -1,16 +1,26 @@
 // date_exports.cpp - the recording date and time: read, set, delete.
+#include "exports/file_reads.h"
 #include "exports/guard.h"
 #include "items/date_time.h"
 #include "molva.h"
 
+using molva::FileReading;
 using molva::Guard;
+
+namespace molva::file_reads {
+
+ResultCode GetXIFDateTimeFile(const char* file_name, DateTimeDesc* date, FileReading reading) {
+  if (date == nullptr) return XIF_ERR_PARAM;
+  *date = DateTimeDesc{};
+  return Guard([&] { return ReadDateTime(file_name, date, reading); });
+}
+
+}  // namespace molva::file_reads
 
 extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFDateTimeFile(const char* file_name, DateTimeDesc* date) {
-  if (date == nullptr) return XIF_ERR_PARAM;
-  *date = DateTimeDesc{};
-  return Guard([&] { return molva::ReadDateTime(file_name, date); });
+  return molva::file_reads::GetXIFDateTimeFile(file_name, date, FileReading::kAsExport);
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFDateTimeMem(MemBlock* block, uint32_t* size, DateTimeDesc* date) {

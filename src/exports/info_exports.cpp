@@ -3,17 +3,33 @@
 #include <cstring>
 
 #include "core/file_info.h"
+#include "exports/file_reads.h"
 #include "exports/guard.h"
 #include "molva.h"
 
+using molva::FileReading;
 using molva::Guard;
+
+namespace molva::file_reads {
+
+ResultCode GetXIFFileInfo(const char* file_name, FileInfo* info, FileReading reading) {
+  if (info == nullptr) return XIF_ERR_PARAM;
+  std::memset(info, 0, sizeof *info);
+  return Guard([&] { return ReadFileInfo(file_name, info, reading); });
+}
+
+ResultCode GetXIFFileInfoEx(const char* file_name, FileInfoEx* info, FileReading reading) {
+  if (info == nullptr) return XIF_ERR_PARAM;
+  std::memset(info, 0, sizeof *info);
+  return Guard([&] { return ReadFileInfoEx(file_name, info, reading); });
+}
+
+}  // namespace molva::file_reads
 
 extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFFileInfo(const char* file_name, FileInfo* info) {
-  if (info == nullptr) return XIF_ERR_PARAM;
-  std::memset(info, 0, sizeof *info);
-  return Guard([&] { return molva::ReadFileInfo(file_name, info); });
+  return molva::file_reads::GetXIFFileInfo(file_name, info, FileReading::kAsExport);
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFMemInfo(MemBlock block, uint32_t size, FileInfo* info) {
@@ -23,9 +39,7 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFMemInfo(MemBlock block, uint32_t size, Fil
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFFileInfoEx(const char* file_name, FileInfoEx* info) {
-  if (info == nullptr) return XIF_ERR_PARAM;
-  std::memset(info, 0, sizeof *info);
-  return Guard([&] { return molva::ReadFileInfoEx(file_name, info); });
+  return molva::file_reads::GetXIFFileInfoEx(file_name, info, FileReading::kAsExport);
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFMemInfoEx(MemBlock block, uint32_t size, FileInfoEx* info) {

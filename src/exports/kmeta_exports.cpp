@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "exports/file_reads.h"
 #include "exports/guard.h"
 #include "maker/kmeta_access.h"
 #include "molva.h"
@@ -38,11 +39,11 @@ ResultCode GetRootMem(MemBlock* block, uint32_t* size, KMetaForm form, const KMe
   });
 }
 
-ResultCode GetRootFile(const char* file_name, KMetaForm form, const KMetaRootOut& out) {
+ResultCode GetRootFile(const char* file_name, KMetaForm form, const KMetaRootOut& out, FileReading reading) {
   ZeroRoot(out.count, out.charset, out.names_length, out.text_length);
   return Guard([&]() -> ResultCode {
     if (!RootOutComplete(out)) return XIF_ERR_PARAM;
-    return ReadKMetaRootFile(file_name, form, out);
+    return ReadKMetaRootFile(file_name, form, out, reading);
   });
 }
 
@@ -89,16 +90,46 @@ ResultCode GetRelationMem(MemBlock* block, uint32_t* size, KMetaForm form, uint1
 }
 
 ResultCode GetRelationFile(const char* file_name, KMetaForm form, uint16_t* relation, uint16_t* chunk,
-                           MemBlock* out_block, uint32_t* out_size) {
+                           MemBlock* out_block, uint32_t* out_size, FileReading reading) {
   ZeroRelation(out_block, out_size);
   return Guard([&]() -> ResultCode {
     if (relation == nullptr || chunk == nullptr || out_block == nullptr || out_size == nullptr)
       return XIF_ERR_PARAM;
-    return ReadKMetaRelationFile(file_name, form, *relation, *chunk, out_block, out_size);
+    return ReadKMetaRelationFile(file_name, form, *relation, *chunk, out_block, out_size, reading);
   });
 }
 
 }  // namespace
+
+namespace file_reads {
+
+ResultCode GetXIFKMetaRootFile(const char* file_name, uint16_t* count, uint16_t* charset,
+                               uint16_t* names_length, char* names, uint16_t* text_length, char* text,
+                               uint8_t* relations, FileReading reading) {
+  return GetRootFile(file_name, KMetaForm::kPlain,
+                     KMetaRootOut{count, charset, names_length, names, text_length, text, relations},
+                     reading);
+}
+
+ResultCode GetXIFKMetaRootFileEX(const char* file_name, uint16_t* count, uint16_t* charset,
+                                 uint16_t* names_length, char* names, uint16_t* text_length, char* text,
+                                 uint8_t* relations, FileReading reading) {
+  return GetRootFile(file_name, KMetaForm::kEx,
+                     KMetaRootOut{count, charset, names_length, names, text_length, text, relations},
+                     reading);
+}
+
+ResultCode GetXIFKMetaRelationFile(const char* file_name, uint16_t* relation, uint16_t* chunk,
+                                   MemBlock* out_block, uint32_t* out_size, FileReading reading) {
+  return GetRelationFile(file_name, KMetaForm::kPlain, relation, chunk, out_block, out_size, reading);
+}
+
+ResultCode GetXIFKMetaRelationFileEX(const char* file_name, uint16_t* relation, uint16_t* chunk,
+                                     MemBlock* out_block, uint32_t* out_size, FileReading reading) {
+  return GetRelationFile(file_name, KMetaForm::kEx, relation, chunk, out_block, out_size, reading);
+}
+
+}  // namespace file_reads
 }  // namespace molva
 
 using molva::KMetaForm;
@@ -109,8 +140,8 @@ extern "C" {
 MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaRootFile(const char* file_name, uint16_t* count, uint16_t* charset,
                                                     uint16_t* names_length, char* names,
                                                     uint16_t* text_length, char* text, uint8_t* relations) {
-  return molva::GetRootFile(file_name, KMetaForm::kPlain,
-                            KMetaRootOut{count, charset, names_length, names, text_length, text, relations});
+  return molva::file_reads::GetXIFKMetaRootFile(file_name, count, charset, names_length, names, text_length,
+                                                text, relations, molva::FileReading::kAsExport);
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaRootMem(MemBlock* block, uint32_t* size, uint16_t* count,
@@ -123,8 +154,8 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaRootMem(MemBlock* block, uint32_t* si
 MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaRootFileEX(const char* file_name, uint16_t* count,
                                                       uint16_t* charset, uint16_t* names_length, char* names,
                                                       uint16_t* text_length, char* text, uint8_t* relations) {
-  return molva::GetRootFile(file_name, KMetaForm::kEx,
-                            KMetaRootOut{count, charset, names_length, names, text_length, text, relations});
+  return molva::file_reads::GetXIFKMetaRootFileEX(file_name, count, charset, names_length, names, text_length,
+                                                  text, relations, molva::FileReading::kAsExport);
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaRootMemEX(MemBlock* block, uint32_t* size, uint16_t* count,
@@ -168,7 +199,8 @@ MOLVA_API ResultCode MOLVA_CALL PutXIFKMetaRootMemEX(MemBlock* block, uint32_t* 
 MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaRelationFile(const char* file_name, uint16_t* relation,
                                                         uint16_t* chunk, MemBlock* out_block,
                                                         uint32_t* out_size) {
-  return molva::GetRelationFile(file_name, KMetaForm::kPlain, relation, chunk, out_block, out_size);
+  return molva::file_reads::GetXIFKMetaRelationFile(file_name, relation, chunk, out_block, out_size,
+                                                    molva::FileReading::kAsExport);
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaRelationMem(MemBlock* block, uint32_t* size, uint16_t* relation,
@@ -180,7 +212,8 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaRelationMem(MemBlock* block, uint32_t
 MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaRelationFileEX(const char* file_name, uint16_t* relation,
                                                           uint16_t* chunk, MemBlock* out_block,
                                                           uint32_t* out_size) {
-  return molva::GetRelationFile(file_name, KMetaForm::kEx, relation, chunk, out_block, out_size);
+  return molva::file_reads::GetXIFKMetaRelationFileEX(file_name, relation, chunk, out_block, out_size,
+                                                      molva::FileReading::kAsExport);
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaRelationMemEX(MemBlock* block, uint32_t* size, uint16_t* relation,

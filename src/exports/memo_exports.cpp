@@ -1,10 +1,12 @@
 // memo_exports.cpp - the user comment (memo): read and set.
 #include <cstring>
 
+#include "exports/file_reads.h"
 #include "exports/guard.h"
 #include "items/memo.h"
 #include "molva.h"
 
+using molva::FileReading;
 using molva::Guard;
 
 namespace {
@@ -18,11 +20,19 @@ bool ClearMemo(uint16_t* code, char* text) {
 
 }  // namespace
 
+namespace molva::file_reads {
+
+ResultCode GetXIFMemoFile(const char* file_name, uint16_t* code, char* text, FileReading reading) {
+  if (!ClearMemo(code, text)) return XIF_ERR_PARAM;
+  return Guard([&] { return ReadMemo(file_name, code, text, reading); });
+}
+
+}  // namespace molva::file_reads
+
 extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFMemoFile(const char* file_name, uint16_t* code, char* text) {
-  if (!ClearMemo(code, text)) return XIF_ERR_PARAM;
-  return Guard([&] { return molva::ReadMemo(file_name, code, text); });
+  return molva::file_reads::GetXIFMemoFile(file_name, code, text, FileReading::kAsExport);
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFMemoMem(MemBlock* block, uint32_t* size, uint16_t* code, char* text) {

@@ -1,10 +1,12 @@
 // related_exports.cpp - the file that belongs with a picture or a sound.
 #include <cstring>
 
+#include "exports/file_reads.h"
 #include "exports/guard.h"
 #include "items/related.h"
 #include "molva.h"
 
+using molva::FileReading;
 using molva::Guard;
 
 namespace {
@@ -18,14 +20,22 @@ void FillSpaces(char* name) {
 
 }  // namespace
 
-extern "C" {
+namespace molva::file_reads {
 
-MOLVA_API ResultCode MOLVA_CALL GetXIFRelFile(const char* file_name, char* related_name) {
+ResultCode GetXIFRelFile(const char* file_name, char* related_name, FileReading reading) {
   FillSpaces(related_name);
   return Guard([&]() -> ResultCode {
     if (related_name == nullptr) return XIF_ERR_PARAM;
-    return molva::GetRelatedFile(file_name, related_name);
+    return GetRelatedFile(file_name, related_name, reading);
   });
+}
+
+}  // namespace molva::file_reads
+
+extern "C" {
+
+MOLVA_API ResultCode MOLVA_CALL GetXIFRelFile(const char* file_name, char* related_name) {
+  return molva::file_reads::GetXIFRelFile(file_name, related_name, FileReading::kAsExport);
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFRelMem(MemBlock* block, uint32_t* size, char* related_name) {

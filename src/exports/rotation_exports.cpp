@@ -1,18 +1,28 @@
 // rotation_exports.cpp - the orientation of a picture (IFD0's Orientation).
+#include "exports/file_reads.h"
 #include "exports/guard.h"
 #include "items/rotation.h"
 #include "molva.h"
 
+using molva::FileReading;
 using molva::Guard;
+
+namespace molva::file_reads {
+
+ResultCode GetXIFRotationFile(const char* file_name, uint16_t* orientation, FileReading reading) {
+  if (orientation != nullptr) *orientation = 0;
+  return Guard([&]() -> ResultCode {
+    if (orientation == nullptr) return XIF_ERR_PARAM;
+    return GetRotationFile(file_name, orientation, reading);
+  });
+}
+
+}  // namespace molva::file_reads
 
 extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFRotationFile(const char* file_name, uint16_t* orientation) {
-  if (orientation != nullptr) *orientation = 0;
-  return Guard([&]() -> ResultCode {
-    if (orientation == nullptr) return XIF_ERR_PARAM;
-    return molva::GetRotationFile(file_name, orientation);
-  });
+  return molva::file_reads::GetXIFRotationFile(file_name, orientation, FileReading::kAsExport);
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFRotationMem(MemBlock* block, uint32_t* size, uint16_t* orientation) {

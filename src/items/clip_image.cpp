@@ -204,8 +204,8 @@ ResultCode MovieClipCopy::Copy(const ByteView& image) {
   return XIF_OK;
 }
 
-ResultCode GetClipImageFile(const char* file_name, MemBlock* out, uint32_t* length) {
-  return QueryFile(file_name, LoadMode::kFile,
+ResultCode GetClipImageFile(const char* file_name, MemBlock* out, uint32_t* length, FileReading reading) {
+  return QueryFile(file_name, reading == FileReading::kHeadOnly ? LoadMode::kHeadWithClip : LoadMode::kFile,
                    [&](MemBlock block, uint32_t size) { return GetClipImageMem(block, size, out, length); });
 }
 

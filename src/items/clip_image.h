@@ -9,6 +9,7 @@
 
 #include "core/blocks.h"
 #include "core/bytes.h"
+#include "core/loader.h"
 #include "molva.h"
 
 namespace molva {
@@ -23,7 +24,10 @@ namespace molva {
 // 37. 21, 16 from the blocks. On failure no block is handed out.
 ResultCode GetClipImageMem(MemBlock block, uint32_t size, MemBlock* out, uint32_t* length);
 // The same on a file loaded whole (a QuickTime movie as its skeleton).
-ResultCode GetClipImageFile(const char* file_name, MemBlock* out, uint32_t* length);
+// reading: kHeadOnly loads the file's metadata and the clip image only
+// (LoadHead with the clip).
+ResultCode GetClipImageFile(const char* file_name, MemBlock* out, uint32_t* length,
+                            FileReading reading = FileReading::kAsExport);
 
 // The clip image of a QuickTime movie's KEST atom (the movie whole or its
 // skeleton), located by the maker note's offset and length, whatever its

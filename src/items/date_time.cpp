@@ -20,9 +20,6 @@
 namespace molva {
 namespace {
 
-constexpr int kFirstYear = 1997;
-constexpr int kLastYear = 2099;
-
 // The parts of a date read from texts (a field that did not convert is 0).
 struct DateFields {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
@@ -273,7 +270,7 @@ ResultCode DeleteDate(const ByteView& image, EditResult& out) {
 }  // namespace
 
 bool IsValidDate(const DateTimeDesc& date) {
-  if (date.Year < kFirstYear || date.Year > kLastYear) return false;
+  if (date.Year < kFirstDateYear || date.Year > kLastDateYear) return false;
   if (date.Month < 1 || date.Month > 12) return false;
   static const uint8_t kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (date.Year % 4 == 0 && date.Year % 100 != 0) || date.Year % 400 == 0;
@@ -290,11 +287,12 @@ ResultCode ReadDateTime(MemBlock block, uint32_t size, DateTimeDesc* date) {
   return ReadDate(locked.View(size), nullptr, date, &no_date);
 }
 
-ResultCode ReadDateTime(const char* file_name, DateTimeDesc* date) {
+ResultCode ReadDateTime(const char* file_name, DateTimeDesc* date, FileReading reading) {
   bool no_date = false;
-  const ResultCode result = QueryLoadedFile(file_name, [&](const ByteView& image, const FileSource& file) {
-    return ReadDate(image, &file, date, &no_date);
-  });
+  const ResultCode result = QueryLoadedFile(
+      file_name,
+      [&](const ByteView& image, const FileSource& file) { return ReadDate(image, &file, date, &no_date); },
+      reading);
   if (no_date) {
     platform::LocalTime t{};
     if (LastWriteTime(file_name, &t)) {

@@ -17,9 +17,14 @@
 
 #include <cstdint>
 
+#include "core/loader.h"
 #include "molva.h"
 
 namespace molva {
+
+// The years the setters take.
+inline constexpr int kFirstDateYear = 1997;
+inline constexpr int kLastDateYear = 2099;
 
 // The date check of the setters: year 1997 to 2099, month 1 to 12, a day
 // that the month has (February 29 in Gregorian leap years), hour below 24,
@@ -34,7 +39,9 @@ ResultCode ReadDateTime(MemBlock block, uint32_t size, DateTimeDesc* date);
 // When an AVI file has no IDIT chunk or a WAVE file lacks ICRD or etim, the
 // date is filled from the file's last-write time (local time) and the
 // result is still 34; a file that cannot be opened for that leaves it zero.
-ResultCode ReadDateTime(const char* file_name, DateTimeDesc* date);
+// reading: kHeadOnly loads the file's metadata only (LoadHead).
+ResultCode ReadDateTime(const char* file_name, DateTimeDesc* date,
+                        FileReading reading = FileReading::kAsExport);
 
 // The setters (the edit pattern of item_edit.h). 21 for a date the check
 // refuses (before the image is looked at); 37 for a container or format

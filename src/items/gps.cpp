@@ -81,8 +81,8 @@ ResultCode GetGpsMem(MemBlock block, uint32_t size, GpsDesc* desc) {
   return XIF_OK;
 }
 
-ResultCode GetGpsFile(const char* file_name, GpsDesc* desc) {
-  return QueryFile(file_name, LoadMode::kFile,
+ResultCode GetGpsFile(const char* file_name, GpsDesc* desc, FileReading reading) {
+  return QueryFile(file_name, ReadingMode(reading, LoadMode::kFile),
                    [&](MemBlock block, uint32_t size) { return GetGpsMem(block, size, desc); });
 }
 

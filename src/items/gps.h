@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/loader.h"
 #include "core/records.h"
 #include "molva.h"
 
@@ -22,6 +23,7 @@ void FillGpsDesc(const GpsIfdRecord& gps, GpsDesc* desc);
 // caller has zero-filled *desc, which stays zero on failure.
 ResultCode GetGpsMem(MemBlock block, uint32_t size, GpsDesc* desc);
 // The same on a file loaded whole (a QuickTime movie as its skeleton).
-ResultCode GetGpsFile(const char* file_name, GpsDesc* desc);
+// reading: kHeadOnly loads the file's metadata only (LoadHead).
+ResultCode GetGpsFile(const char* file_name, GpsDesc* desc, FileReading reading = FileReading::kAsExport);
 
 }  // namespace molva

@@ -5,6 +5,7 @@
 #include "core/blocks.h"
 #include "core/container.h"
 #include "core/loader.h"
+#include "core/scanner.h"
 #include "files/combined_header.h"
 #include "media/movie_image.h"
 
@@ -93,13 +94,15 @@ bool IsFormat4Wave(const WaveFlags& flags, const WaveRecord& record) {
 }
 
 ResultCode QueryLoadedFile(const char* file_name,
-                           const std::function<ResultCode(const ByteView&, const FileSource&)>& query) {
+                           const std::function<ResultCode(const ByteView&, const FileSource&)>& query,
+                           FileReading reading) {
   LoadedFile file;
-  ResultCode result = Load(file_name, LoadMode::kSelective, &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file);
   if (result != XIF_OK) return result;
   LockedBlock locked(file.block.get());
   if (!locked.ok()) return XIF_ERR_MEMORY;
   const FileSource source{file_name, &locked, &file.size};
+  const ScanDataNotRead scope(!file.scan_data_read);
   return query(locked.View(file.size), source);
 }
 
@@ -108,6 +111,7 @@ ResultCode QueryFile(const char* file_name, LoadMode mode,
   LoadedFile file;
   ResultCode result = Load(file_name, mode, &file);
   if (result != XIF_OK) return result;
+  const ScanDataNotRead scope(!file.scan_data_read);
   return query(file.block.get(), file.size);
 }
 

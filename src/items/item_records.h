@@ -103,17 +103,20 @@ ResultCode CombinedPicture(const ByteView& file, ByteView* picture);
 // the picture of the combined file they hold.
 ResultCode LockPicture(MemBlock block, uint32_t size, LockedBlock* locked, ByteView* image);
 
-// The file form of a query: the file loaded (LoadMode::kFile or
-// kSelective), the memory form run on the block, the block freed. The
-// loader's and the memory form's results.
+// The file form of a query: the file loaded (in the mode given), the memory
+// form run on the block (under a ScanDataNotRead when the loader left the
+// scan data out), the block freed. The loader's and the memory form's
+// results.
 ResultCode QueryFile(const char* file_name, LoadMode mode,
                      const std::function<ResultCode(MemBlock, uint32_t)>& query);
 
 // The file form of a query that reads the selectively loaded image itself:
-// the file loaded (LoadMode::kSelective) and locked, query(image, file) run
-// on the bytes loaded, the file naming it for the WAVE walk. The loader's
-// and the query's results; 16 when the block cannot be locked.
+// the file loaded (LoadMode::kSelective, or its head only) and locked,
+// query(image, file) run on the bytes loaded, the file naming it for the
+// WAVE walk. The loader's and the query's results; 16 when the block cannot
+// be locked.
 ResultCode QueryLoadedFile(const char* file_name,
-                           const std::function<ResultCode(const ByteView&, const FileSource&)>& query);
+                           const std::function<ResultCode(const ByteView&, const FileSource&)>& query,
+                           FileReading reading = FileReading::kAsExport);
 
 }  // namespace molva

@@ -83,8 +83,9 @@ ResultCode GetMakerNoteMem(MemBlock block, uint32_t size, MemBlock* out, uint32_
   }
 }
 
-ResultCode GetMakerNoteFile(const char* file_name, MemBlock* out, uint32_t* out_size, uint32_t* out_offset) {
-  return QueryFile(file_name, LoadMode::kFile, [&](MemBlock block, uint32_t size) {
+ResultCode GetMakerNoteFile(const char* file_name, MemBlock* out, uint32_t* out_size, uint32_t* out_offset,
+                            FileReading reading) {
+  return QueryFile(file_name, ReadingMode(reading, LoadMode::kFile), [&](MemBlock block, uint32_t size) {
     return GetMakerNoteMem(block, size, out, out_size, out_offset);
   });
 }
@@ -118,8 +119,8 @@ ResultCode GetSerialNumberMem(MemBlock block, uint32_t size, uint8_t* serial) {
   return XIF_OK;
 }
 
-ResultCode GetSerialNumberFile(const char* file_name, uint8_t* serial) {
-  return QueryFile(file_name, LoadMode::kFile,
+ResultCode GetSerialNumberFile(const char* file_name, uint8_t* serial, FileReading reading) {
+  return QueryFile(file_name, ReadingMode(reading, LoadMode::kFile),
                    [&](MemBlock block, uint32_t size) { return GetSerialNumberMem(block, size, serial); });
 }
 

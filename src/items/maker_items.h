@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/loader.h"
 #include "molva.h"
 
 namespace molva {
@@ -22,7 +23,9 @@ inline constexpr uint32_t kSerialNumberSize = 16;
 ResultCode GetMakerNoteMem(MemBlock block, uint32_t size, MemBlock* out, uint32_t* out_size,
                            uint32_t* out_offset);
 // The same on a file loaded whole.
-ResultCode GetMakerNoteFile(const char* file_name, MemBlock* out, uint32_t* out_size, uint32_t* out_offset);
+// reading: kHeadOnly loads the file's metadata only (LoadHead).
+ResultCode GetMakerNoteFile(const char* file_name, MemBlock* out, uint32_t* out_size, uint32_t* out_offset,
+                            FileReading reading = FileReading::kAsExport);
 
 // The 16 bytes of maker-note tag 5 of a JPEG image (parse results 41 and 42
 // count as success) or of the Exif data in a QuickTime movie's KEST atom
@@ -30,6 +33,7 @@ ResultCode GetMakerNoteFile(const char* file_name, MemBlock* out, uint32_t* out_
 // these cameras (the reader's result), 87 when the note has no tag 5; 37
 // for another kind of image (TIFF included); 21, 16, parse failures.
 ResultCode GetSerialNumberMem(MemBlock block, uint32_t size, uint8_t* serial);
-ResultCode GetSerialNumberFile(const char* file_name, uint8_t* serial);
+ResultCode GetSerialNumberFile(const char* file_name, uint8_t* serial,
+                               FileReading reading = FileReading::kAsExport);
 
 }  // namespace molva

@@ -197,10 +197,11 @@ ResultCode ReadMemo(MemBlock block, uint32_t size, uint16_t* code, char* text) {
   return ReadMemoOf(locked.View(size), nullptr, code, text);
 }
 
-ResultCode ReadMemo(const char* file_name, uint16_t* code, char* text) {
-  return QueryLoadedFile(file_name, [&](const ByteView& image, const FileSource& file) {
-    return ReadMemoOf(image, &file, code, text);
-  });
+ResultCode ReadMemo(const char* file_name, uint16_t* code, char* text, FileReading reading) {
+  return QueryLoadedFile(
+      file_name,
+      [&](const ByteView& image, const FileSource& file) { return ReadMemoOf(image, &file, code, text); },
+      reading);
 }
 
 ResultCode WriteMemo(MemBlock* block, uint32_t* size, uint16_t code, const char* text) {

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/loader.h"
 #include "molva.h"
 
 namespace molva {
@@ -44,7 +45,9 @@ uint32_t MemoTextLength(uint16_t code, const char* text);
 ResultCode ReadMemo(MemBlock block, uint32_t size, uint16_t* code, char* text);
 // The file form: the selective load, WAVE files walked from the file,
 // QuickTime files read from their KEST atom.
-ResultCode ReadMemo(const char* file_name, uint16_t* code, char* text);
+// reading: kHeadOnly loads the file's metadata only (LoadHead).
+ResultCode ReadMemo(const char* file_name, uint16_t* code, char* text,
+                    FileReading reading = FileReading::kAsExport);
 
 // The setters (the edit pattern of item_edit.h): 21 for a null text; 37
 // for an AVI file, a TIFF file that is not of format type 4, a WAVE file

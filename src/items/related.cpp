@@ -8,6 +8,7 @@
 #include "core/container.h"
 #include "core/loader.h"
 #include "core/paths.h"
+#include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "items/item_edit.h"
 #include "items/item_records.h"
@@ -104,11 +105,12 @@ ResultCode GetRelatedMem(MemBlock block, uint32_t size, char* name) {
   }
 }
 
-ResultCode GetRelatedFile(const char* file_name, char* name) {
+ResultCode GetRelatedFile(const char* file_name, char* name, FileReading reading) {
   FillSpaces(name);
   LoadedFile file;
-  ResultCode result = Load(file_name, LoadMode::kFile, &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kFile), &file);
   if (result != XIF_OK) return result;
+  const ScanDataNotRead scope(!file.scan_data_read);
   uint16_t format_type = 0;
   uint32_t warnings = 0;
   uint16_t file_kind = 0;

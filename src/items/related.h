@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "core/loader.h"
 #include "molva.h"
 
 namespace molva {
@@ -33,7 +34,8 @@ ResultCode GetRelatedMem(MemBlock block, uint32_t size, char* name);
 // result is 21. No partner: 81. A combined file or another kind of type 7
 // or 8 file: 37. Load and identification failures (other than the warning
 // 41) as they are.
-ResultCode GetRelatedFile(const char* file_name, char* name);
+// reading: kHeadOnly loads the file's metadata only (LoadHead).
+ResultCode GetRelatedFile(const char* file_name, char* name, FileReading reading = FileReading::kAsExport);
 
 // Records the name (13 bytes as given) in a format-4 file: RelatedSoundFile
 // of a JPEG or TIFF image (the image is rebuilt), or the erel item of a

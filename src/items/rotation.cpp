@@ -30,8 +30,8 @@ ResultCode GetRotationMem(MemBlock block, uint32_t size, uint16_t* orientation) 
   return XIF_OK;
 }
 
-ResultCode GetRotationFile(const char* file_name, uint16_t* orientation) {
-  return QueryFile(file_name, LoadMode::kSelective,
+ResultCode GetRotationFile(const char* file_name, uint16_t* orientation, FileReading reading) {
+  return QueryFile(file_name, ReadingMode(reading, LoadMode::kSelective),
                    [&](MemBlock block, uint32_t size) { return GetRotationMem(block, size, orientation); });
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "core/loader.h"
 #include "molva.h"
 
 namespace molva {
@@ -14,7 +15,9 @@ namespace molva {
 // block; other parse failures as they are. *orientation stays 0 on failure.
 ResultCode GetRotationMem(MemBlock block, uint32_t size, uint16_t* orientation);
 // The same on a file loaded selectively.
-ResultCode GetRotationFile(const char* file_name, uint16_t* orientation);
+// reading: kHeadOnly loads the file's metadata only (LoadHead).
+ResultCode GetRotationFile(const char* file_name, uint16_t* orientation,
+                           FileReading reading = FileReading::kAsExport);
 
 // Sets Orientation (adding the tag when IFD0 lacks it) and rebuilds the
 // image: any JPEG with Exif data, or a TIFF of format type 4. 21 for an

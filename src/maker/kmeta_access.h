@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "core/bytes.h"
+#include "core/loader.h"
 #include "molva.h"
 
 namespace molva {
@@ -125,9 +126,12 @@ uint32_t SjisCutLength(const ByteView& text, uint32_t limit);
 
 // The loading file forms: the file is loaded (QuickTime as its skeleton),
 // the memory form runs on it, the block is freed.
-ResultCode ReadKMetaRootFile(const char* file_name, KMetaForm form, const KMetaRootOut& out);
+// reading: kHeadOnly loads the file's metadata only (LoadHead).
+ResultCode ReadKMetaRootFile(const char* file_name, KMetaForm form, const KMetaRootOut& out,
+                             FileReading reading = FileReading::kAsExport);
 ResultCode ReadKMetaRelationFile(const char* file_name, KMetaForm form, uint16_t relation, uint16_t chunk,
-                                 MemBlock* out_block, uint32_t* out_size);
+                                 MemBlock* out_block, uint32_t* out_size,
+                                 FileReading reading = FileReading::kAsExport);
 // The editing file form: the whole file is loaded (QuickTime movies too),
 // the root written, and on success the file replaced through a temporary
 // file; a failure leaves the file untouched.

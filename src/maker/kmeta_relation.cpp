@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "core/loader.h"
+#include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "maker/kmeta_access.h"
 #include "maker/kmeta_parse.h"
@@ -79,24 +80,27 @@ ResultCode KMetaRelationInfo(const uint8_t* relations, uint16_t relations_length
   return XIF_OK;
 }
 
-ResultCode ReadKMetaRootFile(const char* file_name, KMetaForm form, const KMetaRootOut& out) {
+ResultCode ReadKMetaRootFile(const char* file_name, KMetaForm form, const KMetaRootOut& out,
+                             FileReading reading) {
   *out.count = 0;
   *out.charset = 0;
   *out.names_length = 0;
   *out.text_length = 0;
   LoadedFile file;
-  ResultCode result = Load(file_name, LoadMode::kFile, &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kFile), &file);
   if (result != XIF_OK) return result;
+  const ScanDataNotRead scope(!file.scan_data_read);
   return ReadKMetaRoot(file.block.get(), file.size, form, out);
 }
 
 ResultCode ReadKMetaRelationFile(const char* file_name, KMetaForm form, uint16_t relation, uint16_t chunk,
-                                 MemBlock* out_block, uint32_t* out_size) {
+                                 MemBlock* out_block, uint32_t* out_size, FileReading reading) {
   *out_block = 0;
   *out_size = 0;
   LoadedFile file;
-  ResultCode result = Load(file_name, LoadMode::kFile, &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kFile), &file);
   if (result != XIF_OK) return result;
+  const ScanDataNotRead scope(!file.scan_data_read);
   return ReadKMetaRelation(file.block.get(), file.size, form, relation, chunk, out_block, out_size);
 }
 

@@ -35,6 +35,15 @@ bool MemUnlock(MemBlock block);                                      // GlobalUn
 uint32_t MemSize(MemBlock block);                                    // GlobalSize
 MemBlock MemReAlloc(MemBlock block, uint32_t size, uint32_t flags);  // GlobalReAlloc
 MemBlock MemFree(MemBlock block);                                    // GlobalFree: 0 on success
+// GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT) of a block whose pages the
+// system provides only where they are first touched, for the image of a
+// large file of which only some parts are loaded (the head-only loader):
+// the untouched rest costs neither memory nor a pass of zeros. POSIX: an
+// anonymous mapping of its own (a heap that reuses memory would fill the
+// whole block with zeros first). Windows: GlobalAlloc, whose large blocks
+// come from the system's demand-zero pages. Freed, locked and resized as
+// any other block.
+MemBlock MemAllocSparse(uint32_t size);
 
 // ---------------------------------------------------------------------------
 // Files (CreateFileA family). Only regular files are opened: a folder, a
@@ -61,6 +70,11 @@ FileHandle FileCreateAlways(const char* name);
 FileHandle FileCreateNew(const char* name);
 // ReadFile: false on an error; *done holds the bytes read (0 at the end).
 bool FileRead(FileHandle file, void* buffer, uint32_t count, uint32_t* done);
+// ReadFile with an OVERLAPPED offset on a synchronous handle: reads at the
+// offset, also beyond 4 GiB, as FileRead reads (up to count bytes, fewer
+// only at the end of the file). POSIX pread leaves the file position where
+// it was; Windows moves it behind the bytes read. The failure point kRead.
+bool FileReadAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done);
 // WriteFile: false on an error (LastError tells a full disk apart).
 bool FileWrite(FileHandle file, const void* buffer, uint32_t count, uint32_t* done);
 enum class SeekFrom { kBegin, kCurrent, kEnd };
@@ -113,6 +127,14 @@ struct EditFile {
   std::string temp_name;           // the temporary file's name while it has one
   int pending = -1;                // POSIX: its slot in the table RemovePendingTempFiles empties
   bool replace_existing = true;    // false: a new file that must not take the place of one (EditCommit)
+  // Asked of EditCommit by the tool (POSIX; the Windows backend has no
+  // caller that asks): the new file takes the old one's access and
+  // modification times; the old file is kept under the target's name and
+  // backup_suffix (a hard link, or a copy with its owner, mode and times
+  // where the file system has no links) unless a file of that name exists.
+  bool keep_times = false;
+  std::string backup_suffix;
+  enum class Backup { kNone, kMade, kExisted } backup = Backup::kNone;  // what EditCommit did
 };
 // CreateFileA(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
 // OPEN_EXISTING) and LockFileEx: opens the named file (a symbolic link is
@@ -170,6 +192,21 @@ inline constexpr FindHandle kInvalidFind = -1;
 FindHandle FindFirst(const char* path_pattern, FindData* data);
 bool FindNext(FindHandle find, FindData* data);  // FindNextFileA
 void FindEnd(FindHandle find);                   // FindClose
+
+// The entries of a folder for the tool's file lists (POSIX builds): every
+// name but "." and "..", unsorted, with what it is once symbolic links are
+// followed, and for folders an identity (device and inode) that tells a
+// folder met again through a link. False with the system's reason when the
+// folder cannot be listed.
+struct FolderEntry {
+  enum class Kind { kFile, kFolder, kOther };
+  std::string name;
+  Kind kind = Kind::kOther;
+  uint64_t device = 0, inode = 0;
+};
+bool ListFolder(const char* folder, std::vector<FolderEntry>* entries, std::string* reason);
+// The identity of a folder as ListFolder gives it; false when it is none.
+bool FolderIdentity(const char* folder, uint64_t* device, uint64_t* inode);
 
 inline constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 inline constexpr uint32_t kAttributeDirectory = 0x10u;

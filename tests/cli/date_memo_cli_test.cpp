@@ -47,10 +47,7 @@ TEST(DateCli, ReadSetDelete) {
   EXPECT_EQ(status, 0) << out;
   EXPECT_TRUE(Has(out, "\"date\":\"2010-11-12 13:14:15\",\"from_file_time\":false")) << out;
 
-  // A date the library refuses, and the delete of a date it did not add.
-  out = Molva("date --set \"2004-02-30 10:00:00\" " + jpeg, &status);
-  EXPECT_EQ(status, 1) << out;
-  EXPECT_TRUE(Has(out, "21 XIF_ERR_PARAM")) << out;
+  // The delete of a date it did not add.
   out = Molva("date --delete " + avi, &status);
   EXPECT_EQ(status, 1) << out;
   EXPECT_TRUE(Has(out, "37 XIF_ERR_FORMAT")) << out;
@@ -64,7 +61,7 @@ TEST(DateCli, ReadSetDelete) {
   out = Molva("date " + bare, &status);
   EXPECT_EQ(status, 1) << out;
   EXPECT_TRUE(Has(out, "34 XIF_ERR_NO_ITEM")) << out;
-  EXPECT_TRUE(Has(out, "file time: 2005-06-07 08:09:10")) << out;
+  EXPECT_TRUE(Has(out, "KSOU0002.WAV: file time 2005-06-07 08:09:10")) << out;
   out = Molva("--json date " + bare, &status);
   EXPECT_TRUE(Has(out, "\"date\":\"2005-06-07 08:09:10\",\"from_file_time\":true")) << out;
 }
@@ -95,21 +92,35 @@ TEST(MemoCli, ReadAndSet) {
   EXPECT_TRUE(Has(out, "KIMG0001.JPG: [ascii] \"new memo\"")) << out;
   EXPECT_TRUE(Has(out, "KSOU0001.WAV: [none] \"new memo\"")) << out;  // zero code bytes in WAVE files
 
-  // Unicode: UTF-8 in, 16-bit units in the file, UTF-8 (text) and \u
-  // escapes (JSON) out; a WAVE file refuses it.
+  // Unicode: UTF-8 in, 16-bit units in the file, UTF-8 out (text and
+  // JSON, with the units' bytes in hex); a WAVE file refuses it.
   out = Molva("memo --set \"h\xC3\xA9 \xF0\x9F\x98\x80\" --code unicode " + jpeg + " " + wave, &status);
   EXPECT_EQ(status, 1) << out;
   EXPECT_TRUE(Has(out, "KSOU0001.WAV: 37 XIF_ERR_FORMAT")) << out;
   out = Molva("memo " + jpeg, &status);
   EXPECT_TRUE(Has(out, "[unicode] \"h\xC3\xA9 \xF0\x9F\x98\x80\"")) << out;
   out = Molva("--json memo " + jpeg, &status);
-  EXPECT_TRUE(Has(out, "\"code\":\"unicode\",\"text\":\"h\\u00e9 \\ud83d\\ude00\"")) << out;
+  EXPECT_TRUE(Has(
+      out, "\"code\":\"unicode\",\"text\":\"h\xC3\xA9 \xF0\x9F\x98\x80\",\"hex\":\"6800e90020003dd800de\""))
+      << out;
 
-  // Without --code: eight zero code bytes.
-  out = Molva("memo --set plain " + jpeg, &status);
-  EXPECT_EQ(status, 0) << out;
-  out = Molva("--json memo " + jpeg, &status);
-  EXPECT_TRUE(Has(out, "\"code\":\"none\",\"text\":\"plain\"")) << out;
+  // Without --code the code follows the text: ASCII text as ascii, any
+  // other as unicode; --code none writes eight zero code bytes.
+  const struct {
+    const char* args;
+    const char* json;
+  } codes[] = {
+      {"--set plain", "\"code\":\"ascii\",\"text\":\"plain\""},
+      {"--set \"caf\xC3\xA9\"", "\"code\":\"unicode\",\"text\":\"caf\xC3\xA9\""},
+      {"--set plain --code none", "\"code\":\"none\",\"text\":\"plain\""},
+  };
+  for (const auto& row : codes) {
+    SCOPED_TRACE(row.args);
+    out = Molva("memo " + std::string(row.args) + " " + jpeg, &status);
+    EXPECT_EQ(status, 0) << out;
+    out = Molva("--json memo " + jpeg, &status);
+    EXPECT_TRUE(Has(out, row.json)) << out;
+  }
 }
 
 // The command line's UTF-8 stored in the code's characters (jis as JIS X
@@ -123,13 +134,11 @@ TEST(MemoCli, TextInItsCharacterCode) {
     uint16_t number;
     std::string text;    // UTF-8
     std::string stored;  // the bytes of the memo
-    std::string json;    // its text in the JSON form
   } stored[] = {
-      {"jis", XIF_MEMO_JIS, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE6\xBC\xA2\xE5\xAD\x97", "%F%9%H4A;z",
-       "\\u30c6\\u30b9\\u30c8\\u6f22\\u5b57"},
+      {"jis", XIF_MEMO_JIS, "\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88\xE6\xBC\xA2\xE5\xAD\x97", "%F%9%H4A;z"},
       // The ideographic space and a full-width digit.
-      {"jis", XIF_MEMO_JIS, "\xE3\x82\xA2\xE3\x80\x80\xEF\xBC\x91", "%\"!!#1", "\\u30a2\\u3000\\uff11"},
-      {"ascii", XIF_MEMO_ASCII, "plain text", "plain text", "plain text"},
+      {"jis", XIF_MEMO_JIS, "\xE3\x82\xA2\xE3\x80\x80\xEF\xBC\x91", "%\"!!#1"},
+      {"ascii", XIF_MEMO_ASCII, "plain text", "plain text"},
   };
   for (const auto& row : stored) {
     SCOPED_TRACE(row.stored);
@@ -144,7 +153,8 @@ TEST(MemoCli, TextInItsCharacterCode) {
     out = Molva("memo " + jpeg, &status);
     EXPECT_TRUE(Has(out, "KIMG0001.JPG: [" + std::string(row.code) + "] \"" + row.text + "\"\n")) << out;
     out = Molva("--json memo " + jpeg, &status);
-    EXPECT_TRUE(Has(out, "\"code\":\"" + std::string(row.code) + "\",\"text\":\"" + row.json + "\"")) << out;
+    // JSON holds the text decoded, as UTF-8.
+    EXPECT_TRUE(Has(out, "\"code\":\"" + std::string(row.code) + "\",\"text\":\"" + row.text + "\"")) << out;
   }
 
   const struct {

@@ -29,18 +29,17 @@ TEST(CliNames, NextFileNames) {
       {"name " + folder + " --format 4 --image tif --sound", 0, "image: KIM00001.TIF\nsound: KIM00001.WAV\n"},
       {"name " + folder + " --format 3", 0, "image: KIM00001.JPG\n"},
       {"name " + folder + " --image none --sound", 0, "sound: KSOU0042.WAV\n"},
-      {"name " + folder + " --format 6", 1,
-       dir.path() +
-           ": 85 XIF_ERR_FORMAT_TYPE: the format type is not valid for this operation or this file\n"},
+      // A value outside what the option takes is a usage error that names the values.
+      {"name " + folder + " --format 6", 2, "molva name: --format is 3, 4, 5, 7 or 8, not \"6\""},
       {"name " + folder + " --image avi --sound", 1, dir.path() + ": 21 XIF_ERR_PARAM"},
-      {"name " + folder + " --image bmp", 2, "usage: molva name"},
-      {"name " + folder + " --format x", 2, "usage: molva name"},
-      {"name", 2, "usage: molva name"},
+      {"name " + folder + " --image bmp", 2, "molva name: --image is jpg, tif, avi or none, not \"bmp\""},
+      {"name " + folder + " --format x", 2, "molva name: --format is 3, 4, 5, 7 or 8, not \"x\""},
+      {"name", 2, "molva name: missing FOLDER"},
       {"dirname " + folder, 0, "100KESTO\n"},
       {"dirname " + folder + " --kind im --format 8", 0, "IM01KIDX\n"},
-      {"dirname " + folder + " --format 4", 1, dir.path() + ": 85 XIF_ERR_FORMAT_TYPE"},
+      {"dirname " + folder + " --format 4", 2, "molva dirname: --format is 5, 7 or 8, not \"4\""},
       {"dirname " + folder + "/missing", 1, dir.path() + "/missing: 43 XIF_ERR_DIRECTORY"},
-      {"dirname " + folder + " --kind x", 2, "usage: molva dirname"},
+      {"dirname " + folder + " --kind x", 2, "molva dirname: --kind is dcf or im, not \"x\""},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.args);

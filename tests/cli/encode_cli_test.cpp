@@ -136,8 +136,8 @@ TEST(EncodeCli, RefusalsAndUsage) {
     const char* said;
   };
   const Case cases[] = {
-      {vga + " x.jpg --format 6", 2, "--format takes 4, 5, 7 or 256"},
-      {vga + " x.jpg --format 7 --class huge", 2, "--class takes small, middle or large"},
+      {vga + " x.jpg --format 6", 2, "--format is 4, 5, 7 or 256, not \"6\""},
+      {vga + " x.jpg --format 7 --class huge", 2, "--class is small, middle or large, not \"huge\""},
       {vga + " x.tif --format 256 --class small", 2, "--class is for JPEG files"},
       {vga + " x.jpg --format 7 --passes many", 2, "--passes takes"},
       {vga + " x.jpg --passes 3", 2, "go with --format"},

@@ -231,7 +231,11 @@ TEST(CliFileOps, ImportTwiceCopiesOnce) {
   text = Molva("--json import " + Quote(card.path()) + " --to " + Quote(root), &status);
   ASSERT_EQ(status, 0) << text;
   EXPECT_NE(text.find("\"to\":\"" + root + "/101KESTO/KIMG0001.JPG\""), std::string::npos) << text;
-  EXPECT_NE(text.find("\"already_there\":10"), std::string::npos) << text;
+  // One object per file, each saying what became of it.
+  size_t already = 0;
+  for (size_t at = 0; (at = text.find("\"action\":\"already there\"", at)) != std::string::npos; ++at)
+    ++already;
+  EXPECT_EQ(already, 10u) << text;
 }
 
 }  // namespace

@@ -214,9 +214,12 @@ TEST(FilesCli, SpecialFilesAreRefusedAtOnce) {
     const char* kind;
   };
   const Case cases[] = {
-      {"date " + Quoted(fifo), "FIFO"},          {"rotate " + Quoted(fifo) + " --set 3", "FIFO"},
-      {"loss " + Quoted(fifo), "FIFO"},          {"date /dev/zero", "character device"},
-      {"info /dev/urandom", "character device"}, {"date " + Quoted(dir.path()), "folder"},
+      {"date " + Quoted(fifo), "FIFO"},
+      {"rotate " + Quoted(fifo) + " --set 3", "FIFO"},
+      {"loss " + Quoted(fifo), "FIFO"},
+      {"date /dev/zero", "character device"},
+      {"info /dev/urandom", "character device"},
+      {"rewrite " + Quoted(dir.path()) + " " + Quoted(dir.File("out.jpg")), "folder"},
   };
   for (const Case& c : cases) {
     int status = -1;

@@ -7,37 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "core/blocks.h"
-#include "image/codec/codec.h"
-#include "image/drivers.h"
 #include "support/picture_builders.h"
 #include "support/test_support.h"
 
 namespace molva {
 namespace {
 
-std::vector<uint8_t> Bmp(const std::vector<uint8_t>& dib) {
-  test::Bytes bmp;
-  bmp.Str("BM").U32LE(static_cast<uint32_t>(14 + dib.size())).U32LE(0).U32LE(14 + 40).Append(dib);
-  return bmp.data();
-}
-
-std::vector<uint8_t> Jpeg(const std::vector<uint8_t>& dib) {
-  OwnedBlock source(test::MakeBlock(dib)), raster, jpeg;
-  uint32_t size = 0;
-  EXPECT_EQ(image::DibToEncodeRaster(source.get(), raster.Receive(), nullptr, nullptr), XIF_OK);
-  EXPECT_EQ(image::EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &size,
-                                      image::codec::MakeEncodeParams(3000, 0), nullptr, nullptr,
-                                      test::DibWidth(dib), static_cast<uint32_t>(test::DibHeight(dib))),
-            XIF_OK);
-  return test::BlockBytes(jpeg.get(), size);
-}
-
 TEST(InterruptCli, CtrlCEndsWithResult17AndLeavesNoFile) {
   test::TempDir dir;
   const std::vector<uint8_t> dib = test::NaturalDib(640, 480);  // a size format type 4 takes
-  const std::string bmp = dir.Write("in.bmp", Bmp(dib));
-  const std::string jpeg = dir.Write("in.jpg", Jpeg(dib));
+  const std::string bmp = dir.Write("in.bmp", test::BmpOfDib(dib));
+  const std::string jpeg = dir.Write("in.jpg", test::JpegOfDib(dib));
   struct Case {
     const char* what;
     std::string command;

@@ -55,14 +55,15 @@ TEST(CliItems, RotateAndRelated) {
       {"rotate " + jpeg, 0, "orientation 1 (upright)"},
       {"rotate " + jpeg + " --set 6", 0, "orientation set to 6 (rotated 90 degrees clockwise)"},
       {"--json rotate " + jpeg, 0, "\"orientation\":6"},
-      {"rotate " + jpeg + " --set 9", 2, "usage: molva rotate"},
+      {"rotate " + jpeg + " --set 9", 2, "molva rotate: --set takes a number from 1 to 8, not 9"},
       {"rotate " + Quoted(dir.File("none.jpg")), 1, "1 XIF_ERR_OPEN"},
       {"related " + jpeg, 0, "\"KIMG0001.WAV\""},
       {"related " + type7, 0, "\"KIMG0002.WAV\""},
       {"related " + jpeg + " --set KSOU0009.WAV", 0, "related file set to \"KSOU0009.WAV\""},
       {"--json related " + jpeg, 0, "\"related\":\"KSOU0009.WAV\""},
       {"related " + type7 + " --set KSOU0009.WAV", 1, "37 XIF_ERR_FORMAT"},
-      {"related " + jpeg + " --set KSOU00009.WAV", 2, "usage: molva related"},
+      {"related " + jpeg + " --set KSOU00009.WAV", 2,
+       "molva related: --set takes a name of 1 to 12 characters"},
   });
 }
 
@@ -83,7 +84,7 @@ TEST(CliItems, Gps) {
       {"--json gps " + file, 0,
        "\"latitude\":{\"ref\":\"S\",\"rationals\":[[35,1],[30,1],[0,1]],\"degrees\":-35.5"},
       {"gps " + Quoted(dir.Write("plain.jpg", CameraJpeg().Build())), 1, "34 XIF_ERR_NO_ITEM"},
-      {"gps", 2, "usage: molva gps"},
+      {"gps", 2, "molva gps: missing FILE"},
   });
 }
 
@@ -98,12 +99,13 @@ TEST(CliItems, ClipMakerNoteSerialAndDistortion) {
       {"clip " + file + " --store " + clip, 0, "clip image of 18 bytes stored"},
       {"clip " + file + " --extract " + Quoted(out), 0, "clip image of 18 bytes extracted to"},
       {"--json clip " + file, 0, "\"length\":18"},
-      {"clip " + file + " --store " + clip + " --extract " + Quoted(out), 2, "usage: molva clip"},
+      {"clip " + file + " --store " + clip + " --extract " + Quoted(out), 2,
+       "molva clip: --extract and --store cannot be given together"},
       {"serial " + file, 0, "serial number \"" + test::kSerial + "\""},
       {"--json serial " + file, 0, "\"serial\":\"" + test::kSerial + "\""},
       {"makernote " + file, 0, "serial number: " + test::kSerial},
       {"makernote " + file + " --extract " + Quoted(note), 0, "maker note: "},
-      {"makernote " + file + " --offset 4", 2, "usage: molva makernote"},
+      {"makernote " + file + " --offset 4", 1, "--offset is for a maker note saved alone"},
       {"distortion " + file, 0, "value A: 77\n  value B: 196615 (3, 7)\n  ratio: 1000/3 = 333.333333"},
       {"--json distortion " + file, 0, "\"value_b\":196615"},
   });
@@ -155,7 +157,7 @@ TEST(CliItems, SegOrderAndModify) {
       {"modify " + old + " " + Quoted(dir.File("new.jpg")), 0, "bytes, no thumbnail to remove"},
       {"--json modify " + old + " " + Quoted(dir.File("new.jpg")), 0, "\"thumbnail_removed\":false"},
       {"modify " + file + " " + Quoted(dir.File("x.jpg")), 0, "->"},
-      {"modify " + old, 2, "usage: molva modify"},
+      {"modify " + old, 2, "molva modify: missing OUT"},
   });
   const std::vector<uint8_t> bytes = test::ReadFile(dir.File("order.jpg"));
   ASSERT_GT(bytes.size(), 4u);

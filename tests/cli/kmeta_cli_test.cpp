@@ -66,9 +66,9 @@ TEST(CliKMeta, ShowsTheRoot) {
       {"kmeta " + Quoted(dir.File("missing.jpg")), 1, "1 XIF_ERR_OPEN"},
       {"--json kmeta " + latin, 0,
        "\"count\":2,\"charset\":{\"code\":5,\"name\":\"8859-1\"},\"names\":[\"Alpha\",\"Beta\"],"
-       "\"text\":{\"length\":4,\"decoded\":\"Gr\\u00fcn\",\"hex\":\"47 72 fc 6e\"},"
+       "\"text\":{\"length\":4,\"decoded\":\"Gr\xC3\xBCn\",\"hex\":\"47 72 fc 6e\"},"
        "\"relations\":[{\"first_segment\":1,\"chunks\":1},{\"first_segment\":0,\"chunks\":0}]"},
-      {"--json kmeta " + sjis, 0, "\"decoded\":\"\\u3042\",\"hex\":\"82 a0\""},
+      {"--json kmeta " + sjis, 0, "\"decoded\":\"\xE3\x81\x82\",\"hex\":\"82 a0\""},
       {"--json kmeta " + none, 1, "\"result\":{\"code\":34"},
   };
   for (const auto& row : rows) {
@@ -197,25 +197,29 @@ TEST(CliKMeta, WritesARootAndExtractsAChunk) {
       // zero byte that ends a name.
       {"kmeta " + Quoted(jpeg) + " --set --names '\xE3\x81\x82,B' --text t --charset S-JIS", 0,
        "character set: S-JIS (4)\nnames: 2\n  \xE3\x81\x82\n  B\n"},
-      {"--json kmeta " + Quoted(jpeg), 0, "\"names\":[\"\\u3042\",\"B\"]"},
+      {"--json kmeta " + Quoted(jpeg), 0, "\"names\":[\"\xE3\x81\x82\",\"B\"]"},
       {"kmeta " + Quoted(jpeg) + " --set --names '\xC3\xA9' --text t --charset unicode", 0,
        "names: 1\n  \\xc3\\xa9\n"},
       {"kmeta " + Quoted(jpeg) + " --set --names '\xC3\xA9' --text t --charset ASCII", 2,
        "a name has characters that ASCII cannot hold"},
-      {"kmeta " + Quoted(jpeg) + " --set --names x --text y --charset EBCDIC", 2, "usage: molva kmeta"},
-      {"kmeta " + Quoted(jpeg) + " --set --text y", 2, "usage: molva kmeta"},
+      {"kmeta " + Quoted(jpeg) + " --set --names x --text y --charset EBCDIC", 2,
+       "molva kmeta: --charset is ASCII, JIS"},
+      {"kmeta " + Quoted(jpeg) + " --set --text y", 2, "molva kmeta: --set needs --names and --text"},
       {"kmeta " + Quoted(jpeg) + " --set --names " + std::string(2561, 'n') + " --text y", 1,
        "21 XIF_ERR_PARAM"},
       {"kmeta " + Quoted(jpeg) + " --relation 1 --chunk 1 --extract " + Quoted(out), 0,
        "relation 1, chunk 1: 9 bytes written to " + out},
       {"--json kmeta " + Quoted(jpeg) + " --relation 2 --chunk 1 --extract " + Quoted(out), 1,
        "\"relation\":2,\"chunk\":1,\"result\":{\"code\":34"},
-      {"kmeta " + Quoted(jpeg) + " --relation 1 --chunk 1", 2, "usage: molva kmeta"},
-      {"kmeta " + Quoted(jpeg) + " --relation x --chunk 1 --extract " + Quoted(out), 2, "usage: molva kmeta"},
+      {"kmeta " + Quoted(jpeg) + " --relation 1 --chunk 1", 2,
+       "molva kmeta: --relation, --chunk and --extract go together"},
+      {"kmeta " + Quoted(jpeg) + " --relation x --chunk 1 --extract " + Quoted(out), 2,
+       "molva kmeta: --relation takes a number from 1 to 65535, not \"x\""},
       {"kmeta " + Quoted(jpeg) + " --set --names a --text b --relation 1 --chunk 1 --extract o", 2,
-       "usage: molva kmeta"},
-      {"kmeta " + Quoted(jpeg) + " --names a", 2, "usage: molva kmeta"},
-      {"kmeta", 2, "usage: molva kmeta"},
+       "molva kmeta: --set and --extract cannot be given together"},
+      {"kmeta " + Quoted(jpeg) + " --names a", 2,
+       "molva kmeta: --names, --text, --charset, --long and the edit options go with --set"},
+      {"kmeta", 2, "molva kmeta: missing FILE"},
   };
   for (const auto& row : rows) {
     int status = -1;

@@ -117,7 +117,8 @@ TEST(LossCli, Usage) {
   int status = -1;
   std::string out = Molva("loss " + file + " --edit paint", &status);
   EXPECT_EQ(status, 2) << out;
-  EXPECT_TRUE(Has(out, "no edit paint")) << out;
+  EXPECT_TRUE(Has(out, "--edit is one of rewrite|date|")) << out;
+  EXPECT_TRUE(Has(out, "not \"paint\"")) << out;
   Molva("loss", &status);
   EXPECT_EQ(status, 2);
   out = Molva("loss " + dir.File("MISSING.JPG"), &status);

@@ -41,8 +41,9 @@ TEST(CliMakerNote, ShowsTheNoteAndItsDistortionValues) {
       {"makernote " + dir.File("missing.bin"), 1, "1 XIF_ERR_OPEN"},
       {"--json makernote " + file + " --offset 672", 0, "\"distortion\":{\"result\":{\"code\":0"},
       {"--json makernote " + file + " --offset 672", 0, "\"serial_number\":\"SN0123456789ABCD\""},
-      {"makernote " + file + " --offset -1", 2, "usage: molva makernote"},
-      {"makernote", 2, "usage: molva makernote"},
+      {"makernote " + file + " --offset -1", 2,
+       "molva makernote: --offset takes a number from 0 to 4294967295, not \"-1\""},
+      {"makernote", 2, "molva makernote: missing FILE"},
   };
   for (const auto& row : rows) {
     int status = -1;

@@ -14,16 +14,10 @@ std::string Molva(const std::string& args, int* status) {
   return test::RunCommand(std::string(MOLVA_CLI) + " " + args + " 2>&1", status);
 }
 
-std::vector<uint8_t> Bmp(const std::vector<uint8_t>& dib) {
-  test::Bytes bmp;
-  bmp.Str("BM").U32LE(static_cast<uint32_t>(14 + dib.size())).U32LE(0).U32LE(14 + 40).Append(dib);
-  return bmp.data();
-}
-
 TEST(PictureCli, EncodeThenDecodeRoundTripsThroughBmpAndPng) {
   test::TempDir dir;
   const std::vector<uint8_t> dib = test::NaturalDib(120, 80);
-  const std::string bmp = dir.Write("in.bmp", Bmp(dib));
+  const std::string bmp = dir.Write("in.bmp", test::BmpOfDib(dib));
   int status = -1;
   std::string out = Molva("encode " + bmp + " " + dir.File("out.jpg") + " --quality 6000", &status);
   ASSERT_EQ(status, 0) << out;
@@ -53,7 +47,7 @@ TEST(PictureCli, EncodeThenDecodeRoundTripsThroughBmpAndPng) {
 TEST(PictureCli, ErrorsByNameAndNothingWritten) {
   test::TempDir dir;
   int status = -1;
-  std::string out = Molva("encode " + dir.Write("in.bmp", Bmp(test::NaturalDib(16, 16))) + " " +
+  std::string out = Molva("encode " + dir.Write("in.bmp", test::BmpOfDib(test::NaturalDib(16, 16))) + " " +
                               dir.File("ok.jpg") + " --quality 1000",
                           &status);
   ASSERT_EQ(status, 0) << out;

@@ -102,7 +102,9 @@ TEST(ReadCli, ScaleAcrossAndDownAndOrientation) {
   ASSERT_EQ(status, 0) << out;
   EXPECT_TRUE(Has(out, "\"orientation\":6,\"oriented\":true")) << out;
   EXPECT_TRUE(Has(out, "\"width\":12,\"height\":8,")) << out;
-  EXPECT_TRUE(Has(out, "\"comment\":{\"code\":\"ascii\",\"text\":\"memo text\"}")) << out;
+  EXPECT_TRUE(
+      Has(out, "\"comment\":{\"code\":\"ascii\",\"text\":\"memo text\",\"hex\":\"6d656d6f2074657874\"}"))
+      << out;
   // The turned BMP is the decoded one read column by column.
   out = Molva("decode " + f.jpeg + " " + f.dir.File("u.bmp") + " --scale 1x2", &status);
   ASSERT_EQ(status, 0) << out;
@@ -152,14 +154,14 @@ TEST(ReadCli, ManyFilesInWorkerProcessesKeepTheirOrder) {
   EXPECT_LT(bad, last);
   EXPECT_TRUE(test::FileExists(f.dir.File("four/KIMG0004.png")));
   EXPECT_FALSE(test::FileExists(f.dir.File("four/broken.png")));
-  // Every file of a folder, by name; the TIFF files' names meet twice over
+  // Every camera file of a folder, by name; the TIFF files' names meet twice over
   // stems of the same name.
   test::TempDir folder;
   folder.Write("a.tif", test::ReadFile(f.tiff_ycc));
   folder.Write("a.jpg", test::ReadFile(f.jpeg));
   folder.Write("b.avi", test::ReadFile(f.avi));
   const std::string out =
-      Molva("decode --all " + folder.path() + " --to " + f.dir.File("all") + " --bmp -j 2", &status);
+      Molva("decode " + folder.path() + " --to " + f.dir.File("all") + " --bmp -j 2", &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_LT(out.find("all/a.bmp"), out.find("all/a-2.bmp")) << out;
   EXPECT_LT(out.find("all/a-2.bmp"), out.find("all/b.bmp")) << out;

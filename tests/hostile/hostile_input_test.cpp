@@ -327,6 +327,11 @@ std::vector<Row> Rows() {
       {"combined image size 0", combined::Header(0, 0).Append(test::MinimalJpeg()).data(), "GetXIFMemInfo",
        XIF_ERR_FORMAT},
       {"combined header only", combined::Header(0, 0).data(), "CheckXIFMemEx", XIF_ERR_FORMAT},
+      // "II" with another magic number: no TIFF to the truncation check and
+      // the container test, one to the file information, which the
+      // head-only loader must load as such.
+      {"TIFF byte order with magic 0x012A", Bytes(test::CameraTiff().Build()).PatchU16LE(2, 0x012A).data(), "GetXIFMemInfo",
+       XIF_OK},
   };
   return rows;
 }
@@ -359,14 +364,30 @@ TEST(HostileInput, PinnedResults) {
 }
 
 // Every prefix of every row, through every memory form: cut structures
-// must not read past the cut either.
+// must not read past the cut either, and the head-only loader must load
+// what the queries read of them.
 TEST(HostileInput, EveryPrefixOfEveryRow) {
   for (const Row& row : Rows()) {
     for (size_t n = 0; n < row.bytes.size(); n += 1 + n / 64) {
       const std::vector<uint8_t> prefix(row.bytes.begin(), row.bytes.begin() + static_cast<ptrdiff_t>(n));
       for (const test::MemExport& e : test::MemExports()) {
         EXPECT_EQ(test::CheckMemCall(e, prefix, CallArgs()), "") << row.name << ", " << n << " bytes";
+        EXPECT_EQ(test::CheckHeadOnlyRead(e, prefix, CallArgs()), "") << row.name << ", " << n << " bytes";
       }
+    }
+  }
+}
+
+// The head-only loader over every row: the queries it serves read the
+// same from its image as from the whole file, memory and file forms.
+TEST(HostileInput, HeadOnlyReadsAnswerAsTheWholeFile) {
+  for (const Row& row : Rows()) {
+    SCOPED_TRACE(row.name);
+    for (const test::MemExport& e : test::MemExports()) {
+      EXPECT_EQ(test::CheckHeadOnlyRead(e, row.bytes, CallArgs()), "");
+    }
+    for (const test::FileExport& e : test::HeadOnlyFileExports()) {
+      EXPECT_EQ(test::CheckFileCall(e, row.bytes, CallArgs()), "");
     }
   }
 }

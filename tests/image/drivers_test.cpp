@@ -47,18 +47,6 @@ ProgressRecord Callback() {
 const ReadOptions kFull{8, 8, 1};
 const WriteOptions kWrite{0, 0, 1000, 0, 1, 0};
 
-// The JPEG stream of a picture, through the two encode drivers.
-std::vector<uint8_t> EncodeDib(const std::vector<uint8_t>& dib, uint16_t quality = 3000) {
-  OwnedBlock source(test::MakeBlock(dib)), raster, jpeg;
-  uint32_t size = 0;
-  EXPECT_EQ(DibToEncodeRaster(source.get(), raster.Receive(), nullptr, nullptr), XIF_OK);
-  EXPECT_EQ(
-      EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &size, codec::MakeEncodeParams(quality, 0), nullptr,
-                         nullptr, test::DibWidth(dib), static_cast<uint32_t>(test::DibHeight(dib))),
-      XIF_OK);
-  return test::BlockBytes(jpeg.get(), size);
-}
-
 TEST(DibToEncodeRaster, RowsTopDownPaddedToEightRows) {
   OwnedBlock dib(test::MakeBlock(test::Dib24(3, 1, [](uint32_t x, uint32_t) {
     return Bgr{static_cast<uint8_t>(x * 100), 255, 0};
@@ -98,7 +86,7 @@ TEST(EncodeRasterToJpeg, TemporaryFileTakesTheFirstFreeNameAndGoes) {
   test::TempFolder temp;
   const std::vector<uint8_t> existing = {1, 2, 3};
   temp.dir().Write("~Jpg0000.TMP", existing);
-  std::vector<uint8_t> stream = EncodeDib(test::NaturalDib(64, 48));
+  std::vector<uint8_t> stream = test::JpegOfDib(test::NaturalDib(64, 48));
   ASSERT_GT(stream.size(), 4u);
   EXPECT_EQ(stream[0], 0xFF);
   EXPECT_EQ(stream[1], 0xD8);
@@ -128,7 +116,7 @@ TEST(JpegToYccRaster, RowsFromTheScaleAndTheHeader) {
   const Case cases[] = {
       {40, 7, 1, 1, 5, 1}, {40, 24, 2, 2, 10, 6}, {40, 24, 1, 2, 5, 6}, {33, 17, 8, 8, 33, 17}};
   for (const Case& c : cases) {
-    OwnedBlock jpeg(test::MakeBlock(EncodeDib(test::NaturalDib(c.width, c.height))));
+    OwnedBlock jpeg(test::MakeBlock(test::JpegOfDib(test::NaturalDib(c.width, c.height))));
     OwnedBlock raster;
     const ReadOptions options{c.h, c.v, 0};
     ASSERT_EQ(JpegToYccRaster(jpeg.get(), platform::MemSize(jpeg.get()), raster.Receive(), &options, nullptr),
@@ -270,7 +258,7 @@ struct Driver {
 
 std::vector<Driver> Drivers() {
   static const std::vector<uint8_t> dib = test::NaturalDib(40, 20);
-  static const std::vector<uint8_t> jpeg = EncodeDib(dib);
+  static const std::vector<uint8_t> jpeg = test::JpegOfDib(dib);
   static const std::vector<uint8_t> mmr = WhitePage(12);
   return {
       {"DibToEncodeRaster",

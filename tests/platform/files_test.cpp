@@ -46,6 +46,31 @@ TEST(Files, WriteReadSeekSize) {
   FileClose(f);
 }
 
+// Reads at offsets: what lies there, fewer bytes at the end, none beyond.
+TEST(Files, ReadAtOffsets) {
+  TempDir dir;
+  const std::string name =
+      dir.Write("a.bin", std::vector<uint8_t>{'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
+  FileHandle f = FileOpenRead(name.c_str());
+  ASSERT_NE(f, kInvalidFile);
+  const struct {
+    uint64_t offset;
+    uint32_t count;
+    const char* bytes;
+  } rows[] = {
+      {0, 4, "0123"}, {6, 4, "6789"}, {8, 4, "89"}, {10, 4, ""}, {0xFFFFFFFFFull, 4, ""}, {3, 0, ""},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.offset);
+    char buffer[8] = {};
+    uint32_t done = 99;
+    EXPECT_TRUE(FileReadAt(f, row.offset, buffer, row.count, &done));
+    EXPECT_EQ(done, std::strlen(row.bytes));
+    EXPECT_STREQ(buffer, row.bytes);
+  }
+  FileClose(f);
+}
+
 TEST(Files, OpenFailures) {
   TempDir dir;
   EXPECT_EQ(FileOpenRead(dir.File("missing").c_str()), kInvalidFile);

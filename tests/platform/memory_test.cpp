@@ -22,6 +22,37 @@ TEST(Memory, ZeroInitAndSize) {
   EXPECT_EQ(MemFree(b), 0u);
 }
 
+// A sparse block behaves as any other: zero-filled, locked, resized (its
+// bytes kept) and freed.
+TEST(Memory, SparseBlockIsAnOrdinaryBlock) {
+  const uint32_t live = MemLiveBlocks();
+  const uint32_t size = 8u << 20;
+  MemBlock b = MemAllocSparse(size);
+  ASSERT_NE(b, 0u);
+  EXPECT_EQ(MemSize(b), size);
+  auto* p = static_cast<unsigned char*>(MemLock(b));
+  ASSERT_NE(p, nullptr);
+  for (uint32_t at : {0u, 4095u, 4096u, size / 2, size - 1}) EXPECT_EQ(p[at], 0) << at;
+  std::memcpy(p + size - 4, "tail", 4);
+  std::memcpy(p, "head", 4);
+  MemUnlock(b);
+  MemBlock grown = MemReAlloc(b, size + 16, kMemZeroInit);
+  ASSERT_NE(grown, 0u);
+  p = static_cast<unsigned char*>(MemLock(grown));
+  EXPECT_EQ(std::memcmp(p, "head", 4), 0);
+  EXPECT_EQ(std::memcmp(p + size - 4, "tail", 4), 0);
+  for (uint32_t at = size; at < size + 16; ++at) EXPECT_EQ(p[at], 0) << at;
+  MemUnlock(grown);
+  EXPECT_EQ(MemFree(grown), 0u);
+  EXPECT_EQ(MemLiveBlocks(), live);
+
+  MemBlock shrunk = MemReAlloc(MemAllocSparse(4096), 10, 0);
+  ASSERT_NE(shrunk, 0u);
+  EXPECT_EQ(MemSize(shrunk), 10u);
+  EXPECT_EQ(MemFree(shrunk), 0u);
+  EXPECT_EQ(MemLiveBlocks(), live);
+}
+
 TEST(Memory, LockCountsNest) {
   MemBlock b = MemAlloc(kMemDefault, 8);
   void* first = MemLock(b);

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "core/blocks.h"
+#include "exports/file_reads.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 
@@ -369,13 +370,14 @@ CallOutcome MemoMem(MemBlock* block, uint32_t* size, const CallArgs&) {
   return o;
 }
 
+template <auto Export>
 CallOutcome MemoFile(const char* name, const CallArgs&) {
   uint16_t code;
   char text[257];
   Poison(code);
   Poison(text);
   CallOutcome o;
-  o.result = GetXIFMemoFile(name, &code, text);
+  o.result = Export(name, &code, text);
   AfterExport();
   Put(o, code);
   Put(o, text);
@@ -579,6 +581,7 @@ CallOutcome MakerNoteMem(MemBlock* block, uint32_t* size, const CallArgs&) {
   return o;
 }
 
+template <auto Export>
 CallOutcome MakerNoteFile(const char* name, const CallArgs&) {
   MemBlock out;
   uint32_t out_size, out_offset;
@@ -586,7 +589,7 @@ CallOutcome MakerNoteFile(const char* name, const CallArgs&) {
   Poison(out_size);
   Poison(out_offset);
   CallOutcome o;
-  o.result = GetXIFMakerNoteFile(name, &out, &out_size, &out_offset);
+  o.result = Export(name, &out, &out_size, &out_offset);
   AfterExport();
   PutBlock(o, out, out_size);
   Put(o, out_offset);
@@ -605,13 +608,14 @@ CallOutcome ClipImageMem(MemBlock* block, uint32_t* size, const CallArgs&) {
   return o;
 }
 
+template <auto Export>
 CallOutcome ClipImageFile(const char* name, const CallArgs&) {
   MemBlock out;
   uint32_t length;
   Poison(out);
   Poison(length);
   CallOutcome o;
-  o.result = GetXIFClipImageFile(name, &out, &length);
+  o.result = Export(name, &out, &length);
   AfterExport();
   PutBlock(o, out, length);
   return o;
@@ -907,7 +911,7 @@ const std::vector<FileExport>& FileExports() {
       {"CreateMemFromFile", false, false, &LoadFile},
       {"CreateMemFromXIF0", false, false, &LoadPaddedFile},
       {"GetXIFDateTimeFile", false, true, &RecordFile<DateTimeDesc, GetXIFDateTimeFile>},
-      {"GetXIFMemoFile", false, false, &MemoFile},
+      {"GetXIFMemoFile", false, false, &MemoFile<GetXIFMemoFile>},
       {"PutXIFDateTimeFile", true, false, &EditFile<PutXIFDateTimeFile, DateOf>},
       {"DelDateTimeFile", true, false, &EditFilePlain<DelDateTimeFile>},
       {"PutXIFMemoFile", true, false, &EditFile<PutXIFMemoFile, TextOf>},
@@ -917,9 +921,9 @@ const std::vector<FileExport>& FileExports() {
       {"GetXIFRelFile", false, true, &RecordFile<char[13], GetXIFRelFile>},
       {"PutXIFRelFile", true, false, &EditFile<PutXIFRelFile, RelatedNameOf>},
       {"GetXIFGpsFile", false, false, &RecordFile<GpsDesc, GetXIFGpsFile>},
-      {"GetXIFMakerNoteFile", false, false, &MakerNoteFile},
+      {"GetXIFMakerNoteFile", false, false, &MakerNoteFile<GetXIFMakerNoteFile>},
       {"GetXIFCameraSerialNumFile", false, false, &RecordFile<uint8_t[16], GetXIFCameraSerialNumFile>},
-      {"GetXIFClipImageFile", false, false, &ClipImageFile},
+      {"GetXIFClipImageFile", false, false, &ClipImageFile<GetXIFClipImageFile>},
       {"PutXIFClipImageFile", true, false, &PutClipImageFile},
       {"GetXIFKMetaRootFile", false, false, &KMetaRootFile<GetXIFKMetaRootFile>},
       {"GetXIFKMetaRootFileEX", false, false, &KMetaRootFile<GetXIFKMetaRootFileEX>},
@@ -930,6 +934,55 @@ const std::vector<FileExport>& FileExports() {
       {"PutXIFKMetaRelationFile", true, false, &PutKMetaRelationFile},
       {"ReadXIFFileToDIB", false, true, &ReadDibFile, true},
       {"ReadThumbnailFileToDIB", false, false, &ThumbnailFile, true},
+  };
+  return table;
+}
+
+namespace {
+
+// A file form of file_reads.h with the head-only loader, in the shape of
+// its export.
+template <class... Args>
+struct HeadOnly {
+  template <ResultCode (*Read)(Args..., FileReading)>
+  static ResultCode Call(Args... args) {
+    return Read(args..., FileReading::kHeadOnly);
+  }
+};
+
+}  // namespace
+
+const std::vector<FileExport>& HeadOnlyFileExports() {
+  namespace r = file_reads;
+  using Block = HeadOnly<const char*, MemBlock*, uint32_t*>;
+  using Root = HeadOnly<const char*, uint16_t*, uint16_t*, uint16_t*, char*, uint16_t*, char*, uint8_t*>;
+  using Relation = HeadOnly<const char*, uint16_t*, uint16_t*, MemBlock*, uint32_t*>;
+  static const std::vector<FileExport> table = {
+      {"GetXIFFileInfo", false, false,
+       &RecordFile<FileInfo, HeadOnly<const char*, FileInfo*>::Call<r::GetXIFFileInfo>>},
+      {"GetXIFFileInfoEx", false, false,
+       &RecordFile<FileInfoEx, HeadOnly<const char*, FileInfoEx*>::Call<r::GetXIFFileInfoEx>>},
+      {"GetXIFDateTimeFile", false, true,
+       &RecordFile<DateTimeDesc, HeadOnly<const char*, DateTimeDesc*>::Call<r::GetXIFDateTimeFile>>},
+      {"GetXIFMemoFile", false, false,
+       &MemoFile<HeadOnly<const char*, uint16_t*, char*>::Call<r::GetXIFMemoFile>>},
+      {"GetXIFRotationFile", false, false,
+       &RecordFile<uint16_t, HeadOnly<const char*, uint16_t*>::Call<r::GetXIFRotationFile>>},
+      {"GetXIFRelFile", false, true,
+       &RecordFile<char[13], HeadOnly<const char*, char*>::Call<r::GetXIFRelFile>>},
+      {"GetXIFGpsFile", false, false,
+       &RecordFile<GpsDesc, HeadOnly<const char*, GpsDesc*>::Call<r::GetXIFGpsFile>>},
+      {"GetXIFMakerNoteFile", false, false,
+       &MakerNoteFile<HeadOnly<const char*, MemBlock*, uint32_t*, uint32_t*>::Call<r::GetXIFMakerNoteFile>>},
+      {"GetXIFCameraSerialNumFile", false, false,
+       &RecordFile<uint8_t[16], HeadOnly<const char*, uint8_t*>::Call<r::GetXIFCameraSerialNumFile>>},
+      {"GetXIFClipImageFile", false, false, &ClipImageFile<Block::Call<r::GetXIFClipImageFile>>},
+      {"GetXIFKMetaRootFile", false, false, &KMetaRootFile<Root::Call<r::GetXIFKMetaRootFile>>},
+      {"GetXIFKMetaRootFileEX", false, false, &KMetaRootFile<Root::Call<r::GetXIFKMetaRootFileEX>>},
+      {"GetXIFKMetaRelationFile", false, false,
+       &KMetaRelationFile<Relation::Call<r::GetXIFKMetaRelationFile>>},
+      {"GetXIFKMetaRelationFileEX", false, false,
+       &KMetaRelationFile<Relation::Call<r::GetXIFKMetaRelationFileEX>>},
   };
   return table;
 }

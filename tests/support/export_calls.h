@@ -89,5 +89,9 @@ void AfterExport();
 
 const std::vector<MemExport>& MemExports();
 const std::vector<FileExport>& FileExports();
+// The read-only file forms of exports/file_reads.h with the head-only
+// loader: rows of the same names and outcomes as their FileExports rows,
+// so that each can be compared with its export.
+const std::vector<FileExport>& HeadOnlyFileExports();
 
 }  // namespace molva::test

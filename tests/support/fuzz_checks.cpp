@@ -8,6 +8,7 @@
 #include "core/blocks.h"
 #include "core/container.h"
 #include "core/ifd_reader.h"
+#include "core/loader.h"
 #include "core/records.h"
 #include "core/scanner.h"
 #include "media/wave.h"
@@ -17,6 +18,7 @@
 #include "support/maker_note_builder.h"
 #include "support/media_builders.h"
 #include "support/mmr_builder.h"
+#include "support/parse_support.h"
 #include "support/picture_builders.h"
 #include "support/sample_files.h"
 #include "support/test_support.h"
@@ -132,6 +134,101 @@ std::string CheckEdit(const MemExport& e, const std::vector<uint8_t>& image, con
   if (!fault.empty()) return Fault(e.name, fault);
   if (platform::MemLiveBlocks() != live) return Fault(e.name, "memory blocks left behind");
   return "";
+}
+
+// The memory forms of the queries that the tool reads with the head-only
+// loader, and whether the query needs the clip image loaded too.
+struct HeadQuery {
+  const char* name;
+  bool with_clip;
+};
+constexpr HeadQuery kHeadQueries[] = {
+    {"GetXIFMemInfo", false},
+    {"GetXIFMemInfoEx", false},
+    {"GetXIFDateTimeMem", false},
+    {"GetXIFMemoMem", false},
+    {"GetXIFRotationMem", false},
+    {"GetXIFRelMem", false},
+    {"GetXIFGpsMem", false},
+    {"GetXIFMakerNoteMem", false},
+    {"GetXIFCameraSerialNumMem", false},
+    {"GetXIFClipImageMem", true},
+    {"GetXIFKMetaRootMem", false},
+    {"GetXIFKMetaRootMemEX", false},
+    {"GetXIFKMetaRelationMem", false},
+    {"GetXIFKMetaRelationMemEX", false},
+};
+
+const HeadQuery* HeadQueryOf(const MemExport& e) {
+  for (const HeadQuery& q : kHeadQueries) {
+    if (std::strcmp(q.name, e.name) == 0) return &q;
+  }
+  return nullptr;
+}
+
+// What the whole-file loader answers for a file of these bytes (JPEG and
+// TIFF are checked for truncation).
+ResultCode WholeLoadResult(const std::vector<uint8_t>& file) {
+  if (file.size() < 8) return XIF_ERR_READ;
+  return CheckTruncation(ByteView(file.data(), file.size()));
+}
+
+std::string CheckHead(const MemExport& e, const HeadQuery& query, const std::vector<uint8_t>& file,
+                      const CallArgs& args) {
+  const uint32_t live = platform::MemLiveBlocks();
+  HeadLoadOptions options;
+  options.with_clip = query.with_clip;
+  options.first_read = 16;
+  options.read_ahead = 0;
+  options.tail = 2;
+  const ByteView bytes(file.data(), file.size());
+  // A QuickTime movie is loaded as its skeleton by the same code in both
+  // loaders; a memory form takes a skeleton image too, which is no file.
+  if (DetectContainer(bytes) == Container::kQuickTime) return "";
+  MemoryFileBytes source(bytes);
+  LoadedFile head;
+  const ResultCode loaded = LoadHead(source, options, &head);
+  const Container container = DetectContainer(bytes);
+  std::string fault;
+  if (loaded != XIF_OK) {
+    // The AVI pieces follow the selective loader, which refuses what the
+    // whole-file loader takes.
+    const bool avi_refused = container == Container::kAvi && loaded == XIF_ERR_READ;
+    if (head.block) {
+      fault = "a failed head-only load handed out a block";
+    } else if (!avi_refused && loaded != WholeLoadResult(file)) {
+      fault = "the head-only loader answers " + std::to_string(loaded) + ", the whole-file loader " +
+              std::to_string(WholeLoadResult(file));
+    }
+  } else if (WholeLoadResult(file) != XIF_OK) {
+    fault = "the head-only loader loads what the whole-file loader refuses";
+  } else {
+    CallOutcome from_head;
+    {
+      const ScanDataNotRead scope(!head.scan_data_read);
+      MemBlock handle = head.block.get();
+      uint32_t size = head.size;
+      from_head = e.call(&handle, &size, args);
+    }
+    const MemBlock whole_block = MakeBlock(file);
+    MemBlock handle = whole_block;
+    uint32_t size = static_cast<uint32_t>(file.size());
+    const CallOutcome from_whole = e.call(&handle, &size, args);
+    platform::MemFree(whole_block);
+    if (!(from_head == from_whole)) {
+      fault = "over the head-only image the outcome differs (result " + std::to_string(from_head.result) +
+              ", over the whole file " + std::to_string(from_whole.result) + ")";
+    } else {
+      LockedBlock locked(head.block.get());
+      if (ParsedRecords(locked.View(head.size), head.scan_data_read) !=
+          ParsedRecords(bytes, head.scan_data_read)) {
+        fault = "the parse of the head-only image keeps other records";
+      }
+    }
+  }
+  head.block.Reset();
+  if (fault.empty() && platform::MemLiveBlocks() != live) fault = "memory blocks left behind";
+  return fault.empty() ? "" : Fault(e.name, "head-only: " + fault);
 }
 
 }  // namespace
@@ -252,12 +349,20 @@ std::vector<uint8_t> FuzzInput(uint8_t choice, const std::vector<uint8_t>& image
   return Prefixed(head, image);
 }
 
+std::string CheckHeadOnlyRead(const MemExport& e, const std::vector<uint8_t>& file, const CallArgs& args) {
+  const HeadQuery* query = HeadQueryOf(e);
+  return query == nullptr ? "" : CheckHead(e, *query, file, args);
+}
+
 std::string CheckReadInput(const uint8_t* data, size_t size) {
   const std::vector<const MemExport*> rows = Rows(Form::kRead);
   if (size < kHead || rows.empty()) return "";
   const MemExport& e = *rows[data[0] % rows.size()];
-  return CheckRead(e, std::vector<uint8_t>(data + kHead, data + size),
-                   CallArgs::FromBytes(data + 1, size - 1));
+  const std::vector<uint8_t> image(data + kHead, data + size);
+  const CallArgs args = CallArgs::FromBytes(data + 1, size - 1);
+  std::string fault = CheckRead(e, image, args);
+  if (fault.empty()) fault = CheckHeadOnlyRead(e, image, args);
+  return fault;
 }
 
 std::vector<std::string> EditNames() {

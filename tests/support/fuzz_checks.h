@@ -22,8 +22,23 @@ namespace molva::test {
 // Read-only memory forms. Input: one byte choosing the export of
 // MemExports() (read-only rows but the image conversions, which
 // CheckDibInput takes, modulo their number), CallArgs::kFromBytes
-// bytes of arguments, then the image.
+// bytes of arguments, then the image. The queries that the tool reads with
+// the head-only loader are also run over the image that loader makes of
+// the bytes as a file (reading a few bytes at a time, nothing ahead), which
+// must give the same outcome (CheckHeadOnlyRead).
 std::string CheckReadInput(const uint8_t* data, size_t size);
+
+struct MemExport;
+struct FileExport;
+struct CallArgs;
+
+// For the memory form of a query that the tool reads with the head-only
+// loader (else ""): the bytes as a file, loaded by LoadHead reading a few
+// bytes at a time and nothing ahead, must load as the whole-file loader
+// loads them (the same result), and the query over that image (under a
+// ScanDataNotRead where the scan data stayed out) must give the outcome
+// it gives over the whole file; nothing may be left allocated.
+std::string CheckHeadOnlyRead(const MemExport& e, const std::vector<uint8_t>& file, const CallArgs& args);
 
 // Editing memory forms and the rewrite that every edit does (the Exif data
 // parsed, serialised and spliced back). Input: one byte choosing the edit,
@@ -56,10 +71,6 @@ std::string CheckWaveFileInput(const uint8_t* data, size_t size);
 // image as thumbnail bytes, must answer with a DIB exactly on success,
 // leave its block as it was and leave nothing allocated.
 std::string CheckDibInput(const uint8_t* data, size_t size);
-
-struct MemExport;
-struct FileExport;
-struct CallArgs;
 
 // One memory-form call with the checks of the read or the edit target.
 std::string CheckMemCall(const MemExport& e, const std::vector<uint8_t>& image, const CallArgs& args);

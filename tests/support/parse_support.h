@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/bytes.h"
 #include "core/records.h"
 #include "molva.h"
 
@@ -51,5 +52,13 @@ class ReadTiff {
   std::unique_ptr<TiffSnapshot> snapshot_;
   ResultCode result_ = XIF_OK;
 };
+
+// What the tool's listing of a file shows, as bytes: the result and the
+// records of the JPEG scan or the TIFF IFD reader over the image (the
+// thumbnail copy's bytes in place of its handle; nothing for another
+// container). With scan_data_read false the image is scanned under a
+// ScanDataNotRead and ScanDataLength, which only the scan data tell, is
+// left out (for comparing a head-only image with the whole file).
+std::vector<uint8_t> ParsedRecords(const ByteView& image, bool scan_data_read);
 
 }  // namespace molva::test

@@ -138,6 +138,12 @@ double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
 
 uint32_t LiveBlocks() { return platform::MemLiveBlocks(); }
 
+std::vector<uint8_t> BmpOfDib(const std::vector<uint8_t>& dib) {
+  Bytes bmp;
+  bmp.Str("BM").U32LE(static_cast<uint32_t>(14 + dib.size())).U32LE(0).U32LE(14 + 40).Append(dib);
+  return bmp.data();
+}
+
 std::vector<uint8_t> JpegOfDib(const std::vector<uint8_t>& dib, uint16_t quality) {
   OwnedBlock source(MakeBlock(dib)), raster, jpeg;
   uint32_t size = 0;

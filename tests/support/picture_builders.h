@@ -56,6 +56,9 @@ uint32_t LiveBlocks();
 // The JPEG stream (SOI ... EOI: DQT, SOF0 with 4:2:2 sampling, the
 // standard DHT tables, SOS, no JFIF or Exif segment) of a 24-bit DIB,
 // through the library's encoder at the quality given.
+// A packed DIB as BMP file bytes: the 14-byte file header in front (the
+// pixels right behind a 40-byte header, no colour table).
+std::vector<uint8_t> BmpOfDib(const std::vector<uint8_t>& dib);
 std::vector<uint8_t> JpegOfDib(const std::vector<uint8_t>& dib, uint16_t quality = 3000);
 // The stream without its DHT segments, as motion-JPEG frames store it.
 std::vector<uint8_t> WithoutDht(const std::vector<uint8_t>& jpeg);

@@ -9,8 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "core/blocks.h"
-#include "image/drivers.h"
 #include "items/item_test_util.h"
 #include "support/camera_files.h"
 #include "support/jpeg_builder.h"
@@ -85,20 +83,6 @@ void Folders(const fs::path& folder, std::initializer_list<const char*> names) {
   for (const char* name : names) fs::create_directories(folder / name);
 }
 
-// A JPEG stream of the library's encoder (made once, here, so that both
-// sides decode the same bytes).
-std::vector<uint8_t> EncodedPicture(uint32_t width, uint32_t height, uint16_t quality) {
-  OwnedBlock dib(MakeBlock(NaturalDib(width, height))), raster, jpeg;
-  uint32_t size = 0;
-  if (image::DibToEncodeRaster(dib.get(), raster.Receive(), nullptr, nullptr) != XIF_OK ||
-      image::EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &size,
-                                image::codec::MakeEncodeParams(quality, 0), nullptr, nullptr, width,
-                                height) != XIF_OK) {
-    throw std::runtime_error("the encoder failed on the codec fixture");
-  }
-  return BlockBytes(jpeg.get(), size);
-}
-
 // Pictures and streams for the codec rows: DIBs of odd sizes (row padding,
 // a last half 4:2:2 pair, a last partial block of rows), DIBs of lower bit
 // counts, JPEG streams, T.6 pages.
@@ -113,7 +97,9 @@ void WriteCodecFixtures(const fs::path& codec) {
   Put(codec, "bitfields16.dib",
       DibOfBits(23, 9, 16, 3, {}, {0xF800, 0x07E0, 0x001F},
                 [](uint32_t x, uint32_t y) { return (x * 2897 + y * 611) % 65536; }));
-  const std::vector<uint8_t> photo = EncodedPicture(160, 120, 3000);
+  // Made once, here, so that both sides decode the same bytes.
+  const std::vector<uint8_t> photo = JpegOfDib(NaturalDib(160, 120), 3000);
+  if (photo.empty()) throw std::runtime_error("the encoder failed on the codec fixture");
   Put(codec, "photo.jpg", photo);
   Put(codec, "photo-cut.jpg", std::vector<uint8_t>(photo.begin(), photo.begin() + photo.size() / 2));
   Put(codec, "flat420.jpg",
@@ -353,6 +339,17 @@ void WriteAll(const fs::path& root) {
   Put(dib, "units.bin", units);
   Put(dib, "rgb.bin", RgbOfDib(NaturalDib(160, 120)));
   Put(dib, "thumb.jpg", JpegOfDib(NaturalDib(160, 120)));
+
+  // Pictures the writers make files of, and the frame changes take.
+  fs::path write = root / "write";
+  Put(write, "vga.dib", NaturalDib(640, 480));
+  Put(write, "qvga.dib", NaturalDib(320, 240));
+  Put(write, "small.dib", NaturalDib(64, 48));
+  Put(write, "palette.dib",
+      DibOfBits(96, 72, 8, 0, {0x000000, 0x3080C0, 0xFFFFFF, 0xC04020}, {},
+                [](uint32_t x, uint32_t y) { return (x / 8 + y / 6) % 4; }));
+  Put(write, "q7p.dib", NaturalDib(768, 576));
+  Put(write, "kmeta.jpg", kmeta_jpeg);
 }
 
 }  // namespace

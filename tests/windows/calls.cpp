@@ -657,6 +657,113 @@ void ThumbnailOfBytes(Transcript& t, decltype(&::ChangeThumbnailDIBFromMem) fn, 
   if (block != 0) host::Free(block);
 }
 
+// The writers: an ImageDesc of a DIB fixture (its block in d.Dib), the
+// result, the options the writer wrote back, the progress events and the
+// new file's hash.
+ImageDesc DescOf(Transcript& t, const char* fixture, uint16_t orientation = 1) {
+  ImageDesc d{};
+  uint32_t size = 0;
+  d.Dib = t.BlockOf(fixture, &size);
+  d.Orientation = orientation;
+  d.LdDigit = 1;
+  return d;
+}
+
+void Written(Transcript& t, ResultCode result, const WriteOptions& o, MemBlock out, uint32_t size) {
+  t.Result(result);
+  t.U32("class", o.SizeClass);
+  t.U32("quality", o.Quality);
+  t.Block("file", out, size);
+}
+
+// The events recorded, each run of the same event written once with its
+// count ("19:2*36,").
+std::string Runs(const std::string& events) {
+  std::string out, last;
+  int count = 0;
+  size_t start = 0;
+  auto flush = [&] {
+    if (count > 0)
+      out += last.substr(0, last.size() - 1) + (count > 1 ? "*" + std::to_string(count) : "") + ",";
+  };
+  while (start < events.size()) {
+    const size_t end = events.find(',', start);
+    const std::string event = events.substr(start, end - start + 1);
+    start = end == std::string::npos ? events.size() : end + 1;
+    if (event == last) {
+      ++count;
+      continue;
+    }
+    flush();
+    last = event;
+    count = 1;
+  }
+  flush();
+  return out;
+}
+
+ProgressRecord EventRecord() {
+  ProgressRecord record{};
+  record.First.Callback = RecordEvent;
+  record.UserValue = 77;
+  g_events.clear();
+  return record;
+}
+
+void WriteMem(Transcript& t, decltype(&::WriteXIFMemFromDIB) fn, const char* fixture, WriteOptions o) {
+  ImageDesc d = DescOf(t, fixture);
+  ProgressRecord record = EventRecord();
+  MemBlock out = 7;
+  uint32_t size = 7;
+  const ResultCode r = fn(&out, &size, &d, &o, o.ProgressMode != 0 ? &record : nullptr);
+  Written(t, r, o, out, size);
+  if (o.ProgressMode != 0) t.Line(" events=%s", Runs(g_events).c_str());
+  if (d.Dib != 0) host::Free(d.Dib);
+}
+
+// The extended form; with a snapshot from the reader of the library when
+// snapshot_of names a camera file.
+void WriteMemEx(Transcript& t, decltype(&::WriteXIFMemFromDIBEx) fn, uint32_t type, const char* fixture,
+                WriteOptions o, const char* snapshot_of = nullptr, const char* comment = nullptr) {
+  ImageDesc d = DescOf(t, fixture, 6);
+  if (snapshot_of != nullptr) {
+    auto read = reinterpret_cast<decltype(&::ReadXIFMemToDIB)>(host::ByName("ReadXIFMemToDIB"));
+    uint32_t n = 0;
+    MemBlock file = t.BlockOf(snapshot_of, &n);
+    ImageDesc source{};
+    uint16_t format = 0;
+    const ReadOptions eighth{1, 1, 0};
+    t.Result(read(file, n, &source, &format, &eighth, nullptr));
+    if (source.Dib != 0) host::Free(source.Dib);
+    if (file != 0) host::Free(file);
+    d.Snapshot = source.Snapshot;
+  }
+  if (comment != nullptr) {
+    d.CommentCode = 1;
+    std::strncpy(reinterpret_cast<char*>(d.CommentText), comment, sizeof d.CommentText - 1);
+  }
+  ProgressRecord record = EventRecord();
+  MemBlock out = 7;
+  uint32_t size = 7;
+  const ResultCode r = fn(&out, &size, type, &d, &o, o.ProgressMode != 0 ? &record : nullptr);
+  Written(t, r, o, out, size);
+  if (o.ProgressMode != 0) t.Line(" events=%s", Runs(g_events).c_str());
+  if (d.Dib != 0) host::Free(d.Dib);
+  if (d.Snapshot != 0) host::Free(d.Snapshot);
+}
+
+// The frame changes: the result and the new DIB's hash.
+template <class Fn, class... Args>
+void Frame(Transcript& t, Fn fn, const char* fixture, Args... args) {
+  uint32_t size = 0;
+  MemBlock dib = t.BlockOf(fixture, &size);
+  MemBlock out = 7;
+  const ResultCode r = fn(dib, args..., &out);
+  t.Result(r);
+  t.Block("dib", out, out != 0 ? host::Size(out) : 0);
+  if (dib != 0) host::Free(dib);
+}
+
 // --- The table ------------------------------------------------------------
 
 struct Row {
@@ -1053,6 +1160,49 @@ const Row kRows[] = {
     ROW(ChangeThumbnailDIBFromMem, "type 256, a JPEG stream", ThumbnailOfBytes(t, fn, 256, "dib/thumb.jpg")),
     ROW(ChangeThumbnailDIBFromMem, "type 3", ThumbnailOfBytes(t, fn, 3, "dib/thumb.jpg")),
     ROW(ChangeThumbnailDIBFromMem, "type 6", ThumbnailOfBytes(t, fn, 6, "dib/thumb.jpg")),
+
+    // New camera files from DIBs (the local time fixed on both sides), and
+    // the frame changes.
+    ROW(WriteXIFMemFromDIB, "640 x 480, middle class, 3 passes, progress",
+        WriteMem(t, fn, "write/vga.dib", {0, 0, 1000, 3, 1, 0})),
+    ROW(WriteXIFMemFromDIB, "640 x 480, quality 30 given",
+        WriteMem(t, fn, "write/vga.dib", {2, 0, 30, 1, 0, 0})),
+    ROW(WriteXIFMemFromDIB, "640 x 480 as TIFF: 1280 x 960 only",
+        WriteMem(t, fn, "write/vga.dib", {3, 0, 0, 0, 0, 0})),
+    ROW(WriteXIFMemFromDIB, "64 x 48: not a size of format type 4",
+        WriteMem(t, fn, "write/small.dib", {0, 0, 1000, 0, 0, 0})),
+    ROW(WriteXIFMemFromDIB, "class 4", WriteMem(t, fn, "write/vga.dib", {4, 0, 1000, 0, 0, 0})),
+    ROW(WriteXIFMemFromDIBEx, "7, 320 x 240, smallest class, 4 passes, progress",
+        WriteMemEx(t, fn, 7, "write/qvga.dib", {1, 0, 1000, 4, 1, 0})),
+    ROW(WriteXIFMemFromDIBEx, "5, an 8-bit DIB fitted for its thumbnail",
+        WriteMemEx(t, fn, 5, "write/palette.dib", {2, 0, 2500, 0, 0, 0})),
+    ROW(WriteXIFMemFromDIBEx, "8, written as 7",
+        WriteMemEx(t, fn, 8, "write/small.dib", {0, 0, 3000, 0, 0, 0})),
+    ROW(WriteXIFMemFromDIBEx, "256 TIFF with a comment, progress",
+        WriteMemEx(t, fn, 256, "write/small.dib", {3, 0, 0, 0, 1, 0}, nullptr, "memo")),
+    ROW(WriteXIFMemFromDIBEx, "256 with the records of a camera JPEG",
+        WriteMemEx(t, fn, 256, "write/small.dib", {0, 0, 3000, 0, 0, 0}, "dib/pic.jpg")),
+    ROW(WriteXIFMemFromDIBEx, "4 TIFF with the records of a camera JPEG: 1280 x 960 only",
+        WriteMemEx(t, fn, 4, "write/small.dib", {3, 0, 0, 0, 0, 0}, "dib/pic.jpg")),
+    ROW(WriteXIFMemFromDIBEx, "3", WriteMemEx(t, fn, 3, "write/small.dib", {0, 0, 3000, 0, 0, 0})),
+    ROW(WriteXIFMemFromDIBEx, "7 as TIFF", WriteMemEx(t, fn, 7, "write/small.dib", {3, 0, 3000, 0, 0, 0})),
+    ROW(WriteXIFMemFromDIBEx, "9", WriteMemEx(t, fn, 9, "write/small.dib", {0, 0, 3000, 0, 0, 0})),
+    ROW(WriteXIFFileFromDIB, "a new file", ImageDesc d = DescOf(t, "write/vga.dib");
+        WriteOptions o{1, 0, 2000, 0, 0, 0}; t.Result(fn("write\\new.jpg", &d, &o, nullptr));
+        t.U32("class", o.SizeClass); host::Free(d.Dib)),
+    ROW(WriteXIFFileFromDIBEx, "over a file with KMETA data, which it keeps",
+        ImageDesc d = DescOf(t, "write/small.dib");
+        WriteOptions o{0, 0, 2000, 0, 0, 0}; t.Result(fn("write\\kmeta.jpg", 7, &d, &o, nullptr));
+        host::Free(d.Dib)),
+    ROW(WriteXIFFileFromDIBEx, "a TIFF file", ImageDesc d = DescOf(t, "write/small.dib");
+        WriteOptions o{3, 0, 0, 0, 0, 0}; t.Result(fn("write\\new.tif", 256, &d, &o, nullptr));
+        host::Free(d.Dib)),
+    ROW(ChangeXIFDIBFromQ7P, "768 x 576", Frame(t, fn, "write/q7p.dib")),
+    ROW(ChangeXIFDIBFromQ7P, "640 x 480", Frame(t, fn, "write/vga.dib")),
+    ROW(ChangeXIFDIBToQ7P, "320 x 240", Frame(t, fn, "write/qvga.dib")),
+    ROW(ChangeXIFDIBToQ7P, "8 bits", Frame(t, fn, "write/palette.dib")),
+    ROW(ChangeXIFDIBFromQ7PEx, "768 x 576 into code 5", Frame(t, fn, "write/q7p.dib", 5u)),
+    ROW(ChangeXIFDIBFromQ7PEx, "code 8", Frame(t, fn, "write/q7p.dib", 8u)),
 };
 
 #undef ROW
@@ -1372,6 +1522,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   Transcript t(out);
+  // The writers stamp the local time into the files they make.
+  if (!host::FixLocalTime(2003, 1, 5, 9, 5, 3)) t.Line("the local time could not be fixed");
   bool consistent = ListExports(t);
   if (argc == 3) {
     RunRows(t);

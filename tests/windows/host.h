@@ -21,6 +21,12 @@ bool HasOrdinals();
 // The export at that ordinal, or nullptr.
 void* ByOrdinal(int ordinal);
 
+// From now on the library's local time (GetLocalTime; POSIX: time() and the
+// time zone UTC) is this time, so that the files stamped with it compare
+// byte for byte. False when it cannot be fixed.
+bool FixLocalTime(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
+                  uint16_t second);
+
 // A movable zero-filled block (flags 66), as a caller makes one.
 MemBlock Alloc(uint32_t size);
 void* Lock(MemBlock block);

@@ -2,6 +2,9 @@
 // and dlsym, blocks through the library's MemBlock functions.
 #include <dlfcn.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include "host.h"
 
 namespace molva::calls::host {
@@ -37,6 +40,28 @@ bool Open(const char* library, std::string* error) {
   return true;
 }
 
+// The fixed clock: this program defines time() (and exports it, see
+// CMakeLists.txt), so the library's calls of it come here; in UTC its
+// seconds are the fields given.
+bool g_time_fixed = false;
+time_t g_fixed_seconds = 0;
+
+bool FixLocalTime(uint16_t year, uint16_t month, uint16_t day, uint16_t hour, uint16_t minute,
+                  uint16_t second) {
+  setenv("TZ", "UTC0", 1);
+  tzset();
+  std::tm tm{};
+  tm.tm_year = year - 1900;
+  tm.tm_mon = month - 1;
+  tm.tm_mday = day;
+  tm.tm_hour = hour;
+  tm.tm_min = minute;
+  tm.tm_sec = second;
+  g_fixed_seconds = timegm(&tm);
+  g_time_fixed = true;
+  return true;
+}
+
 void* ByName(const char* name) { return dlsym(g_library, name); }
 
 bool HasOrdinals() { return false; }
@@ -50,3 +75,15 @@ uint32_t Size(MemBlock block) { return g_size(block); }
 void Free(MemBlock block) { g_free(block); }
 
 }  // namespace molva::calls::host
+
+extern "C" time_t time(time_t* out) {
+  using namespace molva::calls::host;
+  time_t now = g_fixed_seconds;
+  if (!g_time_fixed) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    now = ts.tv_sec;
+  }
+  if (out != nullptr) *out = now;
+  return now;
+}

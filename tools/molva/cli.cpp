@@ -1,10 +1,18 @@
-// cli.cpp - command registry, arguments and output helpers of the tool.
+// cli.cpp - the command registry, results in words, and the reports of the
+// items written in order (see cli.h).
 #include "cli.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cinttypes>
-#include <cmath>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include "core/loader.h"
 #include "core/result.h"
@@ -12,67 +20,68 @@
 namespace molva::cli {
 namespace {
 
-std::vector<Command>& Registry() {
-  static std::vector<Command> commands;
+std::vector<CommandInfo>& Registry() {
+  static std::vector<CommandInfo> commands;
   return commands;
+}
+
+std::string Format(const char* format, va_list args) {
+  char buffer[512];
+  va_list copy;
+  va_copy(copy, args);
+  const int n = std::vsnprintf(buffer, sizeof buffer, format, copy);
+  va_end(copy);
+  if (n < 0) return std::string();
+  if (static_cast<size_t>(n) < sizeof buffer) return std::string(buffer, static_cast<size_t>(n));
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  std::vsnprintf(text.data(), text.size(), format, args);
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+// --- stdout and stderr ----------------------------------------------------------
+
+std::atomic<bool> g_output_failed{false};
+
+void WriteErr(const std::string& text) {
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
 }  // namespace
 
-Register::Register(const Command& command) {
-  auto& commands = Registry();
-  commands.push_back(command);
-  std::sort(commands.begin(), commands.end(),
-            [](const Command& a, const Command& b) { return std::strcmp(a.name, b.name) < 0; });
+void WriteOut(const std::string& text) {
+  if (text.empty()) return;
+  if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size()) g_output_failed = true;
 }
 
-const std::vector<Command>& Commands() { return Registry(); }
+bool OutputFailed() {
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) g_output_failed = true;
+  return g_output_failed;
+}
 
-const Command* FindCommand(const std::string& name) {
-  for (const Command& c : Registry()) {
+int Usage(const Context& context, const std::string& message) {
+  const std::string command = context.command[0] != '\0' ? std::string(" ") + context.command : "";
+  std::fprintf(stderr, "molva%s: %s (see molva help%s)\n", command.c_str(), message.c_str(), command.c_str());
+  return kExitUsage;
+}
+
+void RegisterCommand(const CommandInfo& info) {
+  auto& commands = Registry();
+  commands.push_back(info);
+  std::sort(commands.begin(), commands.end(),
+            [](const CommandInfo& a, const CommandInfo& b) { return std::strcmp(a.name, b.name) < 0; });
+}
+
+const std::vector<CommandInfo>& Commands() { return Registry(); }
+
+const CommandInfo* FindCommand(const std::string& name) {
+  for (const CommandInfo& c : Registry()) {
     if (name == c.name) return &c;
   }
   return nullptr;
 }
 
-bool Args::Flag(const char* name) {
-  std::string option = std::string("--") + name;
-  auto it = std::find(args_.begin(), args_.end(), option);
-  if (it == args_.end()) return false;
-  args_.erase(it);
-  return true;
-}
-
-std::string Args::Value(const char* name, bool* present) {
-  std::string option = name[0] == '-' ? std::string(name) : std::string("--") + name;
-  if (present != nullptr) *present = false;
-  auto it = std::find(args_.begin(), args_.end(), option);
-  if (it == args_.end()) return "";
-  if (it + 1 == args_.end()) {
-    error_ = "option " + option + " needs a value";
-    args_.erase(it);
-    return "";
-  }
-  std::string value = *(it + 1);
-  args_.erase(it, it + 2);
-  if (present != nullptr) *present = true;
-  return value;
-}
-
-bool Args::Finish(std::vector<std::string>* positional) {
-  if (!error_.empty()) {
-    std::fprintf(stderr, "molva: %s\n", error_.c_str());
-    return false;
-  }
-  for (const std::string& a : args_) {
-    if (a.size() > 2 && a.compare(0, 2, "--") == 0) {
-      std::fprintf(stderr, "molva: unknown option %s\n", a.c_str());
-      return false;
-    }
-  }
-  if (positional != nullptr) *positional = args_;
-  return true;
-}
+// --- Results in words -------------------------------------------------------------
 
 std::string DescribeResult(ResultCode code) {
   const char* name = ResultName(code);
@@ -106,85 +115,390 @@ std::string DescribeFailure(ResultCode code) {
   return text;
 }
 
-void PrintResult(Context& context, const std::string& file, ResultCode code) {
-  std::fprintf(context.out, "%s: %s\n", file.c_str(), DescribeFailure(code).c_str());
+Json ResultJson(ResultCode code) {
+  Json result = Json::object();
+  result["code"] = code;
+  const char* name = ResultName(code);
+  result["name"] = name != nullptr ? name : "unknown";
+  const char* meaning = ResultMeaning(code);
+  result["meaning"] = meaning != nullptr ? meaning : "unknown result code";
+  const std::string reason = FailureReason(code);
+  if (!reason.empty()) result["reason"] = reason;
+  return result;
 }
 
-int ForEachFile(Context& context, const std::vector<std::string>& files,
-                const std::function<bool(Json& json, const std::string& file)>& one) {
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const std::string& file : files) {
-    if (!one(json, file)) all_ok = false;
+// --- Reports ------------------------------------------------------------------------
+
+Report::Report(const Context& context, std::string subject)
+    : context_(&context), subject_(std::move(subject)) {}
+
+void Report::Print(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  out_ += Format(format, args);
+  va_end(args);
+}
+
+void Report::Error(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  err_ += Format(format, args);
+  va_end(args);
+  err_ += '\n';
+}
+
+void Report::Fail(ResultCode code) { Fail(subject_, code); }
+
+void Report::Fail(const std::string& name, ResultCode code) {
+  if (code == XIF_OK) return;
+  ok_ = false;
+  err_ += name + ": " + DescribeFailure(code) + "\n";
+}
+
+namespace {
+
+// --- Rows -----------------------------------------------------------------------------
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+void Flatten(const Json& value, const std::string& name, Fields* fields) {
+  switch (value.type()) {
+    case Json::value_t::object:
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        Flatten(it.value(), name.empty() ? it.key() : name + "." + it.key(), fields);
+      }
+      return;
+    case Json::value_t::array: {
+      const bool scalars =
+          std::all_of(value.begin(), value.end(), [](const Json& v) { return v.is_primitive(); });
+      if (!scalars) {
+        fields->emplace_back(name, JsonText(value));
+        return;
+      }
+      std::string joined;
+      for (const Json& v : value) {
+        Fields one;
+        Flatten(v, name, &one);
+        joined += (joined.empty() ? "" : " ") + (one.empty() ? std::string() : one[0].second);
+      }
+      fields->emplace_back(name, joined);
+      return;
+    }
+    case Json::value_t::string:
+      fields->emplace_back(name, value.get_ref<const std::string&>());
+      return;
+    case Json::value_t::null:
+      return;  // absent: an empty cell, "-" in a template
+    default:
+      fields->emplace_back(name, value.dump());
+      return;
   }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
+}
+
+Fields RowOf(Report& report) {
+  if (!report.fields().empty()) return report.fields();
+  Fields fields;
+  Flatten(report.json(), "", &fields);
+  return fields;
+}
+
+std::string CsvCell(const std::string& text) {
+  if (text.find_first_of(",\"\r\n") == std::string::npos &&
+      (text.empty() || (text.front() != ' ' && text.back() != ' ')))
+    return text;
+  std::string cell = "\"";
+  for (char c : text) {
+    if (c == '"') cell += '"';
+    cell += c;
   }
-  return all_ok ? kExitOk : kExitFailed;
+  return cell + "\"";
 }
 
-void Json::Separate() {
-  if (after_key_) {
-    after_key_ = false;
-    return;
-  }
-  if (!first_.empty()) {
-    if (!first_.back()) std::fputc(',', out_);
-    first_.back() = false;
-  }
-}
-
-Json& Json::BeginObject() {
-  Separate();
-  std::fputc('{', out_);
-  first_.push_back(true);
-  return *this;
-}
-
-Json& Json::EndObject() {
-  std::fputc('}', out_);
-  first_.pop_back();
-  return *this;
-}
-
-Json& Json::BeginArray() {
-  Separate();
-  std::fputc('[', out_);
-  first_.push_back(true);
-  return *this;
-}
-
-Json& Json::EndArray() {
-  std::fputc(']', out_);
-  first_.pop_back();
-  return *this;
-}
-
-Json& Json::Key(const std::string& key) {
-  String(key);
-  std::fputc(':', out_);
-  after_key_ = true;
-  return *this;
-}
-
-Json& Json::String(const std::string& value) { return Bytes(value.data(), value.size()); }
-
-Json& Json::Utf16(const uint16_t* units, size_t count) {
-  Separate();
-  std::fputc('"', out_);
-  for (size_t i = 0; i < count; ++i) {
-    const uint16_t u = units[i];
-    if (u >= 0x20 && u < 0x7F && u != '"' && u != '\\') {
-      std::fputc(u, out_);
-    } else {
-      std::fprintf(out_, "\\u%04x", static_cast<unsigned>(u));
+std::string TsvCell(const std::string& text) {
+  std::string cell;
+  for (char c : text) {
+    switch (c) {
+      case '\t':
+        cell += "\\t";
+        break;
+      case '\n':
+        cell += "\\n";
+        break;
+      case '\r':
+        cell += "\\r";
+        break;
+      case '\\':
+        cell += "\\\\";
+        break;
+      default:
+        cell += c;
     }
   }
-  std::fputc('"', out_);
-  return *this;
+  return cell;
 }
+
+// The value of a name for -p: a field, or the file name's parts.
+bool Lookup(const Fields& fields, const std::string& subject, const std::string& name, std::string* value) {
+  for (const auto& [key, text] : fields) {
+    if (key == name) {
+      *value = text;
+      return true;
+    }
+  }
+  const size_t slash = subject.rfind('/');
+  if (name == "FileName") {
+    *value = slash == std::string::npos ? subject : subject.substr(slash + 1);
+    return true;
+  }
+  if (name == "Directory") {
+    *value = slash == std::string::npos ? "." : slash == 0 ? "/" : subject.substr(0, slash);
+    return true;
+  }
+  return false;
+}
+
+bool IsNameChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+}
+
+// One line from the template: $NAME or ${NAME} is the value ("-" when the
+// item has none), $$ a dollar sign.
+std::string FillTemplate(const std::string& form, const Fields& fields, const std::string& subject) {
+  std::string line;
+  for (size_t i = 0; i < form.size(); ++i) {
+    if (form[i] != '$' || i + 1 == form.size()) {
+      line += form[i];
+      continue;
+    }
+    if (form[i + 1] == '$') {
+      line += '$';
+      ++i;
+      continue;
+    }
+    std::string name;
+    size_t end = i + 1;
+    if (form[end] == '{') {
+      const size_t close = form.find('}', end);
+      if (close == std::string::npos) {
+        line += form.substr(i);
+        break;
+      }
+      name = form.substr(end + 1, close - end - 1);
+      end = close + 1;
+    } else {
+      while (end < form.size() && IsNameChar(form[end])) ++end;
+      name = form.substr(i + 1, end - i - 1);
+    }
+    if (name.empty()) {
+      line += '$';
+      continue;
+    }
+    std::string value;
+    line += Lookup(fields, subject, name, &value) ? value : "-";
+    i = end - 1;
+  }
+  return line + "\n";
+}
+
+}  // namespace
+
+// --- Writing the reports in order ------------------------------------------------------
+
+ReportWriter::ReportWriter(const Context& context, size_t items)
+    : context_(context), items_(items), start_(Clock::now()) {}
+
+void ReportWriter::Write(Report& report) {
+  EraseProgress();
+  if (!report.ok()) ++failed_;
+  ++done_;
+  WriteErr(report.err());
+  switch (context_.form) {
+    case Form::kText:
+      std::fflush(stderr);
+      WriteOut(report.out());
+      break;
+    case Form::kJson:
+      WriteOut((done_ == 1 ? "[" : ",") + JsonText(report.json()));
+      break;
+    case Form::kCsv:
+    case Form::kTsv:
+      rows_.push_back(RowOf(report));
+      break;
+    case Form::kTemplate:
+      WriteOut(FillTemplate(context_.print_template, RowOf(report), report.subject()));
+      break;
+  }
+  Tick();
+}
+
+void ReportWriter::Tick() {
+  // Whether stderr is a terminal is asked once the first item is done.
+  if (progress_ < 0 && done_ > 0) progress_ = !context_.quiet && items_ > 1 && isatty(STDERR_FILENO) != 0;
+  if (progress_ != 1) return;
+  const auto now = Clock::now();
+  const double seconds = std::chrono::duration<double>(now - start_).count();
+  if (seconds < 1.0 || now - drawn_ < std::chrono::milliseconds(100)) return;
+  drawn_ = now;
+  std::fprintf(stderr, "\r\033[Kmolva %s: %zu/%zu files, %.0f files/s, %zu failed", context_.command, done_,
+               items_, static_cast<double>(done_) / seconds, failed_);
+  std::fflush(stderr);
+  shown_ = true;
+}
+
+int ReportWriter::Finish() {
+  EraseProgress();
+  if (context_.form == Form::kJson) WriteOut(done_ == 0 ? "[]\n" : "]\n");
+  if (context_.form == Form::kCsv || context_.form == Form::kTsv) WriteRows();
+  return failed_ == 0 ? kExitOk : kExitFailed;
+}
+
+void ReportWriter::EraseProgress() {
+  if (!shown_) return;
+  std::fputs("\r\033[K", stderr);
+  shown_ = false;
+}
+
+void ReportWriter::WriteRows() {
+  // The columns: every name, in the order first met.
+  std::vector<std::string> columns;
+  for (const Fields& row : rows_) {
+    for (const auto& [name, value] : row) {
+      if (std::find(columns.begin(), columns.end(), name) == columns.end()) columns.push_back(name);
+    }
+  }
+  const bool csv = context_.form == Form::kCsv;
+  const char separator = csv ? ',' : '\t';
+  auto cell = [&](const std::string& text) { return csv ? CsvCell(text) : TsvCell(text); };
+  std::string text;
+  for (size_t i = 0; i < columns.size(); ++i)
+    text += (i == 0 ? "" : std::string(1, separator)) + cell(columns[i]);
+  text += '\n';
+  for (const Fields& row : rows_) {
+    for (size_t i = 0; i < columns.size(); ++i) {
+      if (i != 0) text += separator;
+      for (const auto& [name, value] : row) {
+        if (name == columns[i]) {
+          text += cell(value);
+          break;
+        }
+      }
+    }
+    text += '\n';
+    WriteOut(text);
+    text.clear();
+  }
+  if (!text.empty()) WriteOut(text);
+}
+
+namespace {
+
+void RunGuarded(const std::function<void(Report&)>& one, Report& report) {
+  try {
+    one(report);
+  } catch (const std::exception& e) {
+    report.Error("%s: the tool failed on this item: %s", report.subject().c_str(), e.what());
+    report.Failed();
+  }
+}
+
+unsigned ThreadCount(const Context& context, size_t items, Threads threads) {
+  if (threads == Threads::kOne || items < 2) return 1;
+  unsigned n = context.jobs;
+  if (!context.jobs_given) n = items > kManyFiles ? std::thread::hardware_concurrency() : 1;
+  if (n == 0) n = 1;
+  return static_cast<unsigned>(std::min<size_t>(n, items));
+}
+
+}  // namespace
+
+int RunEach(Context& context, const std::vector<std::string>& items, const std::function<void(Report&)>& one,
+            Threads threads) {
+  ReportWriter writer(context, items.size());
+  const unsigned n = ThreadCount(context, items.size(), threads);
+  if (n <= 1) {
+    for (const std::string& item : items) {
+      Report report(context, item);
+      report.set_many(items.size() > 1);
+      RunGuarded(one, report);
+      writer.Write(report);
+    }
+    return writer.Finish();
+  }
+
+  // Workers take the items in order; the reports wait in their slots until
+  // the ones before them are written. A worker runs at most `window`
+  // items ahead of the writer, so that the reports held stay few.
+  const size_t window = 4 * static_cast<size_t>(n) + 16;
+  std::vector<std::unique_ptr<Report>> slots(items.size());
+  std::mutex mutex;
+  std::condition_variable ready, room;
+  size_t next_item = 0, written = 0;
+  auto work = [&] {
+    while (true) {
+      size_t i;
+      {
+        std::unique_lock<std::mutex> lock(mutex);
+        room.wait(lock, [&] { return next_item >= items.size() || next_item < written + window; });
+        if (next_item >= items.size()) return;
+        i = next_item++;
+      }
+      auto report = std::make_unique<Report>(context, items[i]);
+      report->set_many(true);
+      RunGuarded(one, *report);
+      {
+        std::lock_guard<std::mutex> lock(mutex);
+        slots[i] = std::move(report);
+      }
+      ready.notify_one();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned t = 0; t < n; ++t) workers.emplace_back(work);
+  for (size_t i = 0; i < items.size(); ++i) {
+    std::unique_ptr<Report> report;
+    {
+      std::unique_lock<std::mutex> lock(mutex);
+      while (!ready.wait_for(lock, std::chrono::milliseconds(100), [&] { return slots[i] != nullptr; })) {
+        lock.unlock();
+        writer.Tick();
+        lock.lock();
+      }
+      report = std::move(slots[i]);
+    }
+    writer.Write(*report);
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      written = i + 1;
+    }
+    room.notify_all();
+  }
+  for (std::thread& t : workers) t.join();
+  return writer.Finish();
+}
+
+int RunEach(Context& context, const Inputs& inputs, const std::function<void(Report&)>& one,
+            Threads threads) {
+  const Expanded expanded = ExpandInputs(inputs);
+  for (const auto& [name, reason] : expanded.failed)
+    std::fprintf(stderr, "%s: %s\n", name.c_str(), reason.c_str());
+  if (!context.quiet && (expanded.hidden != 0 || expanded.other != 0)) {
+    std::string what;
+    if (expanded.hidden != 0) what = std::to_string(expanded.hidden) + " hidden";
+    if (expanded.other != 0) {
+      what += (what.empty() ? "" : " and ") + std::to_string(expanded.other) + " non-camera";
+    }
+    std::fprintf(stderr, "molva %s: skipped %s file%s in the folders (--ext chooses the kinds of file)\n",
+                 context.command, what.c_str(), expanded.hidden + expanded.other == 1 ? "" : "s");
+  }
+  const int status = RunEach(context, expanded.files, one, threads);
+  return expanded.failed.empty() ? status : kExitFailed;
+}
+
+int RunOne(Context& context, const std::string& item, const std::function<void(Report&)>& one) {
+  return RunEach(context, std::vector<std::string>{item}, one, Threads::kOne);
+}
+
+// --- JSON and text helpers -----------------------------------------------------------------
 
 namespace {
 
@@ -216,103 +530,114 @@ size_t Utf8SequenceLength(const unsigned char* p, size_t left) {
   return length;
 }
 
-}  // namespace
-
-Json& Json::Bytes(const void* data, size_t size) {
-  Separate();
-  const auto* p = static_cast<const unsigned char*>(data);
-  std::fputc('"', out_);
+void AppendJsonString(std::string& out, const std::string& value) {
+  const auto* p = reinterpret_cast<const unsigned char*>(value.data());
+  const size_t size = value.size();
+  out += '"';
   for (size_t i = 0; i < size;) {
     const unsigned char c = p[i];
     if (c >= 0x80) {
       const size_t length = Utf8SequenceLength(p + i, size - i);
       if (length == 0) {
-        // A byte that is not UTF-8: the lone surrogate U+DC00 + byte, which
-        // no UTF-8 text can produce, so that a reader can restore it.
-        std::fprintf(out_, "\\udc%02x", c);
+        out += "\\udc";
+        AppendHex(out, c, 2);
         ++i;
       } else {
-        std::fwrite(p + i, 1, length, out_);
+        out.append(value, i, length);
         i += length;
       }
       continue;
     }
     switch (c) {
       case '"':
-        std::fputs("\\\"", out_);
+        out += "\\\"";
         break;
       case '\\':
-        std::fputs("\\\\", out_);
+        out += "\\\\";
         break;
       case '\n':
-        std::fputs("\\n", out_);
+        out += "\\n";
         break;
       case '\r':
-        std::fputs("\\r", out_);
+        out += "\\r";
         break;
       case '\t':
-        std::fputs("\\t", out_);
+        out += "\\t";
         break;
       default:
         if (c < 0x20 || c == 0x7F) {
-          std::fprintf(out_, "\\u%04x", c);
+          out += "\\u00";
+          AppendHex(out, c, 2);
         } else {
-          std::fputc(c, out_);
+          out += static_cast<char>(c);
         }
     }
     ++i;
   }
-  std::fputc('"', out_);
-  return *this;
+  out += '"';
 }
 
-Json& Json::Number(int64_t value) {
-  Separate();
-  std::fprintf(out_, "%" PRId64, value);
-  return *this;
-}
-
-Json& Json::Unsigned(uint64_t value) {
-  Separate();
-  std::fprintf(out_, "%" PRIu64, value);
-  return *this;
-}
-
-Json& Json::Real(double value) {
-  Separate();
-  if (std::isfinite(value)) {
-    std::fprintf(out_, "%.10g", value);
-  } else {
-    std::fputs("null", out_);
+void AppendJson(std::string& out, const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (auto it = value.begin(); it != value.end(); ++it) {
+        if (!first) out += ',';
+        first = false;
+        AppendJsonString(out, it.key());
+        out += ':';
+        AppendJson(out, it.value());
+      }
+      out += '}';
+      return;
+    }
+    case Json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const Json& v : value) {
+        if (!first) out += ',';
+        first = false;
+        AppendJson(out, v);
+      }
+      out += ']';
+      return;
+    }
+    case Json::value_t::string:
+      AppendJsonString(out, value.get_ref<const std::string&>());
+      return;
+    default:
+      // Numbers (integers as they are, reals in their shortest exact form;
+      // a real that is not finite as null), true, false and null as the
+      // library writes them.
+      out += value.dump();
+      return;
   }
-  return *this;
 }
 
-Json& Json::Bool(bool value) {
-  Separate();
-  std::fputs(value ? "true" : "false", out_);
-  return *this;
+}  // namespace
+
+std::string JsonText(const Json& value) {
+  std::string out;
+  AppendJson(out, value);
+  return out;
 }
 
-Json& Json::Null() {
-  Separate();
-  std::fputs("null", out_);
-  return *this;
+std::string Trimmed(const void* data, size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  size_t n = 0;
+  while (n < size && p[n] != 0) ++n;
+  while (n > 0 && p[n - 1] == ' ') --n;
+  return std::string(p, n);
 }
 
-Json& Json::Result(ResultCode code) {
-  BeginObject();
-  Key("code").Unsigned(code);
-  const char* name = ResultName(code);
-  Key("name").String(name != nullptr ? name : "unknown");
-  const char* meaning = ResultMeaning(code);
-  Key("meaning").String(meaning != nullptr ? meaning : "unknown result code");
-  const std::string reason = FailureReason(code);
-  if (!reason.empty()) Key("reason").String(reason);
-  return EndObject();
+std::string HexBytes(const void* data, size_t size) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  std::string text;
+  text.reserve(2 * size);
+  for (size_t i = 0; i < size; ++i) AppendHex(text, p[i], 2);
+  return text;
 }
-
-void Json::Finish() { std::fputc('\n', out_); }
 
 void AppendHex(std::string& text, uint32_t value, int min_digits) {
   char digits[8];

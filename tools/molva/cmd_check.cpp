@@ -10,7 +10,6 @@
 #include "cli.h"
 #include "describe.h"
 #include "molva.h"
-#include "number_args.h"
 
 namespace molva::cli {
 namespace {
@@ -73,80 +72,89 @@ Verdict Check(const std::string& file, Mode mode, uint16_t format_type, bool mem
 
 const char* SamplingName(uint32_t code) { return code == 422 ? "4:2:2" : code == 420 ? "4:2:0" : "other"; }
 
-void PrintVerdict(Context& context, const std::string& file, const Verdict& v) {
-  PrintResult(context, file, v.result);
-  if (v.has_format_type) std::fprintf(context.out, "  format type: %u\n", v.format_type);
-  if (v.has_kind) std::fprintf(context.out, "  file kind: %u (%s)\n", v.file_kind, FileKindName(v.file_kind));
+// Results that say the file could not be read at all, rather than a
+// verdict on what it holds.
+bool Unread(ResultCode code) {
+  return code == XIF_ERR_OPEN || code == XIF_ERR_READ || code == XIF_ERR_TOO_LARGE ||
+         code == XIF_ERR_MEMORY || code == XIF_ERR_BUSY;
+}
+
+void PrintVerdict(Report& report, const Verdict& v) {
+  report.Print("%s: %s\n", report.subject().c_str(), DescribeResult(v.result).c_str());
+  if (v.has_format_type) report.Print("  format type: %u\n", v.format_type);
+  if (v.has_kind) report.Print("  file kind: %u (%s)\n", v.file_kind, FileKindName(v.file_kind));
   if (v.dcf) {
-    std::fprintf(context.out, "  status: %u\n", v.status);
-    std::fprintf(context.out, "  frame: %" PRIu32 " x %" PRIu32 ", sampling %s (%" PRIu32 ")\n",
-                 v.information[0], v.information[1], SamplingName(v.information[2]), v.information[2]);
+    report.Print("  status: %u\n", v.status);
+    report.Print("  frame: %" PRIu32 " x %" PRIu32 ", sampling %s (%" PRIu32 ")\n", v.information[0],
+                 v.information[1], SamplingName(v.information[2]), v.information[2]);
   }
-  PrintWarnings(context, v.warnings);
+  report.Append(WarningLines(v.warnings));
 }
 
 void JsonVerdict(Json& json, const std::string& file, const Verdict& v) {
-  json.BeginObject();
-  json.Key("file").String(file);
-  json.Key("result").Result(v.result);
-  if (v.has_format_type) json.Key("format_type").Unsigned(v.format_type);
+  json["file"] = file;
+  json["result"] = ResultJson(v.result);
+  if (v.has_format_type) json["format_type"] = v.format_type;
   if (v.has_kind) {
-    json.Key("file_kind").Unsigned(v.file_kind);
-    json.Key("file_kind_name").String(FileKindName(v.file_kind));
+    json["file_kind"] = v.file_kind;
+    json["file_kind_name"] = FileKindName(v.file_kind);
   }
   if (v.dcf) {
-    json.Key("status").Unsigned(v.status);
-    json.Key("width").Unsigned(v.information[0]);
-    json.Key("height").Unsigned(v.information[1]);
-    json.Key("sampling").Unsigned(v.information[2]);
+    json["status"] = v.status;
+    json["width"] = v.information[0];
+    json["height"] = v.information[1];
+    json["sampling"] = v.information[2];
   }
-  json.Key("warnings").Unsigned(v.warnings);
-  json.Key("warning_bits");
-  JsonWarnings(json, v.warnings);
-  json.EndObject();
+  json["warnings"] = v.warnings;
+  json["warning_bits"] = JsonWarnings(v.warnings);
 }
 
-int RunCheck(Context& context, Args& args) {
-  bool has_format = false;
-  std::string format_text = args.Value("format", &has_format);
-  bool format3 = args.Flag("format3");
-  bool dcf = args.Flag("dcf");
-  bool memory = args.Flag("memory");
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  uint16_t format_type = 0;
-  if (files.empty() || (has_format && !ParseFormatType(format_text, &format_type)) ||
-      int{has_format} + int{format3} + int{dcf} > 1) {
-    std::fprintf(context.err,
-                 "usage: molva check FILE... [--format N | --format3 | --dcf] [--memory] [--json]\n");
-    return kExitUsage;
+class CheckCommand final : public Command {
+  void Define(Options& o) override {
+    o.OneOf("--format", "N", &format_type_, {3, 4, 5, 7, 8, 9, 10, 256},
+            "judge against format type N (3, 4, 5, 7, 8, 9, 10 or 256)", &has_format_);
+    o.Flag("--format3", &format3_, "the format-3 check of a JPEG (16-bit warnings)");
+    o.Flag("--dcf", &dcf_, "the DCF 98 check of a JPEG: status, frame size and sampling");
+    o.Flag("--memory", &memory_,
+           "load each file whole and use the memory forms (which also identify combined picture-and-sound "
+           "files; no place checks)");
+    o.Inputs(&inputs_);
+    o.Exclusive({{"--format", &has_format_}, {"--format3", &format3_}, {"--dcf", &dcf_}});
   }
-  Mode mode = has_format ? Mode::kFormat : format3 ? Mode::kFormat3 : dcf ? Mode::kDcf : Mode::kDetect;
 
-  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
-    Verdict v = Check(file, mode, format_type, memory);
-    const bool ok = v.result == XIF_OK;
-    if (context.json) {
-      JsonVerdict(json, file, v);
-    } else {
-      PrintVerdict(context, file, v);
-    }
-    return ok;
-  });
-}
+  int Run(Context& context) override {
+    const Mode mode = has_format_ ? Mode::kFormat
+                      : format3_  ? Mode::kFormat3
+                      : dcf_      ? Mode::kDcf
+                                  : Mode::kDetect;
+    return RunEach(context, inputs_, [&](Report& report) {
+      const Verdict v = Check(report.subject(), mode, format_type_, memory_);
+      if (Unread(v.result)) {
+        report.Fail(v.result);
+      } else if (v.result != XIF_OK) {
+        report.Failed();  // the verdict is the result
+      }
+      if (!report.text()) {
+        JsonVerdict(report.json(), report.subject(), v);
+      } else if (!Unread(v.result)) {
+        PrintVerdict(report, v);
+      }
+    });
+  }
 
-const Register kCheck{{"check", "FILE... [--format N | --format3 | --dcf] [--memory] [--json]",
-                       "identify files and check them against the rules of their format type",
-                       "Without options the format type is detected (the first rule set the file\n"
-                       "satisfies without warnings; 0 when none does) and reported with the file\n"
-                       "kind; a DCF JPEG is also judged by its place (DCIM folder at the root of the\n"
-                       "drive, DCF file name). Every warning bit is shown in words.\n"
-                       "  --format N   judge against format type N (3, 4, 5, 7, 8, 9, 10 or 256)\n"
-                       "  --format3    the format-3 check of a JPEG (16-bit warnings)\n"
-                       "  --dcf        the DCF 98 check of a JPEG: status, frame size and sampling\n"
-                       "  --memory     load each file whole and use the memory forms (which also\n"
-                       "               identify combined picture-and-sound files; no place checks)",
-                       &RunCheck}};
+  uint16_t format_type_ = 0;
+  bool has_format_ = false, format3_ = false, dcf_ = false, memory_ = false;
+  Inputs inputs_;
+};
+
+const Register<CheckCommand> kCheck{
+    "check", "identify files and check them against the rules of their format type",
+    "Without options the format type is detected (the first rule set the file\n"
+    "satisfies without warnings; 0 when none does) and reported with the file\n"
+    "kind; a DCF JPEG is also judged by its place (DCIM folder at the root of the\n"
+    "drive, DCF file name). Every warning bit is shown in words. The verdict goes\n"
+    "to stdout; a file that cannot be read is reported on stderr. The exit status\n"
+    "is 0 only when every file passes."};
 
 }  // namespace
 }  // namespace molva::cli

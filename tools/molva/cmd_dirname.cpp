@@ -7,69 +7,44 @@
 #include "cli.h"
 #include "files/dcf_names.h"
 #include "molva.h"
-#include "number_args.h"
 
 namespace molva::cli {
 namespace {
 
-int RunDirName(Context& context, Args& args) {
-  bool has_format = false;
-  bool has_kind = false;
-  std::string format_text = args.Value("format", &has_format);
-  std::string kind_text = args.Value("kind", &has_kind);
-  std::vector<std::string> positional;
-  if (!args.Finish(&positional)) return kExitUsage;
-  uint16_t format_type = 7;
-  uint32_t folder_kind = kFolderKindDcf;
-  bool usable = positional.size() == 1 && (!has_format || ParseFormatType(format_text, &format_type));
-  if (has_kind) {
-    if (kind_text == "dcf") {
-      folder_kind = kFolderKindDcf;
-    } else if (kind_text == "im") {
-      folder_kind = kFolderKindIm;
-    } else {
-      usable = false;
-    }
+class DirName final : public Command {
+  void Define(Options& o) override {
+    o.Choice("--kind", "dcf|im", &kind_, {"dcf", "im"},
+             "dcf: 100KESTO to 999KESTO (default); im: IM01KIDX to IM99KIDX");
+    o.OneOf("--format", "N", &format_type_, {5, 7, 8}, "format type 5, 7 (default) or 8");
+    o.Names("PARENT", &parents_, "the folders to look into");
   }
-  if (!usable) {
-    std::fprintf(context.err, "usage: molva dirname PARENT [--kind dcf|im] [--format 5|7|8]\n");
-    return kExitUsage;
-  }
-  const std::string& parent = positional[0];
-  char folder_name[kDcfNameSize] = {};
-  ResultCode result = GetXIFDirNameEx(parent.c_str(), format_type, folder_kind, folder_name);
 
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("parent").String(parent);
-    json.Key("format_type").Unsigned(format_type);
-    json.Key("folder_kind").Unsigned(folder_kind);
-    json.Key("result").Result(result);
-    json.Key("folder_name");
-    if (folder_name[0] == '\0') {
-      json.Null();
-    } else {
-      json.String(folder_name);
-    }
-    json.EndObject();
-    json.Finish();
-  } else if (result != XIF_OK) {
-    PrintResult(context, parent, result);
-  } else {
-    std::fprintf(context.out, "%s\n", EscapeField(folder_name, kDcfNameSize).c_str());
+  int Run(Context& context) override {
+    const uint32_t folder_kind = kind_ == "im" ? kFolderKindIm : kFolderKindDcf;
+    return RunEach(context, parents_, [&](Report& report) {
+      const std::string& parent = report.subject();
+      char folder_name[kDcfNameSize] = {};
+      const ResultCode result = GetXIFDirNameEx(parent.c_str(), format_type_, folder_kind, folder_name);
+      Json& json = report.json();
+      json["parent"] = parent;
+      json["format_type"] = format_type_;
+      json["folder_kind"] = folder_kind;
+      json["result"] = ResultJson(result);
+      json["folder_name"] = folder_name[0] == '\0' ? Json() : Json(Trimmed(folder_name, kDcfNameSize));
+      report.Fail(result);
+      if (result == XIF_OK) report.Print("%s\n", EscapeField(folder_name, kDcfNameSize).c_str());
+    });
   }
-  return result == XIF_OK ? kExitOk : kExitFailed;
-}
 
-const Register kDirName{{"dirname", "PARENT [--kind dcf|im] [--format 5|7|8] [--json]",
-                         "show the next free folder name under a folder",
-                         "The parent is listed and the largest folder number in use found; nothing is\n"
-                         "created.\n"
-                         "  --kind dcf   100KESTO to 999KESTO (default)\n"
-                         "  --kind im    IM01KIDX to IM99KIDX\n"
-                         "  --format N   format type 5, 7 (default) or 8",
-                         &RunDirName}};
+  std::string kind_ = "dcf";
+  uint16_t format_type_ = 7;
+  std::vector<std::string> parents_;
+};
+
+const Register<DirName> kDirName{
+    "dirname", "show the next free folder name under a folder",
+    "The parent is listed and the largest folder number in use found; nothing is\n"
+    "created."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -8,7 +8,6 @@
 
 #include "cli.h"
 #include "molva.h"
-#include "number_args.h"
 
 namespace molva::cli {
 namespace {
@@ -29,50 +28,48 @@ Distortion Read(const std::string& file, bool saved_note, uint32_t offset) {
   return d;
 }
 
-int RunDistortion(Context& context, Args& args) {
-  bool saved_note = false;
-  const std::string offset_text = args.Value("offset", &saved_note);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  uint32_t offset = 0;
-  if (files.size() != 1 || (saved_note && !ParseNumber(offset_text, &offset))) {
-    std::fprintf(context.err, "usage: molva distortion FILE [--json] | NOTE --offset N [--json]\n");
-    return kExitUsage;
+class DistortionCommand final : public Command {
+  void Define(Options& o) override {
+    o.Number(
+        "--offset", "N", &offset_, 0, UINT32_MAX,
+        "each FILE holds maker-note bytes alone, lying N bytes behind the TIFF header of the file they came "
+        "from (decimal, or hex with 0x)",
+        &saved_note_);
+    o.Inputs(&inputs_);
   }
-  const Distortion d = Read(files[0], saved_note, offset);
-  const DistortionInfo& i = d.info;
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(files[0]);
-    json.Key("result").Result(d.result);
-    json.Key("value_a").Unsigned(i.ValueA);
-    json.Key("value_b").Unsigned(i.ValueB);
-    json.Key("numerator").Unsigned(i.Numerator);
-    json.Key("denominator").Unsigned(i.Denominator);
-    json.EndObject();
-    json.Finish();
-  } else if (d.result != XIF_OK) {
-    PrintResult(context, files[0], d.result);
-  } else {
-    std::fprintf(context.out, "%s:\n  value A: %u\n  value B: %u (%u, %u)\n  ratio: %u/%u", files[0].c_str(),
-                 i.ValueA, i.ValueB, i.ValueB >> 16, i.ValueB & 0xFFFFu, i.Numerator, i.Denominator);
-    if (i.Denominator != 0)
-      std::fprintf(context.out, " = %.6f", static_cast<double>(i.Numerator) / i.Denominator);
-    std::fprintf(context.out, "\n");
-  }
-  return d.result == XIF_OK ? kExitOk : kExitFailed;
-}
 
-const Register kDistortion{
-    {"distortion", "FILE [--json] | NOTE --offset N [--json]",
-     "show the lens distortion values of a maker note",
-     "Value A is the maker note's tag 3, value B the camera information's tag 17 (its\n"
-     "two 16-bit values in the high and the low half), the ratio its tag 10. FILE is a\n"
-     "JPEG or TIFF file whose maker note is read as GetXIFMakerNoteFile hands it out.\n"
-     "  --offset N   NOTE holds maker-note bytes alone, lying N bytes behind the TIFF\n"
-     "               header of the file they came from (decimal, or hex with 0x)",
-     &RunDistortion}};
+  int Run(Context& context) override {
+    return RunEach(context, inputs_, [&](Report& report) {
+      const std::string& file = report.subject();
+      const Distortion d = Read(file, saved_note_, offset_);
+      const DistortionInfo& i = d.info;
+      Json& json = report.json();
+      json["file"] = file;
+      json["result"] = ResultJson(d.result);
+      json["value_a"] = i.ValueA;
+      json["value_b"] = i.ValueB;
+      json["numerator"] = i.Numerator;
+      json["denominator"] = i.Denominator;
+      report.Fail(d.result);
+      if (d.result != XIF_OK) return;
+      report.Print("%s:\n  value A: %u\n  value B: %u (%u, %u)\n  ratio: %u/%u", file.c_str(), i.ValueA,
+                   i.ValueB, i.ValueB >> 16, i.ValueB & 0xFFFFu, i.Numerator, i.Denominator);
+      if (i.Denominator != 0) report.Print(" = %.6f", static_cast<double>(i.Numerator) / i.Denominator);
+      report.Print("\n");
+    });
+  }
+
+  uint32_t offset_ = 0;
+  bool saved_note_ = false;
+  Inputs inputs_;
+};
+
+const Register<DistortionCommand> kDistortion{
+    "distortion", "show the lens distortion values of a maker note",
+    "Value A is the maker note's tag 3, value B the camera information's tag 17 (its\n"
+    "two 16-bit values in the high and the low half), the ratio its tag 10. FILE is a\n"
+    "JPEG or TIFF file whose maker note is read as GetXIFMakerNoteFile hands it out,\n"
+    "or with --offset a maker note saved alone."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -91,86 +91,76 @@ Copied CopyOne(const CopyItem& item, const std::string& to) {
   return SaveBlock(r, block, size, to);
 }
 
-void PrintCopied(Context& context, const CopyItem& item, const std::string& to, const Copied& c) {
+Json NameJson(const std::string& name) { return name.empty() ? Json() : Json(name); }
+
+void ReportCopied(Report& out, const CopyItem& item, const std::string& to, const Copied& c) {
+  Json& json = out.json();
+  json["file"] = item.main.path;
+  json["sound_file"] = NameJson(item.has_sound ? item.sound.path : std::string());
+  json["result"] = ResultJson(c.result);
+  json["image_name"] = NameJson(c.image_name);
+  json["sound_name"] = NameJson(c.sound_name);
   if (c.result != XIF_OK) {
-    PrintResult(context, item.main.path, c.result);
+    out.Fail(item.main.path, c.result);
     const bool conforms = item.main.check == XIF_OK ||
                           (item.main.check == XIF_WARN_JPEG && OnlyDcfPathWarnings(item.main.warnings));
     if (!conforms && item.main.kind != ItemKind::kOther) {
-      std::fprintf(context.err,
-                   "molva: %s does not conform to a format type of the camera line; molva import copies such "
-                   "files as they are\n",
-                   item.main.path.c_str());
+      out.Error(
+          "%s: it does not conform to a format type of the camera line; molva import copies such files as "
+          "they are",
+          item.main.path.c_str());
     }
     return;
   }
   const bool sound_alone = item.main.kind == ItemKind::kSound;
   const std::string main_name = sound_alone ? c.sound_name : c.image_name;
-  std::fprintf(context.out, "%s -> %s\n", item.main.path.c_str(),
-               (fs::path(to) / main_name).string().c_str());
+  out.Print("%s -> %s\n", item.main.path.c_str(), (fs::path(to) / main_name).string().c_str());
   if (item.has_sound || (!sound_alone && !c.sound_name.empty())) {
     const std::string from = item.has_sound ? item.sound.path : item.main.path + " (its sound)";
-    std::fprintf(context.out, "%s -> %s\n", from.c_str(), (fs::path(to) / c.sound_name).string().c_str());
+    out.Print("%s -> %s\n", from.c_str(), (fs::path(to) / c.sound_name).string().c_str());
   }
 }
 
-void JsonName(Json& json, const char* key, const std::string& name) {
-  json.Key(key);
-  if (name.empty()) {
-    json.Null();
-  } else {
-    json.String(name);
+class Copy final : public Command {
+  void Define(Options& o) override {
+    o.Text("--to", "DCFDIR", &to_, "the DCF folder the copies go to");
+    o.Inputs(&inputs_);
+    o.Check([this] { return to_.empty() ? std::string("--to DCFDIR is needed") : std::string(); });
   }
-}
 
-int RunCopy(Context& context, Args& args) {
-  bool has_to = false;
-  const std::string to = args.Value("to", &has_to);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  if (files.empty() || !has_to || to.empty()) {
-    std::fprintf(context.err, "usage: molva copy SRC... --to DCFDIR [--json]\n");
-    return kExitUsage;
-  }
-  std::vector<SourceFile> sources;
-  for (const std::string& file : files) sources.push_back(Classify(file));
-  const std::vector<CopyItem> items = PairItems(sources, true);
-  bool all_ok = true;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  for (const CopyItem& item : items) {
-    const Copied c = CopyOne(item, to);
-    if (c.result != XIF_OK) all_ok = false;
-    if (!context.json) {
-      PrintCopied(context, item, to, c);
-      continue;
+  int Run(Context& context) override {
+    const Expanded expanded = ExpandInputs(inputs_);
+    for (const auto& [name, reason] : expanded.failed)
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), reason.c_str());
+    std::vector<SourceFile> sources;
+    for (const std::string& file : expanded.files) sources.push_back(Classify(file));
+    // Pairs are made over the whole list, then copied one after the other
+    // (each takes the next free number of the folder).
+    const std::vector<CopyItem> items = PairItems(sources, true);
+    ReportWriter writer(context, items.size());
+    for (const CopyItem& item : items) {
+      Report out(context, item.main.path);
+      ReportCopied(out, item, to_, CopyOne(item, to_));
+      writer.Write(out);
     }
-    json.BeginObject();
-    json.Key("file").String(item.main.path);
-    JsonName(json, "sound_file", item.has_sound ? item.sound.path : std::string());
-    json.Key("result").Result(c.result);
-    JsonName(json, "image_name", c.image_name);
-    JsonName(json, "sound_name", c.sound_name);
-    json.EndObject();
+    const int status = writer.Finish();
+    return expanded.failed.empty() ? status : kExitFailed;
   }
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
-}
 
-const Register kCopy{{"copy", "SRC... --to DCFDIR [--json]",
-                      "copy pictures and their sounds into a DCF folder under new names",
-                      "Each file gets the next free name of its format type in DCFDIR (KIMG0001.JPG,\n"
-                      "KSOU0001.WAV, KMOV0001.AVI; KIM00001.JPG for format types 3 and 4); nothing there\n"
-                      "is overwritten. A picture takes its sound along: the sound its related-file\n"
-                      "name names (format type 4) or the WAVE file of the same base name beside it\n"
-                      "(7 and 8); the two get the same number, and format-4 files record each\n"
-                      "other's new name. A combined file becomes a picture and a sound. Copies are\n"
-                      "padded with 0x1A to a multiple of 1024 bytes. When the sound of a pair cannot\n"
-                      "be written, the picture is removed again.",
-                      &RunCopy}};
+  std::string to_;
+  Inputs inputs_;
+};
+
+const Register<Copy> kCopy{
+    "copy", "copy pictures and their sounds into a DCF folder under new names",
+    "Each file gets the next free name of its format type in DCFDIR (KIMG0001.JPG,\n"
+    "KSOU0001.WAV, KMOV0001.AVI; KIM00001.JPG for format types 3 and 4); nothing there\n"
+    "is overwritten. A picture takes its sound along: the sound its related-file\n"
+    "name names (format type 4) or the WAVE file of the same base name beside it\n"
+    "(7 and 8); the two get the same number, and format-4 files record each\n"
+    "other's new name. A combined file becomes a picture and a sound. Copies are\n"
+    "padded with 0x1A to a multiple of 1024 bytes. When the sound of a pair cannot\n"
+    "be written, the picture is removed again."};
 
 // --- combine ----------------------------------------------------------------
 
@@ -190,253 +180,251 @@ void CommonFolder(const std::string& a, const std::string& b, std::string* folde
 }
 
 // Writes the block to a new file (or over an existing one with force).
-ResultCode WriteOut(MemBlock block, uint32_t size, const std::string& out, bool force) {
+ResultCode WriteCombined(MemBlock block, uint32_t size, const std::string& out, bool force) {
   return WriteFileFromBlock(block, size, out.c_str(), force ? ExistingFile::kReplace : ExistingFile::kKeep);
 }
 
-void SayExists(Context& context, const std::string& path) {
-  std::fprintf(context.err, "molva: %s exists: give --force to replace it\n", path.c_str());
+void SayExists(Report& out, const std::string& path) {
+  out.Error("%s: it exists: give --force to replace it", path.c_str());
+  out.Failed();
 }
 
-int RunCombine(Context& context, Args& args) {
-  const bool force = args.Flag("force");
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  if (files.size() != 3) {
-    std::fprintf(context.err, "usage: molva combine IMAGE SOUND OUT [--force] [--json]\n");
-    return kExitUsage;
+class Combine final : public Command {
+  void Define(Options& o) override {
+    o.Flag("--force", &force_, "replace OUT when it exists (without it an existing OUT is kept)");
+    o.Argument("IMAGE", &image_, "the picture");
+    o.Argument("SOUND", &sound_, "its sound");
+    o.Argument("OUT", &out_, "the combined file to write");
   }
-  const std::string& out = files[2];
-  if (!force && Exists(out)) {
-    SayExists(context, out);
-    return kExitFailed;
-  }
-  std::string folder, image, sound;
-  CommonFolder(files[0], files[1], &folder, &image, &sound);
-  MemBlock block = 0;
-  uint32_t size = 0;
-  ResultCode result = CreateMemFromXIF(folder.c_str(), image.c_str(), sound.c_str(), &block, &size);
-  if (result == XIF_OK) result = WriteOut(block, size, out, force);
-  if (block != 0) MemBlockFree(block);
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("image").String(files[0]);
-    json.Key("sound").String(files[1]);
-    json.Key("file").String(out);
-    json.Key("result").Result(result);
-    json.Key("size").Unsigned(result == XIF_OK ? size : 0);
-    json.EndObject();
-    json.Finish();
-  } else if (result != XIF_OK) {
-    PrintResult(context, out, result);
-  } else {
-    std::fprintf(context.out, "%s: %s and %s combined, %u bytes\n", out.c_str(), files[0].c_str(),
-                 files[1].c_str(), size);
-  }
-  return result == XIF_OK ? kExitOk : kExitFailed;
-}
 
-const Register kCombine{{"combine", "IMAGE SOUND OUT [--force] [--json]",
-                         "join a picture and its sound into one combined file",
-                         "OUT holds a 1024-byte header, the picture and the sound, each padded with 0x1A\n"
-                         "to a multiple of 1024 bytes. Both must be files of the camera line: a picture of\n"
-                         "format type 4, 5, 7, 8 or 256 and a WAVE sound that fits it (a format-4 picture\n"
-                         "takes a format-4 sound; format 5 no PCM sound). Format-4 files lose their\n"
-                         "related-file name, which a combined file does not need.\n"
-                         "  --force   replace OUT when it exists (without it an existing OUT is kept)",
-                         &RunCombine}};
+  int Run(Context& context) override {
+    return RunOne(context, out_, [&](Report& out) {
+      Json& json = out.json();
+      json["image"] = image_;
+      json["sound"] = sound_;
+      json["file"] = out_;
+      if (!force_ && Exists(out_)) {
+        json["result"] = ResultJson(XIF_ERR_CREATE);
+        json["size"] = 0;
+        SayExists(out, out_);
+        return;
+      }
+      std::string folder, image, sound;
+      CommonFolder(image_, sound_, &folder, &image, &sound);
+      MemBlock block = 0;
+      uint32_t size = 0;
+      ResultCode result = CreateMemFromXIF(folder.c_str(), image.c_str(), sound.c_str(), &block, &size);
+      if (result == XIF_OK) result = WriteCombined(block, size, out_, force_);
+      if (block != 0) MemBlockFree(block);
+      json["result"] = ResultJson(result);
+      json["size"] = result == XIF_OK ? size : 0;
+      out.Fail(result);
+      if (result == XIF_OK) {
+        out.Print("%s: %s and %s combined, %u bytes\n", out_.c_str(), image_.c_str(), sound_.c_str(), size);
+      }
+    });
+  }
+
+  bool force_ = false;
+  std::string image_, sound_, out_;
+};
+
+const Register<Combine> kCombine{
+    "combine", "join a picture and its sound into one combined file",
+    "OUT holds a 1024-byte header, the picture and the sound, each padded with 0x1A\n"
+    "to a multiple of 1024 bytes. Both must be files of the camera line: a picture of\n"
+    "format type 4, 5, 7, 8 or 256 and a WAVE sound that fits it (a format-4 picture\n"
+    "takes a format-4 sound; format 5 no PCM sound). Format-4 files lose their\n"
+    "related-file name, which a combined file does not need."};
 
 // --- split ------------------------------------------------------------------
 
-int RunSplit(Context& context, Args& args) {
-  bool has_to = false;
-  const std::string to = args.Value("to", &has_to);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  if (files.size() != 1 || !has_to || to.empty()) {
-    std::fprintf(context.err, "usage: molva split FILE --to DIR [--json]\n");
-    return kExitUsage;
+class Split final : public Command {
+  void Define(Options& o) override {
+    o.Text("--to", "DIR", &to_, "the folder the parts go to");
+    o.Inputs(&inputs_);
+    o.Check([this] { return to_.empty() ? std::string("--to DIR is needed") : std::string(); });
   }
-  const std::string& file = files[0];
-  FileBlock loaded(file);
-  ResultCode result = loaded.result();
-  OwnedBlock image, sound;
-  uint32_t image_size = 0, sound_size = 0;
-  if (result == XIF_OK) {
-    result = ExtractKxWMemFromMem(loaded.block(), loaded.size(), image.Receive(), &image_size,
-                                  sound.Receive(), &sound_size);
-  }
-  std::string image_path, sound_path;
-  if (result == XIF_OK) {
-    // The parts keep the file's base name: a picture (.JPG or .TIF by its
-    // first bytes) and a sound (.WAV).
-    bool jpeg = false;
-    {
-      LockedBlock locked(image.get());
-      jpeg = locked.ok() && locked.View(image_size).Equals(0, "\xFF\xD8", 2);
-    }
-    const std::string stem = fs::path(file).stem().string();
-    image_path = (fs::path(to) / (stem + (jpeg ? ".JPG" : ".TIF"))).string();
-    sound_path = (fs::path(to) / (stem + ".WAV")).string();
-    const NewFile parts[2] = {{image.get(), image_size, image_path}, {sound.get(), sound_size, sound_path}};
-    result = WriteNewFiles(parts, sound ? 2 : 1);
-  }
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(file);
-    json.Key("result").Result(result);
-    JsonName(json, "image", result == XIF_OK ? image_path : std::string());
-    JsonName(json, "sound", result == XIF_OK && sound ? sound_path : std::string());
-    json.EndObject();
-    json.Finish();
-  } else if (result != XIF_OK) {
-    PrintResult(context, file, result);
-    if (result == XIF_ERR_CREATE) {
-      std::fprintf(context.err, "molva: %s or %s exists or cannot be created; nothing was written\n",
-                   image_path.c_str(), sound_path.c_str());
-    }
-  } else {
-    std::fprintf(context.out, "%s -> %s (%u bytes)\n", file.c_str(), image_path.c_str(), image_size);
-    if (sound)
-      std::fprintf(context.out, "%s -> %s (%u bytes)\n", file.c_str(), sound_path.c_str(), sound_size);
-  }
-  return result == XIF_OK ? kExitOk : kExitFailed;
-}
 
-const Register kSplit{{"split", "FILE --to DIR [--json]",
-                       "split a combined file into its picture and its sound",
-                       "The parts are written into DIR under the file's base name, .JPG or .TIF and\n"
-                       "WAV, byte for byte as the combined file holds them (padding included); format-4\n"
-                       "parts have their related-file name cleared. Existing files are not overwritten:\n"
-                       "then nothing is written. A file that is no combined file gives 80.",
-                       &RunSplit}};
+  int Run(Context& context) override {
+    return RunEach(context, inputs_, [&](Report& out) {
+      const std::string& file = out.subject();
+      FileBlock loaded(file);
+      ResultCode result = loaded.result();
+      OwnedBlock image, sound;
+      uint32_t image_size = 0, sound_size = 0;
+      if (result == XIF_OK) {
+        result = ExtractKxWMemFromMem(loaded.block(), loaded.size(), image.Receive(), &image_size,
+                                      sound.Receive(), &sound_size);
+      }
+      std::string image_path, sound_path;
+      if (result == XIF_OK) {
+        // The parts keep the file's base name: a picture (.JPG or .TIF by
+        // its first bytes) and a sound (.WAV).
+        bool jpeg = false;
+        {
+          LockedBlock locked(image.get());
+          jpeg = locked.ok() && locked.View(image_size).Equals(0, "\xFF\xD8", 2);
+        }
+        const std::string stem = fs::path(file).stem().string();
+        image_path = (fs::path(to_) / (stem + (jpeg ? ".JPG" : ".TIF"))).string();
+        sound_path = (fs::path(to_) / (stem + ".WAV")).string();
+        const NewFile parts[2] = {{image.get(), image_size, image_path},
+                                  {sound.get(), sound_size, sound_path}};
+        result = WriteNewFiles(parts, sound ? 2 : 1);
+      }
+      Json& json = out.json();
+      json["file"] = file;
+      json["result"] = ResultJson(result);
+      json["image"] = NameJson(result == XIF_OK ? image_path : std::string());
+      json["sound"] = NameJson(result == XIF_OK && sound ? sound_path : std::string());
+      out.Fail(result);
+      if (result == XIF_ERR_CREATE) {
+        out.Error("%s: %s or %s exists or cannot be created; nothing was written", file.c_str(),
+                  image_path.c_str(), sound_path.c_str());
+      }
+      if (result != XIF_OK) return;
+      out.Print("%s -> %s (%u bytes)\n", file.c_str(), image_path.c_str(), image_size);
+      if (sound) out.Print("%s -> %s (%u bytes)\n", file.c_str(), sound_path.c_str(), sound_size);
+    });
+  }
+
+  std::string to_;
+  Inputs inputs_;
+};
+
+const Register<Split> kSplit{
+    "split", "split a combined file into its picture and its sound",
+    "The parts are written into DIR under the file's base name, .JPG or .TIF and\n"
+    "WAV, byte for byte as the combined file holds them (padding included); format-4\n"
+    "parts have their related-file name cleared. Existing files are not overwritten:\n"
+    "then nothing is written. A file that is no combined file gives 80."};
 
 // --- extract ----------------------------------------------------------------
 
-int RunExtract(Context& context, Args& args) {
-  bool has_to = false;
-  const std::string to = args.Value("to", &has_to);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  if (files.empty() || !has_to || to.empty()) {
-    std::fprintf(context.err, "usage: molva extract FILE... --to DCFDIR [--json]\n");
-    return kExitUsage;
+class Extract final : public Command {
+  void Define(Options& o) override {
+    o.Text("--to", "DCFDIR", &to_, "the DCF folder the files go to");
+    o.Inputs(&inputs_);
+    o.Check([this] { return to_.empty() ? std::string("--to DCFDIR is needed") : std::string(); });
   }
-  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
-    FileBlock loaded(file);
-    Copied c;
-    char image[kDcfNameSize] = {}, sound[kDcfNameSize] = {};
-    c.result = loaded.result();
-    if (c.result == XIF_OK)
-      c.result = ExtractXIFFromMem(loaded.block(), loaded.size(), to.c_str(), image, sound);
-    c.image_name = NameText(image);
-    c.sound_name = NameText(sound);
-    if (context.json) {
-      json.BeginObject();
-      json.Key("file").String(file);
-      json.Key("result").Result(c.result);
-      JsonName(json, "image_name", c.image_name);
-      JsonName(json, "sound_name", c.sound_name);
-      json.EndObject();
-    } else if (c.result != XIF_OK) {
-      PrintResult(context, file, c.result);
-    } else {
-      for (const std::string& name : {c.image_name, c.sound_name}) {
-        if (!name.empty()) {
-          std::fprintf(context.out, "%s -> %s\n", file.c_str(), (fs::path(to) / name).string().c_str());
-        }
-      }
-    }
-    return c.result == XIF_OK;
-  });
-}
 
-const Register kExtract{{"extract", "FILE... --to DCFDIR [--json]",
-                         "save files into a DCF folder under the next free names",
-                         "Each file is saved under the next free name of its format type (format 256 as\n"
-                         "7); a combined file becomes a picture and a sound with the same number, which\n"
-                         "for format type 4 record each other's name. The file must conform to its\n"
-                         "format type (a warning gives 37). Nothing in DCFDIR is overwritten.",
-                         &RunExtract}};
+  int Run(Context& context) override {
+    // One after the other: each takes the next free number of the folder.
+    return RunEach(
+        context, inputs_,
+        [&](Report& out) {
+          const std::string& file = out.subject();
+          FileBlock loaded(file);
+          Copied c;
+          char image[kDcfNameSize] = {}, sound[kDcfNameSize] = {};
+          c.result = loaded.result();
+          if (c.result == XIF_OK)
+            c.result = ExtractXIFFromMem(loaded.block(), loaded.size(), to_.c_str(), image, sound);
+          c.image_name = NameText(image);
+          c.sound_name = NameText(sound);
+          Json& json = out.json();
+          json["file"] = file;
+          json["result"] = ResultJson(c.result);
+          json["image_name"] = NameJson(c.image_name);
+          json["sound_name"] = NameJson(c.sound_name);
+          out.Fail(c.result);
+          if (c.result != XIF_OK) return;
+          for (const std::string& name : {c.image_name, c.sound_name}) {
+            if (!name.empty()) out.Print("%s -> %s\n", file.c_str(), (fs::path(to_) / name).string().c_str());
+          }
+        },
+        Threads::kOne);
+  }
+
+  std::string to_;
+  Inputs inputs_;
+};
+
+const Register<Extract> kExtract{
+    "extract", "save files into a DCF folder under the next free names",
+    "Each file is saved under the next free name of its format type (format 256 as\n"
+    "7); a combined file becomes a picture and a sound with the same number, which\n"
+    "for format type 4 record each other's name. The file must conform to its\n"
+    "format type (a warning gives 37). Nothing in DCFDIR is overwritten."};
 
 // --- create -----------------------------------------------------------------
 
 // Why a JPEG is not one that can be made a format-3 file.
-void SayWhyNotPlain(Context& context, const std::string& file) {
+void SayWhyNotPlain(Report& out, const std::string& file) {
   uint16_t warnings = 0;
   const ResultCode check = CheckXIFFile(file.c_str(), &warnings);
   if (check == XIF_OK || check == XIF_WARN_JPEG) {
-    std::fprintf(context.err, "molva: %s already holds Exif data\n", file.c_str());
+    out.Error("%s: it already holds Exif data", file.c_str());
   } else if (check == XIF_ERR_NO_EXIF && warnings != 0) {
-    std::fprintf(context.err, "molva: %s is not a JPEG as the earliest cameras wrote it:\n", file.c_str());
-    for (const WarningBit& bit : WarningBitsOf(warnings)) std::fprintf(context.err, "  %s\n", bit.meaning);
+    out.Error("%s: it is not a JPEG as the earliest cameras wrote it:", file.c_str());
+    for (const WarningBit& bit : WarningBitsOf(warnings)) out.Error("  %s", bit.meaning);
   } else if (check == XIF_ERR_NO_EXIF) {
-    std::fprintf(context.err,
-                 "molva: %s holds segments that a format type 3 file cannot: it may have one DQT and one DHT "
-                 "segment and no APP0, other APPn or comment segments\n",
-                 file.c_str());
+    out.Error(
+        "%s: it holds segments that a format type 3 file cannot: it may have one DQT and one DHT segment and "
+        "no APP0, other APPn or comment segments",
+        file.c_str());
   }
 }
 
-int RunCreate(Context& context, Args& args) {
-  bool has_template = false;
-  const std::string template_file = args.Value("template", &has_template);
-  const bool force = args.Flag("force");
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  if (files.empty() || files.size() > 2 || (has_template && template_file.empty())) {
-    std::fprintf(context.err, "usage: molva create SRC.jpg [DST] [--template FILE] [--force] [--json]\n");
-    return kExitUsage;
+class Create final : public Command {
+  void Define(Options& o) override {
+    o.Text("--template", "FILE", &template_file_, "take the tags from FILE, a format type 3 Exif JPEG",
+           &has_template_);
+    o.Flag("--force", &force_, "replace DST when it exists");
+    o.Argument("SRC", &source_, "a plain JPEG as the earliest cameras wrote it");
+    o.OptionalArgument("DST", &target_, "the file to write (without it SRC itself is replaced)",
+                       &has_target_);
+    o.Check([this] {
+      return has_template_ && template_file_.empty() ? std::string("--template takes a file") : std::string();
+    });
   }
-  const std::string& source = files[0];
-  const std::string target = files.size() == 2 ? files[1] : source;
-  if (files.size() == 2 && !force && Exists(target)) {
-    SayExists(context, target);
-    return kExitFailed;
-  }
-  ResultCode result = XIF_OK;
-  OwnedBlock snapshot;
-  if (has_template) {
-    FileBlock loaded(template_file);
-    result = loaded.result();
-    if (result == XIF_OK) result = SnapshotOfJpeg(loaded.block(), loaded.size(), snapshot.Receive());
-    if (result != XIF_OK) {
-      PrintResult(context, template_file, result);
-      return kExitFailed;
-    }
-  }
-  result = CreateXIFFromJPGFile(source.c_str(), files.size() == 2 ? target.c_str() : nullptr, snapshot.get());
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(source);
-    json.Key("target").String(target);
-    json.Key("result").Result(result);
-    json.EndObject();
-    json.Finish();
-  } else if (result != XIF_OK) {
-    PrintResult(context, source, result);
-    if (result == XIF_ERR_FORMAT) SayWhyNotPlain(context, source);
-  } else {
-    std::fprintf(context.out, "%s: written as a format type 3 Exif file%s%s\n", source.c_str(),
-                 files.size() == 2 ? " to " : " in place", files.size() == 2 ? target.c_str() : "");
-  }
-  return result == XIF_OK ? kExitOk : kExitFailed;
-}
 
-const Register kCreate{{"create", "SRC.jpg [DST] [--template FILE] [--force] [--json]",
-                        "make a plain JPEG an Exif file of format type 3",
-                        "SRC must be a JPEG without Exif data as the earliest cameras wrote it: 640 x 480,\n"
-                        "standard Huffman tables, 4:2:2 sampling, one DQT and one DHT segment and no\n"
-                        "other segments (no JFIF APP0). It gets an Exif APP1 with the format-3 tag set\n"
-                        "(Make KESTO, Model MOLVAW32, the maker-note codes of format type 3) and its\n"
-                        "segments in the standard order; the picture itself is not re-encoded. Without\n"
-                        "DST the file itself is replaced.\n"
-                        "  --template FILE  take the tags from FILE, a format type 3 Exif JPEG\n"
-                        "  --force          replace DST when it exists",
-                        &RunCreate}};
+  int Run(Context& context) override {
+    if (!has_target_) target_ = source_;
+    return RunOne(context, source_, [&](Report& out) {
+      Json& json = out.json();
+      json["file"] = source_;
+      json["target"] = target_;
+      if (has_target_ && !force_ && Exists(target_)) {
+        json["result"] = ResultJson(XIF_ERR_CREATE);
+        SayExists(out, target_);
+        return;
+      }
+      ResultCode result = XIF_OK;
+      OwnedBlock snapshot;
+      if (has_template_) {
+        FileBlock loaded(template_file_);
+        result = loaded.result();
+        if (result == XIF_OK) result = SnapshotOfJpeg(loaded.block(), loaded.size(), snapshot.Receive());
+        if (result != XIF_OK) {
+          json["result"] = ResultJson(result);
+          out.Fail(template_file_, result);
+          return;
+        }
+      }
+      result = CreateXIFFromJPGFile(source_.c_str(), has_target_ ? target_.c_str() : nullptr, snapshot.get());
+      json["result"] = ResultJson(result);
+      out.Fail(result);
+      if (result == XIF_ERR_FORMAT) SayWhyNotPlain(out, source_);
+      if (result != XIF_OK) return;
+      out.Print("%s: written as a format type 3 Exif file%s%s\n", source_.c_str(),
+                has_target_ ? " to " : " in place", has_target_ ? target_.c_str() : "");
+    });
+  }
+
+  std::string template_file_, source_, target_;
+  bool has_template_ = false, force_ = false, has_target_ = false;
+};
+
+const Register<Create> kCreate{
+    "create", "make a plain JPEG an Exif file of format type 3",
+    "SRC must be a JPEG without Exif data as the earliest cameras wrote it: 640 x 480,\n"
+    "standard Huffman tables, 4:2:2 sampling, one DQT and one DHT segment and no\n"
+    "other segments (no JFIF APP0). It gets an Exif APP1 with the format-3 tag set\n"
+    "(Make KESTO, Model MOLVAW32, the maker-note codes of format type 3) and its\n"
+    "segments in the standard order; the picture itself is not re-encoded. Without\n"
+    "DST the file itself is replaced."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -45,12 +45,6 @@ std::string Rationals(const uint32_t (&r)[3][2]) {
   return Rational(r[0]) + " " + Rational(r[1]) + " " + Rational(r[2]);
 }
 
-void JsonRationals(Json& json, const uint32_t (&r)[3][2]) {
-  json.BeginArray();
-  for (const auto& v : r) json.BeginArray().Unsigned(v[0]).Unsigned(v[1]).EndArray();
-  json.EndArray();
-}
-
 // One position (latitude or longitude, or their destination forms).
 struct Position {
   const char* name;
@@ -71,12 +65,11 @@ struct Text {
   size_t size;
 };
 
-void PrintText(Context& context, const std::string& file, const GpsDesc& g) {
-  FILE* out = context.out;
-  std::fprintf(out, "%s:\n", file.c_str());
+void PrintText(Report& out, const std::string& file, const GpsDesc& g) {
+  out.Print("%s:\n", file.c_str());
   if (!AllZero(g.GPSVersionID, sizeof g.GPSVersionID)) {
-    std::fprintf(out, "  version: %u.%u.%u.%u\n", g.GPSVersionID[0], g.GPSVersionID[1], g.GPSVersionID[2],
-                 g.GPSVersionID[3]);
+    out.Print("  version: %u.%u.%u.%u\n", g.GPSVersionID[0], g.GPSVersionID[1], g.GPSVersionID[2],
+              g.GPSVersionID[3]);
   }
   const Position positions[] = {{"latitude", g.GPSLatitudeRef, g.GPSLatitude},
                                 {"longitude", g.GPSLongitudeRef, g.GPSLongitude},
@@ -85,19 +78,19 @@ void PrintText(Context& context, const std::string& file, const GpsDesc& g) {
   for (const Position& p : positions) {
     if (AllZero(p.ref, 2) && AllZero(p.value, sizeof p.value)) continue;
     double degrees = 0;
-    std::fprintf(out, "  %s: %s %s", p.name, EscapeField(p.ref, 2).c_str(), Rationals(p.value).c_str());
-    if (Degrees(p.value, &degrees)) std::fprintf(out, " = %.6f degrees", Signed(degrees, p.ref));
-    std::fprintf(out, "\n");
+    out.Print("  %s: %s %s", p.name, EscapeField(p.ref, 2).c_str(), Rationals(p.value).c_str());
+    if (Degrees(p.value, &degrees)) out.Print(" = %.6f degrees", Signed(degrees, p.ref));
+    out.Print("\n");
   }
   if (g.GPSAltitudeRef != 0 || !AllZero(g.GPSAltitude, sizeof g.GPSAltitude)) {
-    std::fprintf(out, "  altitude: %s m %s sea level", Rational(g.GPSAltitude).c_str(),
-                 g.GPSAltitudeRef == 1 ? "below" : "above");
+    out.Print("  altitude: %s m %s sea level", Rational(g.GPSAltitude).c_str(),
+              g.GPSAltitudeRef == 1 ? "below" : "above");
     if (g.GPSAltitude[1] != 0)
-      std::fprintf(out, " = %.3f m", static_cast<double>(g.GPSAltitude[0]) / g.GPSAltitude[1]);
-    std::fprintf(out, "\n");
+      out.Print(" = %.3f m", static_cast<double>(g.GPSAltitude[0]) / g.GPSAltitude[1]);
+    out.Print("\n");
   }
   if (!AllZero(g.GPSTimeStamp, sizeof g.GPSTimeStamp)) {
-    std::fprintf(out, "  time stamp (UTC): %s\n", Rationals(g.GPSTimeStamp).c_str());
+    out.Print("  time stamp (UTC): %s\n", Rationals(g.GPSTimeStamp).c_str());
   }
   const Measure measures[] = {{"DOP", nullptr, g.GPSDOP},
                               {"speed", g.GPSSpeedRef, g.GPSSpeed},
@@ -107,8 +100,8 @@ void PrintText(Context& context, const std::string& file, const GpsDesc& g) {
                               {"destination distance", g.GPSDestDistanceRef, g.GPSDestDistance}};
   for (const Measure& m : measures) {
     if ((m.ref == nullptr || AllZero(m.ref, 2)) && AllZero(m.value, sizeof m.value)) continue;
-    std::fprintf(out, "  %s: %s%s%s\n", m.name, m.ref != nullptr ? EscapeField(m.ref, 2).c_str() : "",
-                 m.ref != nullptr ? " " : "", Rational(m.value).c_str());
+    out.Print("  %s: %s%s%s\n", m.name, m.ref != nullptr ? EscapeField(m.ref, 2).c_str() : "",
+              m.ref != nullptr ? " " : "", Rational(m.value).c_str());
   }
   const Text texts[] = {{"satellites", g.GPSSatellites, sizeof g.GPSSatellites},
                         {"status", g.GPSStatus, sizeof g.GPSStatus},
@@ -117,102 +110,100 @@ void PrintText(Context& context, const std::string& file, const GpsDesc& g) {
                         {"date stamp", g.GPSDateStamp, sizeof g.GPSDateStamp}};
   for (const Text& t : texts) {
     if (AllZero(t.bytes, t.size)) continue;
-    std::fprintf(out, "  %s: \"%s\"\n", t.name, EscapeField(t.bytes, t.size).c_str());
+    out.Print("  %s: \"%s\"\n", t.name, EscapeField(t.bytes, t.size).c_str());
   }
   // Character code (8 bytes) and text.
   const Text coded[] = {{"processing method", g.GPSProcessingMethod, sizeof g.GPSProcessingMethod},
                         {"area information", g.GPSAreaInformation, sizeof g.GPSAreaInformation}};
   for (const Text& t : coded) {
     if (AllZero(t.bytes, t.size)) continue;
-    std::fprintf(out, "  %s: code \"%s\", \"%s\"\n", t.name, EscapeField(t.bytes, 8).c_str(),
-                 EscapeField(t.bytes + 8, t.size - 8).c_str());
+    out.Print("  %s: code \"%s\", \"%s\"\n", t.name, EscapeField(t.bytes, 8).c_str(),
+              EscapeField(t.bytes + 8, t.size - 8).c_str());
   }
-  if (g.GPSDifferential != 0) std::fprintf(out, "  differential: %u\n", g.GPSDifferential);
+  if (g.GPSDifferential != 0) out.Print("  differential: %u\n", g.GPSDifferential);
 }
 
-void PrintJson(Context& context, const std::string& file, ResultCode result, const GpsDesc& g) {
-  Json json(context.out);
-  json.BeginObject();
-  json.Key("file").String(file);
-  json.Key("result").Result(result);
-  if (result == XIF_OK) {
-    json.Key("version").BeginArray();
-    for (uint8_t b : g.GPSVersionID) json.Unsigned(b);
-    json.EndArray();
-    const Position positions[] = {{"latitude", g.GPSLatitudeRef, g.GPSLatitude},
-                                  {"longitude", g.GPSLongitudeRef, g.GPSLongitude},
-                                  {"dest_latitude", g.GPSDestLatitudeRef, g.GPSDestLatitude},
-                                  {"dest_longitude", g.GPSDestLongitudeRef, g.GPSDestLongitude}};
-    for (const Position& p : positions) {
-      json.Key(p.name).BeginObject();
-      json.Key("ref").Bytes(p.ref, strnlen(reinterpret_cast<const char*>(p.ref), 2));
-      json.Key("rationals");
-      JsonRationals(json, p.value);
-      double degrees = 0;
-      json.Key("degrees");
-      if (Degrees(p.value, &degrees)) {
-        json.Real(Signed(degrees, p.ref));
+Json Rationals3(const uint32_t (&r)[3][2]) {
+  Json list = Json::array();
+  for (const auto& v : r) list.push_back({v[0], v[1]});
+  return list;
+}
+
+void PutJson(Json& json, const GpsDesc& g) {
+  json["version"] = Json::array();
+  for (uint8_t b : g.GPSVersionID) json["version"].push_back(b);
+  const Position positions[] = {{"latitude", g.GPSLatitudeRef, g.GPSLatitude},
+                                {"longitude", g.GPSLongitudeRef, g.GPSLongitude},
+                                {"dest_latitude", g.GPSDestLatitudeRef, g.GPSDestLatitude},
+                                {"dest_longitude", g.GPSDestLongitudeRef, g.GPSDestLongitude}};
+  for (const Position& p : positions) {
+    double degrees = 0;
+    json[p.name] = {{"ref", Trimmed(p.ref, 2)},
+                    {"rationals", Rationals3(p.value)},
+                    {"degrees", Degrees(p.value, &degrees) ? Json(Signed(degrees, p.ref)) : Json()}};
+  }
+  json["altitude_ref"] = g.GPSAltitudeRef;
+  json["altitude"] = {g.GPSAltitude[0], g.GPSAltitude[1]};
+  json["time_stamp"] = Rationals3(g.GPSTimeStamp);
+  const Measure measures[] = {{"dop", nullptr, g.GPSDOP},
+                              {"speed", g.GPSSpeedRef, g.GPSSpeed},
+                              {"track", g.GPSTrackRef, g.GPSTrack},
+                              {"img_direction", g.GPSImgDirectionRef, g.GPSImgDirection},
+                              {"dest_bearing", g.GPSDestBearingRef, g.GPSDestBearing},
+                              {"dest_distance", g.GPSDestDistanceRef, g.GPSDestDistance}};
+  for (const Measure& m : measures) {
+    Json& measure = json[m.name] = Json::object();
+    if (m.ref != nullptr) measure["ref"] = Trimmed(m.ref, 2);
+    measure["value"] = {m.value[0], m.value[1]};
+  }
+  const Text texts[] = {{"satellites", g.GPSSatellites, sizeof g.GPSSatellites},
+                        {"status", g.GPSStatus, sizeof g.GPSStatus},
+                        {"measure_mode", g.GPSMeasureMode, sizeof g.GPSMeasureMode},
+                        {"map_datum", g.GPSMapDatum, sizeof g.GPSMapDatum},
+                        {"date_stamp", g.GPSDateStamp, sizeof g.GPSDateStamp}};
+  for (const Text& t : texts) json[t.name] = Trimmed(t.bytes, t.size);
+  // Character code (8 bytes) and text; the raw bytes too, since the code
+  // decides how the text is read.
+  const Text coded[] = {{"processing_method", g.GPSProcessingMethod, sizeof g.GPSProcessingMethod},
+                        {"area_information", g.GPSAreaInformation, sizeof g.GPSAreaInformation}};
+  for (const Text& t : coded) {
+    json[t.name] = {{"code", Trimmed(t.bytes, 8)},
+                    {"text", Trimmed(t.bytes + 8, t.size - 8)},
+                    {"hex", HexBytes(t.bytes, t.size)}};
+  }
+  json["differential"] = g.GPSDifferential;
+}
+
+class Gps final : public Command {
+  void Define(Options& o) override { o.Inputs(&inputs_); }
+
+  int Run(Context& context) override {
+    return RunEach(context, inputs_, [&](Report& report) {
+      const std::string& file = report.subject();
+      GpsDesc gps{};
+      const ResultCode result = GetXIFGpsFile(file.c_str(), &gps);
+      Json& json = report.json();
+      json["file"] = file;
+      json["result"] = ResultJson(result);
+      report.Fail(result);
+      if (result != XIF_OK) return;
+      if (report.text()) {
+        PrintText(report, file, gps);
       } else {
-        json.Null();
+        PutJson(json, gps);
       }
-      json.EndObject();
-    }
-    json.Key("altitude_ref").Unsigned(g.GPSAltitudeRef);
-    json.Key("altitude").BeginArray().Unsigned(g.GPSAltitude[0]).Unsigned(g.GPSAltitude[1]).EndArray();
-    json.Key("time_stamp");
-    JsonRationals(json, g.GPSTimeStamp);
-    const Measure measures[] = {{"dop", nullptr, g.GPSDOP},
-                                {"speed", g.GPSSpeedRef, g.GPSSpeed},
-                                {"track", g.GPSTrackRef, g.GPSTrack},
-                                {"img_direction", g.GPSImgDirectionRef, g.GPSImgDirection},
-                                {"dest_bearing", g.GPSDestBearingRef, g.GPSDestBearing},
-                                {"dest_distance", g.GPSDestDistanceRef, g.GPSDestDistance}};
-    for (const Measure& m : measures) {
-      json.Key(m.name).BeginObject();
-      if (m.ref != nullptr) json.Key("ref").Bytes(m.ref, strnlen(reinterpret_cast<const char*>(m.ref), 2));
-      json.Key("value").BeginArray().Unsigned(m.value[0]).Unsigned(m.value[1]).EndArray();
-      json.EndObject();
-    }
-    const Text texts[] = {{"satellites", g.GPSSatellites, sizeof g.GPSSatellites},
-                          {"status", g.GPSStatus, sizeof g.GPSStatus},
-                          {"measure_mode", g.GPSMeasureMode, sizeof g.GPSMeasureMode},
-                          {"map_datum", g.GPSMapDatum, sizeof g.GPSMapDatum},
-                          {"processing_method", g.GPSProcessingMethod, sizeof g.GPSProcessingMethod},
-                          {"area_information", g.GPSAreaInformation, sizeof g.GPSAreaInformation},
-                          {"date_stamp", g.GPSDateStamp, sizeof g.GPSDateStamp}};
-    for (const Text& t : texts) json.Key(t.name).Bytes(t.bytes, t.size);
-    json.Key("differential").Unsigned(g.GPSDifferential);
+    });
   }
-  json.EndObject();
-  json.Finish();
-}
 
-int RunGps(Context& context, Args& args) {
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  if (files.size() != 1) {
-    std::fprintf(context.err, "usage: molva gps FILE [--json]\n");
-    return kExitUsage;
-  }
-  GpsDesc gps{};
-  const ResultCode result = GetXIFGpsFile(files[0].c_str(), &gps);
-  if (context.json) {
-    PrintJson(context, files[0], result, gps);
-  } else if (result != XIF_OK) {
-    PrintResult(context, files[0], result);
-  } else {
-    PrintText(context, files[0], gps);
-  }
-  return result == XIF_OK ? kExitOk : kExitFailed;
-}
+  Inputs inputs_;
+};
 
-const Register kGps{{"gps", "FILE [--json]", "show the GPS data of a JPEG, TIFF or QuickTime file",
-                     "Every GPS value the file holds: positions as their reference letter, the three\n"
-                     "rationals (degrees, minutes, seconds) and decimal degrees (south and west\n"
-                     "negative), the altitude, the time stamp, the measures and the texts. A file\n"
-                     "without a GPS IFD gives 34. With --json every field is listed, absent ones as\n"
-                     "zeros.",
-                     &RunGps}};
+const Register<Gps> kGps{"gps", "show the GPS data of JPEG, TIFF and QuickTime files",
+                         "Every GPS value the file holds: positions as their reference letter, the three\n"
+                         "rationals (degrees, minutes, seconds) and decimal degrees (south and west\n"
+                         "negative), the altitude, the time stamp, the measures and the texts. A file\n"
+                         "without a GPS IFD gives 34. With --json every field is listed, absent ones as\n"
+                         "zeros and empty texts."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -67,75 +67,66 @@ std::string Identifier(const ByteView& image, const HeadSegment& s) {
   return EscapeField(id, n);
 }
 
-int RunHead(Context& context, Args& args) {
-  uint32_t replaced = 0;
-  if (args.Flag("new-mpf")) replaced |= new_segment::kMpf;
-  if (args.Flag("new-kmeta")) replaced |= new_segment::kKMeta;
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  if (files.empty()) {
-    std::fprintf(context.err, "usage: molva head FILE... [--new-mpf] [--new-kmeta] [--json]\n");
-    return kExitUsage;
+class Head final : public Command {
+  void Define(Options& o) override {
+    o.Flag("--new-mpf", &new_mpf_, "the edit brings a new MPF APP2: the old one is replaced");
+    o.Flag("--new-kmeta", &new_kmeta_, "the edit brings new KMETA APP5 segments: the old ones are replaced");
+    o.Inputs(&inputs_);
   }
 
-  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
-    LoadedFile loaded;
-    ResultCode result = Load(file.c_str(), LoadMode::kFile, &loaded);
-    std::vector<HeadSegment> segments;
-    uint32_t kept = 0;
-    LockedBlock locked;
-    ByteView image;
-    if (result == XIF_OK) result = LockImage(loaded.block.get(), loaded.size, &locked);
-    if (result == XIF_OK) {
-      image = locked.View(loaded.size);
-      result = ListHeadSegments(image, replaced, &segments);
-      if (result == XIF_OK) result = KeptHeadSize(image, replaced, &kept);
-    }
-
-    if (context.json) {
-      json.BeginObject();
-      json.Key("file").String(file);
-      json.Key("result").Result(result);
-      json.Key("segments").BeginArray();
-      for (const HeadSegment& s : segments) {
-        json.BeginObject();
-        json.Key("offset").Unsigned(s.offset);
-        json.Key("size").Unsigned(s.size);
-        json.Key("marker").Unsigned(s.marker);
-        json.Key("name").String(MarkerName(s.marker));
-        json.Key("identifier").String(Identifier(image, s));
-        json.Key("action").String(ActionName(s.action));
-        json.EndObject();
+  int Run(Context& context) override {
+    uint32_t replaced = 0;
+    if (new_mpf_) replaced |= new_segment::kMpf;
+    if (new_kmeta_) replaced |= new_segment::kKMeta;
+    return RunEach(context, inputs_, [&](Report& report) {
+      const std::string& file = report.subject();
+      LoadedFile loaded;
+      ResultCode result = Load(file.c_str(), LoadMode::kFile, &loaded);
+      std::vector<HeadSegment> segments;
+      uint32_t kept = 0;
+      LockedBlock locked;
+      ByteView image;
+      if (result == XIF_OK) result = LockImage(loaded.block.get(), loaded.size, &locked);
+      if (result == XIF_OK) {
+        image = locked.View(loaded.size);
+        result = ListHeadSegments(image, replaced, &segments);
+        if (result == XIF_OK) result = KeptHeadSize(image, replaced, &kept);
       }
-      json.EndArray();
-      json.Key("kept_bytes").Unsigned(kept);
-      json.EndObject();
-      return result == XIF_OK;
-    }
-    std::fprintf(context.out, "%s:\n", file.c_str());
-    for (const HeadSegment& s : segments) {
-      std::fprintf(context.out, "  %8u %6u  %-5s %-18s %s\n", s.offset, s.size, MarkerName(s.marker).c_str(),
-                   Identifier(image, s).c_str(), ActionName(s.action));
-    }
-    if (result == XIF_OK) {
-      std::fprintf(context.out, "  kept in front of the scan data: %u bytes\n", kept);
-    } else {
-      PrintResult(context, file, result);
-    }
-    return result == XIF_OK;
-  });
-}
+      report.Fail(result);
+      Json& json = report.json();
+      json["file"] = file;
+      json["result"] = ResultJson(result);
+      Json& list = json["segments"] = Json::array();
+      for (const HeadSegment& s : segments) {
+        list.push_back({{"offset", s.offset},
+                        {"size", s.size},
+                        {"marker", s.marker},
+                        {"name", MarkerName(s.marker)},
+                        {"identifier", Identifier(image, s)},
+                        {"action", ActionName(s.action)}});
+      }
+      json["kept_bytes"] = kept;
+      if (segments.empty() && result != XIF_OK) return;
+      report.Print("%s:\n", file.c_str());
+      for (const HeadSegment& s : segments) {
+        report.Print("  %8u %6u  %-5s %-18s %s\n", s.offset, s.size, MarkerName(s.marker).c_str(),
+                     Identifier(image, s).c_str(), ActionName(s.action));
+      }
+      if (result == XIF_OK) report.Print("  kept in front of the scan data: %u bytes\n", kept);
+    });
+  }
 
-const Register kHead{{"head", "FILE... [--new-mpf] [--new-kmeta] [--json]",
-                      "list a JPEG file's head segments and what an Exif edit keeps of them",
-                      "Each segment from SOI to SOS is shown with its offset, size, marker, identifier\n"
-                      "and what rebuilding the head with a new Exif APP1 does with it: kept (the tables,\n"
-                      "in their order), carried (APPn and COM segments, right behind the new ones),\n"
-                      "replaced (the old Exif APP1, and what the options name), dropped (other\n"
-                      "markers), scan (SOS and everything behind it).\n"
-                      "  --new-mpf    the edit brings a new MPF APP2: the old one is replaced\n"
-                      "  --new-kmeta  the edit brings new KMETA APP5 segments: the old ones are replaced",
-                      &RunHead}};
+  bool new_mpf_ = false, new_kmeta_ = false;
+  Inputs inputs_;
+};
+
+const Register<Head> kHead{
+    "head", "list a JPEG file's head segments and what an Exif edit keeps of them",
+    "Each segment from SOI to SOS is shown with its offset, size, marker, identifier\n"
+    "and what rebuilding the head with a new Exif APP1 does with it: kept (the tables,\n"
+    "in their order), carried (APPn and COM segments, right behind the new ones),\n"
+    "replaced (the old Exif APP1, and what the options name), dropped (other\n"
+    "markers), scan (SOS and everything behind it)."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -2,7 +2,6 @@
 // (or of any folder tree) copied into the next free DCF folder under a DCF
 // root, under new DCF names, pairs kept, nothing overwritten, and nothing
 // copied twice: a file whose content is already under the root is left out.
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -190,48 +189,24 @@ struct Counts {
 class Importer {
  public:
   Importer(Context& context, const fs::path& root, bool dry_run)
-      : context_(context), root_(root), dry_run_(dry_run), existing_(root), json_(context.out) {}
+      : context_(context), root_(root), dry_run_(dry_run), existing_(root) {}
 
   int Run(const std::vector<SourceFile>& sources) {
-    if (context_.json) {
-      json_.BeginObject();
-      json_.Key("files").BeginArray();
-    }
     const std::vector<CopyItem> items = PairItems(sources, false);
-    size_t done = 0;
+    ReportWriter writer(context_, sources.size());
+    writer_ = &writer;
     for (const CopyItem& item : items) {
-      Progress(++done, items.size());
       if (item.main.kind == ItemKind::kOther) {
         ++counts_.left_out;
-        Report(item.main.path, "left out", "", "", XIF_OK);
+        Tell(item.main.path, "left out", "", "", XIF_OK);
         continue;
       }
       ImportItem(item);
     }
-    Progress(0, 0);
-    if (context_.json) {
-      json_.EndArray();
-      json_.Key("folder");
-      if (folder_.empty()) {
-        json_.Null();
-      } else {
-        json_.String(folder_);
-      }
-      json_.Key("dry_run").Bool(dry_run_);
-      json_.Key("summary").BeginObject();
-      json_.Key("pictures").Number(counts_.pictures);
-      json_.Key("sounds").Number(counts_.sounds);
-      json_.Key("movies").Number(counts_.movies);
-      json_.Key("already_there").Number(counts_.already);
-      json_.Key("left_out").Number(counts_.left_out);
-      json_.Key("failed").Number(counts_.failed);
-      json_.EndObject();
-      json_.EndObject();
-      json_.Finish();
-    } else {
-      Summary();
-    }
-    return counts_.failed == 0 ? kExitOk : kExitFailed;
+    const int status = writer.Finish();
+    writer_ = nullptr;
+    if (context_.text()) Summary();
+    return counts_.failed == 0 ? status : kExitFailed;
   }
 
  private:
@@ -252,12 +227,12 @@ class Importer {
     if (all_there) {
       counts_.already += static_cast<int>(files.size());
       for (size_t i = 0; i < files.size(); ++i)
-        Report(sources[i], "already there", "", files[i].existing, XIF_OK);
+        Tell(sources[i], "already there", "", files[i].existing, XIF_OK);
       return;
     }
     if (dry_run_) {
       Count(files);
-      for (const std::string& s : sources) Report(s, "would copy", "", "", XIF_OK);
+      for (const std::string& s : sources) Tell(s, "would copy", "", "", XIF_OK);
       return;
     }
     std::vector<std::string> names;
@@ -285,7 +260,7 @@ class Importer {
     Count(files);
     for (size_t i = 0; i < files.size(); ++i) {
       existing_.Add(writes[i].path, std::move(files[i].content));
-      Report(sources[i], "copied", writes[i].path, "", XIF_OK);
+      Tell(sources[i], "copied", writes[i].path, "", XIF_OK);
     }
   }
 
@@ -325,62 +300,50 @@ class Importer {
 
   void Failed(const CopyItem& item, ResultCode r) {
     counts_.failed += item.has_sound ? 2 : 1;
-    Report(item.main.path, "failed", "", "", r);
-    if (item.has_sound) Report(item.sound.path, "failed", "", "", r);
+    Tell(item.main.path, "failed", "", "", r);
+    if (item.has_sound) Tell(item.sound.path, "failed", "", "", r);
   }
 
-  void Report(const std::string& source, const char* action, const std::string& to,
-              const std::string& existing, ResultCode r) {
-    if (context_.json) {
-      json_.BeginObject();
-      json_.Key("file").String(source);
-      json_.Key("action").String(action);
-      if (!to.empty()) json_.Key("to").String(to);
-      if (!existing.empty()) json_.Key("existing").String(existing);
-      json_.Key("result").Result(r);
-      json_.EndObject();
-      return;
-    }
+  // The report of one file.
+  void Tell(const std::string& source, const char* action, const std::string& to, const std::string& existing,
+            ResultCode r) {
+    Report out(context_, source);
+    Json& json = out.json();
+    json["file"] = source;
+    json["action"] = action;
+    if (!to.empty()) json["to"] = to;
+    if (!existing.empty()) json["existing"] = existing;
+    json["result"] = ResultJson(r);
     if (std::strcmp(action, "copied") == 0) {
-      std::fprintf(context_.out, "%s -> %s\n", source.c_str(), to.c_str());
+      out.Print("%s -> %s\n", source.c_str(), to.c_str());
     } else if (std::strcmp(action, "already there") == 0) {
-      std::fprintf(context_.out, "%s: already there as %s\n", source.c_str(), existing.c_str());
+      out.Print("%s: already there as %s\n", source.c_str(), existing.c_str());
     } else if (std::strcmp(action, "failed") == 0) {
-      PrintResult(context_, source, r);
+      out.Fail(r);
     } else if (std::strcmp(action, "would copy") == 0) {
-      std::fprintf(context_.out, "%s: would be copied\n", source.c_str());
+      out.Print("%s: would be copied\n", source.c_str());
     }
+    writer_->Write(out);
   }
 
   void Summary() {
     const int copied = counts_.pictures + counts_.sounds + counts_.movies;
-    std::fprintf(context_.out, "import: %d file%s %s", copied, copied == 1 ? "" : "s",
-                 dry_run_ ? "would be copied" : "copied");
-    if (!folder_.empty()) std::fprintf(context_.out, " into %s", folder_.c_str());
-    std::fprintf(context_.out, " (%d picture%s, %d sound%s, %d movie%s); %d already there; %d left out (not ",
-                 counts_.pictures, counts_.pictures == 1 ? "" : "s", counts_.sounds,
-                 counts_.sounds == 1 ? "" : "s", counts_.movies, counts_.movies == 1 ? "" : "s",
-                 counts_.already, counts_.left_out);
-    std::fprintf(context_.out, "pictures, sounds or movies); %d failed%s\n", counts_.failed,
-                 dry_run_ ? "; nothing written" : "");
-  }
-
-  // "import: 12 of 340" on a terminal, cleared at the end.
-  void Progress(size_t done, size_t total) {
-    if (context_.json || isatty(fileno(context_.err)) == 0) return;
-    if (total == 0) {
-      std::fprintf(context_.err, "\r%40s\r", "");
-    } else {
-      std::fprintf(context_.err, "\rimport: %zu of %zu", done, total);
-    }
-    std::fflush(context_.err);
+    std::string text = "import: " + std::to_string(copied) + (copied == 1 ? " file " : " files ") +
+                       (dry_run_ ? "would be copied" : "copied");
+    if (!folder_.empty()) text += " into " + folder_;
+    auto plural = [](int n, const char* one) { return std::to_string(n) + " " + one + (n == 1 ? "" : "s"); };
+    text += " (" + plural(counts_.pictures, "picture") + ", " + plural(counts_.sounds, "sound") + ", " +
+            plural(counts_.movies, "movie") + "); " + std::to_string(counts_.already) + " already there; " +
+            std::to_string(counts_.left_out) + " left out (not pictures, sounds or movies); " +
+            std::to_string(counts_.failed) + " failed" + (dry_run_ ? "; nothing written" : "") + "\n";
+    WriteOut(text);
   }
 
   Context& context_;
   fs::path root_;
   bool dry_run_;
   ExistingFiles existing_;
-  Json json_;
+  ReportWriter* writer_ = nullptr;
   std::string folder_;
   Counts counts_;
 };
@@ -403,46 +366,47 @@ std::vector<std::string> FilesUnder(const fs::path& card, const fs::path& root) 
   return files;
 }
 
-int RunImport(Context& context, Args& args) {
-  bool has_to = false;
-  const std::string to = args.Value("to", &has_to);
-  const bool dry_run = args.Flag("dry-run");
-  std::vector<std::string> positional;
-  if (!args.Finish(&positional)) return kExitUsage;
-  if (positional.size() != 1 || !has_to || to.empty()) {
-    std::fprintf(context.err, "usage: molva import CARD_OR_DIR --to DCFROOT [--dry-run] [--json]\n");
-    return kExitUsage;
+class Import final : public Command {
+  void Define(Options& o) override {
+    o.Text("--to", "DCFROOT", &to_, "the DCF root the new folder goes under (made when it does not exist)");
+    o.Flag("--dry-run", &dry_run_, "show what would be copied, and write nothing");
+    o.Argument("CARD_OR_DIR", &card_, "the folder tree to import from");
+    o.Check([this] { return to_.empty() ? std::string("--to DCFROOT is needed") : std::string(); });
   }
-  std::error_code error;
-  const fs::path card = positional[0];
-  if (!fs::is_directory(card, error)) {
-    std::fprintf(context.err, "molva: %s is not a folder\n", card.string().c_str());
-    return kExitFailed;
-  }
-  if (fs::exists(to, error) && !fs::is_directory(to, error)) {
-    std::fprintf(context.err, "molva: %s is not a folder\n", to.c_str());
-    return kExitFailed;
-  }
-  std::vector<SourceFile> sources;
-  for (const std::string& file : FilesUnder(card, to)) sources.push_back(Classify(file));
-  Importer importer(context, to, dry_run);
-  return importer.Run(sources);
-}
 
-const Register kImport{{"import", "CARD_OR_DIR --to DCFROOT [--dry-run] [--json]",
-                        "copy every picture, sound and movie of a card into the next free DCF folder",
-                        "All files under CARD_OR_DIR (a memory card's DCIM folder, or any folder tree)\n"
-                        "are looked at. Pictures (JPEG, TIFF), sounds (WAVE) and movies (AVI, QuickTime)\n"
-                        "are copied into a new DCF folder under DCFROOT (100KESTO, then 101KESTO ...;\n"
-                        "DCFROOT is made when it does not exist) under new names: KIMG0001.JPG,\n"
-                        "KSOU0002.WAV, KMOV0003.AVI. A picture and its sound keep one number, and\n"
-                        "format-4 files record each other's new name; a combined file becomes such a\n"
-                        "pair. The copies hold the files' bytes as they are. Nothing is overwritten.\n"
-                        "A file whose content is already under DCFROOT (from an earlier import, under\n"
-                        "any name) is not copied again, so the command is safe to run twice. Other\n"
-                        "files are left out. A summary ends the output.\n"
-                        "  --dry-run   show what would be copied, and write nothing",
-                        &RunImport}};
+  int Run(Context& context) override {
+    std::error_code error;
+    if (!fs::is_directory(card_, error)) {
+      std::fprintf(stderr, "%s: not a folder\n", card_.c_str());
+      return kExitFailed;
+    }
+    if (fs::exists(to_, error) && !fs::is_directory(to_, error)) {
+      std::fprintf(stderr, "%s: not a folder\n", to_.c_str());
+      return kExitFailed;
+    }
+    std::vector<SourceFile> sources;
+    for (const std::string& file : FilesUnder(card_, to_)) sources.push_back(Classify(file));
+    Importer importer(context, to_, dry_run_);
+    return importer.Run(sources);
+  }
+
+  std::string to_, card_;
+  bool dry_run_ = false;
+};
+
+const Register<Import> kImport{
+    "import", "copy every picture, sound and movie of a card into the next free DCF folder",
+    "All files under CARD_OR_DIR (a memory card's DCIM folder, or any folder tree)\n"
+    "are looked at. Pictures (JPEG, TIFF), sounds (WAVE) and movies (AVI, QuickTime)\n"
+    "are copied into a new DCF folder under DCFROOT (100KESTO, then 101KESTO ...;\n"
+    "DCFROOT is made when it does not exist) under new names: KIMG0001.JPG,\n"
+    "KSOU0002.WAV, KMOV0003.AVI. A picture and its sound keep one number, and\n"
+    "format-4 files record each other's new name; a combined file becomes such a\n"
+    "pair. The copies hold the files' bytes as they are. Nothing is overwritten.\n"
+    "A file whose content is already under DCFROOT (from an earlier import, under\n"
+    "any name) is not copied again, so the command is safe to run twice. Other\n"
+    "files are left out. A summary ends the text output; in JSON each file's\n"
+    "\"action\" says what became of it."};
 
 }  // namespace
 }  // namespace molva::cli

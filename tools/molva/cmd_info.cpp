@@ -86,7 +86,7 @@ std::string RationalText(int64_t n, int64_t d) {
 // A u16 value of the second set, or "absent" for 0xFFFF.
 std::string OrAbsent(uint16_t v) { return v == 0xFFFF ? "absent" : std::to_string(v); }
 
-struct Report {
+struct Summary {
   ResultCode result = XIF_OK;
   FileInfo info{};
   bool has_ex = false;
@@ -95,14 +95,14 @@ struct Report {
 };
 
 // The second set exists for JPEG and TIFF only.
-bool HasSecondSet(const Report& r) { return r.result == XIF_OK && r.info.FormatCode != 9; }
+bool HasSecondSet(const Summary& r) { return r.result == XIF_OK && r.info.FormatCode != 9; }
 
 // Both queries over one load of the file: with --memory the memory forms
 // over CreateMemFromFile's block; otherwise what the two file forms do
 // (the selective load, the real file size for a movie's size field), with
 // the load made once.
-Report Query(const std::string& file, bool memory) {
-  Report r;
+Summary Query(const std::string& file, bool memory) {
+  Summary r;
   if (memory) {
     FileBlock loaded(file);
     r.result = loaded.result();
@@ -122,161 +122,143 @@ Report Query(const std::string& file, bool memory) {
   return r;
 }
 
-void PrintReport(Context& context, const std::string& file, const Report& r) {
-  FILE* out = context.out;
-  PrintResult(context, file, r.result);
-  if (r.result != XIF_OK) return;
+void PrintReport(Report& out, const std::string& file, const Summary& r) {
+  out.Print("%s: %s\n", file.c_str(), DescribeResult(r.result).c_str());
   const FileInfo& i = r.info;
-  std::fprintf(out, "  size: %" PRIu32 " bytes\n", i.Size);
-  std::fprintf(out, "  frame: %u x %u\n", i.Width, i.Height);
-  std::fprintf(out, "  resolution: %u x %u dpi\n", i.XResolution, i.YResolution);
-  std::fprintf(out, "  format: %u (%s)\n", i.FormatCode, FormatCodeName(i.FormatCode));
-  std::fprintf(out, "  date: %s\n", DateText(i).c_str());
-  std::fprintf(out, "  compression class: %u (%s)\n", i.CompressionClass,
-               CompressionClassName(i.CompressionClass));
-  std::fprintf(out, "  make: \"%s\"\n", EscapeField(i.Make, sizeof i.Make).c_str());
-  std::fprintf(out, "  model: \"%s\"\n", EscapeField(i.Model, sizeof i.Model).c_str());
-  std::fprintf(out, "  exposure: %s (%" PRIu32 " us)\n", ExposureText(i.ExposureTime).c_str(),
-               i.ExposureTime);
-  std::fprintf(out, "  f-number: %u (f/%.2f)\n", i.FNumber, i.FNumber / 100.0);
-  std::fprintf(out, "  focal length: %" PRIu32 " (%.2f mm)\n", i.FocalLength, i.FocalLength / 100.0);
-  std::fprintf(out, "  light source: %u\n", i.LightSource);
-  std::fprintf(out, "  flash: %u\n", i.Flash);
-  std::fprintf(out, "  copyright: \"%s%s\"\n", EscapeField(i.Copyright1, sizeof i.Copyright1).c_str(),
-               EscapeField(i.Copyright2, sizeof i.Copyright2).c_str());
-  std::fprintf(out, "  maker flag: %u\n", i.MakerFlag);
-  std::fprintf(out, "  photometric interpretation: %u\n", i.PhotometricInterpretation);
-  std::fprintf(out, "  planar configuration: %u\n", i.PlanarConfiguration);
+  out.Print("  size: %" PRIu32 " bytes\n", i.Size);
+  out.Print("  frame: %u x %u\n", i.Width, i.Height);
+  out.Print("  resolution: %u x %u dpi\n", i.XResolution, i.YResolution);
+  out.Print("  format: %u (%s)\n", i.FormatCode, FormatCodeName(i.FormatCode));
+  out.Print("  date: %s\n", DateText(i).c_str());
+  out.Print("  compression class: %u (%s)\n", i.CompressionClass, CompressionClassName(i.CompressionClass));
+  out.Print("  make: \"%s\"\n", EscapeField(i.Make, sizeof i.Make).c_str());
+  out.Print("  model: \"%s\"\n", EscapeField(i.Model, sizeof i.Model).c_str());
+  out.Print("  exposure: %s (%" PRIu32 " us)\n", ExposureText(i.ExposureTime).c_str(), i.ExposureTime);
+  out.Print("  f-number: %u (f/%.2f)\n", i.FNumber, i.FNumber / 100.0);
+  out.Print("  focal length: %" PRIu32 " (%.2f mm)\n", i.FocalLength, i.FocalLength / 100.0);
+  out.Print("  light source: %u\n", i.LightSource);
+  out.Print("  flash: %u\n", i.Flash);
+  out.Print("  copyright: \"%s%s\"\n", EscapeField(i.Copyright1, sizeof i.Copyright1).c_str(),
+            EscapeField(i.Copyright2, sizeof i.Copyright2).c_str());
+  out.Print("  maker flag: %u\n", i.MakerFlag);
+  out.Print("  photometric interpretation: %u\n", i.PhotometricInterpretation);
+  out.Print("  planar configuration: %u\n", i.PlanarConfiguration);
   if (!r.has_ex) return;
   if (r.ex_result != XIF_OK) {
-    std::fprintf(out, "  shooting parameters: %s\n", DescribeResult(r.ex_result).c_str());
+    out.Print("  shooting parameters: %s\n", DescribeResult(r.ex_result).c_str());
     return;
   }
   const FileInfoEx& e = r.ex;
-  std::fprintf(out, "  FocalLength: %s mm\n", RationalText(e.FocalLength[0], e.FocalLength[1]).c_str());
-  std::fprintf(out, "  ApertureValue: %s\n", RationalText(e.ApertureValue[0], e.ApertureValue[1]).c_str());
-  std::fprintf(out, "  ExposureTime: %s s\n", RationalText(e.ExposureTime[0], e.ExposureTime[1]).c_str());
-  std::fprintf(out, "  FNumber: %s\n", RationalText(e.FNumber[0], e.FNumber[1]).c_str());
-  std::fprintf(out, "  ExposureProgram: %s\n", OrAbsent(e.ExposureProgram).c_str());
-  std::fprintf(out, "  ISOSpeedRatings: %u\n", e.ISOSpeedRatings);
-  std::fprintf(out, "  ExposureBiasValue: %s\n",
-               RationalText(e.ExposureBiasValue[0], e.ExposureBiasValue[1]).c_str());
-  std::fprintf(out, "  MeteringMode: %s\n", OrAbsent(e.MeteringMode).c_str());
-  std::fprintf(out, "  LightSource: %s\n", OrAbsent(e.LightSource).c_str());
-  std::fprintf(out, "  Flash: %s\n", OrAbsent(e.Flash).c_str());
-  std::fprintf(out, "  SceneCaptureType: %s\n", OrAbsent(e.SceneCaptureType).c_str());
-  std::fprintf(out, "  Sharpness: %s\n", OrAbsent(e.Sharpness).c_str());
+  out.Print("  FocalLength: %s mm\n", RationalText(e.FocalLength[0], e.FocalLength[1]).c_str());
+  out.Print("  ApertureValue: %s\n", RationalText(e.ApertureValue[0], e.ApertureValue[1]).c_str());
+  out.Print("  ExposureTime: %s s\n", RationalText(e.ExposureTime[0], e.ExposureTime[1]).c_str());
+  out.Print("  FNumber: %s\n", RationalText(e.FNumber[0], e.FNumber[1]).c_str());
+  out.Print("  ExposureProgram: %s\n", OrAbsent(e.ExposureProgram).c_str());
+  out.Print("  ISOSpeedRatings: %u\n", e.ISOSpeedRatings);
+  out.Print("  ExposureBiasValue: %s\n",
+            RationalText(e.ExposureBiasValue[0], e.ExposureBiasValue[1]).c_str());
+  out.Print("  MeteringMode: %s\n", OrAbsent(e.MeteringMode).c_str());
+  out.Print("  LightSource: %s\n", OrAbsent(e.LightSource).c_str());
+  out.Print("  Flash: %s\n", OrAbsent(e.Flash).c_str());
+  out.Print("  SceneCaptureType: %s\n", OrAbsent(e.SceneCaptureType).c_str());
+  out.Print("  Sharpness: %s\n", OrAbsent(e.Sharpness).c_str());
 }
 
-void JsonRational(Json& json, const char* key, uint32_t n, uint32_t d) {
-  json.Key(key).BeginArray().Unsigned(n).Unsigned(d).EndArray();
-}
+Json RationalJson(int64_t n, int64_t d) { return Json::array({n, d}); }
 
-void JsonOrAbsent(Json& json, const char* key, uint16_t v) {
-  json.Key(key);
-  if (v == 0xFFFF) {
-    json.Null();
-  } else {
-    json.Unsigned(v);
-  }
-}
+Json OrAbsentJson(uint16_t v) { return v == 0xFFFF ? Json() : Json(v); }
 
-void JsonReport(Json& json, const std::string& file, const Report& r) {
-  json.BeginObject();
-  json.Key("file").String(file);
-  json.Key("result").Result(r.result);
+void JsonReport(Json& json, const std::string& file, const Summary& r) {
+  json["file"] = file;
+  json["result"] = ResultJson(r.result);
   if (r.result == XIF_OK) {
     const FileInfo& i = r.info;
-    json.Key("size").Unsigned(i.Size);
-    json.Key("width").Unsigned(i.Width);
-    json.Key("height").Unsigned(i.Height);
-    json.Key("x_resolution").Unsigned(i.XResolution);
-    json.Key("y_resolution").Unsigned(i.YResolution);
-    json.Key("format_code").Unsigned(i.FormatCode);
-    json.Key("format").String(FormatCodeName(i.FormatCode));
-    json.Key("date").String(DateText(i));
-    json.Key("year").Unsigned(i.Year);
-    json.Key("month").Unsigned(i.Month);
-    json.Key("day").Unsigned(i.Day);
-    json.Key("hour").Unsigned(i.Hour);
-    json.Key("minute").Unsigned(i.Minute);
-    json.Key("second").Unsigned(i.Second);
-    json.Key("compression_class").Unsigned(i.CompressionClass);
-    json.Key("make").String(EscapeField(i.Make, sizeof i.Make));
-    json.Key("model").String(EscapeField(i.Model, sizeof i.Model));
-    json.Key("exposure_us").Unsigned(i.ExposureTime);
-    json.Key("exposure_s").Real(i.ExposureTime / 1000000.0);
-    json.Key("f_number_x100").Unsigned(i.FNumber);
-    json.Key("f_number").Real(i.FNumber / 100.0);
-    json.Key("focal_length_x100").Unsigned(i.FocalLength);
-    json.Key("focal_length_mm").Real(i.FocalLength / 100.0);
-    json.Key("light_source").Unsigned(i.LightSource);
-    json.Key("flash").Unsigned(i.Flash);
-    json.Key("copyright")
-        .String(EscapeField(i.Copyright1, sizeof i.Copyright1) +
-                EscapeField(i.Copyright2, sizeof i.Copyright2));
-    json.Key("maker_flag").Unsigned(i.MakerFlag);
-    json.Key("photometric_interpretation").Unsigned(i.PhotometricInterpretation);
-    json.Key("planar_configuration").Unsigned(i.PlanarConfiguration);
+    json["size"] = i.Size;
+    json["width"] = i.Width;
+    json["height"] = i.Height;
+    json["x_resolution"] = i.XResolution;
+    json["y_resolution"] = i.YResolution;
+    json["format_code"] = i.FormatCode;
+    json["format"] = FormatCodeName(i.FormatCode);
+    json["date"] = DateText(i);
+    json["year"] = i.Year;
+    json["month"] = i.Month;
+    json["day"] = i.Day;
+    json["hour"] = i.Hour;
+    json["minute"] = i.Minute;
+    json["second"] = i.Second;
+    json["compression_class"] = i.CompressionClass;
+    json["make"] = Trimmed(i.Make, sizeof i.Make);
+    json["model"] = Trimmed(i.Model, sizeof i.Model);
+    json["exposure_us"] = i.ExposureTime;
+    json["exposure_s"] = i.ExposureTime / 1000000.0;
+    json["f_number_x100"] = i.FNumber;
+    json["f_number"] = i.FNumber / 100.0;
+    json["focal_length_x100"] = i.FocalLength;
+    json["focal_length_mm"] = i.FocalLength / 100.0;
+    json["light_source"] = i.LightSource;
+    json["flash"] = i.Flash;
+    json["copyright"] =
+        Trimmed(i.Copyright1, sizeof i.Copyright1) + Trimmed(i.Copyright2, sizeof i.Copyright2);
+    json["maker_flag"] = i.MakerFlag;
+    json["photometric_interpretation"] = i.PhotometricInterpretation;
+    json["planar_configuration"] = i.PlanarConfiguration;
   }
   if (r.has_ex) {
-    json.Key("shooting");
-    json.BeginObject();
-    json.Key("result").Result(r.ex_result);
+    Json& shooting = json["shooting"] = Json::object();
+    shooting["result"] = ResultJson(r.ex_result);
     if (r.ex_result == XIF_OK) {
       const FileInfoEx& e = r.ex;
-      JsonRational(json, "FocalLength", e.FocalLength[0], e.FocalLength[1]);
-      JsonRational(json, "ApertureValue", e.ApertureValue[0], e.ApertureValue[1]);
-      JsonRational(json, "ExposureTime", e.ExposureTime[0], e.ExposureTime[1]);
-      JsonRational(json, "FNumber", e.FNumber[0], e.FNumber[1]);
-      JsonOrAbsent(json, "ExposureProgram", e.ExposureProgram);
-      json.Key("ISOSpeedRatings").Unsigned(e.ISOSpeedRatings);
-      json.Key("ExposureBiasValue")
-          .BeginArray()
-          .Number(e.ExposureBiasValue[0])
-          .Number(e.ExposureBiasValue[1])
-          .EndArray();
-      JsonOrAbsent(json, "MeteringMode", e.MeteringMode);
-      JsonOrAbsent(json, "LightSource", e.LightSource);
-      JsonOrAbsent(json, "Flash", e.Flash);
-      JsonOrAbsent(json, "SceneCaptureType", e.SceneCaptureType);
-      JsonOrAbsent(json, "Sharpness", e.Sharpness);
+      shooting["FocalLength"] = RationalJson(e.FocalLength[0], e.FocalLength[1]);
+      shooting["ApertureValue"] = RationalJson(e.ApertureValue[0], e.ApertureValue[1]);
+      shooting["ExposureTime"] = RationalJson(e.ExposureTime[0], e.ExposureTime[1]);
+      shooting["FNumber"] = RationalJson(e.FNumber[0], e.FNumber[1]);
+      shooting["ExposureProgram"] = OrAbsentJson(e.ExposureProgram);
+      shooting["ISOSpeedRatings"] = e.ISOSpeedRatings;
+      shooting["ExposureBiasValue"] = RationalJson(e.ExposureBiasValue[0], e.ExposureBiasValue[1]);
+      shooting["MeteringMode"] = OrAbsentJson(e.MeteringMode);
+      shooting["LightSource"] = OrAbsentJson(e.LightSource);
+      shooting["Flash"] = OrAbsentJson(e.Flash);
+      shooting["SceneCaptureType"] = OrAbsentJson(e.SceneCaptureType);
+      shooting["Sharpness"] = OrAbsentJson(e.Sharpness);
     }
-    json.EndObject();
   }
-  json.EndObject();
 }
 
-int RunInfo(Context& context, Args& args) {
-  bool memory = args.Flag("memory");
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  if (files.empty()) {
-    std::fprintf(context.err, "usage: molva info FILE... [--memory] [--json]\n");
-    return kExitUsage;
+class Info final : public Command {
+  void Define(Options& o) override {
+    o.Flag("--memory", &memory_, "load each file whole and use the memory forms");
+    o.Inputs(&inputs_);
   }
-  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
-    Report r = Query(file, memory);
-    const bool ok = r.result == XIF_OK && r.ex_result == XIF_OK;
-    if (context.json) {
-      JsonReport(json, file, r);
-    } else {
-      PrintReport(context, file, r);
-    }
-    return ok;
-  });
-}
 
-const Register kInfo{{"info", "FILE... [--memory] [--json]",
-                      "show the file information of pictures (and QuickTime movies), decoded",
-                      "The file is identified in detect mode and summarised: size, frame,\n"
-                      "resolution in dots per inch, format type, the date of DateTimeOriginal,\n"
-                      "compression class, make and model, the exposure time from ShutterSpeedValue,\n"
-                      "the f-number from ApertureValue, the focal length; then, for JPEG and TIFF,\n"
-                      "the second set of shooting parameters (rationals as stored; \"absent\" for\n"
-                      "a tag the file does not have).\n"
-                      "  --memory     load each file whole and use the memory forms",
-                      &RunInfo}};
+  int Run(Context& context) override {
+    return RunEach(context, inputs_, [&](Report& out) {
+      const std::string& file = out.subject();
+      const Summary r = Query(file, memory_);
+      out.Fail(r.result);
+      if (r.result == XIF_OK && r.ex_result != XIF_OK) {
+        out.Error("%s: shooting parameters: %s", file.c_str(), DescribeResult(r.ex_result).c_str());
+        out.Failed();
+      }
+      if (!out.text()) {
+        JsonReport(out.json(), file, r);
+      } else if (r.result == XIF_OK) {
+        PrintReport(out, file, r);
+      }
+    });
+  }
+
+  bool memory_ = false;
+  Inputs inputs_;
+};
+
+const Register<Info> kInfo{"info", "show the file information of pictures (and QuickTime movies), decoded",
+                           "The file is identified in detect mode and summarised: size, frame,\n"
+                           "resolution in dots per inch, format type, the date of DateTimeOriginal,\n"
+                           "compression class, make and model, the exposure time from ShutterSpeedValue,\n"
+                           "the f-number from ApertureValue, the focal length; then, for JPEG and TIFF,\n"
+                           "the second set of shooting parameters (rationals as stored; \"absent\" for\n"
+                           "a tag the file does not have)."};
 
 }  // namespace
 }  // namespace molva::cli

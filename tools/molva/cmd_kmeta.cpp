@@ -12,7 +12,6 @@
 #include "describe.h"
 #include "edit_guard.h"
 #include "molva.h"
-#include "number_args.h"
 #include "text_charset.h"
 
 namespace molva::cli {
@@ -351,100 +350,70 @@ Root ReadRoot(const std::string& file) {
   return root;
 }
 
-void PrintText(FILE* out, const char* label, uint16_t charset, const std::string& bytes) {
+void PrintText(Report& out, const char* label, uint16_t charset, const std::string& bytes) {
   std::string decoded;
   if (DecodeText(charset, bytes, &decoded)) {
-    std::fprintf(out, "%s: %zu bytes: %s\n", label, bytes.size(), Printable(decoded).c_str());
+    out.Print("%s: %zu bytes: %s\n", label, bytes.size(), Printable(decoded).c_str());
   } else {
-    std::fprintf(out, "%s: %zu bytes, hex: %s\n", label, bytes.size(), Hex(bytes).c_str());
+    out.Print("%s: %zu bytes, hex: %s\n", label, bytes.size(), Hex(bytes).c_str());
   }
 }
 
-void PrintRootText(Context& context, const std::string& file, const Root& root) {
-  FILE* out = context.out;
-  if (root.result != XIF_OK) {
-    PrintResult(context, file, root.result);
-    return;
-  }
-  std::fprintf(out, "count: %u\n", root.count);
-  std::fprintf(out, "character set: %s (%u)\n", CharsetNameOf(root.charset), root.charset);
-  std::fprintf(out, "names: %zu\n", root.names.size());
+void PrintRootText(Report& out, const Root& root) {
+  out.Print("count: %u\n", root.count);
+  out.Print("character set: %s (%u)\n", CharsetNameOf(root.charset), root.charset);
+  out.Print("names: %zu\n", root.names.size());
   for (const std::string& name : root.names) {
     std::string decoded;
-    std::fprintf(out, "  %s\n",
-                 DecodeName(root.charset, name, &decoded) ? Printable(decoded).c_str()
-                                                          : EscapeBytes(name.data(), name.size()).c_str());
+    out.Print("  %s\n", DecodeName(root.charset, name, &decoded)
+                            ? Printable(decoded).c_str()
+                            : EscapeBytes(name.data(), name.size()).c_str());
   }
   PrintText(out, "text", root.charset, root.text);
   if (root.has_plain_text) PrintText(out, "text (plain form)", root.charset, root.plain_text);
-  std::fprintf(out, "relations: %zu\n", root.relations.size());
+  out.Print("relations: %zu\n", root.relations.size());
   for (size_t i = 0; i < root.relations.size(); ++i) {
-    std::fprintf(out, "  %zu: first segment %u, %u chunks\n", i + 1, root.relations[i].first,
-                 root.relations[i].second);
+    out.Print("  %zu: first segment %u, %u chunks\n", i + 1, root.relations[i].first,
+              root.relations[i].second);
   }
 }
 
-void PutTextJson(Json& json, const char* key, uint16_t charset, const std::string& bytes) {
-  json.Key(key).BeginObject();
-  json.Key("length").Unsigned(bytes.size());
+// A text as its length, its decoded form (null when it does not decode)
+// and its bytes in hex.
+Json TextJson(uint16_t charset, const std::string& bytes) {
   std::string decoded;
-  json.Key("decoded");
   std::vector<uint32_t> cps;
-  if (DecodeText(charset, bytes, &decoded) && DecodeUtf8(decoded, &cps)) {
-    const std::vector<uint16_t> units = Utf16Units(cps);
-    json.Utf16(units.data(), units.size());
-  } else {
-    json.Null();
-  }
-  json.Key("hex").String(Hex(bytes));
-  json.EndObject();
+  const bool ok = DecodeText(charset, bytes, &decoded) && DecodeUtf8(decoded, &cps);
+  return {{"length", bytes.size()}, {"decoded", ok ? Json(decoded) : Json()}, {"hex", Hex(bytes)}};
 }
 
 void PutRootJson(Json& json, const Root& root) {
-  json.Key("result").Result(root.result);
+  json["result"] = ResultJson(root.result);
   if (root.result != XIF_OK) return;
-  json.Key("count").Unsigned(root.count);
-  json.Key("charset").BeginObject();
-  json.Key("code").Unsigned(root.charset);
-  json.Key("name").String(CharsetNameOf(root.charset));
-  json.EndObject();
-  json.Key("names").BeginArray();
+  json["count"] = root.count;
+  json["charset"] = {{"code", root.charset}, {"name", CharsetNameOf(root.charset)}};
+  Json& names = json["names"] = Json::array();
   for (const std::string& name : root.names) {
     std::string decoded;
     std::vector<uint32_t> cps;
-    if (DecodeName(root.charset, name, &decoded) && DecodeUtf8(decoded, &cps)) {
-      const std::vector<uint16_t> units = Utf16Units(cps);
-      json.Utf16(units.data(), units.size());
-    } else {
-      json.Bytes(name.data(), name.size());
-    }
+    names.push_back(DecodeName(root.charset, name, &decoded) && DecodeUtf8(decoded, &cps) ? decoded : name);
   }
-  json.EndArray();
-  PutTextJson(json, "text", root.charset, root.text);
-  if (root.has_plain_text) PutTextJson(json, "plain_text", root.charset, root.plain_text);
-  json.Key("relations").BeginArray();
+  json["text"] = TextJson(root.charset, root.text);
+  if (root.has_plain_text) json["plain_text"] = TextJson(root.charset, root.plain_text);
+  Json& relations = json["relations"] = Json::array();
   for (const auto& [first, chunks] : root.relations) {
-    json.BeginObject();
-    json.Key("first_segment").Unsigned(first);
-    json.Key("chunks").Unsigned(chunks);
-    json.EndObject();
+    relations.push_back({{"first_segment", first}, {"chunks", chunks}});
   }
-  json.EndArray();
 }
 
-int ShowRoot(Context& context, const std::string& file) {
-  const Root root = ReadRoot(file);
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(file);
-    PutRootJson(json, root);
-    json.EndObject();
-    json.Finish();
-  } else {
-    PrintRootText(context, file, root);
-  }
-  return root.result == XIF_OK ? kExitOk : kExitFailed;
+void ShowRoot(Report& out) {
+  const Root root = ReadRoot(out.subject());
+  out.json()["file"] = out.subject();
+  PutRootJson(out.json(), root);
+  out.Fail(root.result);
+  if (root.result != XIF_OK) return;
+  if (out.many()) out.Print("%s:\n", out.subject().c_str());
+  PrintRootText(out, root);
 }
 
 // --- Writing the root ---------------------------------------------------------
@@ -457,8 +426,10 @@ struct SetRequest {
   bool long_text = false;
 };
 
-int SetRoot(Context& context, const EditOptions& options, const std::string& file,
-            const SetRequest& request) {
+void SetRoot(Report& out, const EditOptions& options, const SetRequest& request) {
+  const std::string& file = out.subject();
+  Json& json = out.json();
+  json["file"] = file;
   // The count and, unless given, the character set stay the file's.
   const Root current = ReadRoot(file);
   uint16_t count = current.result == XIF_OK ? current.count : 0;
@@ -472,9 +443,9 @@ int SetRoot(Context& context, const EditOptions& options, const std::string& fil
     if (comma == std::string::npos) comma = request.names.size();
     std::string name;
     if (!EncodeName(charset, request.names.substr(start, comma - start), &name)) {
-      std::fprintf(context.err, "molva kmeta: a name has characters that %s cannot hold\n",
-                   CharsetNameOf(charset));
-      return kExitUsage;
+      out.Error("%s: a name has characters that %s cannot hold", file.c_str(), CharsetNameOf(charset));
+      out.Failed();
+      return;
     }
     names += name;
     names += '\0';
@@ -482,13 +453,14 @@ int SetRoot(Context& context, const EditOptions& options, const std::string& fil
   }
   std::string text;
   if (!EncodeText(charset, request.text, &text)) {
-    std::fprintf(context.err, "molva kmeta: the text has characters that %s cannot hold\n",
-                 CharsetNameOf(charset));
-    return kExitUsage;
+    out.Error("%s: the text has characters that %s cannot hold", file.c_str(), CharsetNameOf(charset));
+    out.Failed();
+    return;
   }
   if (names.size() > 0xFFFF || text.size() > 0xFFFF) {
-    std::fprintf(context.err, "molva kmeta: names or text too long\n");
-    return kExitUsage;
+    out.Error("%s: names or text too long", file.c_str());
+    out.Failed();
+    return;
   }
   uint16_t names_length = static_cast<uint16_t>(names.size());
   uint16_t text_length = static_cast<uint16_t>(text.size());
@@ -501,137 +473,151 @@ int SetRoot(Context& context, const EditOptions& options, const std::string& fil
                                  : PutXIFKMetaRootMem(block, size, &count, &charset, &names_length,
                                                       names.data(), &text_length, text.data());
       });
-  const EditOutcome outcome = GuardedEdit(context, options, file, edit);
-  const ResultCode result = outcome.result;
-  const Root written = outcome.Done() ? ReadRoot(file) : Root{};
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(file);
-    json.Key("written").Result(result);
-    json.Key("form").String(request.long_text ? "EX" : "plain");
-    if (outcome.Done()) {
-      json.Key("root").BeginObject();
-      PutRootJson(json, written);
-      json.EndObject();
-    }
+  const EditOutcome outcome = GuardedEdit(out, options, file, edit);
+  json["written"] = ResultJson(outcome.result);
+  json["form"] = request.long_text ? "EX" : "plain";
+  if (!outcome.Done()) {
     JsonEditOutcome(json, outcome);
-    json.EndObject();
-    json.Finish();
-  } else if (outcome.Done()) {
-    // The guard has told of a refusal, a dry run or a failure.
-    PrintResult(context, file, result);
-    PrintRootText(context, file, written);
+    return;  // the guard has told of a refusal, a dry run or a failure
   }
-  return outcome.ExitStatus();
+  const Root written = ReadRoot(file);
+  Json root = Json::object();
+  PutRootJson(root, written);
+  json["root"] = std::move(root);
+  JsonEditOutcome(json, outcome);
+  out.Print("%s: %s\n", file.c_str(), DescribeResult(outcome.result).c_str());
+  if (written.result == XIF_OK) PrintRootText(out, written);
 }
 
 // --- One chunk of a relation ----------------------------------------------------
 
-int Extract(Context& context, const std::string& file, uint16_t relation, uint16_t chunk,
-            const std::string& output) {
+void Extract(Report& out, uint16_t relation, uint16_t chunk, const std::string& output) {
+  const std::string& file = out.subject();
   MemBlock block = 0;
   uint32_t size = 0;
-  ResultCode result = GetXIFKMetaRelationFileEX(file.c_str(), &relation, &chunk, &block, &size);
+  const ResultCode result = GetXIFKMetaRelationFileEX(file.c_str(), &relation, &chunk, &block, &size);
   ResultCode written = XIF_OK;
   if (result == XIF_OK) {
     written = MemToFile(block, size, output.c_str());
     MemBlockFree(block);
   }
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(file);
-    json.Key("relation").Unsigned(relation);
-    json.Key("chunk").Unsigned(chunk);
-    json.Key("result").Result(result);
-    if (result == XIF_OK) {
-      json.Key("bytes").Unsigned(size);
-      json.Key("output").String(output);
-      json.Key("written").Result(written);
+  Json& json = out.json();
+  json["file"] = file;
+  json["relation"] = relation;
+  json["chunk"] = chunk;
+  json["result"] = ResultJson(result);
+  if (result == XIF_OK) {
+    json["bytes"] = size;
+    json["output"] = output;
+    json["written"] = ResultJson(written);
+  }
+  out.Fail(result);
+  out.Fail(output, written);
+  if (result == XIF_OK && written == XIF_OK) {
+    out.Print("relation %u, chunk %u: %u bytes written to %s\n", relation, chunk, size, output.c_str());
+  }
+}
+
+class KMeta final : public Command {
+  void Define(Options& o) override {
+    o.Flag("--set", &setting_, "write a new root: the count stays the file's");
+    o.Text("--names", "A,B", &set_.names,
+           "the names list, separated by commas, converted as the text is (as given under UNICODE)",
+           &has_names_);
+    o.Text(
+        "--text", "T", &set_.text,
+        "the text, converted from UTF-8 into the character set (a character the set cannot hold is refused)",
+        &has_text_);
+    o.Value(
+        "--charset", "NAME",
+        "ASCII, JIS, UNICODE, S-JIS, 8859-1, Big5, GB2312, KSC5601, 8859-5 or none (default: the file's, "
+        "else ASCII)",
+        &set_.has_charset, [this](const std::string& option, const std::string& text) {
+          return ParseCharset(text, &set_.charset)
+                     ? std::string()
+                     : option +
+                           " is ASCII, JIS, UNICODE, S-JIS, 8859-1, Big5, GB2312, KSC5601, 8859-5 or none, "
+                           "not \"" +
+                           text + "\"";
+        });
+    o.Flag("--long", &set_.long_text,
+           "write the text into the long-text entry (the EX writer, which also handles QuickTime files and "
+           "rebuilds "
+           "the MPF segment and the clip-image reference)");
+    o.Edits(&edit_);
+    o.Number("--relation", "R", &relation_, 1, 65535,
+             "with --chunk C and --extract OUT: write chunk C of relation R (both from 1) into the file OUT",
+             &has_relation_);
+    o.Number("--chunk", "C", &chunk_, 1, 65535, "the chunk of --relation to extract", &has_chunk_);
+    o.Text("--extract", "OUT", &output_, "the file that --relation and --chunk write", &has_extract_);
+    o.Inputs(&inputs_);
+    o.Check([this] {
+      const bool extracting = has_relation_ || has_chunk_ || has_extract_;
+      const bool set_options = has_names_ || has_text_ || set_.has_charset || set_.long_text;
+      const bool edit_options = edit_.force || edit_.dry_run || edit_.keep_time || edit_.backup;
+      if (setting_ && extracting) return std::string("--set and --extract cannot be given together");
+      if (setting_ && (!has_names_ || !has_text_)) return std::string("--set needs --names and --text");
+      if (!setting_ && (set_options || edit_options)) {
+        return std::string("--names, --text, --charset, --long and the edit options go with --set");
+      }
+      if (extracting && !(has_relation_ && has_chunk_ && has_extract_)) {
+        return std::string("--relation, --chunk and --extract go together");
+      }
+      if (extracting && inputs_.arguments.size() != 1) return std::string("--extract takes one FILE");
+      return std::string();
+    });
+  }
+
+  int Run(Context& context) override {
+    // With the character set given, a name or text it cannot hold is
+    // refused before any file is touched.
+    if (setting_ && set_.has_charset) {
+      std::string bytes;
+      size_t start = 0;
+      while (!set_.names.empty() && start <= set_.names.size()) {
+        size_t comma = set_.names.find(',', start);
+        if (comma == std::string::npos) comma = set_.names.size();
+        if (!EncodeName(set_.charset, set_.names.substr(start, comma - start), &bytes)) {
+          return Usage(context, std::string("a name has characters that ") + CharsetNameOf(set_.charset) +
+                                    " cannot hold");
+        }
+        start = comma + 1;
+      }
+      if (!EncodeText(set_.charset, set_.text, &bytes)) {
+        return Usage(context, std::string("the text has characters that ") + CharsetNameOf(set_.charset) +
+                                  " cannot hold");
+      }
     }
-    json.EndObject();
-    json.Finish();
-  } else if (result != XIF_OK) {
-    PrintResult(context, file, result);
-  } else if (written != XIF_OK) {
-    PrintResult(context, output, written);
-  } else {
-    std::fprintf(context.out, "relation %u, chunk %u: %u bytes written to %s\n", relation, chunk, size,
-                 output.c_str());
+    if (has_extract_) {
+      return RunOne(context, inputs_.arguments[0],
+                    [&](Report& out) { Extract(out, relation_, chunk_, output_); });
+    }
+    return RunEach(context, inputs_, [&](Report& out) {
+      if (setting_) {
+        SetRoot(out, edit_, set_);
+      } else {
+        ShowRoot(out);
+      }
+    });
   }
-  return result == XIF_OK && written == XIF_OK ? kExitOk : kExitFailed;
-}
 
-constexpr const char* kUsage =
-    "FILE [--json]\n"
-    "       molva kmeta FILE --set --names A,B --text T [--charset NAME] [--long] [--force] [--dry-run]\n"
-    "                   [--json]\n"
-    "       molva kmeta FILE --relation R --chunk C --extract OUT [--json]";
+  SetRequest set_;
+  bool setting_ = false, has_names_ = false, has_text_ = false;
+  uint16_t relation_ = 0, chunk_ = 0;
+  bool has_relation_ = false, has_chunk_ = false, has_extract_ = false;
+  std::string output_;
+  EditOptions edit_;
+  Inputs inputs_;
+};
 
-int RunKMeta(Context& context, Args& args) {
-  const EditOptions options = TakeEditOptions(args);
-  SetRequest set;
-  const bool setting = args.Flag("set");
-  bool has_names = false, has_text = false;
-  set.names = args.Value("names", &has_names);
-  set.text = args.Value("text", &has_text);
-  const std::string charset = args.Value("charset", &set.has_charset);
-  set.long_text = args.Flag("long");
-  bool has_relation = false, has_chunk = false, has_extract = false;
-  const std::string relation_text = args.Value("relation", &has_relation);
-  const std::string chunk_text = args.Value("chunk", &has_chunk);
-  const std::string output = args.Value("extract", &has_extract);
-  std::vector<std::string> positional;
-  if (!args.Finish(&positional)) return kExitUsage;
-
-  uint16_t relation = 0, chunk = 0;
-  const bool extracting = has_relation || has_chunk || has_extract;
-  const bool set_options = has_names || has_text || set.has_charset || set.long_text;
-  bool ok = positional.size() == 1 && !(setting && extracting) && (setting || !set_options);
-  if (ok && setting) ok = has_names && has_text && (!set.has_charset || ParseCharset(charset, &set.charset));
-  if (ok && extracting) {
-    ok = has_relation && has_chunk && has_extract && ParseNumber(relation_text, &relation) &&
-         ParseNumber(chunk_text, &chunk);
-  }
-  if (!ok) {
-    std::fprintf(context.err, "usage: molva kmeta %s\n", kUsage);
-    return kExitUsage;
-  }
-  const std::string& file = positional[0];
-  if ((options.force || options.dry_run) && !setting) {
-    std::fprintf(context.err, "usage: molva kmeta %s\n", kUsage);
-    return kExitUsage;
-  }
-  if (setting) return SetRoot(context, options, file, set);
-  if (extracting) return Extract(context, file, relation, chunk, output);
-  return ShowRoot(context, file);
-}
-
-const Register kKMeta{{"kmeta", kUsage,
-                       "show or write the maker's KMETA root, or extract a chunk of a relation",
-                       "Without options: the relation count, the character set, the names list (one per\n"
-                       "line), the text (decoded from its character set: UNICODE as UTF-16, S-JIS as\n"
-                       "code page 932, JIS as ISO-2022-JP, KSC5601 as EUC-KR; in hex without a set or\n"
-                       "when the bytes are not text in it) and the relation table, as the EX reader\n"
-                       "returns them (JPEG, TIFF and QuickTime files; a long text is shown whole), and\n"
-                       "the text of the plain reader when it differs.\n"
-                       "  --set          write a new root: the count stays the file's\n"
-                       "  --names A,B    the names list, separated by commas, converted as the text is\n"
-                       "                 (as given under UNICODE)\n"
-                       "  --text T       the text, converted from UTF-8 into the character set (a\n"
-                       "                 character the set cannot hold is refused)\n"
-                       "  --charset NAME ASCII, JIS, UNICODE, S-JIS, 8859-1, Big5, GB2312, KSC5601,\n"
-                       "                 8859-5 or none (default: the file's, else ASCII)\n"
-                       "  --long         write the text into the long-text entry (the EX writer,\n"
-                       "                 which also handles QuickTime files and rebuilds the MPF\n"
-                       "                 segment and the clip-image reference)\n"
-                       "  --force        accept what the edit would lose (see molva loss): without it\n"
-                       "                 a file that would lose data is listed and left as it was\n"
-                       "  --dry-run      show what the edit would lose and write, and write nothing\n"
-                       "  --relation R   with --chunk C and --extract OUT: write chunk C of\n"
-                       "                 relation R (both from 1) into the file OUT",
-                       &RunKMeta}};
+const Register<KMeta> kKMeta{
+    "kmeta", "show or write the maker's KMETA root, or extract a chunk of a relation",
+    "Without options: the relation count, the character set, the names list (one per\n"
+    "line), the text (decoded from its character set: UNICODE as UTF-16, S-JIS as\n"
+    "code page 932, JIS as ISO-2022-JP, KSC5601 as EUC-KR; in hex without a set or\n"
+    "when the bytes are not text in it) and the relation table, as the EX reader\n"
+    "returns them (JPEG, TIFF and QuickTime files; a long text is shown whole), and\n"
+    "the text of the plain reader when it differs."};
 
 }  // namespace
 }  // namespace molva::cli

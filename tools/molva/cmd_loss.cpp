@@ -15,65 +15,62 @@
 namespace molva::cli {
 namespace {
 
-int RunLoss(Context& context, Args& args) {
-  bool given = false;
-  const std::string name = args.Value("edit", &given);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  EditKind kind = EditKind::kRewrite;
-  if ((given && !ParseEditName(name, &kind)) || files.empty()) {
-    if (given && !ParseEditName(name, &kind)) std::fprintf(context.err, "molva: no edit %s\n", name.c_str());
-    std::fprintf(context.err, "usage: molva loss FILE... [--edit %s] [--json]\n", EditNames().c_str());
-    return kExitUsage;
+class Loss final : public Command {
+  void Define(Options& o) override {
+    o.Value("--edit", "EDIT", ("the edit to judge: " + EditNames() + " (default rewrite)").c_str(), nullptr,
+            [this](const std::string& option, const std::string& text) {
+              return ParseEditName(text, &kind_)
+                         ? std::string()
+                         : option + " is one of " + EditNames() + ", not \"" + text + "\"";
+            });
+    o.Inputs(&inputs_);
   }
-  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
-    LoadedFile loaded;
-    ResultCode result = Load(file.c_str(), LoadMode::kWhole, &loaded);
-    LossReport report;
-    if (result == XIF_OK) {
-      LockedBlock locked;
-      result = LockImage(loaded.block.get(), loaded.size, &locked);
-      if (result == XIF_OK) {
-        const ByteView image = locked.View(loaded.size);
-        result = ReportLoss(image, PlanEdit(kind, DetectContainer(image)), &report);
-      }
-    }
-    if (context.json) {
-      json.BeginObject();
-      json.Key("file").String(file);
-      json.Key("edit").String(EditName(kind));
-      json.Key("result").Result(result);
-      json.Key("maker_note_cut").Bool(report.maker_note_cut);
-      json.Key("loss");
-      JsonLossItems(json, report);
-      json.EndObject();
-    } else if (result != XIF_OK) {
-      PrintResult(context, file, result);
-    } else if (report.empty()) {
-      std::fprintf(context.out, "%s: the %s edit loses nothing\n", file.c_str(), EditName(kind));
-    } else {
-      std::fprintf(context.out, "%s: the %s edit would lose %u item%s:\n", file.c_str(), EditName(kind),
-                   static_cast<unsigned>(report.items.size()), report.items.size() == 1 ? "" : "s");
-      PrintLossItems(context, report);
-    }
-    return result == XIF_OK;
-  });
-}
 
-const Register kLoss{
-    {"loss",
-     "FILE... [--edit rewrite|date|date-delete|memo|rotate|related|clip|kmeta|kmeta-long|segorder|modify] "
-     "[--json]",
-     "show what an edit would drop, cut or break in a file",
-     "Every Exif edit rebuilds the file's Exif head from what the library keeps, so\n"
-     "whatever it does not keep disappears: tags it does not read, IFDs other than\n"
-     "the five it reads, strips beyond 384, texts beyond their room, the maker note\n"
-     "beyond 1280 bytes, segments the head splice drops. The command lists exactly\n"
-     "that for the edit given with --edit (rewrite when none is given), one line\n"
-     "per item, and changes nothing. Every editing command shows the same list and\n"
-     "refuses to write until --force accepts it. Files of the camera line lose\n"
-     "nothing.",
-     &RunLoss}};
+  int Run(Context& context) override {
+    return RunEach(context, inputs_, [&](Report& out) {
+      const std::string& file = out.subject();
+      LoadedFile loaded;
+      ResultCode result = Load(file.c_str(), LoadMode::kWhole, &loaded);
+      LossReport report;
+      if (result == XIF_OK) {
+        LockedBlock locked;
+        result = LockImage(loaded.block.get(), loaded.size, &locked);
+        if (result == XIF_OK) {
+          const ByteView image = locked.View(loaded.size);
+          result = ReportLoss(image, PlanEdit(kind_, DetectContainer(image)), &report);
+        }
+      }
+      Json& json = out.json();
+      json["file"] = file;
+      json["edit"] = EditName(kind_);
+      json["result"] = ResultJson(result);
+      json["maker_note_cut"] = report.maker_note_cut;
+      json["loss"] = JsonLossItems(report);
+      out.Fail(result);
+      if (result != XIF_OK) return;
+      if (report.empty()) {
+        out.Print("%s: the %s edit loses nothing\n", file.c_str(), EditName(kind_));
+      } else {
+        out.Print("%s: the %s edit would lose %u item%s:\n", file.c_str(), EditName(kind_),
+                  static_cast<unsigned>(report.items.size()), report.items.size() == 1 ? "" : "s");
+        out.Append(LossLines(report));
+      }
+    });
+  }
+
+  EditKind kind_ = EditKind::kRewrite;
+  Inputs inputs_;
+};
+
+const Register<Loss> kLoss{"loss", "show what an edit would drop, cut or break in a file",
+                           "Every Exif edit rebuilds the file's Exif head from what the library keeps, so\n"
+                           "whatever it does not keep disappears: tags it does not read, IFDs other than\n"
+                           "the five it reads, strips beyond 384, texts beyond their room, the maker note\n"
+                           "beyond 1280 bytes, segments the head splice drops. The command lists exactly\n"
+                           "that for the edit given with --edit (rewrite when none is given), one line\n"
+                           "per item, and changes nothing. Every editing command shows the same list and\n"
+                           "refuses to write until --force accepts it. Files of the camera line lose\n"
+                           "nothing."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -12,7 +12,6 @@
 #include "core/container.h"
 #include "maker/maker_note.h"
 #include "molva.h"
-#include "number_args.h"
 
 namespace molva::cli {
 namespace {
@@ -81,123 +80,126 @@ NoteReport ReadNote(const std::string& file, bool camera_file, uint32_t offset,
   return report;
 }
 
-void PrintText(Context& context, const std::string& file, const NoteReport& n) {
-  if (n.result != XIF_OK) {
-    PrintResult(context, file, n.result);
-    return;
-  }
+void PrintText(Report& out, const NoteReport& n) {
   const MakerNoteRecord& r = n.record;
   const uint32_t bits = n.flags.MakerNote;
-  FILE* out = context.out;
+  if (out.many()) out.Print("%s:\n", out.subject().c_str());
   if (n.from_camera_file) {
-    std::fprintf(out, "maker note: %u bytes at offset %u (0x%X) from the TIFF header\n", n.size, n.offset,
-                 n.offset);
+    out.Print("maker note: %u bytes at offset %u (0x%X) from the TIFF header\n", n.size, n.offset, n.offset);
   }
-  std::fprintf(out, "signature: %s\n", EscapeBytes(r.Signature, sizeof r.Signature).c_str());
-  std::fprintf(out, "entries: %u\n", r.EntryCount);
-  if (bits & mn::kTag1) std::fprintf(out, "tag 1: %s\n", EscapeBytes(r.Tag1, sizeof r.Tag1).c_str());
-  if (bits & mn::kTag2) std::fprintf(out, "tag 2: %s\n", EscapeField(r.Tag2, sizeof r.Tag2).c_str());
-  if (bits & mn::kDistortionValueA) std::fprintf(out, "tag 3: %u\n", r.DistortionValueA);
-  if (bits & mn::kTag4) std::fprintf(out, "tag 4: %u\n", r.Tag4);
+  out.Print("signature: %s\n", EscapeBytes(r.Signature, sizeof r.Signature).c_str());
+  out.Print("entries: %u\n", r.EntryCount);
+  if (bits & mn::kTag1) out.Print("tag 1: %s\n", EscapeBytes(r.Tag1, sizeof r.Tag1).c_str());
+  if (bits & mn::kTag2) out.Print("tag 2: %s\n", EscapeField(r.Tag2, sizeof r.Tag2).c_str());
+  if (bits & mn::kDistortionValueA) out.Print("tag 3: %u\n", r.DistortionValueA);
+  if (bits & mn::kTag4) out.Print("tag 4: %u\n", r.Tag4);
   if (bits & mn::kSerialNumber) {
-    std::fprintf(out, "serial number: %s\n", EscapeField(r.SerialNumber, sizeof r.SerialNumber).c_str());
+    out.Print("serial number: %s\n", EscapeField(r.SerialNumber, sizeof r.SerialNumber).c_str());
   }
-  if (bits & mn::kClipImageOffset) std::fprintf(out, "clip image offset: %u\n", r.ClipImageOffset);
-  if (bits & mn::kClipImageLength) std::fprintf(out, "clip image length: %u\n", r.ClipImageLength);
-  if (bits & mn::kOtherTag) std::fprintf(out, "other tags: present (not kept)\n");
+  if (bits & mn::kClipImageOffset) out.Print("clip image offset: %u\n", r.ClipImageOffset);
+  if (bits & mn::kClipImageLength) out.Print("clip image length: %u\n", r.ClipImageLength);
+  if (bits & mn::kOtherTag) out.Print("other tags: present (not kept)\n");
   if (bits & mn::kCameraInfo) {
     const CameraInfoRecord& c = r.CameraInfo;
-    std::fprintf(out, "camera information: %s, %u entries\n", EscapeField(c.Header, sizeof c.Header).c_str(),
-                 c.EntryCount);
+    out.Print("camera information: %s, %u entries\n", EscapeField(c.Header, sizeof c.Header).c_str(),
+              c.EntryCount);
   }
   if (n.distortion_result != XIF_OK) {
-    std::fprintf(out, "distortion: %s\n", DescribeResult(n.distortion_result).c_str());
+    out.Print("distortion: %s\n", DescribeResult(n.distortion_result).c_str());
   } else {
     const DistortionInfo& d = n.distortion;
-    std::fprintf(out, "distortion: A %u, B %u (%u, %u), ratio %u/%u\n", d.ValueA, d.ValueB, d.ValueB >> 16,
-                 d.ValueB & 0xFFFFu, d.Numerator, d.Denominator);
+    out.Print("distortion: A %u, B %u (%u, %u), ratio %u/%u\n", d.ValueA, d.ValueB, d.ValueB >> 16,
+              d.ValueB & 0xFFFFu, d.Numerator, d.Denominator);
   }
 }
 
-void PrintJson(Context& context, const std::string& file, const NoteReport& n) {
-  Json json(context.out);
-  json.BeginObject();
-  json.Key("file").String(file);
-  json.Key("camera_file").Bool(n.from_camera_file);
-  json.Key("offset").Unsigned(n.offset);
-  json.Key("size").Unsigned(n.result == XIF_OK ? n.size : 0);
-  json.Key("result").Result(n.result);
-  if (n.result == XIF_OK) {
-    const MakerNoteRecord& r = n.record;
-    const uint32_t bits = n.flags.MakerNote;
-    json.Key("signature").Bytes(r.Signature, sizeof r.Signature);
-    json.Key("entry_count").Unsigned(r.EntryCount);
-    json.Key("flags").Unsigned(bits);
-    if (bits & mn::kTag1) json.Key("tag_1").Bytes(r.Tag1, sizeof r.Tag1);
-    if (bits & mn::kTag2) json.Key("tag_2").Bytes(r.Tag2, sizeof r.Tag2);
-    if (bits & mn::kDistortionValueA) json.Key("tag_3").Unsigned(r.DistortionValueA);
-    if (bits & mn::kTag4) json.Key("tag_4").Unsigned(r.Tag4);
-    if (bits & mn::kSerialNumber) json.Key("serial_number").Bytes(r.SerialNumber, sizeof r.SerialNumber);
-    if (bits & mn::kClipImageOffset) json.Key("clip_image_offset").Unsigned(r.ClipImageOffset);
-    if (bits & mn::kClipImageLength) json.Key("clip_image_length").Unsigned(r.ClipImageLength);
-    if (bits & mn::kCameraInfo) {
-      const CameraInfoRecord& c = r.CameraInfo;
-      json.Key("camera_info").BeginObject();
-      json.Key("header").Bytes(c.Header, sizeof c.Header);
-      json.Key("entry_count").Unsigned(c.EntryCount);
-      json.Key("flags").Unsigned(n.flags.CameraInfo);
-      json.EndObject();
-    }
-    json.Key("distortion").BeginObject();
-    json.Key("result").Result(n.distortion_result);
-    json.Key("value_a").Unsigned(n.distortion.ValueA);
-    json.Key("value_b").Unsigned(n.distortion.ValueB);
-    json.Key("numerator").Unsigned(n.distortion.Numerator);
-    json.Key("denominator").Unsigned(n.distortion.Denominator);
-    json.EndObject();
+void PutJson(Json& json, const NoteReport& n) {
+  json["camera_file"] = n.from_camera_file;
+  json["offset"] = n.offset;
+  json["size"] = n.result == XIF_OK ? n.size : 0;
+  json["result"] = ResultJson(n.result);
+  if (n.result != XIF_OK) return;
+  const MakerNoteRecord& r = n.record;
+  const uint32_t bits = n.flags.MakerNote;
+  json["signature"] = Trimmed(r.Signature, sizeof r.Signature);
+  json["signature_hex"] = HexBytes(r.Signature, sizeof r.Signature);
+  json["entry_count"] = r.EntryCount;
+  json["flags"] = bits;
+  if (bits & mn::kTag1) json["tag_1"] = HexBytes(r.Tag1, sizeof r.Tag1);
+  if (bits & mn::kTag2) json["tag_2"] = Trimmed(r.Tag2, sizeof r.Tag2);
+  if (bits & mn::kDistortionValueA) json["tag_3"] = r.DistortionValueA;
+  if (bits & mn::kTag4) json["tag_4"] = r.Tag4;
+  if (bits & mn::kSerialNumber) {
+    json["serial_number"] = Trimmed(r.SerialNumber, sizeof r.SerialNumber);
+    json["serial_number_hex"] = HexBytes(r.SerialNumber, sizeof r.SerialNumber);
   }
-  json.EndObject();
-  json.Finish();
+  if (bits & mn::kClipImageOffset) json["clip_image_offset"] = r.ClipImageOffset;
+  if (bits & mn::kClipImageLength) json["clip_image_length"] = r.ClipImageLength;
+  if (bits & mn::kCameraInfo) {
+    const CameraInfoRecord& c = r.CameraInfo;
+    json["camera_info"] = {{"header", Trimmed(c.Header, sizeof c.Header)},
+                           {"entry_count", c.EntryCount},
+                           {"flags", n.flags.CameraInfo}};
+  }
+  json["distortion"] = {{"result", ResultJson(n.distortion_result)},
+                        {"value_a", n.distortion.ValueA},
+                        {"value_b", n.distortion.ValueB},
+                        {"numerator", n.distortion.Numerator},
+                        {"denominator", n.distortion.Denominator}};
 }
 
-int RunMakerNote(Context& context, Args& args) {
-  bool has_offset = false, extract = false;
-  const std::string offset_text = args.Value("offset", &has_offset);
-  const std::string extract_to = args.Value("extract", &extract);
-  std::vector<std::string> positional;
-  if (!args.Finish(&positional)) return kExitUsage;
-  uint32_t offset = 0;
-  const bool camera_file = positional.size() == 1 && IsCameraFile(positional[0]);
-  if (positional.size() != 1 || (has_offset && !ParseNumber(offset_text, &offset)) ||
-      (camera_file && has_offset) || (!camera_file && extract)) {
-    std::fprintf(
-        context.err,
-        "usage: molva makernote FILE [--extract OUT] [--json]      (a JPEG, TIFF or QuickTime file)\n"
-        "       molva makernote NOTE [--offset N] [--json]         (a maker note saved alone)\n");
-    return kExitUsage;
+class MakerNote final : public Command {
+  void Define(Options& o) override {
+    o.Text("--extract", "OUT", &extract_to_, "write the camera file's maker-note bytes to OUT", &extract_);
+    o.Number("--offset", "N", &offset_, 0, UINT32_MAX,
+             "a saved note's offset from the TIFF header of the file it came from (decimal, or hex with 0x; "
+             "default 0): values stored out of line are found through it",
+             &has_offset_);
+    o.Inputs(&inputs_);
+    o.Check([this] {
+      if (extract_ && inputs_.arguments.size() != 1) return std::string("--extract takes one FILE");
+      return std::string();
+    });
   }
-  const std::string& file = positional[0];
-  const NoteReport report = ReadNote(file, camera_file, offset, extract_to);
-  if (context.json) {
-    PrintJson(context, file, report);
-  } else {
-    PrintText(context, file, report);
-  }
-  const bool ok = report.result == XIF_OK && report.distortion_result == XIF_OK;
-  return ok ? kExitOk : kExitFailed;
-}
 
-const Register kMakerNote{
-    {"makernote", "FILE [--extract OUT] [--json] | NOTE [--offset N] [--json]",
-     "show the maker note of a camera file, or one saved as a file, with its distortion values",
-     "FILE is a JPEG, TIFF or QuickTime file: its maker note is read as GetXIFMakerNoteFile\n"
-     "hands it out (JPEG: the Exif maker note; TIFF: the maker-note chunk of the free\n"
-     "area; QuickTime files have none there, 37). NOTE holds maker-note bytes alone.\n"
-     "  --extract OUT  write the camera file's maker-note bytes to OUT\n"
-     "  --offset N     a saved note's offset from the TIFF header of the file it came\n"
-     "                 from (decimal, or hex with 0x; default 0): values stored out of\n"
-     "                 line are found through it",
-     &RunMakerNote}};
+  int Run(Context& context) override {
+    return RunEach(context, inputs_, [&](Report& out) {
+      const std::string& file = out.subject();
+      out.json()["file"] = file;
+      const bool camera_file = IsCameraFile(file);
+      if (camera_file && has_offset_) {
+        out.Error("%s: --offset is for a maker note saved alone, and this is a camera file", file.c_str());
+        out.Failed();
+        return;
+      }
+      if (!camera_file && extract_) {
+        out.Error("%s: --extract is for a camera file (JPEG, TIFF or QuickTime), and this is not one",
+                  file.c_str());
+        out.Failed();
+        return;
+      }
+      const NoteReport n = ReadNote(file, camera_file, offset_, extract_ ? extract_to_ : std::string());
+      PutJson(out.json(), n);
+      out.Fail(n.result);
+      if (n.result != XIF_OK) return;
+      if (n.distortion_result != XIF_OK) out.Failed();
+      PrintText(out, n);
+    });
+  }
+
+  std::string extract_to_;
+  bool extract_ = false;
+  uint32_t offset_ = 0;
+  bool has_offset_ = false;
+  Inputs inputs_;
+};
+
+const Register<MakerNote> kMakerNote{
+    "makernote", "show the maker note of a camera file, or one saved as a file, with its distortion values",
+    "FILE is a JPEG, TIFF or QuickTime file: its maker note is read as GetXIFMakerNoteFile\n"
+    "hands it out (JPEG: the Exif maker note; TIFF: the maker-note chunk of the free\n"
+    "area; QuickTime files have none there, 37). A FILE of another kind holds\n"
+    "maker-note bytes alone (saved with --extract)."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -31,15 +31,21 @@ std::string FourCcAt(const uint8_t* p) {
 struct Field {
   const char* name;
   std::string text;  // shown as it stands
-  bool number;       // JSON number (value) or string (text)
+  bool number;       // JSON number (value) or string (raw)
   uint64_t value;
+  std::string raw;  // the text without escapes and padding
 };
 
 Field Text(const char* name, const uint8_t* bytes, size_t size) {
-  return Field{name, EscapeField(bytes, size), false, 0};
+  return Field{name, EscapeField(bytes, size), false, 0, Trimmed(bytes, size)};
 }
-Field Number(const char* name, uint64_t value) { return Field{name, std::to_string(value), true, value}; }
-Field Code(const char* name, const uint8_t* p) { return Field{name, FourCcAt(p), false, 0}; }
+Field Number(const char* name, uint64_t value) { return Field{name, std::to_string(value), true, value, ""}; }
+Field Code(const char* name, const uint8_t* p) {
+  uint32_t v = Le32(p);
+  const char c[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                     static_cast<char>(v)};
+  return Field{name, FourCcAt(p), false, 0, std::string(c, 4)};
+}
 
 std::vector<Field> WavFields(const WavInfo& w) {
   return {Number("format_tag", w.FormatTag),
@@ -94,93 +100,115 @@ std::vector<Field> AviFields(const AviInfo& a) {
           Number("audio_bits_per_sample", Le16(af + 14))};
 }
 
-void Print(Context& context, const std::string& file, ResultCode result, const std::vector<Field>& fields,
-           bool fields_valid) {
-  PrintResult(context, file, result);
-  if (!fields_valid) return;
+void Print(Report& out, const std::vector<Field>& fields) {
+  if (out.many()) out.Print("%s:\n", out.subject().c_str());
   for (const Field& f : fields) {
     if (f.number) {
-      std::fprintf(context.out, "  %s: %s\n", f.name, f.text.c_str());
+      out.Print("  %s: %s\n", f.name, f.text.c_str());
     } else {
-      std::fprintf(context.out, "  %s: \"%s\"\n", f.name, f.text.c_str());
+      out.Print("  %s: \"%s\"\n", f.name, f.text.c_str());
     }
   }
 }
 
-void JsonFields(Json& json, const std::string& file, ResultCode result, const std::vector<Field>& fields,
-                bool fields_valid) {
-  json.BeginObject();
-  json.Key("file").String(file);
-  json.Key("result").Result(result);
-  if (fields_valid) {
-    for (const Field& f : fields) {
-      json.Key(f.name);
-      if (f.number) {
-        json.Unsigned(f.value);
-      } else {
-        json.String(f.text);
-      }
+void PutJson(Json& json, const std::vector<Field>& fields) {
+  for (const Field& f : fields) {
+    if (f.number) {
+      json[f.name] = f.value;
+    } else {
+      json[f.name] = f.raw;
     }
   }
-  json.EndObject();
+}
+
+// The kind of a file that is not of the kind a command reads, in words
+// ("a JPEG file"), or "" when it is of that kind or cannot be told.
+std::string OtherKind(const std::string& file, uint16_t wanted) {
+  uint16_t format_type = 0, file_kind = 0;
+  uint32_t warnings = 0;
+  CheckXIFFileEx(file.c_str(), &format_type, &warnings, &file_kind);
+  if (file_kind == 0 || file_kind == wanted) return "";
+  const std::string name = FileKindName(file_kind);
+  if (name.rfind("combined", 0) == 0) return "it is a " + name;
+  return (file_kind == XIF_KIND_AVI ? "it is an " : "it is a ") + name + " file";
 }
 
 template <class Info, class FileForm, class MemForm, class Describe>
-int RunMedia(Context& context, Args& args, const char* usage, FileForm file_form, MemForm mem_form,
-             Describe describe) {
-  bool memory = args.Flag("memory");
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  if (files.empty()) {
-    std::fprintf(context.err, "usage: %s\n", usage);
-    return kExitUsage;
+void ReadMedia(Report& out, bool memory, uint16_t kind, const char* kind_name, FileForm file_form,
+               MemForm mem_form, Describe describe) {
+  const std::string& file = out.subject();
+  Info info{};
+  ResultCode result;
+  if (memory) {
+    FileBlock loaded(file);
+    result = loaded.result() != XIF_OK ? loaded.result() : mem_form(loaded.block(), loaded.size(), &info);
+  } else {
+    result = file_form(file.c_str(), &info);
   }
-  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
-    Info info{};
-    ResultCode result;
-    if (memory) {
-      FileBlock loaded(file);
-      result = loaded.result() != XIF_OK ? loaded.result() : mem_form(loaded.block(), loaded.size(), &info);
-    } else {
-      result = file_form(file.c_str(), &info);
-    }
-    const bool ok = result == XIF_OK;
-    // The file forms fill the date from the file's time even after a
-    // failure, so the fields are shown whenever the call got that far.
-    const bool valid = result == XIF_OK || !memory;
-    const std::vector<Field> fields = describe(info);
-    if (context.json) {
-      JsonFields(json, file, result, fields, valid);
-    } else {
-      Print(context, file, result, fields, valid);
-    }
-    return ok;
-  });
+  Json& json = out.json();
+  json["file"] = file;
+  json["result"] = ResultJson(result);
+  // A file of another kind gets no record of zeros.
+  const std::string other = result == XIF_OK ? std::string() : OtherKind(file, kind);
+  if (!other.empty()) {
+    out.Error("%s: not %s %s file: %s (%s)", file.c_str(), kind == XIF_KIND_AVI ? "an" : "a", kind_name,
+              other.c_str(), DescribeResult(result).c_str());
+    out.Failed();
+    json["not_handled"] =
+        std::string(kind == XIF_KIND_AVI ? "not an " : "not a ") + kind_name + " file: " + other;
+    return;
+  }
+  out.Fail(result);
+  // The file forms fill the date from the file's time even after a
+  // failure, so the fields are shown whenever the call got that far.
+  if (result != XIF_OK && memory) return;
+  const std::vector<Field> fields = describe(info);
+  if (out.text()) {
+    Print(out, fields);
+  } else {
+    PutJson(json, fields);
+  }
 }
 
-int RunWav(Context& context, Args& args) {
-  return RunMedia<WavInfo>(context, args, "molva wav FILE... [--memory] [--json]", GetXIFWavFileInfo,
-                           GetXIFWavMemInfo, WavFields);
-}
+class Wav final : public Command {
+  void Define(Options& o) override {
+    o.Flag("--memory", &memory_, "load each file whole and use the memory form (no file time)");
+    o.Inputs(&inputs_);
+  }
+  int Run(Context& context) override {
+    return RunEach(context, inputs_, [&](Report& out) {
+      ReadMedia<WavInfo>(out, memory_, XIF_KIND_WAVE, "WAVE", GetXIFWavFileInfo, GetXIFWavMemInfo, WavFields);
+    });
+  }
+  bool memory_ = false;
+  Inputs inputs_;
+};
 
-int RunAvi(Context& context, Args& args) {
-  return RunMedia<AviInfo>(context, args, "molva avi FILE... [--memory] [--json]", GetAVIFileInfo,
-                           GetAVIMemInfo, AviFields);
-}
+class Avi final : public Command {
+  void Define(Options& o) override {
+    o.Flag("--memory", &memory_, "load each file whole and use the memory form (no file time)");
+    o.Inputs(&inputs_);
+  }
+  int Run(Context& context) override {
+    return RunEach(context, inputs_, [&](Report& out) {
+      ReadMedia<AviInfo>(out, memory_, XIF_KIND_AVI, "AVI", GetAVIFileInfo, GetAVIMemInfo, AviFields);
+    });
+  }
+  bool memory_ = false;
+  Inputs inputs_;
+};
 
-const Register kWav{{"wav", "FILE... [--memory] [--json]", "show the WAVE information of sound files",
-                     "The sound format (\"fmt \"), the sample length (\"fact\"), the INFO texts and\n"
-                     "the recording time of the file's \"exif\" list. Without a creation date in\n"
-                     "the file, date and time come from the file's last-write time.\n"
-                     "  --memory     load each file whole and use the memory form (no file time)",
-                     &RunWav}};
+const Register<Wav> kWav{"wav", "show the WAVE information of sound files",
+                         "The sound format (\"fmt \"), the sample length (\"fact\"), the INFO texts and\n"
+                         "the recording time of the file's \"exif\" list. Without a creation date in\n"
+                         "the file, date and time come from the file's last-write time. A file of\n"
+                         "another kind is reported as such."};
 
-const Register kAvi{{"avi", "FILE... [--memory] [--json]", "show the AVI information of movie files",
-                     "The INFO texts, the recording date (\"IDIT\", or the file's last-write\n"
-                     "time), the main header, the video and sound stream headers and formats.\n"
-                     "A file that deviates from its format type (45) shows no fields.\n"
-                     "  --memory     load each file whole and use the memory form (no file time)",
-                     &RunAvi}};
+const Register<Avi> kAvi{"avi", "show the AVI information of movie files",
+                         "The INFO texts, the recording date (\"IDIT\", or the file's last-write\n"
+                         "time), the main header, the video and sound stream headers and formats.\n"
+                         "A file that deviates from its format type (45) shows no fields; a file of\n"
+                         "another kind is reported as such."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -3,6 +3,7 @@
 // pictures to JPEG streams through its codec drivers, with a progress bar
 // on a terminal and Ctrl-C cancelling cleanly.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <poll.h>
@@ -28,7 +30,6 @@
 #include "image/write_dib.h"
 #include "memo_text.h"
 #include "molva.h"
-#include "number_args.h"
 #include "picture_files.h"
 #include "platform/platform.h"
 
@@ -127,40 +128,17 @@ ResultCode WriteOutput(const std::string& name, const std::vector<uint8_t>& byte
   return CreateFileFromMem(block.get(), name.c_str(), static_cast<uint32_t>(bytes.size()));
 }
 
-void Fail(Context& context, const std::string& file, ResultCode code, const std::string& why = "") {
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(file);
-    json.Key("result").Result(code);
-    if (!why.empty()) json.Key("error").String(why);
-    json.EndObject();
-    json.Finish();
-    return;
-  }
+// A failure of a file: the result, or what is wrong with a picture file.
+void Fail(Report& out, const std::string& file, ResultCode code, const std::string& why = "") {
+  out.json()["file"] = file;
+  out.json()["result"] = ResultJson(code);
   if (why.empty()) {
-    std::fprintf(context.err, "%s: %s\n", file.c_str(), DescribeResult(code).c_str());
-  } else {
-    std::fprintf(context.err, "%s: %s\n", file.c_str(), why.c_str());
-  }
-}
-
-void Done(Context& context, const std::string& input, const std::string& output, uint32_t width,
-          uint32_t height, uint32_t bytes) {
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(input);
-    json.Key("result").Result(XIF_OK);
-    json.Key("output").String(output);
-    json.Key("width").Unsigned(width);
-    json.Key("height").Unsigned(height);
-    json.Key("bytes").Unsigned(bytes);
-    json.EndObject();
-    json.Finish();
+    out.Fail(file, code);
     return;
   }
-  std::fprintf(context.out, "%s: %u x %u, %u bytes\n", output.c_str(), width, height, bytes);
+  out.json()["error"] = why;
+  out.Error("%s: %s", file.c_str(), why.c_str());
+  out.Failed();
 }
 
 // ---------------------------------------------------------------------------
@@ -313,45 +291,35 @@ const char* OrientationText(uint16_t orientation) {
   }
 }
 
-void JsonRecord(Json& json, const PictureJob& job, const std::string& input, const std::string& output,
-                const PictureRecord& r) {
-  json.BeginObject();
-  json.Key("file").String(r.output_failed ? output : input);
-  if (r.output_failed) json.Key("input").String(input);
-  json.Key("result").Result(r.result);
-  if (r.why[0] != 0) json.Key("error").String(r.why);
-  if (!job.thumbnail && r.format_type != 0) json.Key("format_type").Unsigned(r.format_type);
-  if (r.result == XIF_OK) {
-    json.Key("output").String(output);
-    json.Key("orientation").Unsigned(r.orientation);
-    json.Key("oriented").Bool(r.oriented != 0);
-    if (!job.thumbnail) {
-      json.Key("comment").BeginObject();
-      json.Key("code").String(MemoCodeName(r.comment_code));
-      json.Key("text");
-      JsonMemoText(json, r.comment_code, r.comment);
-      json.EndObject();
-    }
-    json.Key("width").Unsigned(r.width);
-    json.Key("height").Unsigned(r.height);
-    json.Key("bits").Unsigned(r.bits);
-    json.Key("bytes").Unsigned(r.bytes);
-  }
-  json.EndObject();
-}
-
-void PrintRecord(Context& context, const PictureJob& job, const std::string& input, const std::string& output,
-                 const PictureRecord& r) {
+// The report of one file read.
+void ReportRecord(Report& out, const PictureJob& job, const std::string& input, const std::string& output,
+                  const PictureRecord& r) {
+  Json& json = out.json();
+  json["file"] = r.output_failed ? output : input;
+  if (r.output_failed) json["input"] = input;
+  json["result"] = ResultJson(r.result);
+  if (r.why[0] != 0) json["error"] = r.why;
+  if (!job.thumbnail && r.format_type != 0) json["format_type"] = r.format_type;
   if (r.result != XIF_OK) {
     const std::string& file = r.output_failed ? output : input;
-    const std::string what = r.why[0] != 0 ? std::string(r.why) : DescribeResult(r.result);
-    if (!job.thumbnail && r.format_type != 0) {
-      std::fprintf(context.err, "%s: %s (format type %u)\n", file.c_str(), what.c_str(), r.format_type);
-    } else {
-      std::fprintf(context.err, "%s: %s\n", file.c_str(), what.c_str());
-    }
+    std::string what = r.why[0] != 0 ? std::string(r.why) : DescribeFailure(r.result);
+    if (!job.thumbnail && r.format_type != 0) what += " (format type " + std::to_string(r.format_type) + ")";
+    out.Error("%s: %s", file.c_str(), what.c_str());
+    out.Failed();
     return;
   }
+  json["output"] = output;
+  json["orientation"] = r.orientation;
+  json["oriented"] = r.oriented != 0;
+  if (!job.thumbnail) {
+    json["comment"] = {{"code", MemoCodeName(r.comment_code)},
+                       {"text", MemoText(r.comment_code, r.comment)},
+                       {"hex", MemoHex(r.comment_code, r.comment)}};
+  }
+  json["width"] = r.width;
+  json["height"] = r.height;
+  json["bits"] = r.bits;
+  json["bytes"] = r.bytes;
   std::string facts;
   if (!job.thumbnail) facts += "format type " + std::to_string(r.format_type) + ", ";
   facts += "orientation " + std::to_string(r.orientation) + " (" + OrientationText(r.orientation) +
@@ -360,8 +328,8 @@ void PrintRecord(Context& context, const PictureJob& job, const std::string& inp
     facts += ", comment [" + std::string(MemoCodeName(r.comment_code)) + "] \"" +
              MemoShown(r.comment_code, r.comment) + "\"";
   }
-  std::fprintf(context.out, "%s: %u x %u, %u bits, %u bytes; %s\n", output.c_str(), r.width, r.height, r.bits,
-               r.bytes, facts.c_str());
+  out.Print("%s: %u x %u, %u bits, %u bytes; %s\n", output.c_str(), r.width, r.height, r.bits, r.bytes,
+            facts.c_str());
 }
 
 // "8", "2", "1", or "HxV" with each of H and V one of them.
@@ -416,13 +384,6 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
-// The progress of a batch on a terminal: files done of all.
-void ShowBatchProgress(size_t done, size_t total) {
-  if (!isatty(STDERR_FILENO)) return;
-  std::fprintf(stderr, "\rdecoding %zu of %zu", done, total);
-  if (done == total) std::fprintf(stderr, "\r%*s\r", 40, "");
-}
-
 // Reads the files of the batch in jobs worker processes (the library runs
 // one image conversion at a time in a process), each taking every jobs-th
 // file, and hands the records to emit in the order of the files. Files not
@@ -438,7 +399,6 @@ void RunBatch(const PictureJob& job, const Batch& batch, unsigned jobs,
     records[r.index] = r;
     have[r.index] = true;
     while (next < total && have[next]) emit(records[next++]);
-    ShowBatchProgress(next, total);
   };
   if (jobs <= 1) {
     for (size_t i = 0; i < total; ++i) {
@@ -525,109 +485,109 @@ void RunBatch(const PictureJob& job, const Batch& batch, unsigned jobs,
   }
 }
 
-// The regular files of a folder, by name.
-bool FolderFiles(const std::string& folder, std::vector<std::string>* files, std::string* why) {
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error);
-  if (error) {
-    *why = error.message();
-    return false;
-  }
-  for (const auto& entry : it) {
-    std::error_code e;
-    if (entry.is_regular_file(e)) files->push_back(entry.path().string());
-  }
-  std::sort(files->begin(), files->end());
-  return true;
-}
+// "decode" and "thumb": one file into one picture, or many (--to) into a
+// folder by worker processes.
+class ReadCommand : public Command {
+ public:
+  explicit ReadCommand(bool thumbnail) { job_.thumbnail = thumbnail; }
 
-int RunRead(Context& context, Args& args, bool thumbnail) {
-  const char* usage = thumbnail
-                          ? "usage: molva thumb FILE OUT.png|OUT.bmp [--orient] [--json]\n"
-                          : "usage: molva decode FILE OUT.png|OUT.bmp [--scale S] [--orient] [--json]\n"
-                            "       molva decode --to OUTDIR [--all DIR] [FILE...] [--bmp] [--scale S]\n"
-                            "                    [-j N] [--orient] [--json]\n";
-  PictureJob job;
-  job.thumbnail = thumbnail;
-  job.orient = args.Flag("orient");
-  bool have_scale = false, have_to = false, have_all = false, have_jobs = false;
-  bool bmp = false;
-  std::string scale, to, all, jobs_text;
-  if (!thumbnail) {
-    scale = args.Value("scale", &have_scale);
-    to = args.Value("to", &have_to);
-    all = args.Value("all", &have_all);
-    jobs_text = args.Value("-j", &have_jobs);
-    bmp = args.Flag("bmp");
-  }
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  unsigned jobs = 1;
-  uint16_t jobs_value = 0;
-  const bool batch = have_to;
-  if ((have_scale && !ParseScale(scale, &job.options)) ||
-      (have_jobs && (!ParseFormatType(jobs_text, &jobs_value) || jobs_value == 0 || jobs_value > 64)) ||
-      (!batch && (have_all || have_jobs || bmp || files.size() != 2 ||
-                  (!IsPngName(files[1]) && !IsBmpName(files[1])))) ||
-      (batch && !have_all && files.empty())) {
-    std::fprintf(context.err, "%s", usage);
-    return kExitUsage;
-  }
-  if (have_jobs) jobs = jobs_value;
-  InterruptScope interrupt;
-  if (!batch) {
-    const PictureRecord r = ReadOne(job, files[0], files[1]);
-    if (context.json) {
-      Json json(context.out);
-      JsonRecord(json, job, files[0], files[1], r);
-      json.Finish();
-    } else {
-      PrintRecord(context, job, files[0], files[1], r);
+  void Define(Options& o) override {
+    o.Flag("--orient", &job_.orient, "turn the picture as its orientation says it is to be shown");
+    if (!job_.thumbnail) {
+      o.Value(
+          "--scale", "S",
+          "8 full size (the default), 2 a quarter, 1 an eighth across and down, or HxV for each direction "
+          "alone (1x2: an eighth across, a quarter down)",
+          nullptr, [this](const std::string& option, const std::string& text) {
+            return ParseScale(text, &job_.options)
+                       ? std::string()
+                       : option + " is 1, 2, 8 or HxV of them, not \"" + text + "\"";
+          });
+      o.Text(
+          "--to", "OUTDIR", &to_,
+          "decode every FILE (folders: their camera files) into OUTDIR/NAME.png (--bmp: NAME.bmp), in their "
+          "order, by -j worker processes",
+          &batch_);
+      o.Flag("--bmp", &bmp_, "with --to: BMP pictures");
     }
-    return r.result == XIF_OK ? kExitOk : kExitFailed;
+    if (job_.thumbnail) {
+      o.Argument("FILE", &input_, "a camera file");
+      o.Argument("OUT", &output_, "the picture to write: OUT.png or OUT.bmp");
+      o.Check([this] {
+        return IsPngName(output_) || IsBmpName(output_) ? std::string()
+                                                        : "OUT ends in .png or .bmp, not \"" + output_ + "\"";
+      });
+      return;
+    }
+    o.Inputs(&inputs_);
+    o.Check([this] {
+      if (batch_) return std::string();
+      if (bmp_) return std::string("--bmp goes with --to");
+      if (inputs_.arguments.size() != 2 || !inputs_.lists.empty() || inputs_.recursive ||
+          !inputs_.extensions.empty()) {
+        return std::string(job_.thumbnail ? "thumb takes FILE OUT.png|OUT.bmp"
+                                          : "decode takes FILE OUT.png|OUT.bmp, or --to OUTDIR FILE...");
+      }
+      const std::string& output = inputs_.arguments[1];
+      return IsPngName(output) || IsBmpName(output) ? std::string()
+                                                    : "OUT ends in .png or .bmp, not \"" + output + "\"";
+    });
   }
-  Batch work;
-  if (have_all) {
-    std::string why;
-    if (!FolderFiles(all, &work.inputs, &why)) {
-      std::fprintf(context.err, "%s: %s\n", all.c_str(), why.c_str());
+
+  int Run(Context& context) override {
+    if (!batch_ && context.jobs_given) return Usage(context, "-j goes with --to");
+    InterruptScope interrupt;
+    if (!batch_) {
+      const std::string& input = job_.thumbnail ? input_ : inputs_.arguments[0];
+      const std::string& output = job_.thumbnail ? output_ : inputs_.arguments[1];
+      return RunOne(context, input, [&](Report& out) {
+        ReportRecord(out, job_, input, output, ReadOne(job_, input, output));
+      });
+    }
+    const Expanded expanded = ExpandInputs(inputs_);
+    for (const auto& [name, reason] : expanded.failed)
+      std::fprintf(stderr, "%s: %s\n", name.c_str(), reason.c_str());
+    std::error_code error;
+    std::filesystem::create_directories(to_, error);
+    if (error || !std::filesystem::is_directory(to_, error)) {
+      std::fprintf(stderr, "%s: not a folder the outputs can go to\n", to_.c_str());
       return kExitFailed;
     }
+    Batch work;
+    work.inputs = expanded.files;
+    work.outputs = OutputNames(work.inputs, to_, bmp_ ? "bmp" : "png");
+    job_.bar = false;
+    // One image conversion at a time in a process: -j workers are processes.
+    unsigned jobs = context.jobs_given ? context.jobs : 1;
+    if (!context.jobs_given && work.inputs.size() > kManyFiles) jobs = std::thread::hardware_concurrency();
+    ReportWriter writer(context, work.inputs.size());
+    RunBatch(job_, work, jobs, [&](const PictureRecord& r) {
+      Report out(context, work.inputs[r.index]);
+      out.set_many(true);
+      ReportRecord(out, job_, work.inputs[r.index], work.outputs[r.index], r);
+      writer.Write(out);
+      std::fflush(stdout);
+    });
+    const int status = writer.Finish();
+    return expanded.failed.empty() ? status : kExitFailed;
   }
-  work.inputs.insert(work.inputs.end(), files.begin(), files.end());
-  std::error_code error;
-  std::filesystem::create_directories(to, error);
-  if (error || !std::filesystem::is_directory(to, error)) {
-    std::fprintf(context.err, "%s: not a folder the outputs can go to\n", to.c_str());
-    return kExitFailed;
-  }
-  work.outputs = OutputNames(work.inputs, to, bmp ? "bmp" : "png");
-  job.bar = false;
-  Json json(context.out);
-  if (context.json) json.BeginArray();
-  bool all_ok = true;
-  RunBatch(job, work, jobs, [&](const PictureRecord& r) {
-    all_ok = all_ok && r.result == XIF_OK;
-    if (context.json) {
-      JsonRecord(json, job, work.inputs[r.index], work.outputs[r.index], r);
-    } else {
-      PrintRecord(context, job, work.inputs[r.index], work.outputs[r.index], r);
-      std::fflush(context.out);
-    }
-  });
-  if (context.json) {
-    json.EndArray();
-    json.Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
-}
 
-int RunDecode(Context& context, Args& args) { return RunRead(context, args, false); }
-int RunThumb(Context& context, Args& args) { return RunRead(context, args, true); }
+ private:
+  PictureJob job_;
+  std::string to_, input_, output_;
+  bool batch_ = false, bmp_ = false;
+  Inputs inputs_;
+};
 
-// ---------------------------------------------------------------------------
-// encode and fit
-// ---------------------------------------------------------------------------
+class Decode final : public ReadCommand {
+ public:
+  Decode() : ReadCommand(false) {}
+};
+
+class Thumb final : public ReadCommand {
+ public:
+  Thumb() : ReadCommand(true) {}
+};
 
 // True when the name ends in ".tif" or ".tiff" (any case).
 bool IsTiffName(const std::string& name) {
@@ -642,7 +602,7 @@ bool IsTiffName(const std::string& name) {
 // The picture of an input file as a 24-bit DIB block: a PNG or BMP file
 // (BMPs of other bit counts widened), or any file the library's reader
 // takes (a JPEG, a camera TIFF). False after saying why.
-bool ReadInputPicture(Context& context, const std::string& input, OwnedBlock* dib) {
+bool ReadInputPicture(Report& out, const std::string& input, OwnedBlock* dib) {
   if (!IsPngName(input) && !IsBmpName(input)) {
     ImageDesc desc{};
     uint16_t type = 0;
@@ -653,29 +613,29 @@ bool ReadInputPicture(Context& context, const std::string& input, OwnedBlock* di
     OwnedBlock snapshot(desc.Snapshot);
     dib->Reset(desc.Dib);
     if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
-    if (result != XIF_OK) Fail(context, input, result);
+    if (result != XIF_OK) Fail(out, input, result);
     return result == XIF_OK;
   }
   FileBlock file(input);
   if (file.result() != XIF_OK) {
-    Fail(context, input, file.result());
+    Fail(out, input, file.result());
     return false;
   }
   std::vector<uint8_t> picture = BlockBytes(file.block(), file.size());
   std::vector<uint8_t> dib_bytes;
   std::string why;
   if (!(IsPngName(input) ? DibFromPng(picture, &dib_bytes, &why) : DibFromBmp(picture, &dib_bytes, &why))) {
-    Fail(context, input, XIF_ERR_FORMAT, why);
+    Fail(out, input, XIF_ERR_FORMAT, why);
     return false;
   }
   dib->Reset(BlockFrom(dib_bytes));
   if (!*dib) {
-    Fail(context, input, XIF_ERR_MEMORY);
+    Fail(out, input, XIF_ERR_MEMORY);
     return false;
   }
   OwnedBlock full;
   if (image::codec::DibToFullColor(0, dib->get(), full.Receive(), 0, 0) != image::codec::kOk) {
-    Fail(context, input, XIF_ERR_FORMAT, "not a DIB of 1, 4, 8, 16, 24 or 32 bits");
+    Fail(out, input, XIF_ERR_FORMAT, "not a DIB of 1, 4, 8, 16, 24 or 32 bits");
     return false;
   }
   if (full) *dib = static_cast<OwnedBlock&&>(full);
@@ -693,15 +653,15 @@ void DibSize(MemBlock dib, uint32_t* width, int32_t* height) {
 
 // The bare JPEG stream of a picture through the codec drivers (encode
 // without --format).
-int EncodeStream(Context& context, const std::string& input, const std::string& output, uint16_t quality) {
+void EncodeStream(Report& out, const std::string& input, const std::string& output, uint16_t quality) {
   OwnedBlock dib;
-  if (!ReadInputPicture(context, input, &dib)) return kExitFailed;
+  if (!ReadInputPicture(out, input, &dib)) return;
   uint32_t width = 0;
   int32_t height = 0;
   DibSize(dib.get(), &width, &height);
   if (height < 0) {
-    Fail(context, input, XIF_ERR_FORMAT, "a top-down BMP: rows must be stored bottom-up");
-    return kExitFailed;
+    Fail(out, input, XIF_ERR_FORMAT, "a top-down BMP: rows must be stored bottom-up");
+    return;
   }
   InterruptScope interrupt;
   const ProgressRecord record = CallbackRecord("encoding");
@@ -722,11 +682,17 @@ int EncodeStream(Context& context, const std::string& input, const std::string& 
   if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
   if (result == XIF_OK) result = CreateFileFromMem(jpeg.get(), output.c_str(), jpeg_size);
   if (result != XIF_OK) {
-    Fail(context, result == XIF_ERR_CANCELLED ? input : output, result);
-    return kExitFailed;
+    Fail(out, result == XIF_ERR_CANCELLED ? input : output, result);
+    return;
   }
-  Done(context, input, output, width, static_cast<uint32_t>(height), jpeg_size);
-  return kExitOk;
+  Json& json = out.json();
+  json["file"] = input;
+  json["result"] = ResultJson(XIF_OK);
+  json["output"] = output;
+  json["width"] = width;
+  json["height"] = height;
+  json["bytes"] = jpeg_size;
+  out.Print("%s: %u x %d, %u bytes\n", output.c_str(), width, height, jpeg_size);
 }
 
 // The size classes by name: the writer's SizeClass byte.
@@ -752,9 +718,9 @@ struct CameraEncode {
 
 // A camera file written from the picture (encode --format), with the
 // metadata of --from's file when given.
-int EncodeCameraFile(Context& context, CameraEncode& job) {
+void EncodeCameraFile(Report& out, CameraEncode& job) {
   OwnedBlock dib;
-  if (!ReadInputPicture(context, job.input, &dib)) return kExitFailed;
+  if (!ReadInputPicture(out, job.input, &dib)) return;
   ImageDesc desc{};
   desc.Orientation = 1;
   desc.LdDigit = 2;
@@ -767,9 +733,9 @@ int EncodeCameraFile(Context& context, CameraEncode& job) {
     OwnedBlock small(desc.Dib);
     snapshot.Reset(desc.Snapshot);
     if (result != XIF_OK || desc.Snapshot == 0) {
-      Fail(context, job.from, result != XIF_OK ? result : ResultCode{XIF_ERR_FORMAT},
+      Fail(out, job.from, result != XIF_OK ? result : ResultCode{XIF_ERR_FORMAT},
            result != XIF_OK ? "" : "--from: the file has no records to take (an AVI file)");
-      return kExitFailed;
+      return;
     }
   }
   desc.Dib = dib.get();
@@ -796,246 +762,217 @@ int EncodeCameraFile(Context& context, CameraEncode& job) {
           "the records of --from do not fit (a TIFF file's records go only into a TIFF file, or the "
           "maker-note text leaves no room for the format type's codes), or the options do not";
     }
-    Fail(context, result == XIF_ERR_CANCELLED ? job.input : job.output, result, why);
-    return kExitFailed;
+    Fail(out, result == XIF_ERR_CANCELLED ? job.input : job.output, result, why);
+    return;
   }
   const bool tiff = report.tiff;
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(job.input);
-    json.Key("result").Result(XIF_OK);
-    json.Key("output").String(job.output);
-    json.Key("format_type").Unsigned(report.format_type);
-    json.Key("container").String(tiff ? "TIFF" : "JPEG");
-    json.Key("width").Unsigned(width);
-    json.Key("height").Unsigned(static_cast<uint32_t>(height < 0 ? -height : height));
-    json.Key("bytes").Unsigned(report.file_size);
-    if (!job.from.empty()) json.Key("from").String(job.from);
-    if (!tiff) {
-      json.Key("class").String(NameOfClass(options.SizeClass));
-      json.Key("quality").Unsigned(report.quality);
-      json.Key("passes").Unsigned(report.passes);
-      json.Key("stream_bytes").Unsigned(report.jpeg_size);
-    }
-    json.EndObject();
-    json.Finish();
-    return kExitOk;
-  }
-  std::fprintf(context.out, "%s: format type %u %s, %u x %u, %u bytes", job.output.c_str(),
-               report.format_type, tiff ? "TIFF" : "JPEG", width,
-               static_cast<uint32_t>(height < 0 ? -height : height), report.file_size);
+  const uint32_t rows = static_cast<uint32_t>(height < 0 ? -height : height);
+  Json& json = out.json();
+  json["file"] = job.input;
+  json["result"] = ResultJson(XIF_OK);
+  json["output"] = job.output;
+  json["format_type"] = report.format_type;
+  json["container"] = tiff ? "TIFF" : "JPEG";
+  json["width"] = width;
+  json["height"] = rows;
+  json["bytes"] = report.file_size;
+  if (!job.from.empty()) json["from"] = job.from;
   if (!tiff) {
-    std::fprintf(context.out, "; class %s, quality %u", NameOfClass(options.SizeClass), report.quality);
-    if (report.passes > 0) std::fprintf(context.out, " after %u passes", report.passes);
+    json["class"] = NameOfClass(options.SizeClass);
+    json["quality"] = report.quality;
+    json["passes"] = report.passes;
+    json["stream_bytes"] = report.jpeg_size;
   }
-  std::fprintf(context.out, "\n");
-  return kExitOk;
+  out.Print("%s: format type %u %s, %u x %u, %u bytes", job.output.c_str(), report.format_type,
+            tiff ? "TIFF" : "JPEG", width, rows, report.file_size);
+  if (!tiff) {
+    out.Print("; class %s, quality %u", NameOfClass(options.SizeClass), report.quality);
+    if (report.passes > 0) out.Print(" after %u passes", report.passes);
+  }
+  out.Print("\n");
 }
 
-constexpr const char* kEncodeUsage =
-    "usage: molva encode IN OUT.jpg --quality 50..8067 [--json]\n"
-    "       molva encode IN OUT.jpg|OUT.tif --format 4|5|7|256 [--class small|middle|large]\n"
-    "                    [--quality Q] [--passes N] [--from FILE] [--json]\n";
+class EncodeCommand final : public Command {
+  void Define(Options& o) override {
+    o.Number(
+        "--quality", "Q", &quality_, image::codec::kQualityMin, image::codec::kQualityMax,
+        "50 (smallest file) to 8067 (every quantisation step 1): the standard tables scaled continuously, a "
+        "larger value never giving a smaller file; with --format the search's starting quality (1000 by "
+        "default), given without --passes the quality used",
+        &have_quality_);
+    o.OneOf("--format", "N", &format_type_, {4, 5, 7, 256},
+            "write a camera file of format type 4, 5, 7 or 256 (OUT.tif: an uncompressed TIFF of 4 or 256)",
+            &have_format_);
+    o.Choice("--class", "C", &class_, {"small", "middle", "large"},
+             "the size class the JPEG's size is searched for: small, middle (the default) or large",
+             &have_class_);
+    o.Number("--passes", "N", &passes_, 0, 65535,
+             "the quality search's pass limit (20 by default); 0 or 1 use the quality as given",
+             &have_passes_);
+    o.Text("--from", "FILE", &from_,
+           "the metadata of an existing camera file (its records, comment, orientation); the KMETA data of a "
+           "file "
+           "OUT replaces is carried over",
+           &have_from_);
+    o.Argument("IN", &input_, "a PNG or BMP picture, or a file the library's reader takes");
+    o.Argument("OUT", &output_, "the JPEG stream, or with --format the camera file, to write");
+    o.Check([this]() -> std::string {
+      if (!have_format_) {
+        if (have_class_ || have_passes_ || have_from_) return "--class, --passes and --from go with --format";
+        if (!have_quality_) return "--quality or --format is needed";
+        return "";
+      }
+      if (have_from_ && from_.empty()) return "--from takes a file name";
+      if (IsTiffName(output_) && have_class_)
+        return "--class is for JPEG files (a TIFF file is not compressed)";
+      return "";
+    });
+  }
 
-int RunEncode(Context& context, Args& args) {
-  bool have_quality = false, have_format = false, have_class = false, have_passes = false, have_from = false;
-  const std::string quality_text = args.Value("quality", &have_quality);
-  const std::string format_text = args.Value("format", &have_format);
-  const std::string class_text = args.Value("class", &have_class);
-  const std::string passes_text = args.Value("passes", &have_passes);
-  const std::string from = args.Value("from", &have_from);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  auto usage = [&](const char* why) {
-    std::fprintf(context.err, "molva encode: %s\n%s", why, kEncodeUsage);
-    return kExitUsage;
-  };
-  if (files.size() != 2) return usage("an input and an output file are needed");
-  uint16_t quality = 1000;
-  if (have_quality && (!ParseFormatType(quality_text, &quality) || quality < image::codec::kQualityMin ||
-                       quality > image::codec::kQualityMax)) {
-    return usage("--quality takes a number from 50 to 8067");
+  int Run(Context& context) override {
+    return RunOne(context, input_, [&](Report& out) {
+      if (!have_format_) {
+        EncodeStream(out, input_, output_, quality_);
+        return;
+      }
+      CameraEncode job;
+      job.input = input_;
+      job.output = output_;
+      job.from = from_;
+      job.format_type = format_type_;
+      const bool tiff = IsTiffName(output_);
+      job.options.SizeClass = tiff ? 3 : 0;
+      for (const ClassName& c : kClassNames) {
+        if (have_class_ && class_ == c.name) job.options.SizeClass = c.size_class;
+      }
+      job.options.Quality = have_quality_ ? quality_ : 1000;
+      job.options.PassLimit = have_passes_ ? passes_ : have_quality_ ? 1 : 20;
+      EncodeCameraFile(out, job);
+    });
   }
-  if (!have_format) {
-    if (have_class || have_passes || have_from) return usage("--class, --passes and --from go with --format");
-    if (!have_quality) return usage("--quality or --format is needed");
-    return EncodeStream(context, files[0], files[1], quality);
-  }
-  CameraEncode job;
-  job.input = files[0];
-  job.output = files[1];
-  job.from = from;
-  if (!ParseFormatType(format_text, &job.format_type) ||
-      (job.format_type != 4 && job.format_type != 5 && job.format_type != 7 && job.format_type != 256)) {
-    return usage("--format takes 4, 5, 7 or 256");
-  }
-  if (have_from && from.empty()) return usage("--from takes a file name");
-  const bool tiff = IsTiffName(job.output);
-  if (tiff && have_class) return usage("--class is for JPEG files (a TIFF file is not compressed)");
-  job.options.SizeClass = tiff ? 3 : 0;
-  if (have_class) {
-    bool known = false;
-    for (const ClassName& c : kClassNames) {
-      if (class_text == c.name) job.options.SizeClass = c.size_class, known = true;
-    }
-    if (!known) return usage("--class takes small, middle or large");
-  }
-  uint16_t passes = have_quality ? 1 : 20;
-  if (have_passes && !ParseFormatType(passes_text, &passes))
-    return usage("--passes takes a number from 0 to 65535");
-  job.options.Quality = quality;
-  job.options.PassLimit = passes;
-  return EncodeCameraFile(context, job);
-}
+
+  uint16_t quality_ = 1000, format_type_ = 0, passes_ = 20;
+  std::string class_, from_, input_, output_;
+  bool have_quality_ = false, have_format_ = false, have_class_ = false, have_passes_ = false,
+       have_from_ = false;
+};
 
 // fit: a picture fitted into one of the camera line's frames.
-int RunFit(Context& context, Args& args) {
-  bool have_frame = false;
-  const std::string frame_text = args.Value("frame", &have_frame);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  auto usage = [&](const char* why) {
-    std::fprintf(context.err,
-                 "molva fit: %s\nusage: molva fit IN OUT.png|OUT.bmp --frame CODE|WxH [--json]\n", why);
-    return kExitUsage;
-  };
-  if (files.size() != 2) return usage("an input and an output file are needed");
-  if (!have_frame) return usage("--frame is needed");
-  // A frame size code, or the frame's width and height.
-  uint32_t code = image::kFrameCodeCount;
-  image::FrameSize frame{};
-  uint16_t number = 0;
-  if (ParseFormatType(frame_text, &number)) {
-    code = number;
-  } else {
-    for (uint32_t c = 0; c < image::kFrameCodeCount; ++c) {
-      if (image::FrameSizeOf(c, &frame) &&
-          frame_text == std::to_string(frame.width) + "x" + std::to_string(frame.height)) {
-        code = c;
+class Fit final : public Command {
+  void Define(Options& o) override {
+    o.Value(
+        "--frame", "F",
+        "a frame size code: 0 320x240, 1 640x480, 2 1024x768, 4 1280x960, 5 896x600, 6 1792x1200, 7 768x576, "
+        "8 "
+        "160x120, 9 2048x1536, 10 3072x2304; or the size itself (640x480)",
+        &have_frame_, [this](const std::string& option, const std::string& text) {
+          // A frame size code, or the frame's width and height.
+          code_ = image::kFrameCodeCount;
+          if (!text.empty() && text.size() <= 2 && std::isdigit(static_cast<unsigned char>(text[0])) &&
+              std::isdigit(static_cast<unsigned char>(text.back()))) {
+            code_ = static_cast<uint32_t>(std::stoul(text));
+          } else {
+            for (uint32_t c = 0; c < image::kFrameCodeCount; ++c) {
+              image::FrameSize f{};
+              if (image::FrameSizeOf(c, &f) &&
+                  text == std::to_string(f.width) + "x" + std::to_string(f.height)) {
+                code_ = c;
+              }
+            }
+          }
+          if (image::FrameSizeOf(code_, &frame_)) return std::string();
+          return option +
+                 " takes a frame size code (0 to 10 but 3) or one of 320x240, 640x480, 768x576, 1024x768, "
+                 "1280x960, 896x600, 1792x1200, 160x120, 2048x1536, 3072x2304, not \"" +
+                 text + "\"";
+        });
+    o.Argument("IN", &input_, "a PNG or BMP picture, or a file the library's reader takes");
+    o.Argument("OUT", &output_, "the picture to write: OUT.png or OUT.bmp");
+    o.Check([this]() -> std::string {
+      if (!have_frame_) return "--frame is needed";
+      return IsPngName(output_) || IsBmpName(output_) ? ""
+                                                      : "OUT ends in .png or .bmp, not \"" + output_ + "\"";
+    });
+  }
+
+  int Run(Context& context) override {
+    return RunOne(context, input_, [&](Report& out) {
+      OwnedBlock dib;
+      if (!ReadInputPicture(out, input_, &dib)) return;
+      uint32_t width = 0;
+      int32_t height = 0;
+      DibSize(dib.get(), &width, &height);
+      OwnedBlock fitted;
+      const ResultCode result = image::FitDibToFrame(dib.get(), code_, fitted.Receive());
+      if (result != XIF_OK) {
+        Fail(out, input_, result);
+        return;
       }
-    }
+      PictureJob job;
+      PictureRecord record;
+      WritePicture(job, fitted, output_, &record);
+      if (record.result != XIF_OK) {
+        Fail(out, output_, record.result, record.why);
+        return;
+      }
+      const uint32_t rows = static_cast<uint32_t>(height < 0 ? -height : height);
+      Json& json = out.json();
+      json["file"] = input_;
+      json["result"] = ResultJson(XIF_OK);
+      json["output"] = output_;
+      json["frame"] = code_;
+      json["source_width"] = width;
+      json["source_height"] = rows;
+      json["width"] = frame_.width;
+      json["height"] = frame_.height;
+      json["bytes"] = record.bytes;
+      out.Print("%s: %u x %u fitted into frame %u (%u x %u), %u bytes\n", output_.c_str(), width, rows, code_,
+                frame_.width, frame_.height, record.bytes);
+    });
   }
-  if (!image::FrameSizeOf(code, &frame)) {
-    return usage(
-        "--frame takes a frame size code (0 to 10 but 3) or one of 320x240, 640x480, 768x576, "
-        "1024x768, 1280x960, 896x600, 1792x1200, 160x120, 2048x1536, 3072x2304");
-  }
-  const std::string& input = files[0];
-  const std::string& output = files[1];
-  if (!IsPngName(output) && !IsBmpName(output)) return usage("the output is a .png or .bmp file");
-  OwnedBlock dib;
-  if (!ReadInputPicture(context, input, &dib)) return kExitFailed;
-  uint32_t width = 0;
-  int32_t height = 0;
-  DibSize(dib.get(), &width, &height);
-  OwnedBlock fitted;
-  ResultCode result = image::FitDibToFrame(dib.get(), code, fitted.Receive());
-  if (result != XIF_OK) {
-    Fail(context, input, result);
-    return kExitFailed;
-  }
-  PictureJob job;
-  PictureRecord record;
-  WritePicture(job, fitted, output, &record);
-  if (record.result != XIF_OK) {
-    Fail(context, output, record.result, record.why);
-    return kExitFailed;
-  }
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(input);
-    json.Key("result").Result(XIF_OK);
-    json.Key("output").String(output);
-    json.Key("frame").Unsigned(code);
-    json.Key("source_width").Unsigned(width);
-    json.Key("source_height").Unsigned(static_cast<uint32_t>(height < 0 ? -height : height));
-    json.Key("width").Unsigned(frame.width);
-    json.Key("height").Unsigned(frame.height);
-    json.Key("bytes").Unsigned(record.bytes);
-    json.EndObject();
-    json.Finish();
-    return kExitOk;
-  }
-  std::fprintf(context.out, "%s: %u x %u fitted into frame %u (%u x %u), %u bytes\n", output.c_str(), width,
-               static_cast<uint32_t>(height < 0 ? -height : height), code, frame.width, frame.height,
-               record.bytes);
-  return kExitOk;
-}
 
-const Register kDecode{
-    {"decode",
-     "FILE OUT.png|OUT.bmp [--scale S] [--orient] [--json] | --to OUTDIR [--all DIR] [FILE...] [--bmp] "
-     "[--scale S] [-j N] [--orient] [--json]",
-     "decode a camera file's picture into a PNG or BMP picture",
-     "Reads the picture of FILE with ReadXIFFileToDIB: an Exif JPEG (with or without\n"
-     "Exif data), an uncompressed Exif TIFF (YCbCr 4:2:2 or RGB), an MMR bilevel TIFF,\n"
-     "the first frame of a motion-JPEG AVI, or the image of a combined file, and\n"
-     "writes it as PNG (8-bit RGB, 1-bit grey for bilevel pictures) or as BMP (the\n"
-     "DIB the library makes), by the output name's end. Prints the picture's size,\n"
-     "the format type the reader reports, the orientation and the user comment.\n"
-     "  --scale S    8 full size (the default), 2 a quarter, 1 an eighth across and\n"
-     "               down, or HxV for each direction alone (1x2: an eighth across, a\n"
-     "               quarter down)\n"
-     "  --orient     turn the picture as its orientation says it is to be shown\n"
-     "  --to OUTDIR  decode many files (the FILEs, and with --all DIR every file of\n"
-     "               DIR by name) into OUTDIR/NAME.png (--bmp: NAME.bmp), printed in\n"
-     "               their order\n"
-     "  -j N         with --to: N worker processes (the library runs one image\n"
-     "               conversion at a time in a process)\n"
-     "On a terminal a progress bar runs on stderr; Ctrl-C cancels (result 17)\n"
-     "and writes nothing more.",
-     &RunDecode}};
+  uint32_t code_ = 0;
+  image::FrameSize frame_{};
+  bool have_frame_ = false;
+  std::string input_, output_;
+};
 
-const Register kThumb{{"thumb", "FILE OUT.png|OUT.bmp [--orient] [--json]",
-                       "write a camera file's thumbnail as a PNG or BMP picture",
-                       "Reads the thumbnail of FILE with ReadThumbnailFileToDIB, without decoding\n"
-                       "the main picture: the JPEG or uncompressed thumbnail of an Exif JPEG or\n"
-                       "TIFF file (of a combined file's image too), the thumbnail of an AVI file.\n"
-                       "Prints its size and the orientation.\n"
-                       "  --orient     turn the thumbnail as the file's orientation says",
-                       &RunThumb}};
+const Register<Decode> kDecode{
+    "decode", "decode a camera file's picture into a PNG or BMP picture",
+    "Reads the picture of FILE with ReadXIFFileToDIB: an Exif JPEG (with or without\n"
+    "Exif data), an uncompressed Exif TIFF (YCbCr 4:2:2 or RGB), an MMR bilevel TIFF,\n"
+    "the first frame of a motion-JPEG AVI, or the image of a combined file, and\n"
+    "writes it as PNG (8-bit RGB, 1-bit grey for bilevel pictures) or as BMP (the\n"
+    "DIB the library makes), by the output name's end. Prints the picture's size,\n"
+    "the format type the reader reports, the orientation and the user comment.\n"
+    "With --to the library runs one image conversion at a time in a process, so\n"
+    "-j N gives N worker processes. On a terminal a progress bar runs on stderr;\n"
+    "Ctrl-C cancels (result 17) and writes nothing more."};
 
-const Register kEncode{
-    {"encode",
-     "IN OUT.jpg --quality 50..8067 | IN OUT.jpg|OUT.tif --format 4|5|7|256 [--class small|middle|large] "
-     "[--quality Q] [--passes N] [--from FILE] [--json]",
-     "encode a picture as a JPEG stream, or write it as a camera file",
-     "IN is a PNG or BMP picture (BMPs of 1, 4, 8, 16 and 32 bits are widened to 24\n"
-     "bits) or a file the library's reader takes (a JPEG, a camera TIFF).\n"
-     "Without --format: a baseline JPEG stream (YCbCr 4:2:2, the standard Huffman\n"
-     "tables, no JFIF or Exif segment) through the library's encoder.\n"
-     "  --quality Q  50 (smallest file) to 8067 (every quantisation step 1): the\n"
-     "               standard tables scaled continuously, a larger value never\n"
-     "               giving a smaller file\n"
-     "With --format: a camera file of that format type written by\n"
-     "WriteXIFFileFromDIBEx: an Exif JPEG (4, 5, 7, 256) or, for OUT.tif, an\n"
-     "uncompressed YCbCr 4:2:2 Exif TIFF (4 at 1280 x 960, 256), with its\n"
-     "thumbnail, the date and the maker-note codes. Prints the class the file fell\n"
-     "into and the quality used.\n"
-     "  --class C    the size class the JPEG's size is searched for: small, middle\n"
-     "               (the default) or large, the sizes the cameras write\n"
-     "  --passes N   the quality search's pass limit (20 by default); 0 or 1 use\n"
-     "               the quality as given\n"
-     "  --quality Q  the search's starting quality (1000 by default); given without\n"
-     "               --passes, the quality used\n"
-     "  --from FILE  the metadata of an existing camera file (its records, comment,\n"
-     "               orientation), so that a picture read and edited elsewhere keeps\n"
-     "               them. The KMETA data of a file OUT replaces is carried over.\n"
-     "On a terminal a progress bar (and the search's pass) runs on stderr; Ctrl-C\n"
-     "cancels (result 17) and writes nothing.",
-     &RunEncode}};
+const Register<Thumb> kThumb{"thumb", "write a camera file's thumbnail as a PNG or BMP picture",
+                             "Reads the thumbnail of FILE with ReadThumbnailFileToDIB, without decoding\n"
+                             "the main picture: the JPEG or uncompressed thumbnail of an Exif JPEG or\n"
+                             "TIFF file (of a combined file's image too), the thumbnail of an AVI file.\n"
+                             "Prints its size and the orientation."};
 
-const Register kFit{{"fit", "IN OUT.png|OUT.bmp --frame CODE|WxH [--json]",
-                     "fit a picture into one of the camera line's frame sizes",
-                     "Scales the picture of IN (a PNG or BMP picture, or a file the library's\n"
-                     "reader takes) by the smaller of the two ratios to the frame, keeping its\n"
-                     "aspect ratio, and centres it on white in a picture of the frame's size.\n"
-                     "  --frame F    a frame size code: 0 320x240, 1 640x480, 2 1024x768,\n"
-                     "               4 1280x960, 5 896x600, 6 1792x1200, 7 768x576, 8 160x120,\n"
-                     "               9 2048x1536, 10 3072x2304; or the size itself (640x480)",
-                     &RunFit}};
+const Register<EncodeCommand> kEncode{
+    "encode", "encode a picture as a JPEG stream, or write it as a camera file",
+    "IN is a PNG or BMP picture (BMPs of 1, 4, 8, 16 and 32 bits are widened to 24\n"
+    "bits) or a file the library's reader takes (a JPEG, a camera TIFF).\n"
+    "Without --format: a baseline JPEG stream (YCbCr 4:2:2, the standard Huffman\n"
+    "tables, no JFIF or Exif segment) through the library's encoder.\n"
+    "With --format: a camera file of that format type written by\n"
+    "WriteXIFFileFromDIBEx: an Exif JPEG (4, 5, 7, 256) or, for OUT.tif, an\n"
+    "uncompressed YCbCr 4:2:2 Exif TIFF (4 at 1280 x 960, 256), with its\n"
+    "thumbnail, the date and the maker-note codes. Prints the class the file fell\n"
+    "into and the quality used.\n"
+    "On a terminal a progress bar (and the search's pass) runs on stderr; Ctrl-C\n"
+    "cancels (result 17) and writes nothing."};
+
+const Register<Fit> kFit{"fit", "fit a picture into one of the camera line's frame sizes",
+                         "Scales the picture of IN (a PNG or BMP picture, or a file the library's\n"
+                         "reader takes) by the smaller of the two ratios to the frame, keeping its\n"
+                         "aspect ratio, and centres it on white in a picture of the frame's size."};
 
 }  // namespace
 }  // namespace molva::cli

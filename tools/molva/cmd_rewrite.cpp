@@ -94,48 +94,47 @@ ResultCode RewriteImage(MemBlock* block, uint32_t* size, Rewritten* r) {
   return r->result;
 }
 
-int RunRewrite(Context& context, Args& args) {
-  const EditOptions options = TakeEditOptions(args);
-  std::vector<std::string> positional;
-  if (!args.Finish(&positional)) return kExitUsage;
-  if (positional.size() != 2) {
-    std::fprintf(context.err, "usage: molva rewrite FILE OUT [--force] [--dry-run] [--json]\n");
-    return kExitUsage;
+class Rewrite final : public Command {
+  void Define(Options& o) override {
+    o.Edits(&edit_);
+    o.Argument("FILE", &in_, "a JPEG or TIFF file");
+    o.Argument("OUT", &out_, "where the new file goes (FILE itself to rewrite it in place)");
   }
-  Rewritten r;
-  EditRequest request{EditKind::kRewrite, "the file as it stands",
-                      [&](MemBlock* block, uint32_t* size) { return RewriteImage(block, size, &r); }};
-  request.out = positional[1];
-  const EditOutcome outcome = GuardedEdit(context, options, positional[0], request);
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(positional[0]);
-    json.Key("out").String(positional[1]);
-    json.Key("kind").String(r.kind);
-    JsonEditOutcome(json, outcome);
-    json.Key("exif_size").Unsigned(outcome.result == XIF_OK ? r.exif_size : 0);
-    json.EndObject();
-    json.Finish();
-  } else if (outcome.Done()) {
-    std::fprintf(context.out, "%s -> %s: %u bytes, with a %s of %u bytes\n", positional[0].c_str(),
-                 positional[1].c_str(), outcome.size, r.kind[0] == 'j' ? "new APP1 segment" : "new TIFF head",
-                 r.exif_size);
-  }
-  return outcome.ExitStatus();
-}
 
-const Register kRewrite{{"rewrite", "FILE OUT [--force] [--dry-run] [--json]",
-                         "write a JPEG or TIFF file again as every Exif edit writes it",
-                         "The file is parsed and written to OUT the way an edit writes it (through a\n"
-                         "temporary file that replaces OUT only when complete; OUT may be FILE itself),\n"
-                         "without changing a value: the Exif data is serialised anew, big-endian, the\n"
-                         "JPEG head rebuilt (see molva head) or the TIFF strips gathered behind the new\n"
-                         "head, and the image padded with 0x1A bytes to a multiple of 1024. Tags the\n"
-                         "library does not keep are not written: when the file holds any (see molva\n"
-                         "loss), the command lists them and writes nothing unless --force accepts the\n"
-                         "losses; --dry-run shows them and what would be written, and writes nothing.",
-                         &RunRewrite}};
+  int Run(Context& context) override {
+    return RunOne(context, in_, [&](Report& report) {
+      Rewritten r;
+      EditRequest request{EditKind::kRewrite, "the file as it stands",
+                          [&](MemBlock* block, uint32_t* size) { return RewriteImage(block, size, &r); }};
+      request.out = out_;
+      const EditOutcome outcome = GuardedEdit(report, edit_, in_, request);
+      Json& json = report.json();
+      json["file"] = in_;
+      json["out"] = out_;
+      json["kind"] = r.kind;
+      JsonEditOutcome(json, outcome);
+      json["exif_size"] = outcome.result == XIF_OK ? r.exif_size : 0;
+      if (outcome.Done()) {
+        report.Print("%s -> %s: %u bytes, with a %s of %u bytes\n", in_.c_str(), out_.c_str(), outcome.size,
+                     r.kind[0] == 'j' ? "new APP1 segment" : "new TIFF head", r.exif_size);
+      }
+    });
+  }
+
+  std::string in_, out_;
+  EditOptions edit_;
+};
+
+const Register<Rewrite> kRewrite{
+    "rewrite", "write a JPEG or TIFF file again as every Exif edit writes it",
+    "The file is parsed and written to OUT the way an edit writes it (through a\n"
+    "temporary file that replaces OUT only when complete; OUT may be FILE itself),\n"
+    "without changing a value: the Exif data is serialised anew, big-endian, the\n"
+    "JPEG head rebuilt (see molva head) or the TIFF strips gathered behind the new\n"
+    "head, and the image padded with 0x1A bytes to a multiple of 1024. Tags the\n"
+    "library does not keep are not written: when the file holds any (see molva\n"
+    "loss), the command lists them and writes nothing unless --force accepts the\n"
+    "losses; --dry-run shows them and what would be written, and writes nothing."};
 
 }  // namespace
 }  // namespace molva::cli

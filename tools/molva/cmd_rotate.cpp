@@ -7,7 +7,6 @@
 #include "cli.h"
 #include "edit_guard.h"
 #include "molva.h"
-#include "number_args.h"
 
 namespace molva::cli {
 namespace {
@@ -36,67 +35,54 @@ const char* OrientationMeaning(uint16_t orientation) {
   }
 }
 
-int RunRotate(Context& context, Args& args) {
-  const EditOptions options = TakeEditOptions(args);
-  bool set = false;
-  const std::string value = args.Value("set", &set);
-  std::vector<std::string> files;
-  if (!args.Finish(&files)) return kExitUsage;
-  uint16_t wanted = 0;
-  if (files.empty() || (set && (!ParseFormatType(value, &wanted) || wanted < 1 || wanted > 8))) {
-    std::fprintf(context.err, "usage: molva rotate FILE... [--set 1..8] [--force] [--dry-run] [--json]\n");
-    return kExitUsage;
+class Rotate final : public Command {
+  void Define(Options& o) override {
+    o.Number("--set", "N", &wanted_, 1, 8,
+             "write N (1 to 8) into every file (JPEG files with Exif data, TIFF files of format type 4), "
+             "adding the "
+             "tag where it is missing; a file is written back only when the edit succeeds",
+             &set_);
+    o.Edits(&edit_);
+    o.Inputs(&inputs_);
   }
-  return ForEachFile(context, files, [&](Json& json, const std::string& file) {
-    uint16_t orientation = wanted;
-    ResultCode result = XIF_OK;
-    EditOutcome edit;
-    if (set) {
-      // Through the guard, with the memory form of the setter.
-      const EditRequest request(
-          EditKind::kRotate, std::to_string(wanted) + " (" + OrientationMeaning(wanted) + ")",
-          [&](MemBlock* block, uint32_t* size) { return PutXIFRotationMem(block, size, wanted); });
-      edit = GuardedEdit(context, options, file, request);
-      result = edit.result;
-    } else {
-      result = GetXIFRotationFile(file.c_str(), &orientation);
-    }
-    if (context.json) {
-      json.BeginObject();
-      json.Key("file").String(file);
-      if (set) {
-        JsonEditOutcome(json, edit);
-      } else {
-        json.Key("result").Result(result);
-      }
-      if (result == XIF_OK && (!set || edit.Done())) {
-        json.Key("orientation").Unsigned(orientation);
-        json.Key("meaning").String(OrientationMeaning(orientation));
-      }
-      json.EndObject();
-    } else if (set && !edit.Done()) {
-      // The guard has told of a refusal, a dry run or a failure.
-    } else if (result != XIF_OK) {
-      PrintResult(context, file, result);
-    } else {
-      std::fprintf(context.out, "%s: orientation %s%u (%s)\n", file.c_str(), set ? "set to " : "",
-                   orientation, OrientationMeaning(orientation));
-    }
-    return set ? edit.ExitStatus() == kExitOk : result == XIF_OK;
-  });
-}
 
-const Register kRotate{{"rotate", "FILE... [--set 1..8] [--force] [--dry-run] [--json]",
-                        "show or set the orientation of pictures",
-                        "The Orientation tag of IFD0 (1 upright to 8, as Exif counts them) of JPEG and\n"
-                        "TIFF files and of the picture of combined files.\n"
-                        "  --set N      write N into every file (JPEG files with Exif data, TIFF files\n"
-                        "               of format type 4), adding the tag where it is missing; a\n"
-                        "               file is written back only when the edit succeeds\n"
-                        "  --force      accept what the edit would lose (see molva loss): without it\n"
-                        "               a file that would lose data is listed and left as it was\n"
-                        "  --dry-run    show what the edit would lose and write, and write nothing",
-                        &RunRotate}};
+  int Run(Context& context) override {
+    return RunEach(context, inputs_, [&](Report& out) {
+      const std::string& file = out.subject();
+      Json& json = out.json();
+      json["file"] = file;
+      uint16_t orientation = wanted_;
+      if (set_) {
+        // Through the guard, with the memory form of the setter.
+        const EditRequest request(
+            EditKind::kRotate, std::to_string(wanted_) + " (" + OrientationMeaning(wanted_) + ")",
+            [&](MemBlock* block, uint32_t* size) { return PutXIFRotationMem(block, size, wanted_); });
+        const EditOutcome edit = GuardedEdit(out, edit_, file, request);
+        JsonEditOutcome(json, edit);
+        if (!edit.Done()) return;  // the guard has told of a refusal, a dry run or a failure
+      } else {
+        const ResultCode result = GetXIFRotationFile(file.c_str(), &orientation);
+        json["result"] = ResultJson(result);
+        out.Fail(result);
+        if (result != XIF_OK) return;
+      }
+      json["orientation"] = orientation;
+      json["meaning"] = OrientationMeaning(orientation);
+      out.Print("%s: orientation %s%u (%s)\n", file.c_str(), set_ ? "set to " : "", orientation,
+                OrientationMeaning(orientation));
+    });
+  }
+
+  uint16_t wanted_ = 0;
+  bool set_ = false;
+  EditOptions edit_;
+  Inputs inputs_;
+};
+
+const Register<Rotate> kRotate{
+    "rotate", "show or set the orientation of pictures",
+    "The Orientation tag of IFD0 (1 upright to 8, as Exif counts them) of JPEG and\n"
+    "TIFF files and of the picture of combined files."};
 
 }  // namespace
 }  // namespace molva::cli

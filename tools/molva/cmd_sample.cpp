@@ -14,6 +14,7 @@
 #include "core/records.h"
 #include "core/tag_bits.h"
 #include "core/templates.h"
+#include "dates.h"
 #include "jpeg_encode.h"
 #include "molva.h"
 #include "write/exif_writer.h"
@@ -61,20 +62,6 @@ bool BlockFrom(const std::vector<uint8_t>& bytes, OwnedBlock* block) {
   return locked.ok() && locked.Bytes().PutBytes(0, bytes.data(), bytes.size());
 }
 
-// "YYYY-MM-DD hh:mm:ss" or "YYYY:MM:DD hh:mm:ss" into the Exif form.
-bool ExifDate(const std::string& text, char out[20]) {
-  unsigned year, month, day, hour, minute, second;
-  char a, b;
-  if (std::sscanf(text.c_str(), "%4u%c%2u%c%2u %2u:%2u:%2u", &year, &a, &month, &b, &day, &hour, &minute,
-                  &second) != 8 ||
-      a != b || (a != '-' && a != ':') || month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 ||
-      minute > 59 || second > 59) {
-    return false;
-  }
-  std::snprintf(out, 20, "%04u:%02u:%02u %02u:%02u:%02u", year, month, day, hour, minute, second);
-  return true;
-}
-
 ResultCode MakeSample(const char exif_date[20], MemBlock* out, uint32_t* out_size) {
   *out = 0;
   *out_size = 0;
@@ -113,44 +100,48 @@ ResultCode MakeSample(const char exif_date[20], MemBlock* out, uint32_t* out_siz
                          out_size);
 }
 
-int RunSample(Context& context, Args& args) {
-  bool has_date = false;
-  std::string date = args.Value("date", &has_date);
-  std::vector<std::string> positional;
-  if (!args.Finish(&positional)) return kExitUsage;
-  char exif_date[20] = "2003:01:05 09:05:03";
-  if (positional.size() != 1 || (has_date && !ExifDate(date, exif_date))) {
-    std::fprintf(context.err, "usage: molva sample FILE [--date \"YYYY-MM-DD hh:mm:ss\"]\n");
-    return kExitUsage;
+class Sample final : public Command {
+  void Define(Options& o) override {
+    o.Value("--date", "DATE", "the recording date (YYYY-MM-DD hh:mm:ss; default 2003-01-05 09:05:03)",
+            nullptr, [this](const std::string& option, const std::string& text) {
+              DateTimeDesc date{};
+              const std::string error = ParseDate(text, &date);
+              if (!error.empty()) return option + ": " + error;
+              // "YYYY:MM:DD hh:mm:ss", the Exif form of the date.
+              std::string exif = DateText(date);
+              exif[4] = exif[7] = ':';
+              exif.copy(exif_date_, sizeof exif_date_ - 1);
+              return std::string();
+            });
+    o.Argument("FILE", &file_, "the file to write");
   }
-  MemBlock block = 0;
-  uint32_t size = 0;
-  ResultCode result = MakeSample(exif_date, &block, &size);
-  OwnedBlock owned(block);
-  if (result == XIF_OK) result = WriteBlockToFile(block, size, positional[0].c_str());
-  if (context.json) {
-    Json json(context.out);
-    json.BeginObject();
-    json.Key("file").String(positional[0]);
-    json.Key("result").Result(result);
-    if (result == XIF_OK) json.Key("size").Unsigned(size);
-    json.EndObject();
-    json.Finish();
-  } else if (result == XIF_OK) {
-    std::fprintf(context.out, "%s: a %d x %d Exif JPEG of format type 7 with a %d x %d thumbnail, %u bytes\n",
-                 positional[0].c_str(), kWidth, kHeight, kThumbWidth, kThumbHeight, size);
-  } else {
-    PrintResult(context, positional[0], result);
-  }
-  return result == XIF_OK ? kExitOk : kExitFailed;
-}
 
-const Register kSample{{"sample", "FILE [--date \"YYYY-MM-DD hh:mm:ss\"] [--json]",
-                        "make a small camera-style sample file (Exif JPEG, format type 7)",
-                        "The picture is a test pattern of 640 x 480 pixels with a 160 x 120\n"
-                        "thumbnail; its Exif data come from the format type's default template,\n"
-                        "with the given recording date (2003-01-05 09:05:03 when none is given).",
-                        &RunSample}};
+  int Run(Context& context) override {
+    return RunOne(context, file_, [&](Report& out) {
+      MemBlock block = 0;
+      uint32_t size = 0;
+      ResultCode result = MakeSample(exif_date_, &block, &size);
+      OwnedBlock owned(block);
+      if (result == XIF_OK) result = WriteBlockToFile(block, size, file_.c_str());
+      Json& json = out.json();
+      json["file"] = file_;
+      json["result"] = ResultJson(result);
+      out.Fail(result);
+      if (result != XIF_OK) return;
+      json["size"] = size;
+      out.Print("%s: a %d x %d Exif JPEG of format type 7 with a %d x %d thumbnail, %u bytes\n",
+                file_.c_str(), kWidth, kHeight, kThumbWidth, kThumbHeight, size);
+    });
+  }
+
+  char exif_date_[20] = "2003:01:05 09:05:03";
+  std::string file_;
+};
+
+const Register<Sample> kSample{"sample", "make a small camera-style sample file (Exif JPEG, format type 7)",
+                               "The picture is a test pattern of 640 x 480 pixels with a 160 x 120\n"
+                               "thumbnail; its Exif data come from the format type's default template,\n"
+                               "with the given recording date (2003-01-05 09:05:03 when none is given)."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -32,14 +32,15 @@ std::string HexWord(uint32_t value) {
 // JSON objects.
 class Emitter {
  public:
-  explicit Emitter(Context& context) : context_(context), json_(context.out) {}
+  explicit Emitter(Report& out) : out_(out), json_mode_(!out.text()) { stack_.push_back(&out.json()); }
 
-  bool json() const { return context_.json; }
-  Json& raw() { return json_; }
+  bool json() const { return json_mode_; }
+  Json& raw() { return *stack_.back(); }
 
   void Begin(const std::string& name) {
     if (json()) {
-      json_.Key(name).BeginObject();
+      Json& section = raw()[name] = Json::object();
+      stack_.push_back(&section);
     } else {
       Line(name + ":");
     }
@@ -47,25 +48,25 @@ class Emitter {
   }
   void End() {
     --depth_;
-    if (json()) json_.EndObject();
+    if (json()) stack_.pop_back();
   }
   void Number(const std::string& key, uint64_t value) {
     if (json()) {
-      json_.Key(key).Unsigned(value);
+      raw()[key] = value;
     } else {
       Line(key + ": " + std::to_string(value));
     }
   }
   void Bits(const std::string& key, uint32_t value) {
     if (json()) {
-      json_.Key(key).Unsigned(value);
+      raw()[key] = value;
     } else {
       Line(key + ": " + HexWord(value));
     }
   }
   void Text(const std::string& key, const void* bytes, size_t size) {
     if (json()) {
-      json_.Key(key).Bytes(bytes, size);
+      raw()[key] = std::string(static_cast<const char*>(bytes), size);
     } else {
       Line(key + ": \"" + EscapeBytes(bytes, size) + "\"");
     }
@@ -79,14 +80,16 @@ class Emitter {
   // a format: a file's listing has a hundred lines or more, and parsing a
   // format for each of them cost more than the parse of the file.
   void Line(const std::string& text) {
-    for (int i = 0; i < depth_; ++i) std::fputs("  ", context_.out);
-    std::fputs(text.c_str(), context_.out);
-    std::fputc('\n', context_.out);
+    std::string& o = out_.out();
+    for (int i = 0; i < depth_; ++i) o += "  ";
+    o += text;
+    o += '\n';
   }
 
  private:
-  Context& context_;
-  Json json_;
+  Report& out_;
+  const bool json_mode_;
+  std::vector<Json*> stack_;
   int depth_ = 1;
 };
 
@@ -94,11 +97,11 @@ void EmitIfd(Emitter& out, const std::string& name, uint32_t offset, const std::
              const void* ifd, const uint32_t* tags, size_t words, uint32_t next) {
   out.Begin(name);
   out.Number("offset", offset);
+  Json* list = nullptr;
   if (out.json()) {
-    out.raw().Key("tag_words").BeginArray();
-    for (size_t i = 0; i < words; ++i) out.raw().Unsigned(tags[i]);
-    out.raw().EndArray();
-    out.raw().Key("tags").BeginArray();
+    Json& word_list = out.raw()["tag_words"] = Json::array();
+    for (size_t i = 0; i < words; ++i) word_list.push_back(tags[i]);
+    list = &(out.raw()["tags"] = Json::array());
   } else {
     std::string line = "tag words:";
     for (size_t i = 0; i < words; ++i) line += " " + HexWord(tags[i]);
@@ -107,12 +110,8 @@ void EmitIfd(Emitter& out, const std::string& name, uint32_t offset, const std::
   for (const FieldInfo& f : fields) {
     bool present = HasBit(tags, f.bit);
     if (!present && !FieldHasValue(f, ifd)) continue;
-    if (out.json()) {
-      Json& json = out.raw();
-      json.BeginObject().Key("tag").Unsigned(f.tag).Key("name").String(f.name).Key("present").Bool(present);
-      json.Key("value");
-      JsonField(json, f, ifd);
-      json.EndObject();
+    if (list != nullptr) {
+      list->push_back({{"tag", f.tag}, {"name", f.name}, {"present", present}, {"value", JsonField(f, ifd)}});
     } else {
       std::string line = "0x";
       AppendHex(line, f.tag, 4);
@@ -120,7 +119,6 @@ void EmitIfd(Emitter& out, const std::string& name, uint32_t offset, const std::
                (present ? "" : "  [tag bit clear: met an even number of times]"));
     }
   }
-  if (out.json()) out.raw().EndArray();
   out.Number("next_ifd_offset", next);
   out.End();
 }
@@ -146,17 +144,12 @@ void EmitKMeta(Emitter& out, const std::string& name, const KMetaRun& run, uint3
   out.Text("long_text", a.LongText, std::min<size_t>(a.LongTextLength, sizeof a.LongText));
   uint16_t n = a.EntryCount < kKMetaMaxEntries ? a.EntryCount : static_cast<uint16_t>(kKMetaMaxEntries);
   if (out.json()) {
-    out.raw().Key("relations").BeginArray();
+    Json& relations = out.raw()["relations"] = Json::array();
     for (uint16_t i = 0; i < n; ++i) {
-      out.raw().BeginObject().Key("first_segment").Unsigned(a.Relations[i].FirstSegment);
-      out.raw()
-          .Key("chunks")
-          .Unsigned(a.Relations[i].ChunkCount)
-          .Key("word")
-          .Unsigned(a.Words[i])
-          .EndObject();
+      relations.push_back({{"first_segment", a.Relations[i].FirstSegment},
+                           {"chunks", a.Relations[i].ChunkCount},
+                           {"word", a.Words[i]}});
     }
-    out.raw().EndArray();
   } else {
     for (uint16_t i = 0; i < n; ++i) {
       out.Line("relation " + std::to_string(i + 1) + ": first segment " +
@@ -309,9 +302,10 @@ void EmitTiff(Emitter& out, const TiffScanState& scan, const TiffRecord& r) {
   }
 }
 
-// Loads and parses one file and shows what the parse kept; returns the
-// parse result.
-ResultCode ShowTags(Context& context, Emitter& out, const std::string& name) {
+// Loads and parses one file and shows what the parse kept.
+void ShowTags(Report& report) {
+  const std::string& name = report.subject();
+  Emitter out(report);
   LoadedFile loaded;
   ResultCode result = Load(name.c_str(), LoadMode::kFile, &loaded);
   const uint32_t size = loaded.size;
@@ -334,11 +328,12 @@ ResultCode ShowTags(Context& context, Emitter& out, const std::string& name) {
       result = XIF_ERR_FORMAT;
     }
   }
-
+  report.Fail(result);
   if (out.json()) {
-    out.raw().BeginObject().Key("file").String(name).Key("result").Result(result);
-  } else {
-    PrintResult(context, name, result);
+    out.raw()["file"] = name;
+    out.raw()["result"] = ResultJson(result);
+  } else if (locked.ok()) {
+    report.Print("%s: %s\n", name.c_str(), DescribeResult(result).c_str());
   }
   if (locked.ok() && (container == Container::kJpeg || container == Container::kTiff)) {
     out.String("container", container == Container::kJpeg ? "JPEG" : "TIFF");
@@ -351,39 +346,23 @@ ResultCode ShowTags(Context& context, Emitter& out, const std::string& name) {
     }
     if (parse->Scan.Tiff.TiffHeaderBits != 0) EmitTiff(out, parse->Scan.Tiff, parse->Record.Tiff);
   }
-  if (out.json()) out.raw().EndObject();
   ReleaseRecord(parse->Record);
-  return result;
 }
 
-int RunTags(Context& context, Args& args) {
-  std::vector<std::string> files;
-  if (!args.Finish(&files) || files.empty()) {
-    std::fprintf(context.err, "usage: molva tags FILE... [--json]\n");
-    return kExitUsage;
-  }
-  Emitter out(context);
-  if (out.json()) out.raw().BeginArray();
-  bool all_ok = true;
-  for (const std::string& file : files) {
-    if (ShowTags(context, out, file) != XIF_OK) all_ok = false;
-  }
-  if (out.json()) {
-    out.raw().EndArray();
-    out.raw().Finish();
-  }
-  return all_ok ? kExitOk : kExitFailed;
-}
+class Tags final : public Command {
+  void Define(Options& o) override { o.Inputs(&inputs_); }
+  int Run(Context& context) override { return RunEach(context, inputs_, ShowTags); }
+  Inputs inputs_;
+};
 
-const Register kTags{{"tags", "FILE... [--json]", "show every value the parse of a JPEG or TIFF file keeps",
-                      "For a JPEG file: the segments seen with their flags, sizes and positions, the\n"
-                      "frame, the KMETA directory and the MPF index when present. For JPEG and TIFF\n"
-                      "files: the TIFF header and every IFD (IFD0 with its free area, Exif,\n"
-                      "interoperability, GPS, IFD1) with tag numbers, names and decoded values\n"
-                      "(rationals as n/d with their decimal value, texts escaped), and the\n"
-                      "thumbnail. A value whose tag bit is clear (its tag met an even number of\n"
-                      "times) is marked. The values read before a failure are shown too.",
-                      &RunTags}};
+const Register<Tags> kTags{"tags", "show every value the parse of a JPEG or TIFF file keeps",
+                           "For a JPEG file: the segments seen with their flags, sizes and positions, the\n"
+                           "frame, the KMETA directory and the MPF index when present. For JPEG and TIFF\n"
+                           "files: the TIFF header and every IFD (IFD0 with its free area, Exif,\n"
+                           "interoperability, GPS, IFD1) with tag numbers, names and decoded values\n"
+                           "(rationals as n/d with their decimal value, texts escaped), and the\n"
+                           "thumbnail. A value whose tag bit is clear (its tag met an even number of\n"
+                           "times) is marked. The values read before a failure are shown too."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -53,27 +53,24 @@ const char* FileKindName(uint16_t file_kind) {
   }
 }
 
-void PrintWarnings(Context& context, uint32_t warnings) {
-  if (warnings == 0) {
-    std::fprintf(context.out, "  warnings: none\n");
-    return;
-  }
-  std::fprintf(context.out, "  warnings: 0x%08" PRIx32 "\n", warnings);
+std::string WarningLines(uint32_t warnings) {
+  if (warnings == 0) return "  warnings: none\n";
+  char line[128];
+  std::snprintf(line, sizeof line, "  warnings: 0x%08" PRIx32 "\n", warnings);
+  std::string text = line;
   for (const WarningBit& bit : WarningBitsOf(warnings)) {
-    std::fprintf(context.out, "    0x%-8" PRIx32 " %s\n", bit.mask, bit.meaning);
+    std::snprintf(line, sizeof line, "    0x%-8" PRIx32 " ", bit.mask);
+    text += line + std::string(bit.meaning) + "\n";
   }
+  return text;
 }
 
-void JsonWarnings(Json& json, uint32_t warnings) {
-  json.BeginArray();
+Json JsonWarnings(uint32_t warnings) {
+  Json bits = Json::array();
   for (const WarningBit& bit : WarningBitsOf(warnings)) {
-    json.BeginObject();
-    json.Key("mask").Unsigned(bit.mask);
-    json.Key("name").String(bit.name);
-    json.Key("meaning").String(bit.meaning);
-    json.EndObject();
+    bits.push_back({{"mask", bit.mask}, {"name", bit.name}, {"meaning", bit.meaning}});
   }
-  json.EndArray();
+  return bits;
 }
 
 FileBlock::FileBlock(const std::string& file_name)

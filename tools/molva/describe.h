@@ -24,11 +24,11 @@ std::vector<WarningBit> WarningBitsOf(uint32_t warnings);
 // "JPEG", "combined file (JPEG image)" ... or "none" for 0.
 const char* FileKindName(uint16_t file_kind);
 
-// Prints "  warnings: 0x...." and one line per bit ("    0x20  thumbnail
-// is missing ..."), or "  warnings: none".
-void PrintWarnings(Context& context, uint32_t warnings);
-// {"mask": n, "name": "...", "meaning": "..."} for each bit set.
-void JsonWarnings(Json& json, uint32_t warnings);
+// "  warnings: 0x...." and one line per bit ("    0x20  thumbnail is
+// missing ..."), or "  warnings: none".
+std::string WarningLines(uint32_t warnings);
+// [{"mask": n, "name": "...", "meaning": "..."}] for each bit set.
+Json JsonWarnings(uint32_t warnings);
 
 // Loads a file whole into a block for the commands' memory forms; the
 // block is freed with the object.

@@ -17,6 +17,9 @@ struct EditNameEntry {
   const char* name;
 };
 
+// The suffix of --backup, as other Exif tools name the original they keep.
+constexpr char kBackupSuffix[] = "_original";
+
 constexpr EditNameEntry kEditNames[] = {
     {EditKind::kRewrite, "rewrite"},
     {EditKind::kDate, "date"},
@@ -42,13 +45,6 @@ ResultCode RunEdit(const MemoryEdit& edit, OwnedBlock& owned, uint32_t* size) {
 
 }  // namespace
 
-EditOptions TakeEditOptions(Args& args) {
-  EditOptions options;
-  options.force = args.Flag("force");
-  options.dry_run = args.Flag("dry-run");
-  return options;
-}
-
 const char* EditName(EditKind kind) {
   for (const EditNameEntry& e : kEditNames) {
     if (e.kind == kind) return e.name;
@@ -72,44 +68,48 @@ std::string EditNames() {
   return names;
 }
 
-void PrintLossItems(Context& context, const LossReport& report) {
-  for (const LossItem& item : report.items) std::fprintf(context.out, "  %s\n", DescribeLoss(item).c_str());
+std::string LossLines(const LossReport& report) {
+  std::string lines;
+  for (const LossItem& item : report.items) lines += "  " + DescribeLoss(item) + "\n";
+  return lines;
 }
 
-void JsonLossItems(Json& json, const LossReport& report) {
-  json.BeginArray();
+Json JsonLossItems(const LossReport& report) {
+  Json items = Json::array();
   for (const LossItem& item : report.items) {
-    json.BeginObject();
-    json.Key("kind").String(LossKindName(item.kind));
-    json.Key("place").String(LossPlaceName(item.place));
-    json.Key("tag").Unsigned(item.tag);
-    json.Key("name").String(item.name);
-    json.Key("offset").Unsigned(item.offset);
-    json.Key("size").Unsigned(item.size);
-    json.Key("kept").Unsigned(item.kept);
-    json.Key("unit").String(item.values ? "values" : "bytes");
-    json.Key("detail").String(item.detail);
-    json.Key("text").String(DescribeLoss(item));
-    json.EndObject();
+    Json j = Json::object();
+    j["kind"] = LossKindName(item.kind);
+    j["place"] = LossPlaceName(item.place);
+    j["tag"] = item.tag;
+    j["name"] = item.name;
+    j["offset"] = item.offset;
+    j["size"] = item.size;
+    j["kept"] = item.kept;
+    j["unit"] = item.values ? "values" : "bytes";
+    j["detail"] = item.detail;
+    j["text"] = DescribeLoss(item);
+    items.push_back(std::move(j));
   }
-  json.EndArray();
+  return items;
 }
 
 void JsonEditOutcome(Json& json, const EditOutcome& outcome) {
-  json.Key("result").Result(outcome.result);
-  json.Key("refused").Bool(outcome.refused);
-  json.Key("dry_run").Bool(outcome.dry_run);
-  json.Key("maker_note_dropped").Bool(outcome.maker_note_dropped);
-  json.Key("hard_links").Unsigned(outcome.hard_links);
-  json.Key("size").Unsigned(outcome.result == XIF_OK && !outcome.refused ? outcome.size : 0);
-  json.Key("loss");
-  JsonLossItems(json, outcome.report);
+  json["result"] = ResultJson(outcome.result);
+  json["refused"] = outcome.refused;
+  json["dry_run"] = outcome.dry_run;
+  json["maker_note_dropped"] = outcome.maker_note_dropped;
+  json["hard_links"] = outcome.hard_links;
+  json["size"] = outcome.Ok() ? outcome.size : 0;
+  json["loss"] = JsonLossItems(outcome.report);
+  if (!outcome.backup.empty()) {
+    json["backup"] = {{"name", outcome.backup}, {"made", !outcome.backup_existed}};
+  }
 }
 
-EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std::string& file,
+EditOutcome GuardedEdit(Report& out, const EditOptions& options, const std::string& file,
                         const EditRequest& request) {
   EditOutcome o;
-  const bool text = !context.json;
+  const bool text = out.text();
   const char* edit_name = EditName(request.kind);
   const std::string& target = request.out.empty() ? file : request.out;
   // The file stays locked against other edits from here to its
@@ -117,113 +117,129 @@ EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std:
   FileEdit edit;
   LoadedFile loaded;
   o.result = edit.Load(file.c_str(), &loaded);
+  if (o.result != XIF_OK) {
+    out.Fail(file, o.result);
+    return o;
+  }
   OwnedBlock image(loaded.block.Release());
   o.size = loaded.size;
   const bool in_place = request.out.empty() || edit.IsFile(request.out.c_str());
-  if (o.result == XIF_OK) {
+  {
     LockedBlock locked;
     o.result = LockImage(image.get(), o.size, &locked);
-    if (o.result == XIF_OK) {
-      const ByteView bytes = locked.View(o.size);
-      const Container container = DetectContainer(bytes);
-      IntendedEdit plan = PlanEdit(request.kind, container);
-      plan.new_text_known = request.new_text_known;
-      plan.new_text_bytes = request.new_text_bytes;
-      plan.new_text_code = request.new_text_code;
-      o.result = ReportLoss(bytes, plan, &o.report);
-      if (o.result != XIF_OK && text && !EditsWrite(container)) {
-        PrintResult(context, file, o.result);  // no edit handles such a file
-      } else if (o.result != XIF_OK && text) {
-        std::fprintf(context.out, "%s: cannot tell what the %s edit would lose: %s\n", file.c_str(),
-                     edit_name, DescribeResult(o.result).c_str());
-      }
+    if (o.result != XIF_OK) {
+      out.Fail(file, o.result);
+      return o;
     }
-  }
-  if (o.result != XIF_OK) {
+    const ByteView bytes = locked.View(o.size);
+    const Container container = DetectContainer(bytes);
+    IntendedEdit plan = PlanEdit(request.kind, container);
+    plan.new_text_known = request.new_text_known;
+    plan.new_text_bytes = request.new_text_bytes;
+    plan.new_text_code = request.new_text_code;
+    o.result = ReportLoss(bytes, plan, &o.report);
     // The edit parses the file the same way and fails the same way; with
     // --force it is still tried, so that its own result is what is shown.
-    if (!options.force || image.get() == 0) {
-      if (text && image.get() == 0) PrintResult(context, file, o.result);
+    if (o.result != XIF_OK && !options.force) {
+      if (!EditsWrite(container)) {
+        out.Fail(file, o.result);  // no edit handles such a file
+      } else {
+        out.Error("%s: cannot tell what the %s edit would lose: %s", file.c_str(), edit_name,
+                  DescribeResult(o.result).c_str());
+        out.Failed();
+      }
       return o;
     }
     o.result = XIF_OK;
   }
 
   const bool losses = !o.report.empty();
-  if (losses && text) {
-    std::fprintf(context.out, "%s: the %s edit would lose what the library does not keep:\n", file.c_str(),
-                 edit_name);
-    PrintLossItems(context, o.report);
-  }
   // The edit writes a new file under this one name: the file's other names
   // would keep the old content.
   const uint32_t links = in_place ? edit.LinkCount() : 0;
-  if (links > 1) {
-    o.hard_links = links;
-    if (text) {
-      std::fprintf(context.out,
-                   "%s: the file has %u names (hard links): the edit writes a new file under this name, and "
-                   "the other names keep the old content\n",
-                   target.c_str(), links);
-    }
+  if (links > 1) o.hard_links = links;
+  const bool refuse = (losses || links > 1) && !options.force && !options.dry_run;
+  // A refusal is an error; the report of a dry run or a forced edit is a
+  // result.
+  std::string lines;
+  if (losses) {
+    lines += file + ": the " + edit_name + " edit would lose what the library does not keep:\n" +
+             LossLines(o.report);
   }
-  if ((losses || links > 1) && !options.force && !options.dry_run) {
+  if (links > 1) {
+    lines +=
+        target + ": the file has " + std::to_string(links) +
+        " names (hard links): the edit writes a new file under this name, and the other names keep the old "
+        "content\n";
+  }
+  if (refuse) {
     o.refused = true;
-    if (text) {
-      const char* accept = !losses     ? "to edit this name alone"
-                           : links > 1 ? "to accept these losses and edit this name alone"
-                                       : "to accept these losses";
-      std::fprintf(
-          context.out,
-          "%s: not changed. Run the command again with --force %s, or with --dry-run to see the edit "
-          "without writing it.\n",
-          target.c_str(), accept);
-    }
+    const char* accept = !losses     ? "to edit this name alone"
+                         : links > 1 ? "to accept these losses and edit this name alone"
+                                     : "to accept these losses";
+    out.err() += lines;
+    out.Error(
+        "%s: not changed. Run the command again with --force %s, or with --dry-run to see the edit without "
+        "writing it.",
+        target.c_str(), accept);
+    out.Failed();
     return o;
   }
+  if (text) out.Append(lines);
 
   // A maker note that the record would cut is worth less than none: its
   // inner offsets would point at nothing.
   if (o.report.maker_note_cut) {
     o.result = RunEdit([](MemBlock* b, uint32_t* s) { return DropMakerNote(b, s); }, image, &o.size);
     if (o.result != XIF_OK) {
-      if (text) PrintResult(context, file, o.result);
+      out.Fail(file, o.result);
       return o;
     }
     o.maker_note_dropped = true;
     if (text) {
-      std::fprintf(context.out, "%s: the maker note is longer than the %u bytes the library keeps: %s\n",
-                   target.c_str(), kMakerNoteRoom,
-                   options.dry_run ? "it would be dropped rather than written cut"
-                                   : "dropped rather than written cut");
+      out.Print("%s: the maker note is longer than the %u bytes the library keeps: %s\n", target.c_str(),
+                kMakerNoteRoom,
+                options.dry_run ? "it would be dropped rather than written cut"
+                                : "dropped rather than written cut");
     }
   }
 
   o.result = RunEdit(request.edit, image, &o.size);
   if (options.dry_run) {
     o.dry_run = true;
-    if (text) {
-      if (!losses) std::fprintf(context.out, "%s: the %s edit loses nothing\n", file.c_str(), edit_name);
-      if (o.result == XIF_OK) {
-        std::fprintf(context.out,
-                     "%s: dry run: the new value would be %s, the new image %u bytes; nothing written\n",
-                     target.c_str(), request.new_value.c_str(), o.size);
-      } else {
-        std::fprintf(context.out, "%s: dry run: the edit would fail: %s\n", file.c_str(),
-                     DescribeResult(o.result).c_str());
-      }
+    if (o.result != XIF_OK) {
+      out.Error("%s: dry run: the edit would fail: %s", file.c_str(), DescribeResult(o.result).c_str());
+      out.Failed();
+    } else if (text) {
+      if (!losses) out.Print("%s: the %s edit loses nothing\n", file.c_str(), edit_name);
+      out.Print("%s: dry run: the new value would be %s, the new image %u bytes; nothing written\n",
+                target.c_str(), request.new_value.c_str(), o.size);
     }
     return o;
   }
-  if (o.result == XIF_OK && in_place) {
-    o.result = edit.Replace(image.get());
-  } else if (o.result == XIF_OK) {
-    // Another file: the source's lock ends first, so that two commands
-    // writing each other's file never wait for each other.
-    edit.Close();
+  if (o.result != XIF_OK) {
+    out.Fail(file, o.result);
+    return o;
+  }
+  if (in_place) {
+    FileEdit::Extras extras;
+    extras.keep_time = options.keep_time;
+    if (options.backup) extras.backup_suffix = kBackupSuffix;
+    o.result = edit.Replace(image.get(), extras);
+    if (o.result == XIF_OK && options.backup) {
+      o.backup = target + kBackupSuffix;
+      o.backup_existed = edit.backup() == platform::EditFile::Backup::kExisted;
+    }
+  } else {
     o.result = ReplaceFileFromBlock(image.get(), target.c_str(), o.size);
   }
-  if (o.result != XIF_OK && text) PrintResult(context, target, o.result);
+  if (o.result != XIF_OK) {
+    out.Fail(target, o.result);
+  } else if (text && !o.backup.empty()) {
+    out.Print(o.backup_existed ? "%s: %s holds an earlier original and is kept as it was\n"
+                               : "%s: the original is kept as %s\n",
+              target.c_str(), o.backup.c_str());
+  }
   return o;
 }
 

@@ -8,12 +8,14 @@
 // file, computes the loss report of the edit, and
 //  - when the report is empty (files of the camera line), makes the edit
 //    and writes the file back;
-//  - when it is not, prints the report, says how to accept it (--force),
-//    and leaves the file as it was (the command exits with status 1);
+//  - when it is not, tells the report on stderr, says how to accept it
+//    (--force), and leaves the file as it was (the item fails);
 //  - with --force, makes the edit anyway; a maker note that the record
 //    would cut is dropped instead of written cut, and the command says so;
 //  - with --dry-run, prints the report, the new value and what the edit
 //    would give, and writes nothing.
+// With --keep-time the new file keeps the old one's modification time;
+// with --backup the old file stays as NAME_original.
 // A file with several names (hard links) is refused the same way without
 // --force: the edit writes a new file under one name, and the others would
 // keep the old content. The file is locked against other edits from its
@@ -22,12 +24,12 @@
 // export's memory form, or the library's internal functions with its
 // contract.
 //
-//   EditOptions options = TakeEditOptions(args);   // before args.Finish
+//   o.Edits(&edit_);                                 // in Define
 //   ...
 //   EditRequest request{EditKind::kDate, "2004:03:07 09:05:02",
 //                       [&](MemBlock* b, uint32_t* s) { return PutXIFDateTimeMem(b, s, &date); }};
-//   EditOutcome outcome = GuardedEdit(context, options, file, request);
-//   if (!outcome.Done()) return ...;  // refused, dry run, or failed: the guard has said why
+//   EditOutcome outcome = GuardedEdit(report, edit_, report.subject(), request);
+//   if (!outcome.Done()) return;  // refused, dry run, or failed: the guard has said why
 #pragma once
 
 #include <cstdint>
@@ -40,14 +42,6 @@
 #include "write/loss_report.h"
 
 namespace molva::cli {
-
-struct EditOptions {
-  bool force = false;    // --force: accept the losses the report lists
-  bool dry_run = false;  // --dry-run: show the report and the new value, write nothing
-};
-
-// Takes --force and --dry-run out of the arguments (call it before Finish).
-EditOptions TakeEditOptions(Args& args);
 
 // The edit of a file image in memory, with the contract of an editing
 // memory form: on success *block and *size name the new image (the old
@@ -74,27 +68,29 @@ struct EditOutcome {
   bool refused = false;        // the report was not empty and --force not given
   bool dry_run = false;        // nothing was written on purpose
   bool maker_note_dropped = false;
-  uint32_t hard_links = 0;  // the file's names (hard links) when it has more than one
-  uint32_t size = 0;        // of the new image (also for a dry run)
+  uint32_t hard_links = 0;      // the file's names (hard links) when it has more than one
+  uint32_t size = 0;            // of the new image (also for a dry run)
+  std::string backup;           // the name the original was kept under (--backup), or ""
+  bool backup_existed = false;  // a file of that name was there and was left as it was
   LossReport report;
 
   // True when the new image was written.
   bool Done() const { return result == XIF_OK && !refused && !dry_run; }
-  // The exit status for this file: 1 when refused or failed.
-  int ExitStatus() const { return result != XIF_OK || refused ? kExitFailed : kExitOk; }
+  // False when refused or failed.
+  bool Ok() const { return result == XIF_OK && !refused; }
 };
 
-// Guards and makes one edit of one file (see the top of this file). In
-// text mode it prints the report, the refusal, the dry run and a dropped
-// maker note itself, and failures with PrintResult; the command prints its
-// own line for a done edit. In JSON mode it prints nothing: the command
-// adds JsonEditOutcome to its object.
-EditOutcome GuardedEdit(Context& context, const EditOptions& options, const std::string& file,
+// Guards and makes one edit of one file (see the top of this file). It
+// tells failures and refusals on stderr and fails the report; in text
+// form it prints the report of a dry run or a forced edit, a dropped maker
+// note and a backup itself; the command prints its own line for a done
+// edit. For the JSON form the command adds JsonEditOutcome to its object.
+EditOutcome GuardedEdit(Report& out, const EditOptions& options, const std::string& file,
                         const EditRequest& request);
 
 // The members "result", "refused", "dry_run", "maker_note_dropped",
-// "hard_links", "size" and "loss" (JsonLossItems) of an outcome, inside an
-// open object.
+// "hard_links", "size", "loss" (JsonLossItems) and, after a backup,
+// "backup" of an outcome, in the object.
 void JsonEditOutcome(Json& json, const EditOutcome& outcome);
 
 // The name of an edit in the tool's words ("date", "kmeta-long", ...), and
@@ -105,9 +101,9 @@ bool ParseEditName(const std::string& name, EditKind* kind);
 std::string EditNames();
 
 // One line per item, indented: "  dropped: Exif IFD tag 0xA420 ...".
-void PrintLossItems(Context& context, const LossReport& report);
+std::string LossLines(const LossReport& report);
 // The items as a JSON array of objects (kind, place, tag, name, offset,
 // size, kept, unit, detail, text).
-void JsonLossItems(Json& json, const LossReport& report);
+Json JsonLossItems(const LossReport& report);
 
 }  // namespace molva::cli

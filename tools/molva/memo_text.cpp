@@ -140,20 +140,28 @@ std::string MemoShown(uint16_t code, const char* text) {
   return EscapeBytes(text, length);
 }
 
-void JsonMemoText(Json& json, uint16_t code, const char* text) {
+std::string MemoText(uint16_t code, const char* text) {
+  if (code == XIF_MEMO_UNICODE) return Utf16ToUtf8(text, kMemoTextBuffer - 1);
   const size_t length = MemoLength(text);
   std::string jis;
-  if (code == XIF_MEMO_UNICODE) {
-    const std::vector<uint16_t> units = MemoUnits(text, kMemoTextBuffer - 1);
-    json.Utf16(units.data(), units.size());
-  } else if (code == XIF_MEMO_JIS && JisToUtf8(text, length, &jis)) {
-    std::string utf16;
-    Utf8ToUtf16(jis, &utf16);
-    const std::vector<uint16_t> units = MemoUnits(utf16.data(), utf16.size());
-    json.Utf16(units.data(), units.size());
-  } else {
-    json.Bytes(text, length);
+  if (code == XIF_MEMO_JIS && JisToUtf8(text, length, &jis)) return jis;
+  return Trimmed(text, length);
+}
+
+std::string MemoHex(uint16_t code, const char* text) {
+  const size_t bytes =
+      code == XIF_MEMO_UNICODE ? 2 * MemoUnits(text, kMemoTextBuffer - 1).size() : MemoLength(text);
+  return HexBytes(text, bytes);
+}
+
+bool MemoCodeOf(const std::string& name, uint16_t* code) {
+  for (uint16_t c : {XIF_MEMO_NONE, XIF_MEMO_ASCII, XIF_MEMO_JIS, XIF_MEMO_UNICODE}) {
+    if (name == MemoCodeName(c)) {
+      *code = c;
+      return true;
+    }
   }
+  return false;
 }
 
 }  // namespace molva::cli

@@ -37,9 +37,14 @@ bool Utf8ToJis(const std::string& text, std::string* out);
 bool JisToUtf8(const char* text, size_t bytes, std::string* out);
 
 // A memo read back (its code and its 257-byte buffer) as the commands show
-// it: code 3 and JIS X 0208 text decoded to UTF-8, other bytes escaped; and
-// as a JSON string value.
+// it: code 3 and JIS X 0208 text decoded to UTF-8, other bytes escaped.
 std::string MemoShown(uint16_t code, const char* text);
-void JsonMemoText(Json& json, uint16_t code, const char* text);
+// The same for JSON: decoded text as UTF-8, other bytes as they are
+// (without the padding behind them; the JSON writer escapes what is not
+// UTF-8); and the stored bytes in hexadecimal.
+std::string MemoText(uint16_t code, const char* text);
+std::string MemoHex(uint16_t code, const char* text);
+// The code of a name of MemoCodeName; false for another name.
+bool MemoCodeOf(const std::string& name, uint16_t* code);
 
 }  // namespace molva::cli

@@ -127,82 +127,56 @@ std::string FormatField(const FieldInfo& f, const void* record) {
   return "";
 }
 
-void JsonField(Json& json, const FieldInfo& f, const void* record) {
-  auto rational = [&](uint64_t n, uint64_t d, double value) {
-    json.BeginObject().Key("numerator").Unsigned(n).Key("denominator").Unsigned(d);
-    json.Key("value");
-    if (d != 0) {
-      json.Real(value);
-    } else {
-      json.Null();
-    }
-    json.EndObject();
+Json JsonField(const FieldInfo& f, const void* record) {
+  auto rational = [](auto n, auto d) {
+    return Json{{"numerator", n},
+                {"denominator", d},
+                {"value", d != 0 ? Json(static_cast<double>(n) / static_cast<double>(d)) : Json()}};
   };
   switch (f.kind) {
     case K::kU8:
-      json.Unsigned(Read<uint8_t>(record, f.offset));
-      return;
+      return Read<uint8_t>(record, f.offset);
     case K::kU16:
-      json.Unsigned(Read<uint16_t>(record, f.offset));
-      return;
+      return Read<uint16_t>(record, f.offset);
     case K::kU32:
-      json.Unsigned(Read<uint32_t>(record, f.offset));
-      return;
+      return Read<uint32_t>(record, f.offset);
     case K::kU16s:
     case K::kStrips:
-    case K::kIso:
-      json.BeginArray();
-      ForEachNumber(f, record, [&](uint32_t v) { json.Unsigned(v); });
-      json.EndArray();
-      return;
-    case K::kRationals:
-      if (f.count > 1) json.BeginArray();
+    case K::kIso: {
+      Json list = Json::array();
+      ForEachNumber(f, record, [&](uint32_t v) { list.push_back(v); });
+      return list;
+    }
+    case K::kRationals: {
+      Json list = Json::array();
       for (uint32_t i = 0; i < f.count; ++i) {
         auto r = Read<Rational>(record, f.offset + 8 * i);
-        rational(r.Numerator, r.Denominator,
-                 r.Denominator != 0 ? static_cast<double>(r.Numerator) / r.Denominator : 0.0);
+        list.push_back(rational(r.Numerator, r.Denominator));
       }
-      if (f.count > 1) json.EndArray();
-      return;
+      return f.count > 1 ? list : list[0];
+    }
     case K::kSRationals: {
       auto r = Read<SRational>(record, f.offset);
-      json.BeginObject().Key("numerator").Number(r.Numerator).Key("denominator").Number(r.Denominator);
-      json.Key("value");
-      if (r.Denominator != 0) {
-        json.Real(static_cast<double>(r.Numerator) / r.Denominator);
-      } else {
-        json.Null();
-      }
-      json.EndObject();
-      return;
+      return rational(r.Numerator, r.Denominator);
     }
-    case K::kText: {
-      const uint8_t* bytes = Bytes(record, f.offset);
-      json.Bytes(bytes, strnlen(reinterpret_cast<const char*>(bytes), f.size));
-      return;
-    }
+    case K::kText:
+      return Trimmed(Bytes(record, f.offset), f.size);
     case K::kBytes:
-      json.String(Hex(Bytes(record, f.offset), f.size));
-      return;
+      return Hex(Bytes(record, f.offset), f.size);
     case K::kMakerNote: {
-      uint16_t length = Read<uint16_t>(record, offsetof(ExifIfdRecord, MakerNoteLength));
-      json.BeginObject();
-      json.Key("length").Unsigned(length);
-      json.Key("offset").Unsigned(Read<uint32_t>(record, offsetof(ExifIfdRecord, MakerNoteOffset)));
-      json.Key("bytes").String(Hex(Bytes(record, f.offset), length));
-      json.EndObject();
-      return;
+      const uint16_t length = Read<uint16_t>(record, offsetof(ExifIfdRecord, MakerNoteLength));
+      return {{"length", length},
+              {"offset", Read<uint32_t>(record, offsetof(ExifIfdRecord, MakerNoteOffset))},
+              {"bytes", Hex(Bytes(record, f.offset), length)}};
     }
     case K::kUserComment: {
       const uint8_t* text = Bytes(record, f.offset);
-      json.BeginObject();
-      json.Key("code").Bytes(Bytes(record, offsetof(ExifIfdRecord, UserCommentCode)), 8);
-      json.Key("text").Bytes(text, strnlen(reinterpret_cast<const char*>(text), f.size));
-      json.EndObject();
-      return;
+      return {{"code", Trimmed(Bytes(record, offsetof(ExifIfdRecord, UserCommentCode)), 8)},
+              {"code_hex", HexBytes(Bytes(record, offsetof(ExifIfdRecord, UserCommentCode)), 8)},
+              {"text", Trimmed(text, f.size)}};
     }
   }
-  json.Null();
+  return nullptr;
 }
 
 }  // namespace molva::cli

@@ -13,6 +13,6 @@ namespace molva::cli {
 // texts quoted and escaped, raw bytes as hex.
 std::string FormatField(const FieldInfo& field, const void* record);
 // The value as JSON.
-void JsonField(Json& json, const FieldInfo& field, const void* record);
+Json JsonField(const FieldInfo& field, const void* record);
 
 }  // namespace molva::cli

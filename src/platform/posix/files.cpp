@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -357,6 +358,69 @@ bool TakeOver(int from, int to) {
 
 void SyncFolder(int folder) { ::fsync(folder); }
 
+// The access and modification times of one file given to another.
+bool TakeTimes(int from, int to) {
+  struct stat old_file;
+  if (::fstat(from, &old_file) != 0) {
+    SetError(errno);
+    return false;
+  }
+  const struct timespec times[2] = {old_file.st_atim, old_file.st_mtim};
+  if (::futimens(to, times) != 0) {
+    SetError(errno);
+    return false;
+  }
+  return true;
+}
+
+// The old file kept as `backup` in the folder, before the new one takes
+// its name: a second link where the file system has them, else a copy
+// made exclusively and given the old file's owner, mode and times. A
+// backup that exists already is left as it is (it holds an older
+// original). *made: whether this call made it.
+bool KeepBackup(int folder, const std::string& target, int file, const std::string& backup, bool* made) {
+  *made = false;
+  if (::linkat(folder, target.c_str(), folder, backup.c_str(), 0) == 0) {
+    *made = true;
+    return true;
+  }
+  if (errno == EEXIST) return true;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != EMLINK && errno != ENOSYS) {
+    SetError(errno);
+    return false;
+  }
+  const int copy =
+      ::openat(folder, backup.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (copy < 0) {
+    if (errno == EEXIST) return true;
+    SetError(errno);
+    return false;
+  }
+  bool ok = true;
+  char buffer[1 << 16];
+  off_t at = 0;
+  while (ok) {
+    const ssize_t n = ::pread(file, buffer, sizeof buffer, at);
+    if (n == 0) break;
+    ok = n > 0;
+    for (ssize_t put = 0; ok && put < n;) {
+      const ssize_t w = ::write(copy, buffer + put, static_cast<size_t>(n - put));
+      ok = w > 0;
+      put += w > 0 ? w : 0;
+    }
+    at += n > 0 ? n : 0;
+  }
+  if (!ok) SetError(errno != 0 ? errno : EIO);
+  ok = ok && TakeOver(file, copy) && TakeTimes(file, copy) && ::fsync(copy) == 0;
+  ::close(copy);
+  if (!ok) {
+    ::unlinkat(folder, backup.c_str(), 0);
+    return false;
+  }
+  *made = true;
+  return true;
+}
+
 }  // namespace
 
 namespace posix {
@@ -446,6 +510,28 @@ bool FileRead(FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
   auto* p = static_cast<unsigned char*>(buffer);
   while (*done < count) {
     ssize_t n = ::read(static_cast<int>(file), p + *done, count - *done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      SetError(errno);
+      return false;
+    }
+    if (n == 0) break;  // end of file
+    *done += static_cast<uint32_t>(n);
+  }
+  return true;
+}
+
+bool FileReadAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done) {
+  *done = 0;
+  if (inject::ShouldFail(inject::Point::kRead)) {
+    SetError(EIO);
+    return false;
+  }
+  auto* p = static_cast<unsigned char*>(buffer);
+  while (*done < count) {
+    const uint64_t at = offset + *done;
+    if (at > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) break;  // beyond any file
+    ssize_t n = ::pread(static_cast<int>(file), p + *done, count - *done, static_cast<off_t>(at));
     if (n < 0) {
       if (errno == EINTR) continue;
       SetError(errno);
@@ -716,6 +802,7 @@ bool EditCommit(EditFile* edit) {
       return false;
     }
     if (!TakeOver(static_cast<int>(edit->file), temp)) return false;
+    if (edit->keep_times && !TakeTimes(static_cast<int>(edit->file), temp)) return false;
   } else {
     if (target_exists && !S_ISREG(now.st_mode)) {
       SetNotAFile(now.st_mode);
@@ -752,7 +839,19 @@ bool EditCommit(EditFile* edit) {
     SetError(5, "another program replaced the temporary file during the edit");
     return false;
   }
-  if (!RenameTemp(folder, edit->temp_name.c_str(), target, edit->replace_existing)) return false;
+  bool backup_made = false;
+  const std::string backup = edit->target + edit->backup_suffix;
+  if (!edit->backup_suffix.empty() && edit->file != kInvalidFile &&
+      !KeepBackup(folder, edit->target, static_cast<int>(edit->file), backup, &backup_made)) {
+    return false;
+  }
+  if (!RenameTemp(folder, edit->temp_name.c_str(), target, edit->replace_existing)) {
+    if (backup_made) ::unlinkat(folder, backup.c_str(), 0);
+    return false;
+  }
+  if (!edit->backup_suffix.empty() && edit->file != kInvalidFile) {
+    edit->backup = backup_made ? EditFile::Backup::kMade : EditFile::Backup::kExisted;
+  }
   DropPending(&edit->pending);
   edit->temp_name.clear();
   SyncFolder(folder);

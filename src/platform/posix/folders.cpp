@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -71,6 +72,48 @@ void FindEnd(FindHandle find) {
   auto* f = reinterpret_cast<Find*>(find);
   ::closedir(f->dir);
   delete f;
+}
+
+bool ListFolder(const char* folder, std::vector<FolderEntry>* entries, std::string* reason) {
+  entries->clear();
+  const std::string path = posix::SystemPath(folder);
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  const std::string prefix = path.empty() || path.back() == '/' ? path : path + "/";
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
+    FolderEntry e;
+    e.name = entry->d_name;
+    struct stat st;
+    if (::stat((prefix + e.name).c_str(), &st) == 0) {
+      e.kind = S_ISREG(st.st_mode)   ? FolderEntry::Kind::kFile
+               : S_ISDIR(st.st_mode) ? FolderEntry::Kind::kFolder
+                                     : FolderEntry::Kind::kOther;
+      e.device = static_cast<uint64_t>(st.st_dev);
+      e.inode = static_cast<uint64_t>(st.st_ino);
+    }
+    entries->push_back(std::move(e));
+    errno = 0;
+  }
+  const int err = errno;
+  ::closedir(dir);
+  if (err != 0) {
+    *reason = std::strerror(err);
+    return false;
+  }
+  return true;
+}
+
+bool FolderIdentity(const char* folder, uint64_t* device, uint64_t* inode) {
+  struct stat st;
+  if (::stat(posix::SystemPath(folder).c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+  *device = static_cast<uint64_t>(st.st_dev);
+  *inode = static_cast<uint64_t>(st.st_ino);
+  return true;
 }
 
 }  // namespace molva::platform

@@ -2,6 +2,7 @@
 // handles with the GlobalAlloc semantics the library relies on.
 #include <sys/mman.h>
 #include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -20,7 +21,24 @@ struct Block {
   unsigned char* bytes = nullptr;  // at least one byte
   uint32_t size = 0;
   uint32_t locks = 0;
+  size_t mapped = 0;  // a block of MemAllocSparse: the length of its own mapping (else 0, from the heap)
 };
+
+// An anonymous mapping of at least one byte: zero pages the system
+// provides when they are first touched. Null when there is none.
+unsigned char* MapZeroPages(size_t bytes) {
+  void* p =
+      ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return p == MAP_FAILED ? nullptr : static_cast<unsigned char*>(p);
+}
+
+void Release(const Block& b) {
+  if (b.mapped != 0) {
+    ::munmap(b.bytes, b.mapped);
+  } else {
+    std::free(b.bytes);
+  }
+}
 
 struct Table {
   std::mutex mutex;
@@ -61,6 +79,22 @@ void AskForLargePages(void* bytes, size_t size) {
 #endif
 }
 
+// A new handle for the block; 0 (the block released) when the table
+// cannot take it: a failed allocation like any other, never an exception
+// into the C caller.
+MemBlock Enter(const Block& block) {
+  try {
+    Table& t = TheTable();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    uint32_t h = t.NewHandle();
+    t.blocks.emplace(h, block);
+    return h;
+  } catch (...) {
+    Release(block);
+    return 0;
+  }
+}
+
 }  // namespace
 
 MemBlock MemAlloc(uint32_t flags, uint32_t size) {
@@ -73,18 +107,15 @@ MemBlock MemAlloc(uint32_t flags, uint32_t size) {
   if (bytes == nullptr) return 0;
   AskForLargePages(bytes, bytes_wanted);
   if ((flags & kMemZeroInit) == 0) std::memset(bytes, kGarbage, bytes_wanted);
-  // The table's own allocation can fail too; that is a failed allocation
-  // like any other (0), never an exception into the C caller.
-  try {
-    Table& t = TheTable();
-    std::lock_guard<std::mutex> lock(t.mutex);
-    uint32_t h = t.NewHandle();
-    t.blocks.emplace(h, Block{bytes, size, 0});
-    return h;
-  } catch (...) {
-    std::free(bytes);
-    return 0;
-  }
+  return Enter(Block{bytes, size, 0, 0});
+}
+
+MemBlock MemAllocSparse(uint32_t size) {
+  if (inject::ShouldFail(inject::Point::kAlloc)) return 0;
+  const size_t bytes_wanted = size == 0 ? 1 : size;
+  unsigned char* bytes = MapZeroPages(bytes_wanted);
+  if (bytes == nullptr) return 0;
+  return Enter(Block{bytes, size, 0, bytes_wanted});
 }
 
 void* MemLock(MemBlock block) {
@@ -125,10 +156,21 @@ MemBlock MemReAlloc(MemBlock block, uint32_t size, uint32_t flags) {
   }
   if (b.locks != 0) return 0;  // a locked block cannot move
   if (inject::ShouldFail(inject::Point::kAlloc)) return 0;
-  auto* bytes = static_cast<unsigned char*>(std::realloc(b.bytes, size));
-  if (bytes == nullptr) return 0;
-  std::memset(bytes + b.size, (flags & kMemZeroInit) ? 0 : kGarbage, size - b.size);
-  b.bytes = bytes;
+  if (b.mapped != 0) {
+    // A sparse block grows into the heap: its bytes are copied (a grown
+    // block is written whole anyway).
+    auto* bytes = static_cast<unsigned char*>(std::malloc(size));
+    if (bytes == nullptr) return 0;
+    std::memcpy(bytes, b.bytes, b.size);
+    ::munmap(b.bytes, b.mapped);
+    b.bytes = bytes;
+    b.mapped = 0;
+  } else {
+    auto* bytes = static_cast<unsigned char*>(std::realloc(b.bytes, size));
+    if (bytes == nullptr) return 0;
+    b.bytes = bytes;
+  }
+  std::memset(b.bytes + b.size, (flags & kMemZeroInit) ? 0 : kGarbage, size - b.size);
   b.size = size;
   return block;
 }
@@ -138,7 +180,7 @@ MemBlock MemFree(MemBlock block) {
   std::lock_guard<std::mutex> lock(t.mutex);
   auto it = t.blocks.find(block);
   if (it == t.blocks.end()) return block;
-  std::free(it->second.bytes);  // a locked block is freed too, as GlobalFree does
+  Release(it->second);  // a locked block is freed too, as GlobalFree does
   t.blocks.erase(it);
   return 0;
 }

@@ -171,6 +171,26 @@ bool FileRead(FileHandle file, void* buffer, uint32_t count, uint32_t* done) {
   return true;
 }
 
+bool FileReadAt(FileHandle file, uint64_t offset, void* buffer, uint32_t count, uint32_t* done) {
+  *done = 0;
+  if (Injected(inject::Point::kRead, ERROR_READ_FAULT)) return false;
+  auto* p = static_cast<unsigned char*>(buffer);
+  while (*done < count) {
+    const uint64_t at = offset + *done;
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(at);
+    where.OffsetHigh = static_cast<DWORD>(at >> 32);
+    DWORD n = 0;
+    if (!ReadFile(ToHandle(file), p + *done, count - *done, &n, &where)) {
+      if (GetLastError() == ERROR_HANDLE_EOF) break;  // the offset lies at or beyond the end
+      return false;
+    }
+    if (n == 0) break;  // end of file
+    *done += n;
+  }
+  return true;
+}
+
 bool FileWrite(FileHandle file, const void* buffer, uint32_t count, uint32_t* done) {
   *done = 0;
   if (Injected(inject::Point::kDiskFull, ERROR_DISK_FULL)) return false;

@@ -26,6 +26,8 @@ MemBlock MemAlloc(uint32_t flags, uint32_t size) {
   return block;
 }
 
+MemBlock MemAllocSparse(uint32_t size) { return MemAlloc(kMemDefault, size); }
+
 void* MemLock(MemBlock block) {
   if (inject::ShouldFail(inject::Point::kLock)) {
     SetLastError(ERROR_NOT_LOCKED);
