@@ -17,7 +17,9 @@ flags=("-DCMAKE_CXX_FLAGS=-O1 -g1" "-DCMAKE_C_FLAGS=-O1 -g1")
 
 molva_configure "$asan" None "${flags[@]}" -DMOLVA_SANITIZE=address,undefined
 molva_build "$asan"
-molva_ctest "$asan" -LE wine
+# (The format check of the sources runs in 10-unit: it does not depend on
+# the build.)
+molva_ctest "$asan" -LE wine -E '^source_format$'
 
 molva_configure "$tsan" None "${flags[@]}" -DMOLVA_SANITIZE=thread
 molva_build "$tsan" molva_thread_tests

@@ -23,18 +23,37 @@ mkdir -p "$run"
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-status=0
-for target in read edit wave jpeg mmr dib; do
+# Each target runs on one core: up to MOLVA_JOBS of them at once.
+targets=(read edit wave jpeg mmr dib)
+fuzz() {
+  local target=$1 status=0
   mkdir -p "$run/$target/corpus" "$run/$target/artifacts"
+  (cd "$run/$target" && "$build/bin/molva_fuzz_$target" -max_total_time="$seconds" -max_len=32768 \
+    -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$run/$target/artifacts/" \
+    corpus "$run/seeds/$target" >"$run/$target/log" 2>&1) || status=$?
+  echo "$status" >"$run/$target/status"
+}
+running=0
+for target in "${targets[@]}"; do
+  if [ "$running" -ge "$MOLVA_JOBS" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
   echo "--- molva_fuzz_$target, $seconds s"
-  if ! (cd "$run/$target" && "$build/bin/molva_fuzz_$target" -max_total_time="$seconds" -max_len=32768 \
-      -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$run/$target/artifacts/" \
-      corpus "$run/seeds/$target" >"$run/$target/log" 2>&1); then
+  fuzz "$target" &
+  running=$((running + 1))
+done
+wait
+
+status=0
+for target in "${targets[@]}"; do
+  if [ "$(cat "$run/$target/status")" != 0 ]; then
     grep -E "property violated|ERROR|SUMMARY" "$run/$target/log" || true
     tail -n 40 "$run/$target/log"
     echo "molva_fuzz_$target failed; the input is in $run/$target/artifacts/"
     status=1
   fi
-  grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$run/$target/log" || true
+  echo "molva_fuzz_$target: $(grep -E "^stat::(number_of_executed_units|average_exec_per_sec)" "$run/$target/log" |
+    tr -s ' \n' ' ')"
 done
 exit $status

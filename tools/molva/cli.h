@@ -74,6 +74,7 @@ struct Context {
   bool quiet = false;          // -q: no progress line, no count of skipped files
   unsigned jobs = 0;           // -j: threads for a list; 0: chosen by its length
   bool jobs_given = false;
+  bool full = false;  // --full: the read commands read whole files, as the library's exports do
 
   // Text lines are wanted (otherwise each item's JSON object, from which
   // the rows are also made).

@@ -8,7 +8,9 @@
 
 #include "cli.h"
 #include "edit_guard.h"
+#include "exports/file_reads.h"
 #include "molva.h"
+#include "reading.h"
 
 namespace molva::cli {
 namespace {
@@ -26,10 +28,10 @@ struct ClipReport {
   const char* action = "read";
 };
 
-ClipReport Read(const std::string& file, const std::string& extract_to) {
+ClipReport Read(const Context& context, const std::string& file, const std::string& extract_to) {
   ClipReport r;
   MemBlock block = 0;
-  r.result = GetXIFClipImageFile(file.c_str(), &block, &r.length);
+  r.result = file_reads::GetXIFClipImageFile(file.c_str(), &block, &r.length, ReadingOf(context));
   if (r.result == XIF_OK && !extract_to.empty()) {
     r.action = "extracted";
     r.result = MemToFile(block, r.length, extract_to.c_str());
@@ -76,7 +78,7 @@ class Clip final : public Command {
         edit = GuardedEdit(report, edit_, file, request);
         r.result = edit.result;
       } else {
-        r = Read(file, extract_ ? out_ : std::string());
+        r = Read(context, file, extract_ ? out_ : std::string());
         report.Fail(std::string(r.action) == "extracted" ? out_ : file, r.result);
       }
       Json& json = report.json();

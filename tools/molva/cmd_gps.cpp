@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "cli.h"
+#include "exports/file_reads.h"
 #include "molva.h"
+#include "reading.h"
 
 namespace molva::cli {
 namespace {
@@ -181,7 +183,7 @@ class Gps final : public Command {
     return RunEach(context, inputs_, [&](Report& report) {
       const std::string& file = report.subject();
       GpsDesc gps{};
-      const ResultCode result = GetXIFGpsFile(file.c_str(), &gps);
+      const ResultCode result = file_reads::GetXIFGpsFile(file.c_str(), &gps, ReadingOf(context));
       Json& json = report.json();
       json["file"] = file;
       json["result"] = ResultJson(result);

@@ -14,6 +14,7 @@
 #include "describe.h"
 #include "exports/guard.h"
 #include "molva.h"
+#include "reading.h"
 
 namespace molva::cli {
 namespace {
@@ -99,9 +100,9 @@ bool HasSecondSet(const Summary& r) { return r.result == XIF_OK && r.info.Format
 
 // Both queries over one load of the file: with --memory the memory forms
 // over CreateMemFromFile's block; otherwise what the two file forms do
-// (the selective load, the real file size for a movie's size field), with
-// the load made once.
-Summary Query(const std::string& file, bool memory) {
+// (the selective load, or with the head-only loader the file's metadata;
+// the real file size for a movie's size field), with the load made once.
+Summary Query(const Context& context, const std::string& file, bool memory) {
   Summary r;
   if (memory) {
     FileBlock loaded(file);
@@ -111,14 +112,14 @@ Summary Query(const std::string& file, bool memory) {
     if (r.has_ex) r.ex_result = GetXIFMemInfoEx(loaded.block(), loaded.size(), &r.ex);
     return r;
   }
-  LoadedFile loaded;
-  r.result = Guard([&] { return Load(file.c_str(), LoadMode::kSelective, &loaded); });
+  const ReadFile loaded(context, file, LoadMode::kSelective);
+  r.result = loaded.result();
   if (r.result == XIF_OK) {
     r.result =
-        Guard([&] { return ReadFileInfo(loaded.block.get(), loaded.size, loaded.file_size, &r.info); });
+        Guard([&] { return ReadFileInfo(loaded.block(), loaded.size(), loaded.file_size(), &r.info); });
   }
   r.has_ex = HasSecondSet(r);
-  if (r.has_ex) r.ex_result = Guard([&] { return ReadFileInfoEx(loaded.block.get(), loaded.size, &r.ex); });
+  if (r.has_ex) r.ex_result = Guard([&] { return ReadFileInfoEx(loaded.block(), loaded.size(), &r.ex); });
   return r;
 }
 
@@ -234,7 +235,7 @@ class Info final : public Command {
   int Run(Context& context) override {
     return RunEach(context, inputs_, [&](Report& out) {
       const std::string& file = out.subject();
-      const Summary r = Query(file, memory_);
+      const Summary r = Query(context, file, memory_);
       out.Fail(r.result);
       if (r.result == XIF_OK && r.ex_result != XIF_OK) {
         out.Error("%s: shooting parameters: %s", file.c_str(), DescribeResult(r.ex_result).c_str());

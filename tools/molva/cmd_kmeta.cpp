@@ -11,7 +11,9 @@
 #include "cli.h"
 #include "describe.h"
 #include "edit_guard.h"
+#include "exports/file_reads.h"
 #include "molva.h"
+#include "reading.h"
 #include "text_charset.h"
 
 namespace molva::cli {
@@ -314,10 +316,10 @@ void ReadPlainText(MemBlock block, uint32_t size, Root* root) {
 }
 
 // The root as the EX reader returns it, the file loaded once for both
-// readers as their file forms load it.
-Root ReadRoot(const std::string& file) {
+// readers as their file forms load it (or its metadata only).
+Root ReadRoot(const Context& context, const std::string& file) {
   Root root;
-  const FileBlock loaded(file);
+  const ReadFile loaded(context, file, LoadMode::kFile);
   root.result = loaded.result();
   if (root.result != XIF_OK) return root;
   MemBlock block = loaded.block();
@@ -407,7 +409,7 @@ void PutRootJson(Json& json, const Root& root) {
 }
 
 void ShowRoot(Report& out) {
-  const Root root = ReadRoot(out.subject());
+  const Root root = ReadRoot(out.context(), out.subject());
   out.json()["file"] = out.subject();
   PutRootJson(out.json(), root);
   out.Fail(root.result);
@@ -431,7 +433,7 @@ void SetRoot(Report& out, const EditOptions& options, const SetRequest& request)
   Json& json = out.json();
   json["file"] = file;
   // The count and, unless given, the character set stay the file's.
-  const Root current = ReadRoot(file);
+  const Root current = ReadRoot(out.context(), file);
   uint16_t count = current.result == XIF_OK ? current.count : 0;
   uint16_t charset = request.has_charset        ? request.charset
                      : current.result == XIF_OK ? current.charset
@@ -480,7 +482,7 @@ void SetRoot(Report& out, const EditOptions& options, const SetRequest& request)
     JsonEditOutcome(json, outcome);
     return;  // the guard has told of a refusal, a dry run or a failure
   }
-  const Root written = ReadRoot(file);
+  const Root written = ReadRoot(out.context(), file);
   Json root = Json::object();
   PutRootJson(root, written);
   json["root"] = std::move(root);
@@ -495,7 +497,8 @@ void Extract(Report& out, uint16_t relation, uint16_t chunk, const std::string& 
   const std::string& file = out.subject();
   MemBlock block = 0;
   uint32_t size = 0;
-  const ResultCode result = GetXIFKMetaRelationFileEX(file.c_str(), &relation, &chunk, &block, &size);
+  const ResultCode result = file_reads::GetXIFKMetaRelationFileEX(file.c_str(), &relation, &chunk, &block,
+                                                                  &size, ReadingOf(out.context()));
   ResultCode written = XIF_OK;
   if (result == XIF_OK) {
     written = MemToFile(block, size, output.c_str());

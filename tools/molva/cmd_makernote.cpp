@@ -10,8 +10,10 @@
 #include "cli.h"
 #include "core/bytes.h"
 #include "core/container.h"
+#include "exports/file_reads.h"
 #include "maker/maker_note.h"
 #include "molva.h"
+#include "reading.h"
 
 namespace molva::cli {
 namespace {
@@ -31,17 +33,15 @@ struct NoteReport {
 
 // Whether the file is a camera file (JPEG, TIFF, QuickTime) rather than a
 // maker note saved alone.
-bool IsCameraFile(const std::string& file) {
-  MemBlock block = 0;
-  uint32_t size = 0;
-  if (CreateMemFromFile(&block, file.c_str(), &size) != XIF_OK) return false;
+bool IsCameraFile(const Context& context, const std::string& file) {
+  const ReadFile loaded(context, file, LoadMode::kFile);
+  if (loaded.result() != XIF_OK) return false;
   bool camera = false;
-  if (const void* bytes = MemBlockLock(block)) {
-    const Container c = DetectContainer(ByteView(bytes, size));
+  if (const void* bytes = MemBlockLock(loaded.block())) {
+    const Container c = DetectContainer(ByteView(bytes, loaded.size()));
     camera = c == Container::kJpeg || c == Container::kTiff || c == Container::kQuickTime;
-    MemBlockUnlock(block);
+    MemBlockUnlock(loaded.block());
   }
-  MemBlockFree(block);
   return camera;
 }
 
@@ -62,13 +62,14 @@ void Decode(MemBlock block, NoteReport* report) {
   }
 }
 
-NoteReport ReadNote(const std::string& file, bool camera_file, uint32_t offset,
+NoteReport ReadNote(const Context& context, const std::string& file, bool camera_file, uint32_t offset,
                     const std::string& extract_to) {
   NoteReport report;
   report.from_camera_file = camera_file;
   report.offset = offset;
   MemBlock block = 0;
-  report.result = camera_file ? GetXIFMakerNoteFile(file.c_str(), &block, &report.size, &report.offset)
+  report.result = camera_file ? file_reads::GetXIFMakerNoteFile(file.c_str(), &block, &report.size,
+                                                                &report.offset, ReadingOf(context))
                               : CreateMemFromFile(&block, file.c_str(), &report.size);
   // Only a note that reads as one is written out: a file without a maker
   // note gets no file of bytes that hold none.
@@ -166,7 +167,7 @@ class MakerNote final : public Command {
     return RunEach(context, inputs_, [&](Report& out) {
       const std::string& file = out.subject();
       out.json()["file"] = file;
-      const bool camera_file = IsCameraFile(file);
+      const bool camera_file = IsCameraFile(context, file);
       if (camera_file && has_offset_) {
         out.Error("%s: --offset is for a maker note saved alone, and this is a camera file", file.c_str());
         out.Failed();
@@ -178,7 +179,8 @@ class MakerNote final : public Command {
         out.Failed();
         return;
       }
-      const NoteReport n = ReadNote(file, camera_file, offset_, extract_ ? extract_to_ : std::string());
+      const NoteReport n =
+          ReadNote(context, file, camera_file, offset_, extract_ ? extract_to_ : std::string());
       PutJson(out.json(), n);
       out.Fail(n.result);
       if (n.result != XIF_OK) return;

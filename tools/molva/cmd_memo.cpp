@@ -6,8 +6,10 @@
 
 #include "cli.h"
 #include "edit_guard.h"
+#include "exports/file_reads.h"
 #include "memo_text.h"
 #include "molva.h"
+#include "reading.h"
 #include "text_charset.h"
 
 namespace molva::cli {
@@ -76,7 +78,8 @@ class Memo final : public Command {
       }
       uint16_t read_code = 0;
       char read[kMemoTextBuffer] = {};
-      const ResultCode result = GetXIFMemoFile(file.c_str(), &read_code, read);
+      const ResultCode result =
+          file_reads::GetXIFMemoFile(file.c_str(), &read_code, read, ReadingOf(context));
       json["result"] = ResultJson(result);
       out.Fail(result);
       if (result != XIF_OK) return;

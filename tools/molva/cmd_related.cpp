@@ -7,7 +7,9 @@
 
 #include "cli.h"
 #include "edit_guard.h"
+#include "exports/file_reads.h"
 #include "molva.h"
+#include "reading.h"
 
 namespace molva::cli {
 namespace {
@@ -54,7 +56,7 @@ class Related final : public Command {
           out.Print("%s: related file set to \"%s\"\n", file.c_str(), EscapeField(wanted, kNameSize).c_str());
         return;
       }
-      const ResultCode result = GetXIFRelFile(file.c_str(), name);
+      const ResultCode result = file_reads::GetXIFRelFile(file.c_str(), name, ReadingOf(context));
       json["result"] = ResultJson(result);
       // Without a name the library answers 81 with 12 spaces.
       json["related"] = Trimmed(name, sizeof name);

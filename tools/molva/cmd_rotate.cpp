@@ -6,7 +6,9 @@
 
 #include "cli.h"
 #include "edit_guard.h"
+#include "exports/file_reads.h"
 #include "molva.h"
+#include "reading.h"
 
 namespace molva::cli {
 namespace {
@@ -61,7 +63,8 @@ class Rotate final : public Command {
         JsonEditOutcome(json, edit);
         if (!edit.Done()) return;  // the guard has told of a refusal, a dry run or a failure
       } else {
-        const ResultCode result = GetXIFRotationFile(file.c_str(), &orientation);
+        const ResultCode result =
+            file_reads::GetXIFRotationFile(file.c_str(), &orientation, ReadingOf(context));
         json["result"] = ResultJson(result);
         out.Fail(result);
         if (result != XIF_OK) return;

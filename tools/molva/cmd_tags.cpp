@@ -17,6 +17,7 @@
 #include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "molva.h"
+#include "reading.h"
 #include "record_fields.h"
 
 namespace molva::cli {
@@ -55,6 +56,14 @@ class Emitter {
       raw()[key] = value;
     } else {
       Line(key + ": " + std::to_string(value));
+    }
+  }
+  // A value the reading left out: null, or "not read".
+  void NotRead(const std::string& key) {
+    if (json()) {
+      raw()[key] = nullptr;
+    } else {
+      Line(key + ": not read");
     }
   }
   void Bits(const std::string& key, uint32_t value) {
@@ -205,7 +214,9 @@ void EmitMpf(Emitter& out, const ScanState& scan, const ImageRecord& record) {
   out.End();
 }
 
-void EmitSegments(Emitter& out, const ScanState& scan, const ImageRecord& record) {
+// scan_data_read: false when the scan data were not read (ScanDataLength
+// is then not known).
+void EmitSegments(Emitter& out, const ScanState& scan, const ImageRecord& record, bool scan_data_read) {
   const JpegScanFlags& f = scan.Jpeg;
   out.Begin("segments");
   out.Number("SoiSeen", f.SoiSeen);
@@ -227,7 +238,11 @@ void EmitSegments(Emitter& out, const ScanState& scan, const ImageRecord& record
   out.Number("OtherSegmentSeen", f.OtherSegmentSeen);
   out.Number("ScanPosition", record.ScanPosition);
   out.Number("CopiedSegmentBytes", record.CopiedSegmentBytes);
-  out.Number("ScanDataLength", record.ScanDataLength);
+  if (scan_data_read) {
+    out.Number("ScanDataLength", record.ScanDataLength);
+  } else {
+    out.NotRead("ScanDataLength");
+  }
   out.End();
   const JpegTables& t = record.Jpeg;
   out.Begin("frame");
@@ -306,12 +321,12 @@ void EmitTiff(Emitter& out, const TiffScanState& scan, const TiffRecord& r) {
 void ShowTags(Report& report) {
   const std::string& name = report.subject();
   Emitter out(report);
-  LoadedFile loaded;
-  ResultCode result = Load(name.c_str(), LoadMode::kFile, &loaded);
-  const uint32_t size = loaded.size;
+  const ReadFile loaded(report.context(), name, LoadMode::kFile);
+  ResultCode result = loaded.result();
+  const uint32_t size = loaded.size();
   LockedBlock locked;
   if (result == XIF_OK) {
-    locked = LockedBlock(loaded.block.get());
+    locked = LockedBlock(loaded.block());
     if (!locked.ok()) result = XIF_ERR_MEMORY;
   }
   ByteView image = locked.ok() ? locked.View(size) : ByteView();
@@ -339,7 +354,7 @@ void ShowTags(Report& report) {
     out.String("container", container == Container::kJpeg ? "JPEG" : "TIFF");
     out.Number("size", size);
     if (container == Container::kJpeg) {
-      EmitSegments(out, parse->Scan, parse->Record);
+      EmitSegments(out, parse->Scan, parse->Record, loaded.scan_data_read());
       if (parse->Scan.Jpeg.KMetaSeen != 0)
         EmitKMeta(out, "kmeta", parse->Record.KMeta, parse->Scan.KMetaOptions);
       if (parse->Scan.Jpeg.MpfSeen != 0) EmitMpf(out, parse->Scan, parse->Record);
@@ -362,7 +377,10 @@ const Register<Tags> kTags{"tags", "show every value the parse of a JPEG or TIFF
                            "interoperability, GPS, IFD1) with tag numbers, names and decoded values\n"
                            "(rationals as n/d with their decimal value, texts escaped), and the\n"
                            "thumbnail. A value whose tag bit is clear (its tag met an even number of\n"
-                           "times) is marked. The values read before a failure are shown too."};
+                           "times) is marked. The values read before a failure are shown too.\n"
+                           "Only the metadata is read, where it lies in the file: ScanDataLength, which\n"
+                           "only the entropy-coded data tell, shows as \"not read\" (null in JSON)\n"
+                           "unless the global option --full reads the whole file."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -55,6 +55,9 @@ void PrintUsage(FILE* out) {
                "                 (a JSON member, \"outer.inner\" when nested; tags by name for\n"
                "                 molva tags; $FileName, $Directory), $$ a dollar sign\n"
                "  -q, --quiet    no progress line, no count of skipped files\n"
+               "  --full         the read commands read every byte of every file, as the\n"
+               "                 library's exports do (by default they read only the\n"
+               "                 metadata, where it lies; see molva help tags)\n"
                "  -j, --jobs N   work on N files at once (default: the number of cores for\n"
                "                 lists of more than %zu files, else 1)\n"
                "  --max-file-size SIZE\n"
@@ -172,7 +175,7 @@ void RemoveTempFilesOnSignals() {
 
 // The global options, declared on the root of the command line.
 struct Global {
-  bool json = false, csv = false, tsv = false, quiet = false, help = false, version = false;
+  bool json = false, csv = false, tsv = false, quiet = false, full = false, help = false, version = false;
   std::string print_template;
   bool has_template = false;
   uint64_t jobs = 0;
@@ -187,6 +190,7 @@ void DefineGlobal(Options& o, Global* g) {
   o.Flag("--tsv", &g->tsv, "");
   o.Text("-p,--print", "TEMPLATE", &g->print_template, "", &g->has_template);
   o.Flag("-q,--quiet", &g->quiet, "");
+  o.Flag("--full", &g->full, "");
   o.Number("-j,--jobs", "N", &g->jobs, 1, 256, "", &g->has_jobs);
   o.Value("--max-file-size", "SIZE", "", &g->has_max_file_size,
           [g](const std::string& option, const std::string& text) {
@@ -298,6 +302,7 @@ int Main(int argc, char** argv) {
                                        : Form::kText;
   context.print_template = global.print_template;
   context.quiet = global.quiet;
+  context.full = global.full;
   context.jobs = static_cast<unsigned>(global.jobs);
   context.jobs_given = global.has_jobs;
   if (global.has_max_file_size) SetMaxFileSize(global.max_file_size);
