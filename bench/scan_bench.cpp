@@ -10,10 +10,11 @@
 #include "bench_files.h"
 #include "core/blocks.h"
 #include "core/bytes.h"
-#include "core/identify.h"
 #include "core/ifd_reader.h"
 #include "core/records.h"
 #include "core/scanner.h"
+#include "identify/identify.h"
+#include "maker/readers.h"
 #include "support/jpeg_builder.h"
 #include "support/test_support.h"
 
@@ -34,7 +35,7 @@ void BM_ScanJpeg5MB(benchmark::State& state) {
   const ByteView image(jpeg.data(), jpeg.size());
   for (auto _ : state) {
     ClearForJpegParse(parse->Scan, parse->Record);
-    ResultCode r = ScanJpeg(image, parse->Scan, parse->Record);
+    ResultCode r = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
     benchmark::DoNotOptimize(r);
     if (r != XIF_OK || parse->Scan.Jpeg.EoiSeen != 1) state.SkipWithError("scan failed");
     ReleaseRecord(parse->Record);
@@ -54,7 +55,8 @@ void BM_ReadTiffHead(benchmark::State& state) {
   const ByteView data(tiff.data(), tiff.size());
   for (auto _ : state) {
     ClearForTiffParse(snapshot->Scan, snapshot->Record);
-    ResultCode r = ReadTiffData(data, static_cast<uint32_t>(tiff.size()), snapshot->Scan, snapshot->Record);
+    ResultCode r = ReadTiffData(data, static_cast<uint32_t>(tiff.size()), kMakerReaders, snapshot->Scan,
+                                snapshot->Record);
     benchmark::DoNotOptimize(r);
     if (r != XIF_OK) state.SkipWithError("read failed");
     ReleaseRecord(snapshot->Record);
@@ -71,7 +73,7 @@ void BM_ReadExifApp1(benchmark::State& state) {
   const auto limit = static_cast<uint32_t>(payload.size() + 2);  // the APP1 length field
   for (auto _ : state) {
     ClearForJpegParse(parse->Scan, parse->Record);
-    ResultCode r = ReadTiffData(data, limit, parse->Scan.Tiff, parse->Record.Tiff);
+    ResultCode r = ReadTiffData(data, limit, kMakerReaders, parse->Scan.Tiff, parse->Record.Tiff);
     benchmark::DoNotOptimize(r);
     if (r != XIF_OK || parse->Record.Tiff.ThumbnailSize == 0 || parse->Scan.Tiff.GpsTags == 0) {
       state.SkipWithError("read failed");

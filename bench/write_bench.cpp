@@ -10,6 +10,7 @@
 #include "core/bytes.h"
 #include "core/records.h"
 #include "core/scanner.h"
+#include "maker/readers.h"
 #include "platform/platform.h"
 #include "support/test_support.h"
 #include "write/exif_writer.h"
@@ -22,7 +23,7 @@ namespace {
 struct ScannedPicture {
   explicit ScannedPicture(const bench::PictureSpec& shape) : bytes(bench::PictureJpeg(shape)) {
     ClearForJpegParse(parse->Scan, parse->Record);
-    result = ScanJpeg(ByteView(bytes.data(), bytes.size()), parse->Scan, parse->Record);
+    result = ScanJpeg(ByteView(bytes.data(), bytes.size()), kMakerReaders, parse->Scan, parse->Record);
   }
   ~ScannedPicture() { ReleaseRecord(parse->Record); }
 

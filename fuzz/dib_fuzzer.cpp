@@ -12,10 +12,10 @@
 #include <string>
 
 #include "core/bytes.h"
+#include "core/combined_header.h"
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/records.h"
-#include "files/combined_header.h"
+#include "identify/identify.h"
 #include "support/fuzz_checks.h"
 
 namespace {

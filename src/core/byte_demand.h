@@ -31,7 +31,7 @@ class ByteDemand {
 // Needs the part of [offset, offset + count) that lies inside the view.
 inline void NeedBytes(ByteDemand* demand, const ByteView& view, size_t offset, size_t count) {
   if (demand == nullptr || offset >= view.size()) return;
-  demand->Need(view.From(offset).First(count));
+  demand->Need(view.FromOrEmpty(offset).FirstUpTo(count));
 }
 
 }  // namespace molva

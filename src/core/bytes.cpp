@@ -11,12 +11,36 @@ bool ByteView::Sub(size_t offset, size_t count, ByteView* out) const {
   return true;
 }
 
-ByteView ByteView::From(size_t offset) const {
+ByteView ByteView::FromOrEmpty(size_t offset) const {
   if (offset >= size_) return ByteView();
   return ByteView(data_ + offset, size_ - offset);
 }
 
-ByteView ByteView::First(size_t count) const { return ByteView(data_, count < size_ ? count : size_); }
+ByteView ByteView::FirstUpTo(size_t count) const { return ByteView(data_, count < size_ ? count : size_); }
+
+ByteView ByteView::SubOrEmpty(size_t offset, size_t count) const {
+  ByteView out;
+  Sub(offset, count, &out);
+  return out;
+}
+
+uint8_t ByteView::U8OrZero(size_t offset) const {
+  uint8_t value = 0;
+  U8(offset, &value);
+  return value;
+}
+
+uint16_t ByteView::U16OrZero(size_t offset, ByteOrder order) const {
+  uint16_t value = 0;
+  U16(offset, order, &value);
+  return value;
+}
+
+uint32_t ByteView::U32OrZero(size_t offset, ByteOrder order) const {
+  uint32_t value = 0;
+  U32(offset, order, &value);
+  return value;
+}
 
 bool ByteView::U8(size_t offset, uint8_t* value) const {
   if (!Contains(offset, 1)) return false;
@@ -132,6 +156,12 @@ bool MutableByteView::Sub(size_t offset, size_t count, MutableByteView* out) con
   if (!Contains(offset, count)) return false;
   *out = MutableByteView(data_ + offset, count);
   return true;
+}
+
+MutableByteView MutableByteView::SubOrEmpty(size_t offset, size_t count) const {
+  MutableByteView out;
+  Sub(offset, count, &out);
+  return out;
 }
 
 bool MutableByteView::PutU8(size_t offset, uint8_t value) {

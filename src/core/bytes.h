@@ -37,10 +37,14 @@ class ByteView {
   // The sub-view [offset, offset + count); false (out untouched) when it
   // does not lie inside.
   bool Sub(size_t offset, size_t count, ByteView* out) const;
-  // The bytes from offset to the end; empty when offset is beyond the end.
-  ByteView From(size_t offset) const;
+  // The bytes from offset to the end; empty when offset is at or beyond
+  // the end (the name says it: nothing tells the caller).
+  ByteView FromOrEmpty(size_t offset) const;
   // The first min(count, size) bytes.
-  ByteView First(size_t count) const;
+  ByteView FirstUpTo(size_t count) const;
+  // The sub-view [offset, offset + count), or an empty view when it does
+  // not lie inside.
+  ByteView SubOrEmpty(size_t offset, size_t count) const;
 
   bool U8(size_t offset, uint8_t* value) const;
   bool U16(size_t offset, ByteOrder order, uint16_t* value) const;
@@ -50,11 +54,25 @@ class ByteView {
   bool U16Little(size_t offset, uint16_t* value) const { return U16(offset, ByteOrder::kLittle, value); }
   bool U32Little(size_t offset, uint32_t* value) const { return U32(offset, ByteOrder::kLittle, value); }
 
+  // Reads whose failure is not reported, so named: the value, or 0 when the
+  // bytes do not lie inside. For reads that the caller has bounded already
+  // (a Contains check, a sub-view, a walk's own bound) and for fields that
+  // read as 0 when they are cut off; a failure the caller must act on uses
+  // the forms above.
+  uint8_t U8OrZero(size_t offset) const;
+  uint16_t U16OrZero(size_t offset, ByteOrder order) const;
+  uint32_t U32OrZero(size_t offset, ByteOrder order) const;
+
   // Copies count bytes from offset; false (nothing copied) when they do not
   // all lie inside.
   bool Copy(size_t offset, size_t count, void* destination) const;
   // Copies min(count, what lies inside from offset) bytes; returns how many.
   size_t CopyUpTo(size_t offset, size_t count, void* destination) const;
+  // Copy without the answer: the bytes when they all lie inside, else
+  // nothing (for copies the caller has bounded already).
+  void CopyIfInside(size_t offset, size_t count, void* destination) const {
+    (void)Copy(offset, count, destination);
+  }
   // True when the count bytes at offset lie inside and equal the given ones.
   bool Equals(size_t offset, const void* bytes, size_t count) const;
 
@@ -114,6 +132,8 @@ class MutableByteView {
   ByteView view() const { return ByteView(data_, size_); }
   bool Contains(size_t offset, size_t count) const { return offset <= size_ && count <= size_ - offset; }
   bool Sub(size_t offset, size_t count, MutableByteView* out) const;
+  // The sub-view, or an empty view when it does not lie inside.
+  MutableByteView SubOrEmpty(size_t offset, size_t count) const;
 
   bool PutU8(size_t offset, uint8_t value);
   bool PutU16(size_t offset, ByteOrder order, uint16_t value);

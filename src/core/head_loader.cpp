@@ -15,15 +15,15 @@
 
 #include "core/blocks.h"
 #include "core/byte_demand.h"
+#include "core/combined_header.h"
 #include "core/container.h"
 #include "core/ifd_reader.h"
 #include "core/loader.h"
 #include "core/loader_parts.h"
 #include "core/records.h"
+#include "core/riff_chunks.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
-#include "files/combined_header.h"
-#include "media/riff_chunks.h"
 
 namespace molva {
 namespace {
@@ -127,6 +127,10 @@ class PartialImage final : public ByteDemand, public loader_parts::Pieces {
   bool failed_ = false;
 };
 
+const MakerReaders& ReadersOf(const HeadLoadOptions& options) {
+  return options.readers != nullptr ? *options.readers : kNoMakerReaders;
+}
+
 // The JPEG image `jpeg` (the file, or a combined file's picture part): its
 // segments up to SOS, the clip image its maker note locates when asked, and
 // whether it ends. *scan_data_read is false when an end-of-image marker
@@ -142,7 +146,7 @@ ResultCode LoadJpegHead(PartialImage& partial, const ByteView& jpeg, const HeadL
     auto parse = std::make_unique<JpegParse>();
     ClearForJpegParse(parse->Scan, parse->Record);
     SetBit(parse->Scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest);
-    ScanJpeg(jpeg, parse->Scan, parse->Record, &partial);
+    ScanJpeg(jpeg, ReadersOf(options), parse->Scan, parse->Record, &partial);
     ReleaseRecord(parse->Record);
   }
   const size_t base = jpeg.OffsetIn(partial.Image());
@@ -162,11 +166,11 @@ ResultCode LoadJpegHead(PartialImage& partial, const ByteView& jpeg, const HeadL
 
 // The parts of a TIFF image (the file, or a combined file's picture part,
 // whatever its magic number) that the IFD reader reads.
-void LoadTiffHead(PartialImage& partial, const ByteView& tiff) {
+void LoadTiffHead(PartialImage& partial, const ByteView& tiff, const MakerReaders& readers) {
   auto parse = std::make_unique<TiffSnapshot>();
   ClearForTiffParse(parse->Scan, parse->Record);
   const uint32_t limit = tiff.size() > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(tiff.size());
-  ReadTiffData(tiff, limit, parse->Scan, parse->Record, &partial);
+  ReadTiffData(tiff, limit, readers, parse->Scan, parse->Record, &partial);
   ReleaseRecord(parse->Record);
 }
 
@@ -193,13 +197,13 @@ void LoadCombinedHead(PartialImage& partial, const HeadLoadOptions& options, boo
   ByteView part;
   if (CombinedSound(image, header, &part)) partial.Need(part);
   if (!CombinedImage(image, header, &part)) return;
-  partial.Need(part.First(kContainerBytes));
+  partial.Need(part.FirstUpTo(kContainerBytes));
   ByteOrder order;
   if (DetectContainer(part) == Container::kJpeg) {
     // A cut picture part is the identification's to judge.
     LoadJpegHead(partial, part, options, scan_data_read);
   } else if (TiffByteOrderOf(part, &order)) {
-    LoadTiffHead(partial, part);
+    LoadTiffHead(partial, part, ReadersOf(options));
   }
 }
 
@@ -250,7 +254,7 @@ ResultCode LoadHead(FileBytes& bytes, const HeadLoadOptions& options, LoadedFile
         break;
       case Container::kTiff:
         r = CheckTruncation(image, &partial);
-        if (r == XIF_OK && !partial.complete()) LoadTiffHead(partial, image);
+        if (r == XIF_OK && !partial.complete()) LoadTiffHead(partial, image, ReadersOf(options));
         break;
       case Container::kCombined:
         LoadCombinedHead(partial, options, &scan_data_read);
@@ -267,7 +271,8 @@ ResultCode LoadHead(FileBytes& bytes, const HeadLoadOptions& options, LoadedFile
         // "II" or "MM" without the magic number: no TIFF to the truncation
         // check, but the file information and the tags read it as one.
         ByteOrder order;
-        if (TiffByteOrderOf(image, &order) && !partial.complete()) LoadTiffHead(partial, image);
+        if (TiffByteOrderOf(image, &order) && !partial.complete())
+          LoadTiffHead(partial, image, ReadersOf(options));
         break;
       }
     }

@@ -11,9 +11,8 @@
 
 #include "core/container.h"
 #include "core/exif_tags.h"
-#include "core/scanner.h"
+#include "core/jpeg_tables.h"
 #include "core/tag_bits.h"
-#include "maker/kmeta.h"
 
 namespace molva {
 namespace {
@@ -43,16 +42,14 @@ class Values {
 
   // The first SHORT of the value field.
   uint16_t Short(const Entry& e) const {
-    uint16_t v = 0;
-    tiff_.U16(e.field, order_, &v);
+    uint16_t v = tiff_.U16OrZero(e.field, order_);
     return v;
   }
   // SHORT for type 3, any other type read as LONG.
   uint32_t ShortOrLong(const Entry& e) const { return e.type == kTypeShort ? Short(e) : e.value; }
   // The first byte of the value field.
   uint8_t Byte(const Entry& e) const {
-    uint8_t v = 0;
-    tiff_.U8(e.field, &v);
+    uint8_t v = tiff_.U8OrZero(e.field);
     return v;
   }
   // The first bytes of the value field as they stand (count <= 4).
@@ -86,11 +83,10 @@ class Values {
     Need(position, n * unit);
     for (size_t i = 0; i < n; ++i) {
       if (unit == 2) {
-        uint16_t v = 0;
-        tiff_.U16(position + 2 * i, order_, &v);
+        uint16_t v = tiff_.U16OrZero(position + 2 * i, order_);
         out[i] = v;
       } else {
-        tiff_.U32(position + 4 * i, order_, &out[i]);
+        out[i] = tiff_.U32OrZero(position + 4 * i, order_);
       }
     }
     return true;
@@ -102,8 +98,8 @@ class Values {
     if (!tiff_.Contains(e.value, n * 8)) return;
     Need(e.value, n * 8);
     for (size_t i = 0; i < n; ++i) {
-      tiff_.U32(e.value + 8 * i, order_, &out[i].Numerator);
-      tiff_.U32(e.value + 8 * i + 4, order_, &out[i].Denominator);
+      out[i].Numerator = tiff_.U32OrZero(e.value + 8 * i, order_);
+      out[i].Denominator = tiff_.U32OrZero(e.value + 8 * i + 4, order_);
     }
   }
   // As many as the field holds.
@@ -120,8 +116,8 @@ class Values {
     for (size_t i = 0; i < n; ++i) {
       uint32_t numerator = 0;
       uint32_t denominator = 0;
-      tiff_.U32(e.value + 8 * i, order_, &numerator);
-      tiff_.U32(e.value + 8 * i + 4, order_, &denominator);
+      numerator = tiff_.U32OrZero(e.value + 8 * i, order_);
+      denominator = tiff_.U32OrZero(e.value + 8 * i + 4, order_);
       out[i].Numerator = static_cast<int32_t>(numerator);
       out[i].Denominator = static_cast<int32_t>(denominator);
     }
@@ -164,6 +160,7 @@ void ReadStripValues(const Values& values, const Entry& e, uint32_t* out) {
 
 // What the entries of one IFD0 or IFD1 remember about its free area.
 struct FreeAreaStart {
+  const MakerReaders& readers;  // the walk of the area
   bool seen = false;
   uint32_t start = 0;
   // IFD0's free area length is kept as far as the area lies inside the
@@ -203,7 +200,8 @@ void ReadFreeOffsets(const Values& values, const Entry& e, IfdRecord& ifd, uint3
   free_area.seen = true;
   free_area.start = e.value;
   values.Need(own, e.count);
-  WalkFreeArea(values.tiff(), static_cast<uint32_t>(own), e.count, values.order(), tags, ifd.FreeArea);
+  free_area.readers.free_area(values.tiff(), static_cast<uint32_t>(own), e.count, values.order(), tags,
+                              ifd.FreeArea);
 }
 
 void ReadFreeByteCounts(const Values& values, const Entry& e, IfdRecord& ifd, uint32_t* tags,
@@ -216,7 +214,7 @@ void ReadFreeByteCounts(const Values& values, const Entry& e, IfdRecord& ifd, ui
   ifd.FreeByteCounts = free_area.Length(values.tiff(), free_area.seen ? free_area.start : 0, e.value);
   if (free_area.seen) {
     values.Need(free_area.start, e.value);
-    WalkFreeArea(values.tiff(), free_area.start, e.value, values.order(), tags, ifd.FreeArea);
+    free_area.readers.free_area(values.tiff(), free_area.start, e.value, values.order(), tags, ifd.FreeArea);
   }
 }
 
@@ -354,8 +352,9 @@ void HandleInteropEntry(const Values& values, const Entry& e, InteropIfdRecord& 
 #undef MOLVA_READ_RelatedSoundFile
 #undef MOLVA_READ_IsoValues
 
-uint32_t ReadMainIfd(const Values& values, uint32_t offset, IfdRecord& ifd, uint32_t* tags, bool is_ifd0) {
-  FreeAreaStart free_area;
+uint32_t ReadMainIfd(const Values& values, const MakerReaders& readers, uint32_t offset, IfdRecord& ifd,
+                     uint32_t* tags, bool is_ifd0) {
+  FreeAreaStart free_area{readers};
   free_area.cut_to_data = is_ifd0;
   return ReadIfd(values, offset, [&](const Entry& e) { HandleIfdEntry(values, e, ifd, tags, free_area); });
 }
@@ -386,12 +385,12 @@ ResultCode TakeThumbnail(const Values& values, TiffScanState& scan, TiffRecord& 
 
 size_t ExifPrefixSize(const ByteView& data) { return data.Equals(0, "Exif", 4) ? 6 : 0; }
 
-ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanState& scan, TiffRecord& record,
-                        ByteDemand* demand) {
+ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, const MakerReaders& readers,
+                        TiffScanState& scan, TiffRecord& record, ByteDemand* demand) {
   NeedBytes(demand, data, 0, 16);  // the identifier and the header
   size_t prefix = ExifPrefixSize(data);
   if (prefix != 0) std::memcpy(record.ExifIdentifier, "Exif", 4);
-  ByteView tiff = data.From(prefix);
+  ByteView tiff = data.FromOrEmpty(prefix);
   if (tiff.empty()) return XIF_ERR_FORMAT;
 
   // The header: byte order, magic (not checked) and the IFD0 offset.
@@ -411,14 +410,14 @@ ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanSta
 
   Values values(tiff, order, demand);
   IfdRecord& ifd0 = record.Ifd0;
-  ifd0.NextIfdOffset = ReadMainIfd(values, record.Ifd0Offset, ifd0, scan.Ifd0Tags, true);
+  ifd0.NextIfdOffset = ReadMainIfd(values, readers, record.Ifd0Offset, ifd0, scan.Ifd0Tags, true);
   if (ifd0.NextIfdOffset > offset_limit) ifd0.NextIfdOffset = 0;
   if (ifd0.ExifIfdPointer > offset_limit) ifd0.ExifIfdPointer = 0;
   if (ifd0.GPSInfoIfdPointer > offset_limit) ifd0.GPSInfoIfdPointer = 0;
 
   if (ifd0.NextIfdOffset != 0) {
     IfdRecord& ifd1 = record.Ifd1;
-    ifd1.NextIfdOffset = ReadMainIfd(values, ifd0.NextIfdOffset, ifd1, scan.Ifd1Tags, false);
+    ifd1.NextIfdOffset = ReadMainIfd(values, readers, ifd0.NextIfdOffset, ifd1, scan.Ifd1Tags, false);
     if (ifd1.NextIfdOffset > offset_limit) ifd1.NextIfdOffset = 0;  // never followed
     ResultCode r = TakeThumbnail(values, scan, record);
     if (r != XIF_OK) return r;

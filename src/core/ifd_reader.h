@@ -16,6 +16,7 @@
 #include "core/byte_demand.h"
 #include "core/bytes.h"
 #include "core/ifd_walk.h"
+#include "core/maker_readers.h"
 #include "core/records.h"
 #include "molva.h"
 
@@ -35,7 +36,7 @@ namespace molva {
 // Reads IFD0, IFD1 (whose own next offset is never followed), the Exif,
 // GPS and interoperability IFDs, takes IFD1's thumbnail into a new block
 // (record.ThumbnailBlock, freed by ReleaseRecord) and hands every free area
-// that an IFD names to WalkFreeArea.
+// that an IFD names to the maker's free-area walk (readers.free_area).
 //
 // demand, when given, is told every range of the data before it is read
 // (the header, each IFD's count and entries, the values at offsets, the
@@ -46,8 +47,8 @@ namespace molva {
 // neither "II" nor "MM", its header is cut short or the IFD0 offset lies at
 // or beyond the data end; 16 when the thumbnail block cannot be made. The
 // fields read before a failure stay filled.
-ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, TiffScanState& scan, TiffRecord& record,
-                        ByteDemand* demand = nullptr);
+ResultCode ReadTiffData(const ByteView& data, uint32_t offset_limit, const MakerReaders& readers,
+                        TiffScanState& scan, TiffRecord& record, ByteDemand* demand = nullptr);
 
 // The bytes before the TIFF header of APP1 data: 6 when it starts with
 // "Exif" (the identifier and two zero bytes), else 0.

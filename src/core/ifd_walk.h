@@ -34,11 +34,11 @@ ResultCode ForEachIfdEntry(const ByteView& data, ByteOrder order, size_t first, 
   ResultCode result = XIF_OK;
   for (uint32_t i = 0; i < count && data.Contains(position, kIfdEntrySize); ++i) {
     IfdEntry e;
-    data.U16(position, order, &e.tag);
-    data.U16(position + 2, order, &e.type);
-    data.U32(position + 4, order, &e.count);
+    e.tag = data.U16OrZero(position, order);
+    e.type = data.U16OrZero(position + 2, order);
+    e.count = data.U32OrZero(position + 4, order);
     e.field = position + 8;
-    data.U32(e.field, order, &e.value);
+    e.value = data.U32OrZero(e.field, order);
     position += kIfdEntrySize;
     const IfdEntry& entry = e;
     if constexpr (std::is_same_v<decltype(visit(entry)), ResultCode>) {
@@ -63,8 +63,7 @@ uint32_t WalkIfd(const ByteView& tiff, ByteOrder order, uint32_t offset, Handle&
   size_t end = 0;
   // offset + 2 cannot wrap: the count lies inside.
   ForEachIfdEntry(tiff, order, size_t{offset} + 2, count, handle, &end);
-  uint32_t next = 0;
-  tiff.U32(end, order, &next);
+  uint32_t next = tiff.U32OrZero(end, order);
   return next;
 }
 

@@ -53,25 +53,24 @@ JpegSegmentWalk::Step JpegSegmentWalk::Next(JpegSegment* s) {
   if (image_.size() < need || position_ > image_.size() - need) return Step::kEnd;
   *s = JpegSegment();
   s->offset = position_;
-  image_.U16Big(position_, &s->marker);
+  s->marker = image_.U16OrZero(position_, ByteOrder::kBig);
   if (s->marker == jpeg_marker::kSoi) {
     position_ += 2;
     return Step::kSoi;
   }
-  image_.U16Big(position_ + 2, &s->length);
+  s->length = image_.U16OrZero(position_ + 2, ByteOrder::kBig);
   if (s->length < 2 || !image_.Sub(position_ + 4, s->length - 2u, &s->payload)) {
     position_ += 2;
     if (rules_.step_short_lengths && s->length < 2) position_ += s->length;
     return Step::kBadLength;
   }
-  image_.Sub(position_, s->size(), &s->whole);
+  s->whole = image_.SubOrEmpty(position_, s->size());
   position_ += s->size();
   return Step::kSegment;
 }
 
 uint16_t JpegSegmentWalk::Peek() const {
-  uint16_t value = 0;
-  image_.U16Big(position_, &value);
+  uint16_t value = image_.U16OrZero(position_, ByteOrder::kBig);
   return value;
 }
 

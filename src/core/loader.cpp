@@ -14,7 +14,7 @@
 #include "core/loader_parts.h"
 #include "core/open_file.h"
 #include "core/paths.h"
-#include "media/riff_chunks.h"
+#include "core/riff_chunks.h"
 #include "platform/platform.h"
 
 // The file size limit that the library starts with: the build option of
@@ -103,10 +103,10 @@ ResultCode FillSkeleton(FileBytes& bytes, LockedBlock& block, uint32_t skeleton)
     if (skeleton - loaded < 8 || !ReadHeaderAt(bytes, position, block, loaded, &whole) || !whole) {
       return XIF_ERR_READ;
     }
-    const uint32_t size = AtomSize(block.View().From(loaded));
+    const uint32_t size = AtomSize(block.View().FromOrEmpty(loaded));
     loaded += 8;
     if (size < 8) return XIF_ERR_READ;  // the file changed since the first pass
-    if (IsMovie(block.View().From(loaded - 8))) {
+    if (IsMovie(block.View().FromOrEmpty(loaded - 8))) {
       uint32_t done = 0;
       if (size - 8u > skeleton - loaded || !bytes.ReadAt(position + 8, block, loaded, size - 8u, &done) ||
           done != size - 8u) {
@@ -188,7 +188,7 @@ bool LoadAviPieces(Pieces& pieces, uint32_t file_size) {
       if (chunk.Is("idx1")) return true;
     } else {
       if (chunk.Size < 4 || !pieces.Read(body, 4)) return false;
-      const ByteView type = pieces.Image().From(static_cast<size_t>(body)).First(4);
+      const ByteView type = pieces.Image().FromOrEmpty(static_cast<size_t>(body)).FirstUpTo(4);
       if (type.Equals(0, "INFO", 4) || type.Equals(0, "hdrl", 4)) {
         if (!pieces.Read(body + 4, chunk.Size - 4u)) return false;
       } else if (type.Equals(0, "movi", 4)) {
@@ -388,7 +388,7 @@ bool MemoryFileBytes::ReadAt(uint64_t offset, LockedBlock& block, uint32_t at, u
   *done = 0;
   if (at > block.size() || count > block.size() - at) return false;
   if (offset >= bytes_.size()) return true;
-  const ByteView part = bytes_.From(static_cast<size_t>(offset)).First(count);
+  const ByteView part = bytes_.FromOrEmpty(static_cast<size_t>(offset)).FirstUpTo(count);
   if (!block.Bytes().PutView(at, part)) return false;
   *done = static_cast<uint32_t>(part.size());
   return true;
@@ -453,7 +453,7 @@ ResultCode LoadSelective(const char* name, MemBlock* out_block, uint32_t* out_si
 }
 
 // The head-only loader over the named file.
-ResultCode LoadHeadOf(const char* name, bool with_clip, LoadedFile* file) {
+ResultCode LoadHeadOf(const char* name, bool with_clip, const MakerReaders* readers, LoadedFile* file) {
   FileHandle f = kInvalidFile;
   ResultCode r = Open(name, &f);
   if (r != XIF_OK) return r;
@@ -461,10 +461,11 @@ ResultCode LoadHeadOf(const char* name, bool with_clip, LoadedFile* file) {
   loader_parts::FileHandleBytes bytes(open.get());
   HeadLoadOptions options;
   options.with_clip = with_clip;
+  options.readers = readers;
   return LoadHead(bytes, options, file);
 }
 
-ResultCode Load(const char* name, LoadMode mode, LoadedFile* file) {
+ResultCode Load(const char* name, LoadMode mode, LoadedFile* file, const MakerReaders* readers) {
   file->block.Reset();
   file->size = 0;
   file->file_size = 0;
@@ -472,7 +473,7 @@ ResultCode Load(const char* name, LoadMode mode, LoadedFile* file) {
   switch (mode) {
     case LoadMode::kHead:
     case LoadMode::kHeadWithClip:
-      return LoadHeadOf(name, mode == LoadMode::kHeadWithClip, file);
+      return LoadHeadOf(name, mode == LoadMode::kHeadWithClip, readers, file);
     case LoadMode::kFile:
       return LoadFile(name, file->block.Receive(), &file->size);
     case LoadMode::kWhole:

@@ -8,6 +8,8 @@
 #include "core/blocks.h"
 #include "core/byte_demand.h"
 #include "core/bytes.h"
+#include "core/file_bytes.h"
+#include "core/maker_readers.h"
 #include "molva.h"
 #include "platform/platform.h"
 
@@ -90,36 +92,16 @@ struct LoadedFile {
   bool scan_data_read = true;
 };
 
-// Where a loader reads a file: an open file, read at offsets, or bytes in
-// memory (the tests and the fuzz targets run the loaders over these).
-class FileBytes {
- public:
-  virtual ~FileBytes() = default;
-  // The file's size: false when the system cannot tell it (the reason kept
-  // for FileFailureReason).
-  virtual bool Size(uint64_t* size) = 0;
-  // Reads up to count bytes at offset into the block at `at` (fewer only at
-  // the end of the file): false on a read error (the reason kept).
-  virtual bool ReadAt(uint64_t offset, LockedBlock& block, uint32_t at, uint32_t count, uint32_t* done) = 0;
-};
-
-// The bytes of a view as a file (the view must outlive it).
-class MemoryFileBytes final : public FileBytes {
- public:
-  explicit MemoryFileBytes(const ByteView& bytes) : bytes_(bytes) {}
-  bool Size(uint64_t* size) override;
-  bool ReadAt(uint64_t offset, LockedBlock& block, uint32_t at, uint32_t count, uint32_t* done) override;
-
- private:
-  ByteView bytes_;
-};
-
 // How the head-only loader reads. The defaults read the first 64 KB (all
 // of most camera files' metadata) in one read; the tests and the fuzz
 // targets read a few bytes at a time and nothing ahead, so that every byte
 // a parse reads must have been asked for.
 struct HeadLoadOptions {
-  bool with_clip = false;          // also the clip image a JPEG's maker note locates
+  bool with_clip = false;  // also the clip image a JPEG's maker note locates
+  // The maker's readers for the parses that tell what to read (the clip
+  // image's place is in the maker note); none: kNoMakerReaders, which find
+  // no clip image.
+  const MakerReaders* readers = nullptr;
   uint32_t first_read = 64 << 10;  // read first; a file of at most this size is read whole
   uint32_t read_ahead = 16 << 10;  // a part not loaded yet is read with at least this many bytes
   uint32_t tail = 4096;            // the bytes at the end of a JPEG that tell whether it ends
@@ -150,8 +132,9 @@ struct HeadLoadOptions {
 ResultCode LoadHead(FileBytes& bytes, const HeadLoadOptions& options, LoadedFile* file);
 
 // Loads the file in the mode given into *file (which is emptied first): the
-// loader's results.
-ResultCode Load(const char* name, LoadMode mode, LoadedFile* file);
+// loader's results. readers: those of HeadLoadOptions, for the head-only
+// modes.
+ResultCode Load(const char* name, LoadMode mode, LoadedFile* file, const MakerReaders* readers = nullptr);
 
 // The truncation check of a whole JPEG or TIFF image: 0, 2 or 37. demand,
 // when given, is told of what the check reads before it reads it, and of

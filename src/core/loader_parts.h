@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "core/blocks.h"
-#include "core/loader.h"
+#include "core/file_bytes.h"
 #include "molva.h"
 #include "platform/platform.h"
 

@@ -7,17 +7,14 @@
 #include "core/container.h"
 #include "core/ifd_reader.h"
 #include "core/jpeg_segments.h"
+#include "core/jpeg_tables.h"
 #include "core/tag_bits.h"
-#include "maker/kmeta.h"
-#include "maker/maker_note.h"
 
 namespace molva {
 namespace {
 
 using namespace jpeg_marker;
 
-constexpr size_t kQuantTableBytes = 64;
-constexpr size_t kSosPayloadBytes = 10;
 constexpr size_t kMpEntryBytes = 16;
 
 // The XMP packet identifier up to and including its path element "xap/":
@@ -31,120 +28,23 @@ constexpr char kKMetaIdentifier[6] = {'K', 'M', 'E', 'T', 'A', '\0'};
 using Segment = JpegSegment;
 using Step = JpegSegmentWalk::Step;
 
-// The tables of a DQT segment: identifiers 0, 1, 2 with 8-bit precision. A
-// table cut short by the segment end keeps the bytes inside; the rest of it
-// stays zero.
-ResultCode ReadDqt(const ByteView& payload, JpegTables& tables, uint32_t& dqt_tables) {
-  for (size_t at = 0; payload.size() > 2 && at < payload.size() - 2; at += 1 + kQuantTableBytes) {
-    uint8_t id = 0;
-    payload.U8(at, &id);
-    if (id >= kMaxQuantTables) return XIF_ERR_FORMAT;  // 16-bit precision or identifier 3
-    std::memset(tables.QuantTables[id], 0, kQuantTableBytes);
-    payload.CopyUpTo(at + 1, kQuantTableBytes, tables.QuantTables[id]);
-    dqt_tables |= 1u << id;
-  }
-  return XIF_OK;
-}
-
-// The length of the Huffman table at position (16 counts and as many
-// symbols as they add up to), counting the counts that lie inside.
-size_t HuffmanTableLength(const ByteView& payload, size_t position) {
-  size_t length = 16;
-  for (size_t i = 0; i < 16; ++i) {
-    uint8_t count = 0;
-    if (payload.U8(position + i, &count)) length += count;
-  }
-  return length;
-}
-
-// The tables of a DHT segment, each stored with the fixed size of its
-// class (16 counts and 12 or 162 symbols, the size of the standard tables).
-// A table with fewer symbols leaves the rest of its field zero, and the next
-// table starts behind its last symbol, so that a segment that holds several
-// tables of other sizes is read table by table (identification then tells
-// them from the standard tables).
-ResultCode ReadDht(const ByteView& payload, JpegTables& tables, uint32_t& dht_tables) {
-  for (size_t at = 0; payload.size() > 2 && at < payload.size() - 2;) {
-    uint8_t id = 0;
-    payload.U8(at, &id);
-    uint8_t* table = nullptr;
-    size_t room = kHuffmanDcBytes;
-    uint32_t bit = 0;
-    switch (id) {
-      case 0x00:
-        table = tables.HuffmanDc0;
-        bit = 0x1;
-        break;
-      case 0x10:
-        table = tables.HuffmanAc0;
-        room = kHuffmanAcBytes;
-        bit = 0x2;
-        break;
-      case 0x01:
-        table = tables.HuffmanDc1;
-        bit = 0x4;
-        break;
-      case 0x11:
-        table = tables.HuffmanAc1;
-        room = kHuffmanAcBytes;
-        bit = 0x8;
-        break;
-      default:
-        return XIF_ERR_FORMAT;
-    }
-    size_t length = HuffmanTableLength(payload, at + 1);
-    std::memset(table, 0, room);
-    ByteView own = payload.From(at + 1).First(length);
-    own.CopyUpTo(0, room, table);
-    dht_tables |= bit;
-    at += 1 + length;
-  }
-  return XIF_OK;
-}
-
-// The frame header of a baseline 3-component frame with 8-bit precision.
-ResultCode ReadSof0(const ByteView& payload, JpegTables& tables, uint32_t& sof0_fields) {
-  uint8_t precision = 0;
-  if (!payload.U8(0, &precision) || precision != 8) return XIF_ERR_FORMAT;
-  if (!payload.U16Big(1, &tables.FrameHeight) || !payload.U16Big(3, &tables.FrameWidth)) {
-    return XIF_ERR_FORMAT;
-  }
-  uint8_t components = 0;
-  if (!payload.U8(5, &components) || components != 3) return XIF_ERR_FORMAT;
-  // Each component: identifier, sampling byte, quantisation table.
-  if (!payload.U8(7, &tables.SamplingY) || !payload.U8(10, &tables.SamplingCb) ||
-      !payload.U8(13, &tables.SamplingCr)) {
-    return XIF_ERR_FORMAT;
-  }
-  sof0_fields |= 0x1F;
-  return XIF_OK;
-}
-
-// The scan header of a 3-component scan.
-ResultCode ReadSos(const ByteView& payload, JpegTables& tables, uint32_t& sos_fields) {
-  if (payload.size() != kSosPayloadBytes) return XIF_ERR_FORMAT;
-  payload.Copy(0, kSosPayloadBytes, tables.ScanHeader);
-  sos_fields |= 0x1;
-  return XIF_OK;
-}
-
 // The clip image that the maker note designates, copied into the caller's
 // MakerNoteCopyBuffer. from_tiff: the image from the TIFF header of the
 // APP1 on (the clip image lies behind the end of the main image). A clip
 // image outside the image, or larger than the caller's block, is not
 // copied (MakerNoteCopySize stays as it was). The demand (if any) is told
 // of the clip image first; without a block nothing is copied.
-ResultCode CopyClipImage(const ByteView& from_tiff, TiffRecord& tiff, ByteDemand* demand) {
+ResultCode CopyClipImage(const MakerReaders& readers, const ByteView& from_tiff, TiffRecord& tiff,
+                         ByteDemand* demand) {
   const ExifIfdRecord& exif = tiff.ExifIfd;
   if (exif.MakerNoteLength == 0) return XIF_OK;  // the IFD reader found no maker note
-  MakerNoteFlags flags;
-  MakerNoteRecord note;
-  ResultCode r = ReadRecordMakerNote(exif, flags, note);
+  uint32_t offset = 0, length = 0;
+  bool both = false;
+  ResultCode r = readers.clip_image(exif, &offset, &length, &both);
   if (r != XIF_OK) return r;
-  constexpr uint32_t kBoth = maker_note_bit::kClipImageOffset | maker_note_bit::kClipImageLength;
-  if ((flags.MakerNote & kBoth) != kBoth) return XIF_OK;
+  if (!both) return XIF_OK;
   ByteView clip;
-  if (!from_tiff.Sub(note.ClipImageOffset, note.ClipImageLength, &clip)) return XIF_OK;
+  if (!from_tiff.Sub(offset, length, &clip)) return XIF_OK;
   if (demand != nullptr) demand->Need(clip);
   if (tiff.MakerNoteCopyBuffer == 0) return XIF_OK;
   LockedBlock buffer(tiff.MakerNoteCopyBuffer);
@@ -165,21 +65,23 @@ namespace {
 // when given, receives the position in the image of the clip image that
 // the maker note of the first such segment locates behind the segment
 // (left as it is for none).
-ResultCode ReadApp1(const Segment& s, const ByteView& image, ScanState& scan, ImageRecord& record,
-                    size_t* clip_at, ByteDemand* demand) {
+ResultCode ReadApp1(const Segment& s, const ByteView& image, const MakerReaders& readers, ScanState& scan,
+                    ImageRecord& record, size_t* clip_at, ByteDemand* demand) {
   if (IsXmpPayload(s.payload)) return XIF_OK;
   const bool first = scan.Jpeg.ExifApp1Parity == 0 && record.Tiff.App1SegmentSize == 0;
-  ResultCode r = ReadTiffData(s.payload, s.length, scan.Tiff, record.Tiff);
+  ResultCode r = ReadTiffData(s.payload, s.length, readers, scan.Tiff, record.Tiff);
   if (r != XIF_OK) return r;
   const size_t tiff_start = s.offset + 4 + ExifPrefixSize(s.payload);
   if (HasBit(scan.Tiff.ExifTags, exif_tag::kMakerNoteCopyRequest) &&
       (record.Tiff.MakerNoteCopyBuffer != 0 || demand != nullptr)) {
-    r = CopyClipImage(image.From(tiff_start), record.Tiff, demand);
+    r = CopyClipImage(readers, image.FromOrEmpty(tiff_start), record.Tiff, demand);
     if (r != XIF_OK) return r;
   }
   uint32_t clip_offset = 0, clip_length = 0;
-  if (clip_at != nullptr && first && MakerNoteClipImage(record.Tiff.ExifIfd, &clip_offset, &clip_length) &&
-      tiff_start + clip_offset >= s.end()) {
+  bool both = false;
+  if (clip_at != nullptr && first &&
+      readers.clip_image(record.Tiff.ExifIfd, &clip_offset, &clip_length, &both) == XIF_OK && both &&
+      clip_length != 0 && tiff_start + clip_offset >= s.end()) {
     *clip_at = tiff_start + clip_offset;
   }
   scan.Jpeg.ExifApp1Parity ^= 1;
@@ -203,7 +105,7 @@ ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tag
     payload.CopyUpTo(0, sizeof mpf.Identifier, mpf.Identifier);
     start = sizeof mpf.Identifier;
   }
-  ByteView tiff = payload.From(start);
+  ByteView tiff = payload.FromOrEmpty(start);
   if (tiff.empty()) return XIF_ERR_FORMAT;
 
   header_bits |= header_bit::kByteOrderRead;
@@ -223,7 +125,7 @@ ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tag
     switch (e.tag) {
       case 45056:  // MPFVersion
         mpf.MPFVersionCount = static_cast<uint16_t>(e.count);
-        tiff.Copy(e.field, 4, mpf.MPFVersion);
+        tiff.CopyIfInside(e.field, 4, mpf.MPFVersion);
         tags ^= mpf_tag::kMPFVersion;
         break;
       case 45057:  // NumberOfImages
@@ -234,10 +136,10 @@ ResultCode ReadMpf(const ByteView& payload, uint32_t& header_bits, uint32_t& tag
       case 45058: {  // MPEntry
         mpf.MPEntryCount = static_cast<uint16_t>(e.count);
         mpf.MPEntryOffset = e.value;
-        ByteView entries = tiff.From(e.value);
+        ByteView entries = tiff.FromOrEmpty(e.value);
         for (size_t i = 0; i < kMaxMpEntries; ++i) {
           std::memset(mpf.MPEntry[i], 0, kMpEntryBytes);
-          entries.Copy(i * kMpEntryBytes, kMpEntryBytes, mpf.MPEntry[i]);
+          entries.CopyIfInside(i * kMpEntryBytes, kMpEntryBytes, mpf.MPEntry[i]);
         }
         tags ^= mpf_tag::kMPEntry;
         break;
@@ -257,8 +159,8 @@ thread_local bool t_scan_data_not_loaded = false;
 
 // The scan of ScanJpeg and ScanKestContent; with stop_at_clip, the marker
 // loop ends where the clip image the maker note locates begins.
-ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& record, bool stop_at_clip,
-                        ByteDemand* demand) {
+ResultCode ScanSegments(const ByteView& image, const MakerReaders& readers, ScanState& scan,
+                        ImageRecord& record, bool stop_at_clip, ByteDemand* demand) {
   JpegScanFlags& flags = scan.Jpeg;
   JpegTables& tables = record.Jpeg;
   record.KMeta.Area.KMetaSegmentCount = 0;
@@ -311,7 +213,7 @@ ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& rec
         copied = true;
         break;
       case kApp1:
-        r = ReadApp1(s, image, scan, record, stop_at_clip ? &clip_at : nullptr, demand);
+        r = ReadApp1(s, image, readers, scan, record, stop_at_clip ? &clip_at : nullptr, demand);
         break;
       case kApp2:
         if (IsMpfPayload(s.payload)) {
@@ -325,7 +227,7 @@ ResultCode ScanSegments(const ByteView& image, ScanState& scan, ImageRecord& rec
         break;
       case kApp5:
         if (s.payload.Equals(0, kKMetaIdentifier, sizeof kKMetaIdentifier)) {
-          r = ReadKMetaApp5(s.whole, flags.KMetaSeen, scan.KMetaOptions, record.KMeta);
+          r = readers.kmeta_segment(s.whole, flags.KMetaSeen, scan.KMetaOptions, record.KMeta);
         }
         record.App5SegmentSize = s.size();
         break;
@@ -358,70 +260,14 @@ ScanDataNotRead::ScanDataNotRead(bool active) : previous_(t_scan_data_not_loaded
 
 ScanDataNotRead::~ScanDataNotRead() { t_scan_data_not_loaded = previous_; }
 
-ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record, ByteDemand* demand) {
-  return ScanSegments(image, scan, record, false, demand);
+ResultCode ScanJpeg(const ByteView& image, const MakerReaders& readers, ScanState& scan, ImageRecord& record,
+                    ByteDemand* demand) {
+  return ScanSegments(image, readers, scan, record, false, demand);
 }
 
-ResultCode ScanKestContent(const ByteView& content, ScanState& scan, ImageRecord& record) {
-  return ScanSegments(content, scan, record, true, nullptr);
-}
-
-ResultCode ScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables) {
-  if (!thumbnail.Equals(0, "\xFF\xD8", 2)) return XIF_ERR_FORMAT;
-  JpegSegmentWalk walk(thumbnail);
-  while (flags.SosSeen == 0) {
-    Segment s;
-    const Step step = walk.Next(&s);
-    if (step == Step::kSoi) {
-      flags.SoiSeen = 1;
-      continue;
-    }
-    if (step != Step::kSegment) break;
-    const uint16_t marker = s.marker;
-    ResultCode r = XIF_OK;
-    switch (marker) {
-      case kDqt:
-        r = ReadDqt(s.payload, tables, flags.DqtTables);
-        flags.DqtCount ^= 1;
-        break;
-      case kDht:
-        r = ReadDht(s.payload, tables, flags.DhtTables);
-        flags.DhtCount ^= 1;
-        break;
-      case kSof0:
-        r = ReadSof0(s.payload, tables, flags.Sof0Fields);
-        flags.Sof0Parity ^= 1;
-        break;
-      case kSos:
-        r = ReadSos(s.payload, tables, flags.SosFields);
-        flags.SosSeen ^= 1;
-        break;
-      default:
-        flags.OtherSegmentSeen = 1;
-        break;
-    }
-    if (r != XIF_OK) return r;
-  }
-  if (walk.EoiDistance() != 0) flags.EoiSeen = 1;
-  return XIF_OK;
-}
-
-ResultCode CopyAndScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables,
-                                MemBlock* block, uint32_t* size) {
-  std::memset(&tables, 0, sizeof tables);
-  *block = 0;
-  *size = 0;
-  if (thumbnail.empty()) return XIF_OK;  // nothing to copy (a block of 0 bytes cannot be locked)
-  OwnedBlock copy;
-  if (!copy.Allocate(static_cast<uint32_t>(thumbnail.size()))) return XIF_ERR_MEMORY;
-  {
-    LockedBlock locked(copy.get());
-    if (!locked.ok() || !locked.Bytes().PutView(0, thumbnail)) return XIF_ERR_MEMORY;
-    ScanThumbnail(locked.View(static_cast<uint32_t>(thumbnail.size())), flags, tables);
-  }
-  *size = static_cast<uint32_t>(thumbnail.size());
-  *block = copy.Release();
-  return XIF_OK;
+ResultCode ScanKestContent(const ByteView& content, const MakerReaders& readers, ScanState& scan,
+                           ImageRecord& record) {
+  return ScanSegments(content, readers, scan, record, true, nullptr);
 }
 
 }  // namespace molva

@@ -1,14 +1,16 @@
 // scanner.h - the JPEG segment scanner: walks the marker segments of a JPEG
 // image from its SOI to its SOS segment, fills the segment-level part of the
 // records, hands the Exif APP1 payload to the IFD reader, the MPF APP2 to
-// the MPF reader and each KMETA APP5 to the KMETA reader, and finds the EOI
-// behind the scan data. It judges nothing; identification does.
+// the MPF reader and each KMETA APP5 to the maker's KMETA reader (readers:
+// maker/readers.h gives them), and finds the EOI behind the scan data. It
+// judges nothing; identification does.
 #pragma once
 
 #include <cstdint>
 
 #include "core/byte_demand.h"
 #include "core/bytes.h"
+#include "core/maker_readers.h"
 #include "core/records.h"
 #include "molva.h"
 
@@ -31,7 +33,7 @@ namespace molva {
 //
 // While a ScanDataNotRead lives on the calling thread, the end-of-image
 // search is left out: EoiSeen is set and ScanDataLength stays 0.
-ResultCode ScanJpeg(const ByteView& image, ScanState& scan, ImageRecord& record,
+ResultCode ScanJpeg(const ByteView& image, const MakerReaders& readers, ScanState& scan, ImageRecord& record,
                     ByteDemand* demand = nullptr);
 
 // Tells ScanJpeg on this thread, while it lives (when made active), that
@@ -59,17 +61,8 @@ class ScanDataNotRead {
 // locates (by its offset and length): no byte of the clip is read as a
 // segment, and ScanPosition is where the clip begins when the segments end
 // there.
-ResultCode ScanKestContent(const ByteView& content, ScanState& scan, ImageRecord& record);
-
-// Scans a thumbnail's own JPEG stream into its flags and tables (37 when it
-// does not start with SOI; nothing recorded then).
-ResultCode ScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables);
-
-// Copies the thumbnail bytes into a new block (flags 66) and scans them;
-// XIF_ERR_MEMORY when the block cannot be made. The scan's result is not
-// used. An empty thumbnail gives no block and 0.
-ResultCode CopyAndScanThumbnail(const ByteView& thumbnail, JpegScanFlags& flags, JpegTables& tables,
-                                MemBlock* block, uint32_t* size);
+ResultCode ScanKestContent(const ByteView& content, const MakerReaders& readers, ScanState& scan,
+                           ImageRecord& record);
 
 // Whether an APP1 payload is an XMP packet (which the scan passes over).
 bool IsXmpPayload(const ByteView& payload);

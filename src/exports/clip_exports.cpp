@@ -8,20 +8,11 @@
 using molva::FileReading;
 using molva::Guard;
 
-namespace {
-
-void ZeroClipOutputs(MemBlock* out_block, uint32_t* out_length) {
-  if (out_block != nullptr) *out_block = 0;
-  if (out_length != nullptr) *out_length = 0;
-}
-
-}  // namespace
-
 namespace molva::file_reads {
 
 ResultCode GetXIFClipImageFile(const char* file_name, MemBlock* out_block, uint32_t* out_length,
                                FileReading reading) {
-  ZeroClipOutputs(out_block, out_length);
+  ZeroOutputs(out_block, out_length);
   return Guard([&]() -> ResultCode {
     if (out_block == nullptr || out_length == nullptr) return XIF_ERR_PARAM;
     return GetClipImageFile(file_name, out_block, out_length, reading);
@@ -39,7 +30,7 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFClipImageFile(const char* file_name, MemBl
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFClipImageMem(MemBlock* block, uint32_t* size, MemBlock* out_block,
                                                    uint32_t* out_length) {
-  ZeroClipOutputs(out_block, out_length);
+  molva::ZeroOutputs(out_block, out_length);
   return Guard([&]() -> ResultCode {
     if (block == nullptr || size == nullptr || out_block == nullptr || out_length == nullptr) {
       return XIF_ERR_PARAM;

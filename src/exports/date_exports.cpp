@@ -10,8 +10,8 @@ using molva::Guard;
 namespace molva::file_reads {
 
 ResultCode GetXIFDateTimeFile(const char* file_name, DateTimeDesc* date, FileReading reading) {
+  ZeroOutputs(date);
   if (date == nullptr) return XIF_ERR_PARAM;
-  *date = DateTimeDesc{};
   return Guard([&] { return ReadDateTime(file_name, date, reading); });
 }
 
@@ -24,9 +24,8 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFDateTimeFile(const char* file_name, DateTi
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFDateTimeMem(MemBlock* block, uint32_t* size, DateTimeDesc* date) {
-  if (date == nullptr) return XIF_ERR_PARAM;
-  *date = DateTimeDesc{};
-  if (block == nullptr || size == nullptr) return XIF_ERR_PARAM;
+  molva::ZeroOutputs(date);
+  if (date == nullptr || block == nullptr || size == nullptr) return XIF_ERR_PARAM;
   return Guard([&] { return molva::ReadDateTime(*block, *size, date); });
 }
 

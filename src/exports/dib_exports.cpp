@@ -12,14 +12,9 @@ namespace {
 
 // The outputs, zeroed first (a failure after the snapshot leaves it in the
 // record for the caller, see read_dib.h).
-void ClearPicture(ImageDesc* desc, uint16_t* format_type) {
-  if (desc != nullptr) std::memset(desc, 0, sizeof *desc);
-  if (format_type != nullptr) *format_type = 0;
-}
+void ClearPicture(ImageDesc* desc, uint16_t* format_type) { molva::ZeroOutputs(desc, format_type); }
 
-void ClearThumbnail(ThumbDesc* desc) {
-  if (desc != nullptr) std::memset(desc, 0, sizeof *desc);
-}
+void ClearThumbnail(ThumbDesc* desc) { molva::ZeroOutputs(desc); }
 
 }  // namespace
 

@@ -7,10 +7,7 @@ using molva::Guard;
 
 namespace {
 
-void ClearImage(MemBlock* out_block, uint32_t* out_size) {
-  if (out_block != nullptr) *out_block = 0;
-  if (out_size != nullptr) *out_size = 0;
-}
+void ClearImage(MemBlock* out_block, uint32_t* out_size) { molva::ZeroOutputs(out_block, out_size); }
 
 }  // namespace
 

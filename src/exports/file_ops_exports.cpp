@@ -8,15 +8,7 @@
 
 using molva::ClearDcfName;
 using molva::Guard;
-
-namespace {
-
-template <class T>
-void Zero(T* p) {
-  if (p != nullptr) *p = 0;
-}
-
-}  // namespace
+using molva::ZeroOutputs;
 
 extern "C" {
 
@@ -26,8 +18,7 @@ MOLVA_API ResultCode MOLVA_CALL ExtractXIFFromMem0(MemBlock block, uint32_t size
 
 MOLVA_API ResultCode MOLVA_CALL CreateMemFromXIF0(const char* file_name, MemBlock* out_block,
                                                   uint32_t* out_size) {
-  Zero(out_block);
-  Zero(out_size);
+  ZeroOutputs(out_block, out_size);
   return Guard([&]() -> ResultCode {
     if (out_block == nullptr || out_size == nullptr) return XIF_ERR_PARAM;
     return molva::LoadPadded(file_name, out_block, out_size);
@@ -41,8 +32,7 @@ MOLVA_API ResultCode MOLVA_CALL CreateXIFFromJPGFile(const char* source_name, co
 
 MOLVA_API ResultCode MOLVA_CALL CreateXIFFromJPGMem(MemBlock block, uint32_t size, MemBlock template_snapshot,
                                                     MemBlock* out_block, uint32_t* out_size) {
-  Zero(out_block);
-  Zero(out_size);
+  ZeroOutputs(out_block, out_size);
   return Guard([&]() -> ResultCode {
     if (out_block == nullptr || out_size == nullptr) return XIF_ERR_PARAM;
     return molva::CreateExifFromJpegMem(block, size, template_snapshot, out_block, out_size);
@@ -51,7 +41,7 @@ MOLVA_API ResultCode MOLVA_CALL CreateXIFFromJPGMem(MemBlock block, uint32_t siz
 
 MOLVA_API ResultCode MOLVA_CALL CopyXIFFile(const char* source_name, const char* target_name,
                                             uint16_t* warnings) {
-  Zero(warnings);
+  ZeroOutputs(warnings);
   return Guard([&]() -> ResultCode {
     if (warnings == nullptr) return XIF_ERR_PARAM;
     return molva::CopyFormat3File(source_name, target_name, warnings);
@@ -68,8 +58,7 @@ MOLVA_API ResultCode MOLVA_CALL ExtractXIFFromMem(MemBlock block, uint32_t size,
 MOLVA_API ResultCode MOLVA_CALL CreateMemFromXIF(const char* directory, const char* image_name,
                                                  const char* sound_name, MemBlock* out_block,
                                                  uint32_t* out_size) {
-  Zero(out_block);
-  Zero(out_size);
+  ZeroOutputs(out_block, out_size);
   return Guard([&]() -> ResultCode {
     if (out_block == nullptr || out_size == nullptr) return XIF_ERR_PARAM;
     return molva::CombineFiles(directory, image_name, sound_name, out_block, out_size);
@@ -79,10 +68,7 @@ MOLVA_API ResultCode MOLVA_CALL CreateMemFromXIF(const char* directory, const ch
 MOLVA_API ResultCode MOLVA_CALL ExtractKxWMemFromMem(MemBlock block, uint32_t size, MemBlock* image_block,
                                                      uint32_t* image_size, MemBlock* sound_block,
                                                      uint32_t* sound_size) {
-  Zero(image_block);
-  Zero(image_size);
-  Zero(sound_block);
-  Zero(sound_size);
+  ZeroOutputs(image_block, image_size, sound_block, sound_size);
   return Guard([&]() -> ResultCode {
     if (image_block == nullptr || image_size == nullptr || sound_block == nullptr || sound_size == nullptr) {
       return XIF_ERR_PARAM;
@@ -94,7 +80,7 @@ MOLVA_API ResultCode MOLVA_CALL ExtractKxWMemFromMem(MemBlock block, uint32_t si
 MOLVA_API ResultCode MOLVA_CALL CopyXIFFileEx(const char* source_directory, const char* source_image,
                                               const char* source_sound, const char* target_directory,
                                               char* image_name, char* sound_name, uint32_t* warnings) {
-  Zero(warnings);
+  ZeroOutputs(warnings);
   ClearDcfName(image_name);
   ClearDcfName(sound_name);
   return Guard([&]() -> ResultCode {

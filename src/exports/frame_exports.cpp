@@ -9,18 +9,18 @@ using molva::Guard;
 extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL ChangeXIFDIBFromQ7P(MemBlock dib, MemBlock* out_dib) {
-  if (out_dib != nullptr) *out_dib = 0;
+  molva::ZeroOutputs(out_dib);
   return Guard([&] { return molva::image::ChangeDibFromQ7P(dib, out_dib); });
 }
 
 MOLVA_API ResultCode MOLVA_CALL ChangeXIFDIBToQ7P(MemBlock dib, MemBlock* out_dib) {
-  if (out_dib != nullptr) *out_dib = 0;
+  molva::ZeroOutputs(out_dib);
   return Guard([&] { return molva::image::ChangeDibToQ7P(dib, out_dib); });
 }
 
 MOLVA_API ResultCode MOLVA_CALL ChangeXIFDIBFromQ7PEx(MemBlock dib, uint32_t frame_size_code,
                                                       MemBlock* out_dib) {
-  if (out_dib != nullptr) *out_dib = 0;
+  molva::ZeroOutputs(out_dib);
   return Guard([&] { return molva::image::ChangeDibFromQ7PEx(dib, frame_size_code, out_dib); });
 }
 

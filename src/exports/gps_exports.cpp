@@ -12,7 +12,7 @@ using molva::Guard;
 namespace molva::file_reads {
 
 ResultCode GetXIFGpsFile(const char* file_name, GpsDesc* gps, FileReading reading) {
-  if (gps != nullptr) std::memset(gps, 0, sizeof *gps);
+  ZeroOutputs(gps);
   return Guard([&]() -> ResultCode {
     if (gps == nullptr) return XIF_ERR_PARAM;
     return GetGpsFile(file_name, gps, reading);
@@ -28,7 +28,7 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFGpsFile(const char* file_name, GpsDesc* gp
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFGpsMem(MemBlock* block, uint32_t* size, GpsDesc* gps) {
-  if (gps != nullptr) std::memset(gps, 0, sizeof *gps);
+  molva::ZeroOutputs(gps);
   return Guard([&]() -> ResultCode {
     if (block == nullptr || size == nullptr || gps == nullptr) return XIF_ERR_PARAM;
     return molva::GetGpsMem(*block, *size, gps);

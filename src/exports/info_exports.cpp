@@ -2,9 +2,9 @@
 // and the second set of shooting parameters.
 #include <cstring>
 
-#include "core/file_info.h"
 #include "exports/file_reads.h"
 #include "exports/guard.h"
+#include "identify/file_info.h"
 #include "molva.h"
 
 using molva::FileReading;
@@ -13,14 +13,14 @@ using molva::Guard;
 namespace molva::file_reads {
 
 ResultCode GetXIFFileInfo(const char* file_name, FileInfo* info, FileReading reading) {
+  ZeroOutputs(info);
   if (info == nullptr) return XIF_ERR_PARAM;
-  std::memset(info, 0, sizeof *info);
   return Guard([&] { return ReadFileInfo(file_name, info, reading); });
 }
 
 ResultCode GetXIFFileInfoEx(const char* file_name, FileInfoEx* info, FileReading reading) {
+  ZeroOutputs(info);
   if (info == nullptr) return XIF_ERR_PARAM;
-  std::memset(info, 0, sizeof *info);
   return Guard([&] { return ReadFileInfoEx(file_name, info, reading); });
 }
 
@@ -33,8 +33,8 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFFileInfo(const char* file_name, FileInfo* 
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFMemInfo(MemBlock block, uint32_t size, FileInfo* info) {
+  molva::ZeroOutputs(info);
   if (info == nullptr) return XIF_ERR_PARAM;
-  std::memset(info, 0, sizeof *info);
   return Guard([&] { return molva::ReadFileInfo(block, size, size, info); });
 }
 
@@ -43,8 +43,8 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFFileInfoEx(const char* file_name, FileInfo
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFMemInfoEx(MemBlock block, uint32_t size, FileInfoEx* info) {
+  molva::ZeroOutputs(info);
   if (info == nullptr) return XIF_ERR_PARAM;
-  std::memset(info, 0, sizeof *info);
   return Guard([&] { return molva::ReadFileInfoEx(block, size, info); });
 }
 

@@ -8,21 +8,17 @@
 
 #include "exports/file_reads.h"
 #include "exports/guard.h"
-#include "maker/kmeta_access.h"
+#include "items/kmeta_access.h"
 #include "molva.h"
 
 namespace molva {
 namespace {
 
-void ZeroRoot(uint16_t* count, uint16_t* charset, uint16_t* names_length, uint16_t* text_length) {
-  for (uint16_t* p : {count, charset, names_length, text_length}) {
-    if (p != nullptr) *p = 0;
-  }
-}
-
-void ZeroRelation(MemBlock* out_block, uint32_t* out_size) {
-  if (out_block != nullptr) *out_block = 0;
-  if (out_size != nullptr) *out_size = 0;
+// The root's numbers. The caller's names, text and relation buffers are
+// left as they are: the readers write only the bytes the lengths report
+// (kmeta_access.h), and a caller may rely on the rest of its buffers.
+void ZeroRoot(const KMetaRootOut& out) {
+  ZeroOutputs(out.count, out.charset, out.names_length, out.text_length);
 }
 
 bool RootOutComplete(const KMetaRootOut& out) {
@@ -32,7 +28,7 @@ bool RootOutComplete(const KMetaRootOut& out) {
 }
 
 ResultCode GetRootMem(MemBlock* block, uint32_t* size, KMetaForm form, const KMetaRootOut& out) {
-  ZeroRoot(out.count, out.charset, out.names_length, out.text_length);
+  ZeroRoot(out);
   return Guard([&]() -> ResultCode {
     if (block == nullptr || size == nullptr || *block == 0 || !RootOutComplete(out)) return XIF_ERR_PARAM;
     return ReadKMetaRoot(*block, *size, form, out);
@@ -40,7 +36,7 @@ ResultCode GetRootMem(MemBlock* block, uint32_t* size, KMetaForm form, const KMe
 }
 
 ResultCode GetRootFile(const char* file_name, KMetaForm form, const KMetaRootOut& out, FileReading reading) {
-  ZeroRoot(out.count, out.charset, out.names_length, out.text_length);
+  ZeroRoot(out);
   return Guard([&]() -> ResultCode {
     if (!RootOutComplete(out)) return XIF_ERR_PARAM;
     return ReadKMetaRootFile(file_name, form, out, reading);
@@ -79,7 +75,7 @@ ResultCode PutRootFile(const char* file_name, KMetaForm form, uint16_t* count, u
 
 ResultCode GetRelationMem(MemBlock* block, uint32_t* size, KMetaForm form, uint16_t* relation,
                           uint16_t* chunk, MemBlock* out_block, uint32_t* out_size) {
-  ZeroRelation(out_block, out_size);
+  ZeroOutputs(out_block, out_size);
   return Guard([&]() -> ResultCode {
     if (block == nullptr || size == nullptr || *block == 0 || relation == nullptr || chunk == nullptr ||
         out_block == nullptr || out_size == nullptr) {
@@ -91,7 +87,7 @@ ResultCode GetRelationMem(MemBlock* block, uint32_t* size, KMetaForm form, uint1
 
 ResultCode GetRelationFile(const char* file_name, KMetaForm form, uint16_t* relation, uint16_t* chunk,
                            MemBlock* out_block, uint32_t* out_size, FileReading reading) {
-  ZeroRelation(out_block, out_size);
+  ZeroOutputs(out_block, out_size);
   return Guard([&]() -> ResultCode {
     if (relation == nullptr || chunk == nullptr || out_block == nullptr || out_size == nullptr)
       return XIF_ERR_PARAM;
@@ -229,8 +225,7 @@ MOLVA_API ResultCode MOLVA_CALL PutXIFKMetaRelationFile(const char* file_name, u
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaStringInfo(const char* names, uint16_t* names_length,
                                                       uint16_t* index, char* name, uint16_t* name_length) {
-  if (name != nullptr) std::memset(name, 0, molva::kKMetaNameBuffer);
-  if (name_length != nullptr) *name_length = 0;
+  molva::ZeroOutputs(molva::OutputBytes(name, molva::kKMetaNameBuffer), name_length);
   return molva::Guard([&]() -> ResultCode {
     if (names == nullptr || names_length == nullptr || index == nullptr || name == nullptr ||
         name_length == nullptr) {
@@ -242,7 +237,7 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaStringInfo(const char* names, uint16_
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFKMetaRelationInfo(const uint8_t* relations, uint16_t* relations_length,
                                                         uint16_t* relation, uint16_t* chunk_count) {
-  if (chunk_count != nullptr) *chunk_count = 0;
+  molva::ZeroOutputs(chunk_count);
   return molva::Guard([&]() -> ResultCode {
     if (relations == nullptr || relations_length == nullptr || relation == nullptr ||
         chunk_count == nullptr) {

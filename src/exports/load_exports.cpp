@@ -9,8 +9,7 @@ extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL CreateMemFromFile(MemBlock* out_block, const char* file_name,
                                                   uint32_t* out_size) {
-  if (out_block != nullptr) *out_block = 0;
-  if (out_size != nullptr) *out_size = 0;
+  molva::ZeroOutputs(out_block, out_size);
   if (out_block == nullptr || out_size == nullptr) return XIF_ERR_PARAM;
   return Guard([&] { return molva::LoadFile(file_name, out_block, out_size); });
 }

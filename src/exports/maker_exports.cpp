@@ -34,7 +34,7 @@ extern "C" {
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFDistortionInfo(MemBlock* maker_note, uint32_t* size, uint32_t* offset,
                                                      DistortionInfo* info) {
-  if (info != nullptr) *info = DistortionInfo{};
+  molva::ZeroOutputs(info);
   return molva::Guard([&]() -> ResultCode {
     if (maker_note == nullptr || size == nullptr || offset == nullptr || info == nullptr)
       return XIF_ERR_PARAM;

@@ -10,21 +10,11 @@
 using molva::FileReading;
 using molva::Guard;
 
-namespace {
-
-void ZeroNoteOutputs(MemBlock* out_block, uint32_t* out_size, uint32_t* out_offset) {
-  if (out_block != nullptr) *out_block = 0;
-  if (out_size != nullptr) *out_size = 0;
-  if (out_offset != nullptr) *out_offset = 0;
-}
-
-}  // namespace
-
 namespace molva::file_reads {
 
 ResultCode GetXIFMakerNoteFile(const char* file_name, MemBlock* out_block, uint32_t* out_size,
                                uint32_t* out_offset, FileReading reading) {
-  ZeroNoteOutputs(out_block, out_size, out_offset);
+  ZeroOutputs(out_block, out_size, out_offset);
   return Guard([&]() -> ResultCode {
     if (out_block == nullptr || out_size == nullptr || out_offset == nullptr) return XIF_ERR_PARAM;
     return GetMakerNoteFile(file_name, out_block, out_size, out_offset, reading);
@@ -32,7 +22,7 @@ ResultCode GetXIFMakerNoteFile(const char* file_name, MemBlock* out_block, uint3
 }
 
 ResultCode GetXIFCameraSerialNumFile(const char* file_name, uint8_t* serial, FileReading reading) {
-  if (serial != nullptr) std::memset(serial, 0, kSerialNumberSize);
+  ZeroOutputs(OutputBytes(serial, kSerialNumberSize));
   return Guard([&]() -> ResultCode {
     if (serial == nullptr) return XIF_ERR_PARAM;
     return GetSerialNumberFile(file_name, serial, reading);
@@ -51,7 +41,7 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFMakerNoteFile(const char* file_name, MemBl
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFMakerNoteMem(MemBlock* block, uint32_t* size, MemBlock* out_block,
                                                    uint32_t* out_size, uint32_t* out_offset) {
-  ZeroNoteOutputs(out_block, out_size, out_offset);
+  molva::ZeroOutputs(out_block, out_size, out_offset);
   return Guard([&]() -> ResultCode {
     if (block == nullptr || size == nullptr || out_block == nullptr || out_size == nullptr ||
         out_offset == nullptr) {
@@ -66,7 +56,7 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFCameraSerialNumFile(const char* file_name,
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFCameraSerialNumMem(MemBlock block, uint32_t size, uint8_t* serial) {
-  if (serial != nullptr) std::memset(serial, 0, molva::kSerialNumberSize);
+  molva::ZeroOutputs(molva::OutputBytes(serial, molva::kSerialNumberSize));
   return Guard([&]() -> ResultCode {
     if (serial == nullptr) return XIF_ERR_PARAM;
     return molva::GetSerialNumberMem(block, size, serial);

@@ -13,8 +13,7 @@ namespace {
 
 // The getters' results, zeroed first: the code and the whole text buffer.
 bool ClearMemo(uint16_t* code, char* text) {
-  if (code != nullptr) *code = 0;
-  if (text != nullptr) std::memset(text, 0, molva::kMemoBufferSize);
+  molva::ZeroOutputs(code, molva::OutputBytes(text, molva::kMemoBufferSize));
   return code != nullptr && text != nullptr;
 }
 

@@ -10,7 +10,7 @@ using molva::Guard;
 namespace molva::file_reads {
 
 ResultCode GetXIFRotationFile(const char* file_name, uint16_t* orientation, FileReading reading) {
-  if (orientation != nullptr) *orientation = 0;
+  ZeroOutputs(orientation);
   return Guard([&]() -> ResultCode {
     if (orientation == nullptr) return XIF_ERR_PARAM;
     return GetRotationFile(file_name, orientation, reading);
@@ -26,7 +26,7 @@ MOLVA_API ResultCode MOLVA_CALL GetXIFRotationFile(const char* file_name, uint16
 }
 
 MOLVA_API ResultCode MOLVA_CALL GetXIFRotationMem(MemBlock* block, uint32_t* size, uint16_t* orientation) {
-  if (orientation != nullptr) *orientation = 0;
+  molva::ZeroOutputs(orientation);
   return Guard([&]() -> ResultCode {
     if (block == nullptr || size == nullptr || orientation == nullptr) return XIF_ERR_PARAM;
     return molva::GetRotationMem(*block, *size, orientation);

@@ -17,9 +17,7 @@ MOLVA_API ResultCode MOLVA_CALL ChangeSegOrder(MemBlock* block, uint32_t size) {
 
 MOLVA_API ResultCode MOLVA_CALL ModifyXIFMem(uint32_t mode, MemBlock source, uint32_t source_size,
                                              uint16_t* flag, MemBlock* out_block, uint32_t* out_size) {
-  if (flag != nullptr) *flag = 0;
-  if (out_block != nullptr) *out_block = 0;
-  if (out_size != nullptr) *out_size = 0;
+  molva::ZeroOutputs(flag, out_block, out_size);
   return Guard([&]() -> ResultCode {
     if (flag == nullptr || out_block == nullptr || out_size == nullptr) return XIF_ERR_PARAM;
     return molva::ModifyToFormat3(mode, source, source_size, flag, out_block, out_size);

@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/blocks.h"
-#include "core/checks.h"
-#include "files/combined_header.h"
+#include "core/combined_header.h"
 #include "files/file_blocks.h"
 #include "files/file_ops.h"
+#include "identify/checks.h"
 
 namespace molva {
 namespace {

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "core/blocks.h"
-#include "core/checks.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/tag_bits.h"
 #include "core/templates.h"
 #include "files/file_ops.h"
+#include "identify/checks.h"
+#include "identify/identify.h"
 #include "write/exif_writer.h"
 #include "write/jpeg_transform.h"
 #include "write/maker_codes.h"
@@ -30,7 +30,7 @@ ResultCode StartRecords(MemBlock template_snapshot, JpegSnapshot& records) {
   {
     LockedBlock locked(template_snapshot);
     if (!locked.ok()) return XIF_ERR_MEMORY;
-    locked.View().Copy(0, sizeof records, &records);
+    locked.View().CopyIfInside(0, sizeof records, &records);
   }
   // The handles a snapshot holds belonged to the parse that made it.
   TiffRecord& tiff = records.Record.Tiff;

@@ -4,9 +4,9 @@
 
 #include <cstring>
 
-#include "core/checks.h"
 #include "core/loader.h"
 #include "core/paths.h"
+#include "identify/checks.h"
 #include "items/related.h"
 #include "platform/platform.h"
 #include "write/output_block.h"

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "core/blocks.h"
-#include "core/checks.h"
 #include "core/loader.h"
 #include "files/dcf_names.h"
 #include "files/file_blocks.h"
 #include "files/file_ops.h"
+#include "identify/checks.h"
 #include "write/jpeg_transform.h"
 
 namespace molva {

@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "core/blocks.h"
+#include "core/combined_header.h"
 #include "core/container.h"
-#include "core/file_info.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/tag_bits.h"
-#include "files/combined_header.h"
+#include "identify/file_info.h"
+#include "identify/identify.h"
 #include "image/codec/codec.h"
 #include "image/conversion.h"
 #include "image/dib.h"
@@ -254,7 +254,7 @@ ResultCode ReadMmrTiff(const IfdRecord& ifd0, MemBlock strips, uint32_t strips_s
   head[kDibHeaderSize + 4] = head[kDibHeaderSize + 5] = head[kDibHeaderSize + 6] = 0xFF;  // white
   LockedPixels rows(raster.get());
   if (!rows.ok()) return XIF_ERR_MEMORY;
-  return JoinIntoBlock({ByteView(head, sizeof head), rows.view().First(raster_size)}, dib);
+  return JoinIntoBlock({ByteView(head, sizeof head), rows.view().FirstUpTo(raster_size)}, dib);
 }
 
 ResultCode ReadTiff(const ByteView& image, ImageDesc* desc, uint16_t* format_type, const ReadOptions& options,
@@ -322,12 +322,13 @@ ResultCode ReadAvi(const ByteView& image, ImageDesc* desc, uint16_t* format_type
   if (!FirstVideoFrame(image, &frame)) return XIF_ERR_FORMAT;
   const size_t start = frame.Find(0, 0xFF);
   if (start == kNotFound || frame.size() - start < 2) return XIF_ERR_FORMAT;
-  frame = frame.From(start);
+  frame = frame.FromOrEmpty(start);
   // 4. SOI, the standard Huffman tables, the rest of the frame.
   uint8_t dht[kStandardDhtSize];
   StandardDht(dht);
   OwnedBlock stream, dib;
-  result = JoinIntoBlock({frame.First(2), ByteView(dht, sizeof dht), frame.From(2)}, stream.Receive());
+  result =
+      JoinIntoBlock({frame.FirstUpTo(2), ByteView(dht, sizeof dht), frame.FromOrEmpty(2)}, stream.Receive());
   if (result != XIF_OK) return result;
   // 5. Decode and convert; pixels per meter stay 0.
   result = DecodeJpeg(stream.get(), static_cast<uint32_t>(frame.size() + sizeof dht), false, options,

@@ -5,12 +5,13 @@
 #include <memory>
 
 #include "core/blocks.h"
+#include "core/combined_header.h"
 #include "core/container.h"
-#include "core/identify.h"
+#include "core/jpeg_tables.h"
 #include "core/loader.h"
 #include "core/records.h"
-#include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "identify/identify.h"
 #include "image/conversion.h"
 #include "image/dib.h"
 #include "image/drivers.h"
@@ -65,7 +66,8 @@ ResultCode RgbToDib(const Thumbnail& t, MemBlock* dib) {
   LockedPixels data(t.block);
   if (!data.ok()) return XIF_ERR_MEMORY;
   OwnedBlock raw;
-  ResultCode result = JoinIntoBlock({ByteView(head, sizeof head), data.view().First(t.size)}, raw.Receive());
+  ResultCode result =
+      JoinIntoBlock({ByteView(head, sizeof head), data.view().FirstUpTo(t.size)}, raw.Receive());
   if (result != XIF_OK) return result;
   data.Unlock();
   uint32_t dib_size = 0;

@@ -27,9 +27,9 @@
 #include "image/size_classes.h"
 #include "image/snapshot.h"
 #include "image/tiff_pixels.h"
+#include "items/kmeta_access.h"
 #include "items/memo.h"
 #include "maker/kmeta.h"
-#include "maker/kmeta_access.h"
 #include "platform/platform.h"
 #include "write/exif_writer.h"
 #include "write/maker_codes.h"
@@ -453,9 +453,9 @@ ResultCode WriteJpeg(uint16_t type, const ImageDesc& desc, WriteOptions* options
   PaddedImage image;
   result = image.Open(uint64_t{jpeg.size} + head.size);
   if (result != XIF_OK) return result;
-  image.writer().View(stream.view.First(2));
+  image.writer().View(stream.view.FirstUpTo(2));
   image.writer().View(segments.view);
-  image.writer().View(stream.view.From(2));
+  image.writer().View(stream.view.FromOrEmpty(2));
   result = image.Finish(out, out_size);
   if (result != XIF_OK) return result;
   if (report != nullptr) {

@@ -55,8 +55,8 @@ ResultCode BuildApp1WithClip(const CarriedFreeArea& free_area, TiffScanState& sc
 // and maker segments, the clip reference, the APP1 built again with it,
 // the head replaced, the clip put behind the main image and its dependent
 // image, and the MPF segment's reference to that image kept true.
-ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, const ByteView& clip,
-                       EditResult& out) {
+ResultCode PutClipJpeg(const EditPlan& plan, const ByteView& image, MemBlock handle, uint32_t size,
+                       const ByteView& clip, EditResult& out) {
   auto r = NewItemRecords();
   ScanState& scan = r->jpeg.Scan;
   ImageRecord& record = r->jpeg.Record;
@@ -78,7 +78,8 @@ ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, co
   result = BuildKMetaSegments(app5.Receive(), &app5_size, XIF_KIND_JPEG, scan.KMetaOptions, scan.KInfoFlags,
                               record.KMeta);
   if (result != XIF_OK) return result;
-  const uint32_t replaced = new_segment::kMpf | (app5_size != 0 ? new_segment::kKMeta : 0);
+  // Old KMETA segments go only when new ones take their place.
+  const uint32_t replaced = plan.new_segments & (app5_size != 0 ? ~0u : ~new_segment::kKMeta);
 
   uint32_t reference = 0;
   result = JpegClipImageOffset(image, replaced, app1_size, app2_size, app5_size, scan, record, &reference);
@@ -99,7 +100,8 @@ ResultCode PutClipJpeg(const ByteView& image, MemBlock handle, uint32_t size, co
   if (result != XIF_OK) return result;
   // The new head may have moved the dependent image relative to the MP
   // header: the new MPF segment is made to find it again.
-  if (has_dependent) RefreshDependentImageOffset(dependent, out.image.get(), out.size);
+  if (has_dependent && plan.mpf_offsets_refreshed)
+    RefreshDependentImageOffset(dependent, out.image.get(), out.size);
   return XIF_OK;
 }
 
@@ -209,15 +211,29 @@ ResultCode GetClipImageFile(const char* file_name, MemBlock* out, uint32_t* leng
                    [&](MemBlock block, uint32_t size) { return GetClipImageMem(block, size, out, length); });
 }
 
+EditPlan ClipPlan(Container container) {
+  EditPlan plan;
+  if (container != Container::kJpeg && container != Container::kQuickTime) return plan;
+  plan.rebuild = container == Container::kJpeg ? Rebuild::kJpegHead : Rebuild::kQuickTimeKest;
+  // The maker's segments are written again; in a JPEG file the MPF segment
+  // too (it locates the dependent image, which the clip follows).
+  plan.new_segments = (container == Container::kJpeg ? new_segment::kMpf : 0) | new_segment::kKMeta;
+  plan.clip_image = true;
+  plan.clip_tags = true;
+  plan.mpf_offsets_refreshed = true;
+  return plan;
+}
+
 ResultCode PutClipImageMem(MemBlock* block, uint32_t* size, const ByteView& clip) {
   if (clip.empty()) return XIF_ERR_PARAM;
   return EditImageMem(
       block, size,
       [&](const ByteView& image, MemBlock handle, uint32_t stated, EditResult& out) -> ResultCode {
-        switch (DetectContainer(image)) {
-          case Container::kJpeg:
-            return PutClipJpeg(image, handle, stated, clip, out);
-          case Container::kQuickTime:
+        const EditPlan plan = ClipPlan(DetectContainer(image));
+        switch (plan.rebuild) {
+          case Rebuild::kJpegHead:
+            return PutClipJpeg(plan, image, handle, stated, clip, out);
+          case Rebuild::kQuickTimeKest:
             return PutClipMovie(image, handle, stated, clip, out);
           default:
             // Nothing can be stored in another kind of file, which the caller

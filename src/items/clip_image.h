@@ -9,8 +9,10 @@
 
 #include "core/blocks.h"
 #include "core/bytes.h"
+#include "core/container.h"
 #include "core/loader.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 
 namespace molva {
 
@@ -47,6 +49,12 @@ class MovieClipCopy {
   LockedBlock lock_;
   ByteView bytes_;
 };
+
+// The plan of PutClipImageMem for a file of the container: JPEG files get
+// a new head (the MPF and KMETA segments written again, the clip tags in
+// the maker note) and the clip behind the main image; QuickTime movies a
+// new KEST payload with the clip.
+EditPlan ClipPlan(Container container);
 
 // Stores a clip image, replacing the one the file had.
 // JPEG (parse results 41 and 42 count as success; a JPEG without Exif data

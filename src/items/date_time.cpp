@@ -8,13 +8,13 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
-#include "core/file_info.h"
 #include "core/tag_bits.h"
+#include "identify/file_info.h"
+#include "identify/media_info.h"
 #include "items/item_edit.h"
 #include "items/item_records.h"
 #include "items/riff_date.h"
 #include "media/avi.h"
-#include "media/media_info.h"
 #include "write/riff_update.h"
 
 namespace molva {
@@ -146,6 +146,11 @@ ResultCode ReadDate(const ByteView& image, const FileSource* file, DateTimeDesc*
 
 // --- Setting -------------------------------------------------------------
 
+// The texts the RIFF writers put into their items.
+constexpr uint32_t kWaveDateBytes = 10;  // ICRD: "%04d-%02d-%02d"
+constexpr uint32_t kWaveTimeBytes = 8;   // etim: "%02d:%02d:%02d"
+constexpr uint32_t kAviDateBytes = 19;   // IDIT: "%04d:%02d:%02d %2d:%2d:%2d"
+
 // 0 when the walk of the new AVI image meets the inserted IDIT chunk. A
 // header list whose stream list states a size reaching beyond the list
 // ends the walk before the end of the list, where the chunk was put: the
@@ -234,26 +239,24 @@ ResultCode WriteWaveDate(const ByteView& image, MemBlock handle, uint32_t size, 
 
 ResultCode WriteDate(const ByteView& image, MemBlock handle, uint32_t size, const DateTimeDesc& date,
                      EditResult& out) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", date.Year, date.Month, date.Day,
-                date.Hour, date.Minute, date.Second);
-  auto set_original = [&](TiffScanState& scan, TiffRecord& record) {
-    PutText(record.ExifIfd.DateTimeOriginal, text);
-    SetBit(scan.ExifTags, exif_tag::kDateTimeOriginal);
-  };
-  switch (DetectContainer(image)) {
-    case Container::kJpeg:
-      return EditJpegExif(image, handle, size, set_original, out);
-    case Container::kTiff:
-      return EditTiffExif(image, set_original, out);
-    case Container::kAvi:
-      return WriteAviDate(image, handle, size, date, out);
-    case Container::kWave:
-      return WriteWaveDate(image, handle, size, date, out);
-    case Container::kRiffOther:
-      return XIF_OK;
+  const Container container = DetectContainer(image);
+  const EditPlan plan = DatePlan(container);
+  switch (plan.rebuild) {
+    case Rebuild::kJpegHead:
+    case Rebuild::kTiffHead: {
+      char text[64];
+      std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", date.Year, date.Month, date.Day,
+                    date.Hour, date.Minute, date.Second);
+      return EditExifItem(
+          plan, image, handle, size,
+          [&](TiffRecord& record) { PutText(record.ExifIfd.DateTimeOriginal, text); }, out);
+    }
+    case Rebuild::kRiffInPlace:
+      return container == Container::kAvi ? WriteAviDate(image, handle, size, date, out)
+                                          : WriteWaveDate(image, handle, size, date, out);
     default:
-      return XIF_ERR_FORMAT;
+      // Another RIFF form holds no date: nothing is changed.
+      return container == Container::kRiffOther ? XIF_OK : XIF_ERR_FORMAT;
   }
 }
 
@@ -268,6 +271,29 @@ ResultCode DeleteDate(const ByteView& image, EditResult& out) {
 }
 
 }  // namespace
+
+EditPlan DatePlan(Container container) {
+  EditPlan plan = ExifItemPlan(container);
+  SetBit(plan.exif_tags, exif_tag::kDateTimeOriginal);
+  if (container == Container::kWave) {
+    plan = EditPlan();
+    plan.rebuild = Rebuild::kRiffInPlace;
+    plan.AddRiffTarget("INFO", "ICRD", kWaveDateBytes);
+    plan.AddRiffTarget("exif", "etim", kWaveTimeBytes);
+  } else if (container == Container::kAvi) {
+    plan = EditPlan();
+    plan.rebuild = Rebuild::kRiffInPlace;
+    plan.AddRiffTarget("hdrl", "IDIT", kAviDateBytes);
+  } else if (plan.rebuild == Rebuild::kNone) {
+    plan = EditPlan();
+  }
+  return plan;
+}
+
+EditPlan DeleteDatePlan(Container) {
+  // Only the chunk the date edit inserted goes: nothing of the file's own.
+  return EditPlan();
+}
 
 bool IsValidDate(const DateTimeDesc& date) {
   if (date.Year < kFirstDateYear || date.Year > kLastDateYear) return false;

@@ -17,8 +17,10 @@
 
 #include <cstdint>
 
+#include "core/container.h"
 #include "core/loader.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 
 namespace molva {
 
@@ -52,6 +54,14 @@ ResultCode ReadDateTime(const char* file_name, DateTimeDesc* date,
 //   INFO list, its ICRD item or the etim item gets room for them first.
 ResultCode WriteDateTime(MemBlock* block, uint32_t* size, const DateTimeDesc& date);
 ResultCode WriteDateTime(const char* file_name, const DateTimeDesc& date);
+
+// The plan of WriteDateTime for a file of the container: a new head for
+// JPEG and TIFF files (DateTimeOriginal added when missing), the ICRD and
+// etim items of a WAVE file or the IDIT chunk of an AVI file rewritten in
+// place, with the bytes their texts take.
+EditPlan DatePlan(Container container);
+// The plan of DeleteDateTime: nothing the file held is touched.
+EditPlan DeleteDatePlan(Container container);
 
 // Removes the IDIT chunk that WriteDateTime inserted into a format type 8
 // AVI file (the last 28 bytes of its header list, which must be that

@@ -6,13 +6,14 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/ifd_reader.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "identify/identify.h"
 #include "items/clip_image.h"
 #include "items/item_edit.h"
 #include "maker/kmeta.h"
+#include "maker/readers.h"
 #include "media/movie.h"
 #include "media/movie_image.h"
 #include "write/exif_writer.h"
@@ -25,7 +26,7 @@ ResultCode DropFromJpeg(const ByteView& image, MemBlock handle, uint32_t size, E
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
-  ResultCode result = ScanJpeg(image, parse->Scan, parse->Record);
+  ResultCode result = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
   if (result != XIF_OK) return result;
   ClearBit(parse->Scan.Tiff.ExifTags, exif_tag::kMakerNote);
   return RebuildJpeg(image, handle, size, *parse, out);
@@ -35,7 +36,8 @@ ResultCode DropFromTiff(const ByteView& image, EditResult& out) {
   auto parse = std::make_unique<TiffSnapshot>();
   ClearForTiffParse(parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
-  ResultCode result = ReadTiffData(image, static_cast<uint32_t>(image.size()), parse->Scan, parse->Record);
+  ResultCode result =
+      ReadTiffData(image, static_cast<uint32_t>(image.size()), kMakerReaders, parse->Scan, parse->Record);
   if (result != XIF_OK) return result;
   ClearBit(parse->Scan.ExifTags, exif_tag::kMakerNote);
   return RebuildTiff(image, *parse, out);
@@ -62,7 +64,7 @@ ResultCode DropFromMovie(const ByteView& image, MemBlock handle, uint32_t size, 
   record->KMeta.Area.KMetaCollectBlock = collect.get();
   ClearForMovieWalk(*flags, *record);
   ScopedRelease release(*record);
-  result = WalkMovie(movie.skeleton(), *flags, *record);
+  result = WalkMovie(movie.skeleton(), kMakerReaders, *flags, *record);
   if (result != XIF_OK) return result;
   if (flags->KestScanned == 0) return XIF_ERR_FORMAT;
   ScanState& scan = flags->Scan;

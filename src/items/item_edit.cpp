@@ -27,7 +27,7 @@ ByteView FreeAreaOf(const ByteView& tiff_data, const TiffScanState& scan, const 
   ByteView area;
   const IfdRecord& ifd0 = record.Ifd0;
   if (!HasBit(scan.Ifd0Tags, ifd_tag::kFreeByteCounts) || ifd0.FreeByteCounts <= 1) return area;
-  tiff_data.Sub(ifd0.FreeOffsets, ifd0.FreeByteCounts, &area);
+  area = tiff_data.SubOrEmpty(ifd0.FreeOffsets, ifd0.FreeByteCounts);
   return area;
 }
 
@@ -43,7 +43,7 @@ ByteView OldExifTiffData(const ByteView& image) {
     if (s.marker != jpeg_marker::kApp1 || s.action != HeadAction::kReplaced) continue;
     ByteView payload;
     if (s.size < 4 || !image.Sub(s.offset + 4, s.size - 4, &payload)) return ByteView();
-    tiff = payload.From(ExifPrefixSize(payload));
+    tiff = payload.FromOrEmpty(ExifPrefixSize(payload));
     ++found;
   }
   return found == 1 ? tiff : ByteView();
@@ -67,7 +67,7 @@ void ConvertFreeAreaItems(MutableByteView area, ByteOrder from) {
       area.PutU32(item.offset + 4, ByteOrder::kBig, item.size);
     } else if (item.bytes.Equals(4, kKInfoId, sizeof kKInfoId) && item.bytes.size() >= kIdentifierEnd) {
       const size_t body_at = item.offset + kIdentifierEnd;
-      WalkKInfoChunks(item.bytes.From(kIdentifierEnd), from, [&](const FreeItemView& chunk) {
+      WalkKInfoChunks(item.bytes.FromOrEmpty(kIdentifierEnd), from, [&](const FreeItemView& chunk) {
         area.PutU32(body_at + chunk.offset + 4, ByteOrder::kBig, chunk.size);
         return true;
       });

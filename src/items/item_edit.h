@@ -16,10 +16,11 @@
 
 #include "core/blocks.h"
 #include "core/bytes.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/records.h"
+#include "identify/identify.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 
 namespace molva {
 
@@ -118,27 +119,33 @@ ResultCode RebuildJpeg(const ByteView& image, MemBlock handle, uint32_t size, Jp
 // of GatherTiffStrips, BuildExifBlock and ReplaceTiffHead.
 ResultCode RebuildTiff(const ByteView& image, TiffSnapshot& parse, EditResult& out);
 
-// Parse, change, rebuild: change(TiffScanState&, TiffRecord&) sets the item
-// and its presence bit.
+// The edit of one Exif item by its plan (ExifItemPlan with the item's
+// presence bits): parse, change(TiffRecord&) sets the item, the plan's
+// bits are set, and the head is rebuilt as the plan says (kJpegHead:
+// RebuildJpeg, kTiffHead: RebuildTiff); a plan of another rebuild is a
+// fault of the caller (21).
 template <class Change>
-ResultCode EditJpegExif(const ByteView& image, MemBlock handle, uint32_t size, Change&& change,
-                        EditResult& out) {
-  auto parse = std::make_unique<JpegParse>();
-  ScopedRelease release(parse->Record);
-  ResultCode r = ParseJpegForEdit(image, *parse);
-  if (r != XIF_OK) return r;
-  change(parse->Scan.Tiff, parse->Record.Tiff);
-  return RebuildJpeg(image, handle, size, *parse, out);
-}
-
-template <class Change>
-ResultCode EditTiffExif(const ByteView& image, Change&& change, EditResult& out) {
-  auto parse = std::make_unique<TiffSnapshot>();
-  ScopedRelease release(parse->Record);
-  ResultCode r = ParseTiffForEdit(image, *parse);
-  if (r != XIF_OK) return r;
-  change(parse->Scan, parse->Record);
-  return RebuildTiff(image, *parse, out);
+ResultCode EditExifItem(const EditPlan& plan, const ByteView& image, MemBlock handle, uint32_t size,
+                        Change&& change, EditResult& out) {
+  if (plan.rebuild == Rebuild::kJpegHead) {
+    auto parse = std::make_unique<JpegParse>();
+    ScopedRelease release(parse->Record);
+    ResultCode r = ParseJpegForEdit(image, *parse);
+    if (r != XIF_OK) return r;
+    change(parse->Record.Tiff);
+    SetPlannedBits(plan, parse->Scan.Tiff);
+    return RebuildJpeg(image, handle, size, *parse, out);
+  }
+  if (plan.rebuild == Rebuild::kTiffHead) {
+    auto parse = std::make_unique<TiffSnapshot>();
+    ScopedRelease release(parse->Record);
+    ResultCode r = ParseTiffForEdit(image, *parse);
+    if (r != XIF_OK) return r;
+    change(parse->Record);
+    SetPlannedBits(plan, parse->Scan);
+    return RebuildTiff(image, *parse, out);
+  }
+  return XIF_ERR_PARAM;
 }
 
 }  // namespace molva

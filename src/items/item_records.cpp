@@ -3,10 +3,11 @@
 #include "items/item_records.h"
 
 #include "core/blocks.h"
+#include "core/combined_header.h"
 #include "core/container.h"
 #include "core/loader.h"
 #include "core/scanner.h"
-#include "files/combined_header.h"
+#include "maker/readers.h"
 #include "media/movie_image.h"
 
 namespace molva {
@@ -97,7 +98,7 @@ ResultCode QueryLoadedFile(const char* file_name,
                            const std::function<ResultCode(const ByteView&, const FileSource&)>& query,
                            FileReading reading) {
   LoadedFile file;
-  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file, &kMakerReaders);
   if (result != XIF_OK) return result;
   LockedBlock locked(file.block.get());
   if (!locked.ok()) return XIF_ERR_MEMORY;
@@ -109,7 +110,7 @@ ResultCode QueryLoadedFile(const char* file_name,
 ResultCode QueryFile(const char* file_name, LoadMode mode,
                      const std::function<ResultCode(MemBlock, uint32_t)>& query) {
   LoadedFile file;
-  ResultCode result = Load(file_name, mode, &file);
+  ResultCode result = Load(file_name, mode, &file, &kMakerReaders);
   if (result != XIF_OK) return result;
   const ScanDataNotRead scope(!file.scan_data_read);
   return query(file.block.get(), file.size);

@@ -9,9 +9,9 @@
 
 #include "core/blocks.h"
 #include "core/bytes.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/records.h"
+#include "identify/identify.h"
 #include "media/avi.h"
 #include "media/movie.h"
 #include "media/wave.h"

@@ -133,28 +133,42 @@ ResultCode WriteWaveMemo(const ByteView& image, MemBlock handle, uint32_t size, 
 ResultCode WriteMemoTo(const ByteView& image, MemBlock handle, uint32_t size, uint16_t code, const char* text,
                        EditResult& out) {
   const uint32_t length = MemoTextLength(code, text);
-  auto set_comment = [&](TiffScanState& scan, TiffRecord& record) {
-    ExifIfdRecord& exif = record.ExifIfd;
-    MemoCodeBytes(code, exif.UserCommentCode);
-    std::memset(exif.UserComment, 0, sizeof exif.UserComment);
-    std::memcpy(exif.UserComment, text, length);
-    SetBit(scan.ExifTags, exif_tag::kUserComment);
-  };
-  switch (DetectContainer(image)) {
-    case Container::kJpeg:
-      return EditJpegExif(image, handle, size, set_comment, out);
-    case Container::kTiff:
-      return EditTiffExif(image, set_comment, out);
-    case Container::kWave:
+  const Container container = DetectContainer(image);
+  const EditPlan plan = MemoPlan(container);
+  switch (plan.rebuild) {
+    case Rebuild::kJpegHead:
+    case Rebuild::kTiffHead:
+      return EditExifItem(
+          plan, image, handle, size,
+          [&](TiffRecord& record) {
+            ExifIfdRecord& exif = record.ExifIfd;
+            MemoCodeBytes(code, exif.UserCommentCode);
+            std::memset(exif.UserComment, 0, sizeof exif.UserComment);
+            std::memcpy(exif.UserComment, text, length);
+          },
+          out);
+    case Rebuild::kRiffInPlace:
       return WriteWaveMemo(image, handle, size, code, text, length);
-    case Container::kRiffOther:
-      return XIF_OK;
-    default:  // AVI, QuickTime, combined files and the rest
-      return XIF_ERR_FORMAT;
+    default:  // AVI, QuickTime, combined files and the rest; another RIFF form holds no memo
+      return container == Container::kRiffOther ? XIF_OK : XIF_ERR_FORMAT;
   }
 }
 
 }  // namespace
+
+EditPlan MemoPlan(Container container) {
+  EditPlan plan = ExifItemPlan(container);
+  SetBit(plan.exif_tags, exif_tag::kUserComment);
+  if (container == Container::kWave) {
+    // The eucm item: 8 code bytes, then the text.
+    plan = EditPlan();
+    plan.rebuild = Rebuild::kRiffInPlace;
+    plan.AddRiffTarget("exif", "eucm", 8);
+  } else if (plan.rebuild == Rebuild::kNone) {
+    plan = EditPlan();
+  }
+  return plan;
+}
 
 uint16_t MemoCodeOf(const uint8_t bytes[8]) {
   if (std::memcmp(bytes, kCodeAscii, 8) == 0) return XIF_MEMO_ASCII;

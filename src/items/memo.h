@@ -20,8 +20,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/container.h"
 #include "core/loader.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 
 namespace molva {
 
@@ -48,6 +50,11 @@ ResultCode ReadMemo(MemBlock block, uint32_t size, uint16_t* code, char* text);
 // reading: kHeadOnly loads the file's metadata only (LoadHead).
 ResultCode ReadMemo(const char* file_name, uint16_t* code, char* text,
                     FileReading reading = FileReading::kAsExport);
+
+// The plan of WriteMemo for a file of the container: a new head for JPEG
+// and TIFF files (UserComment added when missing), the eucm item of a WAVE
+// file rewritten in place (8 code bytes and the text).
+EditPlan MemoPlan(Container container);
 
 // The setters (the edit pattern of item_edit.h): 21 for a null text; 37
 // for an AVI file, a TIFF file that is not of format type 4, a WAVE file

@@ -136,26 +136,40 @@ ResultCode GetRelatedFile(const char* file_name, char* name, FileReading reading
   }
 }
 
+EditPlan RelatedPlan(Container container) {
+  EditPlan plan = ExifItemPlan(container);
+  SetBit(plan.exif_tags, exif_tag::kRelatedSoundFile);
+  if (container == Container::kWave) {
+    plan = EditPlan();
+    plan.rebuild = Rebuild::kRiffInPlace;
+    plan.AddRiffTarget("exif", "erel", kRelatedNameSize - 1);  // "KIMG0001.JPG"
+  } else if (plan.rebuild == Rebuild::kNone) {
+    plan = EditPlan();
+  }
+  return plan;
+}
+
 ResultCode PutRelatedMem(MemBlock* block, uint32_t* size, const char* name) {
-  auto change = [name](TiffScanState& scan, TiffRecord& record) {
+  auto change = [name](TiffRecord& record) {
     std::memcpy(record.ExifIfd.RelatedSoundFile, name, kRelatedNameSize);
-    SetBit(scan.ExifTags, exif_tag::kRelatedSoundFile);
   };
   return EditImageMem(
       block, size,
       [&](const ByteView& image, MemBlock handle, uint32_t stated, EditResult& out) -> ResultCode {
         auto r = NewItemRecords();
-        switch (DetectContainer(image)) {
-          case Container::kJpeg: {
+        const EditPlan plan = RelatedPlan(DetectContainer(image));
+        switch (plan.rebuild) {
+          case Rebuild::kJpegHead: {
             ResultCode result = ParseJpegForEdit(image, r->jpeg);
             if (result != XIF_OK) return result;
             if (!IsFormat4Jpeg(r->jpeg)) return XIF_ERR_FORMAT;
-            change(r->jpeg.Scan.Tiff, r->jpeg.Record.Tiff);
+            change(r->jpeg.Record.Tiff);
+            SetPlannedBits(plan, r->jpeg.Scan.Tiff);
             return RebuildJpeg(image, handle, stated, r->jpeg, out);
           }
-          case Container::kTiff:
-            return EditTiffExif(image, change, out);  // format type 4 only
-          case Container::kWave: {
+          case Rebuild::kTiffHead:
+            return EditExifItem(plan, image, handle, stated, change, out);  // format type 4 only
+          case Rebuild::kRiffInPlace: {
             ResultCode result = ParseWave(image, *r);
             if (result == XIF_WARN_JPEG) return XIF_ERR_FORMAT;
             if (result != XIF_OK) return result;

@@ -10,8 +10,10 @@
 
 #include <cstdint>
 
+#include "core/container.h"
 #include "core/loader.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 
 namespace molva {
 
@@ -36,6 +38,11 @@ ResultCode GetRelatedMem(MemBlock block, uint32_t size, char* name);
 // 41) as they are.
 // reading: kHeadOnly loads the file's metadata only (LoadHead).
 ResultCode GetRelatedFile(const char* file_name, char* name, FileReading reading = FileReading::kAsExport);
+
+// The plan of PutRelatedMem for a file of the container: a new head for
+// JPEG and TIFF files (RelatedSoundFile added when missing), the erel item
+// of a WAVE file rewritten in place.
+EditPlan RelatedPlan(Container container);
 
 // Records the name (13 bytes as given) in a format-4 file: RelatedSoundFile
 // of a JPEG or TIFF image (the image is rebuilt), or the erel item of a

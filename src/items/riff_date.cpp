@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "media/riff_chunks.h"
+#include "core/riff_chunks.h"
 
 namespace molva {
 namespace {
@@ -42,8 +42,8 @@ Splice InsertChunk(uint64_t at, const char* id, uint32_t size, uint32_t data_byt
 
 // Builds the new image: the old bytes with the splices made (in order of
 // offset) and the size fields changed.
-ResultCode Rebuild(const ByteView& old, std::vector<Splice> splices, const std::vector<SizeChange>& sizes,
-                   EditResult& out) {
+ResultCode RebuildWith(const ByteView& old, std::vector<Splice> splices, const std::vector<SizeChange>& sizes,
+                       EditResult& out) {
   std::sort(splices.begin(), splices.end(), [](const Splice& a, const Splice& b) { return a.at < b.at; });
   int64_t new_size = static_cast<int64_t>(old.size());
   for (const Splice& s : splices) {
@@ -61,11 +61,11 @@ ResultCode Rebuild(const ByteView& old, std::vector<Splice> splices, const std::
   uint64_t from = 0;
   for (const Splice& s : splices) {
     if (s.at < from) return XIF_ERR_FORMAT;  // overlapping splices
-    w.View(old.From(static_cast<size_t>(from)).First(static_cast<size_t>(s.at - from)));
+    w.View(old.FromOrEmpty(static_cast<size_t>(from)).FirstUpTo(static_cast<size_t>(s.at - from)));
     w.Bytes(s.insert, s.insert_size);
     from = s.at + s.remove;
   }
-  w.View(old.From(static_cast<size_t>(from)));
+  w.View(old.FromOrEmpty(static_cast<size_t>(from)));
   if (!w.ok() || w.position() != static_cast<uint64_t>(new_size)) return XIF_ERR_FORMAT;
 
   for (const SizeChange& c : sizes) {
@@ -158,7 +158,7 @@ ResultCode MakeWaveDateRoom(const ByteView& image, const WaveDateRoom& room, Edi
   }
   if (splices.empty()) return XIF_OK;
   sizes.push_back(SizeChange{kRiffSizeField, grown});
-  return Rebuild(image, splices, sizes, out);
+  return RebuildWith(image, splices, sizes, out);
 }
 
 ResultCode InsertAviDateChunk(const ByteView& image, EditResult& out, bool* inserted) {
@@ -175,7 +175,7 @@ ResultCode InsertAviDateChunk(const ByteView& image, EditResult& out, bool* inse
   if (has_idit) return XIF_OK;
   const std::vector<Splice> splices = {InsertChunk(hdrl.DataEnd(), "IDIT", 20, 20)};
   const std::vector<SizeChange> sizes = {{kRiffSizeField, 28}, {hdrl.Start + 4, 28}};
-  ResultCode r = Rebuild(image, splices, sizes, out);
+  ResultCode r = RebuildWith(image, splices, sizes, out);
   *inserted = r == XIF_OK;
   return r;
 }
@@ -197,7 +197,7 @@ ResultCode RemoveAviDateChunk(const ByteView& image, EditResult& out) {
   cut.at = hdrl.Start + kListHeaderSize + last.Start;
   cut.remove = 28;
   const std::vector<SizeChange> sizes = {{kRiffSizeField, -28}, {hdrl.Start + 4, -28}};
-  return Rebuild(image, {cut}, sizes, out);
+  return RebuildWith(image, {cut}, sizes, out);
 }
 
 }  // namespace molva

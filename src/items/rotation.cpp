@@ -35,23 +35,23 @@ ResultCode GetRotationFile(const char* file_name, uint16_t* orientation, FileRea
                    [&](MemBlock block, uint32_t size) { return GetRotationMem(block, size, orientation); });
 }
 
+EditPlan RotationPlan(Container container) {
+  EditPlan plan = ExifItemPlan(container);
+  SetBit(plan.ifd0_tags, ifd_tag::kOrientation);
+  return plan;
+}
+
 ResultCode PutRotationMem(MemBlock* block, uint32_t* size, uint16_t orientation) {
   if (orientation == 0 || orientation > kMaxOrientation) return XIF_ERR_PARAM;
-  auto change = [orientation](TiffScanState& scan, TiffRecord& record) {
-    record.Ifd0.Orientation = orientation;
-    SetBit(scan.Ifd0Tags, ifd_tag::kOrientation);
-  };
   return EditImageMem(
       block, size,
       [&](const ByteView& image, MemBlock handle, uint32_t stated, EditResult& out) -> ResultCode {
-        switch (DetectContainer(image)) {
-          case Container::kJpeg:
-            return EditJpegExif(image, handle, stated, change, out);
-          case Container::kTiff:
-            return EditTiffExif(image, change, out);  // format type 4 only
-          default:
-            return XIF_ERR_FORMAT;
-        }
+        const EditPlan plan = RotationPlan(DetectContainer(image));
+        if (plan.rebuild == Rebuild::kNone) return XIF_ERR_FORMAT;
+        // A TIFF file is taken when it is of format type 4.
+        return EditExifItem(
+            plan, image, handle, stated,
+            [orientation](TiffRecord& record) { record.Ifd0.Orientation = orientation; }, out);
       });
 }
 

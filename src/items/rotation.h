@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
+#include "core/container.h"
 #include "core/loader.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 
 namespace molva {
 
@@ -18,6 +20,10 @@ ResultCode GetRotationMem(MemBlock block, uint32_t size, uint16_t* orientation);
 // reading: kHeadOnly loads the file's metadata only (LoadHead).
 ResultCode GetRotationFile(const char* file_name, uint16_t* orientation,
                            FileReading reading = FileReading::kAsExport);
+
+// The plan of PutRotationMem for a file of the container: a new head for
+// JPEG and TIFF files, with Orientation added when IFD0 lacks it.
+EditPlan RotationPlan(Container container);
 
 // Sets Orientation (adding the tag when IFD0 lacks it) and rebuilds the
 // image: any JPEG with Exif data, or a TIFF of format type 4. 21 for an

@@ -54,7 +54,8 @@ inline bool ReadItem(const ByteView& view, size_t p, ByteOrder order, FreeItemVi
   if (!view.U32(p + 4, order, &size)) return false;
   *next = NextFreeItem(p + kItemHeader, size, view.size());
   *item = FreeItemView{maker_note ? FreeItemType::kMakerNote : FreeItemType::kUserComment, p, size,
-                       view.From(p).First(*next - p), view.From(p + kItemHeader).First(size)};
+                       view.FromOrEmpty(p).FirstUpTo(*next - p),
+                       view.FromOrEmpty(p + kItemHeader).FirstUpTo(size)};
   return true;
 }
 
@@ -75,8 +76,8 @@ size_t WalkFreeAreaItems(const ByteView& area, size_t start, ByteOrder order, Vi
       uint16_t length = 0;
       if (!area.Equals(p, kmeta_layout::kApp5Marker, 2) || !area.U16Big(p + 2, &length)) break;
       next = p + 2 + length;
-      item =
-          FreeItemView{FreeItemType::kSegment, p, 2u + length, area.From(p).First(2u + length), ByteView()};
+      item = FreeItemView{FreeItemType::kSegment, p, 2u + length, area.FromOrEmpty(p).FirstUpTo(2u + length),
+                          ByteView()};
     }
     if (!visit(static_cast<const FreeItemView&>(item))) return next;
     p = next;

@@ -67,7 +67,7 @@ ResultCode KeepBytesEntry(const ByteView& data, uint16_t length, uint32_t& optio
     return XIF_OK;
   }
   if (data.size() > room_size) return XIF_ERR_FORMAT;
-  data.Copy(0, data.size(), room);
+  data.CopyIfInside(0, data.size(), room);
   length_field = static_cast<uint16_t>(data.size());
   options |= data_bit;
   return XIF_OK;
@@ -102,8 +102,8 @@ ResultCode ReadRelationsEntry(const ByteView& data, uint16_t length, ByteOrder o
   if (data.size() != 4 * n || n > kKMetaMaxEntries) return XIF_ERR_FORMAT;
   for (uint32_t i = 0; i < n; ++i) {
     RelationEntry& entry = area.Relations[i];
-    data.U16(4 * i, order, &entry.FirstSegment);
-    data.U16(4 * i + 2, order, &entry.ChunkCount);
+    entry.FirstSegment = data.U16OrZero(4 * i, order);
+    entry.ChunkCount = data.U16OrZero(4 * i + 2, order);
     if (entry.ChunkCount != 0) options |= opt::kRelationDataExists;
     // In relation mode the requested relation's first segment starts the
     // chain to follow.
@@ -179,10 +179,10 @@ ResultCode ReadFirstSegment(const ByteView& body, uint32_t& options, KMetaArea& 
     options &= ~opt::kLittleEndian;
   }
   if (body.size() <= kHeaderSize) return XIF_ERR_FORMAT;
-  body.U16(2, order, &area.Version);
-  body.U16(4, order, &area.SegmentNumber);
-  body.U16(6, order, &area.NextSegment);
-  body.U16(8, order, &area.DataOffset);
+  area.Version = body.U16OrZero(2, order);
+  area.SegmentNumber = body.U16OrZero(4, order);
+  area.NextSegment = body.U16OrZero(6, order);
+  area.DataOffset = body.U16OrZero(8, order);
   options |= opt::kByteOrderRead | opt::kVersionRead | opt::kSegmentNumberRead | opt::kNextSegmentRead |
              opt::kDataOffsetRead;
   if (area.SegmentNumber != 0) return XIF_ERR_FORMAT;
@@ -203,8 +203,8 @@ ResultCode ReadContinuationSegment(const ByteView& body, uint32_t options, KMeta
   if (body.size() <= kHeaderSize) return XIF_ERR_FORMAT;
   uint16_t number = 0;
   uint16_t next = 0;
-  body.U16(4, order, &number);
-  body.U16(6, order, &next);
+  number = body.U16OrZero(4, order);
+  next = body.U16OrZero(6, order);
   if (number == 0) return XIF_ERR_FORMAT;
   area.HighestSegment = std::max(area.HighestSegment, number);
 
@@ -213,7 +213,7 @@ ResultCode ReadContinuationSegment(const ByteView& body, uint32_t options, KMeta
       number == area.NextSegment) {
     // Chunk data starts at the first segment's data offset in every
     // segment; this segment's own data-offset word is not used.
-    ResultCode result = GatherChunks(body.From(area.DataOffset), order, area);
+    ResultCode result = GatherChunks(body.FromOrEmpty(area.DataOffset), order, area);
     if (result != XIF_OK) return result;
     area.NextSegment = next;
   }
@@ -228,7 +228,7 @@ void KeepUserComment(const ByteView& data, FreeAreaItems& items) {
   std::memset(items.UserComment, 0, sizeof items.UserComment);
   size_t text_start = 0;
   if (data.size() >= kUserCommentCodeSize) {
-    data.Copy(0, kUserCommentCodeSize, items.UserCommentCode);
+    data.CopyIfInside(0, kUserCommentCodeSize, items.UserCommentCode);
     text_start = kUserCommentCodeSize;
   }
   items.UserCommentSize = static_cast<uint32_t>(data.CopyUpTo(text_start, kTextRoom, items.UserComment));
@@ -259,11 +259,11 @@ ResultCode WalkItems(const ByteView& area, size_t start, ByteOrder order, uint32
                              ifd_tags[ifd_tag::kFreeAreaKMetaOptionsWord], items.KMeta);
     } else if (segment.Equals(4, kKInfoId, sizeof kKInfoId)) {
       uint32_t& flags = ifd_tags[ifd_tag::kFreeAreaKInfoFlagsWord];
-      segment.Copy(4, sizeof kKInfoId, items.KMeta.KInfo.KInfoIdentifier);
+      segment.CopyIfInside(4, sizeof kKInfoId, items.KMeta.KInfo.KInfoIdentifier);
       flags |= kinfo_flag::kKInfoRead;
       if (order == ByteOrder::kLittle) flags |= kinfo_flag::kLittleEndianTiff;
-      ReadKInfoSegment(segment.From(kIdentifierEnd), static_cast<uint32_t>(item.offset + kIdentifierEnd),
-                       order, flags, items.KMeta.KInfo);
+      ReadKInfoSegment(segment.FromOrEmpty(kIdentifierEnd),
+                       static_cast<uint32_t>(item.offset + kIdentifierEnd), order, flags, items.KMeta.KInfo);
     }
     return result == XIF_OK;
   });
@@ -298,8 +298,7 @@ ResultCode GatherChunks(const ByteView& data, ByteOrder order, KMetaArea& area) 
     }
     const size_t n = std::min<size_t>(area.PendingBytes, data.size() - position);
     if (area.ChunksToGo == 0) {
-      ByteView bytes;
-      data.Sub(position, n, &bytes);
+      ByteView bytes = data.SubOrEmpty(position, n);
       ResultCode result = AppendToCollectBlock(area, bytes);
       if (result != XIF_OK) return result;
       area.GatheredBytes += static_cast<uint32_t>(n);
@@ -319,11 +318,11 @@ ResultCode ReadKMetaApp5(const ByteView& segment, uint32_t& kmeta_seen, uint32_t
   }
   const uint32_t size = length + 2u;
   if (size < kIdentifierEnd || size > segment.size()) return XIF_ERR_FORMAT;
-  const ByteView whole = segment.First(size);
+  const ByteView whole = segment.FirstUpTo(size);
   KMetaArea& area = run.Area;
 
-  whole.Copy(4, sizeof run.KMetaIdentifier, run.KMetaIdentifier);
-  ResultCode result = ReadKMetaSegment(whole.From(kIdentifierEnd), kmeta_options, area);
+  whole.CopyIfInside(4, sizeof run.KMetaIdentifier, run.KMetaIdentifier);
+  ResultCode result = ReadKMetaSegment(whole.FromOrEmpty(kIdentifierEnd), kmeta_options, area);
   run.KMetaOptionsCopy = kmeta_options;
   if (result != XIF_OK) return result;
 
@@ -346,7 +345,7 @@ ResultCode ReadKInfoSegment(const ByteView& body, uint32_t body_offset, ByteOrde
   WalkKInfoChunks(body, order, [&](const FreeItemView& chunk) {
     if (chunk.type != FreeItemType::kMakerNote) return true;
     kinfo_flags ^= kinfo_flag::kMakerNoteChunks;
-    chunk.bytes.Copy(0, 4, &kinfo.ChunkId);
+    chunk.bytes.CopyIfInside(0, 4, &kinfo.ChunkId);
     kinfo.ChunkSize = chunk.size;
     kinfo.ChunkOffset = body_offset + static_cast<uint32_t>(chunk.offset + kItemHeader);
     std::memset(kinfo.ChunkData, 0, sizeof kinfo.ChunkData);
@@ -362,7 +361,7 @@ ResultCode WalkFreeArea(const ByteView& tiff, uint32_t area_start, uint32_t area
   if (area_start >= tiff.size()) return XIF_OK;
   // Positions stay offsets from the TIFF header; reads end at the area's
   // end or the data's, whichever comes first.
-  const ByteView area = tiff.First(area_start + std::min<size_t>(area_length, tiff.size() - area_start));
+  const ByteView area = tiff.FirstUpTo(area_start + std::min<size_t>(area_length, tiff.size() - area_start));
   ResultCode result = WalkItems(area, area_start, order, ifd_tags, items);
   items.KMeta.KMetaOptionsCopy = ifd_tags[ifd_tag::kFreeAreaKMetaOptionsWord];
   items.KMeta.KInfoFlagsCopy = ifd_tags[ifd_tag::kFreeAreaKInfoFlagsWord];

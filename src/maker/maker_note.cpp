@@ -74,7 +74,7 @@ ResultCode ForEachEntry(const ByteView& ifd, size_t first, uint16_t count, Visit
     e.type = entry.type;
     e.count = entry.count;
     e.value = entry.value;
-    ifd.Sub(entry.field, 4, &e.field);
+    e.field = ifd.SubOrEmpty(entry.field, 4);
     e.at = entry.field - 8;
     return visit(static_cast<const Entry&>(e));
   });
@@ -135,8 +135,8 @@ ResultCode ReadCameraInfo(const ByteView& block, const NoteData& data, uint32_t&
       !block.Equals(0, kCameraInfoMarker, sizeof kCameraInfoMarker - 1)) {
     return XIF_ERR_NO_ITEM;
   }
-  block.Copy(0, sizeof record.Header, record.Header);
-  block.U16Big(kCameraInfoCountAt, &record.EntryCount);
+  block.CopyIfInside(0, sizeof record.Header, record.Header);
+  record.EntryCount = block.U16OrZero(kCameraInfoCountAt, ByteOrder::kBig);
   flags |= ci::kHeader | ci::kEntryCount;
 
   return ForEachEntry(block, kCameraInfoCountAt + 2, record.EntryCount, [&](const Entry& e) -> ResultCode {
@@ -345,8 +345,8 @@ ResultCode ReadMakerNote(const ByteView& note, uint32_t note_offset, MakerNoteFl
     return XIF_ERR_NO_ITEM;
   }
   if (note.size() < kNoteCountAt + 2) return XIF_ERR_NO_ITEM;
-  note.Copy(0, sizeof record.Signature, record.Signature);
-  note.U16Big(kNoteCountAt, &record.EntryCount);
+  note.CopyIfInside(0, sizeof record.Signature, record.Signature);
+  record.EntryCount = note.U16OrZero(kNoteCountAt, ByteOrder::kBig);
   flags.MakerNote |= mn::kSignature | mn::kEntryCount;
 
   const NoteData data(note, note_offset);
@@ -420,8 +420,7 @@ void ForEachNoteOffset(const ByteView& note, uint32_t note_offset,
     visit(f);
     return f.inside;
   };
-  uint16_t count = 0;
-  note.U16Big(kNoteCountAt, &count);
+  uint16_t count = note.U16OrZero(kNoteCountAt, ByteOrder::kBig);
   ForEachEntry(note, kNoteCountAt + 2, count, [&](const Entry& e) {
     if (!HoldsOffset(e, false)) return XIF_OK;
     ByteView block;
@@ -430,8 +429,7 @@ void ForEachNoteOffset(const ByteView& note, uint32_t note_offset,
         !block.Equals(0, kCameraInfoMarker, sizeof kCameraInfoMarker - 1)) {
       return XIF_OK;
     }
-    uint16_t block_count = 0;
-    block.U16Big(kCameraInfoCountAt, &block_count);
+    uint16_t block_count = block.U16OrZero(kCameraInfoCountAt, ByteOrder::kBig);
     const size_t block_at = e.value - note_offset;
     ForEachEntry(block, kCameraInfoCountAt + 2, block_count, [&](const Entry& inner) {
       if (HoldsOffset(inner, true)) field(inner, block_at);
@@ -458,8 +456,7 @@ bool MoveMakerNote(ExifIfdRecord& exif, uint32_t new_offset, const uint32_t* exi
   });
 
   if (exif_tags != nullptr && HasBit(exif_tags, exif_tag::kClipImageTags)) {
-    uint16_t count = 0;
-    old_note.U16Big(kNoteCountAt, &count);
+    uint16_t count = old_note.U16OrZero(kNoteCountAt, ByteOrder::kBig);
     ForEachEntry(old_note, kNoteCountAt + 2, count, [&](const Entry& e) {
       const uint32_t value = e.tag == 0x1004   ? exif.ClipImageOffset
                              : e.tag == 0x1005 ? exif.ClipImageLength

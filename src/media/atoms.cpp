@@ -57,7 +57,7 @@ bool ReadAtomHeader(const ByteView& image, uint64_t at, uint64_t end, Atom* atom
   if (end < kAtomHeader || at > end - kAtomHeader) return false;
   if (!image.Sub(static_cast<size_t>(at), kAtomHeader, &atom->header)) return false;
   atom->offset = static_cast<size_t>(at);
-  atom->header.U32Big(0, &atom->stated);
+  atom->stated = atom->header.U32OrZero(0, ByteOrder::kBig);
   atom->size = atom->stated;
   return true;
 }

@@ -1,7 +1,7 @@
 // avi_frame.cpp - the first video frame of an AVI file (see avi_frame.h).
 #include "media/avi_frame.h"
 
-#include "media/riff_chunks.h"
+#include "core/riff_chunks.h"
 
 namespace molva {
 

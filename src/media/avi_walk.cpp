@@ -1,7 +1,7 @@
 // avi_walk.cpp - the AVI walker (see avi.h).
-#include "core/scanner.h"
+#include "core/jpeg_tables.h"
 #include "media/avi.h"
-#include "media/riff_chunks.h"
+#include "media/riff_items.h"
 #include "platform/platform.h"
 
 namespace molva {
@@ -9,8 +9,7 @@ namespace {
 
 // A chunk identifier as a big-endian number.
 uint32_t IdNumber(const uint8_t id[4]) {
-  uint32_t number = 0;
-  ByteView(id, 4).U32Big(0, &number);
+  uint32_t number = ByteView(id, 4).U32OrZero(0, ByteOrder::kBig);
   return number;
 }
 
@@ -31,7 +30,7 @@ AviMainHeader ReadMainHeader(const RiffChunk& chunk) {
   AviMainHeader h{};
   h.Identifier = IdNumber(chunk.Id);
   h.Size = chunk.Size;
-  ByteCursor c(chunk.Data.First(56), ByteOrder::kLittle);
+  ByteCursor c(chunk.Data.FirstUpTo(56), ByteOrder::kLittle);
   uint32_t* fields[] = {
       &h.MicroSecPerFrame, &h.MaxBytesPerSec, &h.PaddingGranularity,  &h.Flags,      &h.TotalFrames,
       &h.InitialFrames,    &h.Streams,        &h.SuggestedBufferSize, &h.Width,      &h.Height,
@@ -44,7 +43,7 @@ AviStreamHeader ReadStreamHeader(const RiffChunk& chunk) {
   AviStreamHeader h{};
   h.Identifier = IdNumber(chunk.Id);
   h.Size = chunk.Size;
-  ByteCursor c(chunk.Data.First(56), ByteOrder::kBig);
+  ByteCursor c(chunk.Data.FirstUpTo(56), ByteOrder::kBig);
   c.ReadU32(&h.Type);
   c.ReadU32(&h.Handler);
   c.set_order(ByteOrder::kLittle);
@@ -63,7 +62,7 @@ AviStreamHeader ReadStreamHeader(const RiffChunk& chunk) {
 
 AviVideoFormat ReadVideoFormat(const ByteView& data) {
   AviVideoFormat f{};
-  ByteCursor c(data.First(40), ByteOrder::kLittle);
+  ByteCursor c(data.FirstUpTo(40), ByteOrder::kLittle);
   c.ReadU32(&f.Size);
   ReadI32(c, &f.Width);
   ReadI32(c, &f.Height);
@@ -82,7 +81,7 @@ AviVideoFormat ReadVideoFormat(const ByteView& data) {
 
 AviAudioFormat ReadAudioFormat(const ByteView& data) {
   AviAudioFormat f{};
-  ByteCursor c(data.First(18), ByteOrder::kLittle);
+  ByteCursor c(data.FirstUpTo(18), ByteOrder::kLittle);
   c.ReadU16(&f.FormatTag);
   c.ReadU16(&f.Channels);
   c.ReadU32(&f.SamplesPerSec);
@@ -164,8 +163,8 @@ ResultCode CopyJunkThumbnail(const ByteView& data, AviFlags& flags, AviRecord& r
   flags.ThumbnailScan = JpegScanFlags{};
   MemBlock block = 0;
   uint32_t size = 0;
-  ResultCode r =
-      CopyAndScanThumbnail(data.From(start), flags.ThumbnailScan, record.ThumbnailTables, &block, &size);
+  ResultCode r = CopyAndScanThumbnail(data.FromOrEmpty(start), flags.ThumbnailScan, record.ThumbnailTables,
+                                      &block, &size);
   record.ThumbnailBlock = block;
   record.ThumbnailSize = size;
   return r;

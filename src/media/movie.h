@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/bytes.h"
+#include "core/maker_readers.h"
 #include "core/records.h"
 #include "molva.h"
 
@@ -34,7 +35,8 @@ static_assert(sizeof(MovieFlags) == 32 + sizeof(ScanState), "MovieFlags layout")
 // kept). Call it before the first walk.
 void ClearForMovieWalk(MovieFlags& flags, ImageRecord& record);
 
-// Walks a skeleton image. A walk after MovieDone was set does nothing.
+// Walks a skeleton image; the KEST content goes to ScanKestContent with the
+// readers given. A walk after MovieDone was set does nothing.
 // XIF_ERR_FORMAT when bytes 4 to 7 are not "ftyp", a top-level atom is
 // neither "ftyp", "mdat" nor "moov", an atom inside "moov" is of a type the
 // walk does not know, or an atom that is passed over by its size (or
@@ -44,6 +46,7 @@ void ClearForMovieWalk(MovieFlags& flags, ImageRecord& record);
 // "KEST" content is scanned from behind its header to the end of "moov"
 // (or of the image). On success the record may own a thumbnail block
 // (ReleaseRecord), also after a failure of the scan.
-ResultCode WalkMovie(const ByteView& image, MovieFlags& flags, ImageRecord& record);
+ResultCode WalkMovie(const ByteView& image, const MakerReaders& readers, MovieFlags& flags,
+                     ImageRecord& record);
 
 }  // namespace molva

@@ -58,8 +58,7 @@ ResultCode MovieImage::Open(const ByteView& image) {
   size_t at = 0;
   uint32_t atom = 0;
   while (w.position() < size && image.U32Big(at, &atom)) {
-    ByteView part;
-    image.Sub(at, IsMoov(image, at) ? atom : kAtomHeader, &part);
+    ByteView part = image.SubOrEmpty(at, IsMoov(image, at) ? atom : kAtomHeader);
     w.View(part);
     at += atom;
   }

@@ -22,8 +22,8 @@ bool IsPassed(const Atom& atom) {
 // Walks the content of the movie atom, [start, end), as one flat loop: the
 // containers of IsKestContainer are entered by stepping over their header
 // alone, so that their children follow in the same loop.
-ResultCode WalkMovieAtom(const ByteView& image, uint64_t start, uint64_t end, MovieFlags& flags,
-                         ImageRecord& record) {
+ResultCode WalkMovieAtom(const ByteView& image, uint64_t start, uint64_t end, const MakerReaders& readers,
+                         MovieFlags& flags, ImageRecord& record) {
   uint64_t position = start;
   Atom atom;
   while (flags.MovieDone == 0 && ReadAtomHeader(image, position, end, &atom)) {
@@ -45,9 +45,9 @@ ResultCode WalkMovieAtom(const ByteView& image, uint64_t start, uint64_t end, Mo
       pass_over = true;
     } else if (atom.Is("KEST") && flags.InUserData != 0) {
       ByteView content;
-      image.Sub(static_cast<size_t>(position + kAtomHeader),
-                static_cast<size_t>(end - position - kAtomHeader), &content);
-      ResultCode r = ScanKestContent(content, flags.Scan, record);
+      content = image.SubOrEmpty(static_cast<size_t>(position + kAtomHeader),
+                                 static_cast<size_t>(end - position - kAtomHeader));
+      ResultCode r = ScanKestContent(content, readers, flags.Scan, record);
       if (r != XIF_OK) {
         flags.InUserData = 0;
         return r;
@@ -79,7 +79,8 @@ void ClearForMovieWalk(MovieFlags& flags, ImageRecord& record) {
   flags.Scan = scan;
 }
 
-ResultCode WalkMovie(const ByteView& image, MovieFlags& flags, ImageRecord& record) {
+ResultCode WalkMovie(const ByteView& image, const MakerReaders& readers, MovieFlags& flags,
+                     ImageRecord& record) {
   if (!image.Equals(4, "ftyp", 4)) return XIF_ERR_FORMAT;
   if (flags.MovieDone != 0) return XIF_OK;
   uint64_t position = 0;
@@ -95,7 +96,7 @@ ResultCode WalkMovie(const ByteView& image, MovieFlags& flags, ImageRecord& reco
       if (atom.stated < kAtomHeader) return XIF_ERR_FORMAT;
       const uint64_t stated_end = position + atom.stated;
       const uint64_t end = stated_end < image.size() ? stated_end : image.size();
-      ResultCode r = WalkMovieAtom(image, position + kAtomHeader, end, flags, record);
+      ResultCode r = WalkMovieAtom(image, position + kAtomHeader, end, readers, flags, record);
       if (r != XIF_OK) return r;
       flags.MovieDone = 1;
       position = stated_end;

@@ -1,13 +1,18 @@
 // riff_items.h - what the RIFF walkers keep of the item lists of WAVE and
 // AVI files: the texts of a "LIST" "INFO", user comment items, and the
-// presence bits of the INFO and WAVE "exif" items.
+// presence bits of the INFO and WAVE "exif" items; and the item walks that
+// the WAVE and AVI walkers share.
 //
 // Texts are copied raw from the file, cut at their width; a shorter text is
 // followed by zero bytes (the field is cleared before each copy), a text as
 // long as the field is not terminated.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "core/bytes.h"
+#include "core/riff_chunks.h"
 
 namespace molva {
 
@@ -61,5 +66,31 @@ inline constexpr uint32_t kOther = 0x80;
 
 static_assert(sizeof(RiffInfoItems) == 247, "RiffInfoItems layout");
 static_assert(sizeof(RiffComment) == 268, "RiffComment layout");
+
+// Copies min(data size, width) bytes into the field, zero-filling it first.
+void CopyText(const ByteView& data, uint8_t* field, size_t width);
+
+// Copies a user comment item: with a stated size of 8 or more, its first 8
+// bytes are the code and up to 256 more the text; a shorter item is text
+// alone. The comment is cleared first.
+void CopyComment(const RiffChunk& item, RiffComment& comment);
+
+// A known item of an item list: its presence bit, and the text field it
+// fills (or the comment, for a user comment item).
+struct ListItem {
+  char id[5];
+  uint32_t bit;
+  uint8_t* field;
+  size_t width;
+  RiffComment* comment;
+};
+
+// Walks the items of a list body: a known item flips its bit and fills its
+// field; any other item sets other_bit and is passed over.
+void WalkListItems(const ByteView& body, const ListItem* items, size_t count, uint32_t other_bit,
+                   uint32_t& bits);
+
+// The item walk of a "LIST" "INFO" (WAVE and AVI).
+void WalkInfoItems(const ByteView& body, uint32_t& bits, RiffInfoItems& info);
 
 }  // namespace molva

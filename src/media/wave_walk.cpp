@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/open_file.h"
-#include "media/riff_chunks.h"
+#include "media/riff_items.h"
 #include "media/wave.h"
 #include "platform/platform.h"
 
@@ -55,7 +55,7 @@ class WaveLoader {
 void ReadFormat(const ByteView& data, WaveRecord& record) {
   // Each field only when the data covers it wholly; a failed read leaves
   // the cleared field at 0.
-  const ByteView fmt = data.First(18);
+  const ByteView fmt = data.FirstUpTo(18);
   record.FormatTag = 0;
   record.Channels = 0;
   record.SamplesPerSec = 0;
@@ -63,13 +63,13 @@ void ReadFormat(const ByteView& data, WaveRecord& record) {
   record.BlockAlign = 0;
   record.BitsPerSample = 0;
   record.ExtraFormatSize = 0;
-  fmt.U16Little(0, &record.FormatTag);
-  fmt.U16Little(2, &record.Channels);
-  fmt.U32Little(4, &record.SamplesPerSec);
-  fmt.U32Little(8, &record.AvgBytesPerSec);
-  fmt.U16Little(12, &record.BlockAlign);
-  fmt.U16Little(14, &record.BitsPerSample);
-  fmt.U16Little(16, &record.ExtraFormatSize);
+  record.FormatTag = fmt.U16OrZero(0, ByteOrder::kLittle);
+  record.Channels = fmt.U16OrZero(2, ByteOrder::kLittle);
+  record.SamplesPerSec = fmt.U32OrZero(4, ByteOrder::kLittle);
+  record.AvgBytesPerSec = fmt.U32OrZero(8, ByteOrder::kLittle);
+  record.BlockAlign = fmt.U16OrZero(12, ByteOrder::kLittle);
+  record.BitsPerSample = fmt.U16OrZero(14, ByteOrder::kLittle);
+  record.ExtraFormatSize = fmt.U16OrZero(16, ByteOrder::kLittle);
 }
 
 void WalkExifItems(const ByteView& body, uint32_t& bits, WaveExifItems& exif) {
@@ -92,7 +92,7 @@ ResultCode HandleChunk(const RiffChunk& chunk, WaveFlags& flags, WaveRecord& rec
     flags.FmtFlip ^= 1u;
   } else if (chunk.Is("fact")) {
     record.SampleLength = 0;
-    chunk.Data.U32Little(0, &record.SampleLength);
+    record.SampleLength = chunk.Data.U32OrZero(0, ByteOrder::kLittle);
     flags.FactBits |= 1u;
     flags.FactFlip ^= 1u;
   } else if (chunk.Is("LIST")) {

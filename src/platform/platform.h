@@ -251,6 +251,9 @@ bool IsPathSeparator(char c);
 // ---------------------------------------------------------------------------
 // Failure injection, for tests: the n-th next call at a point fails as the
 // system would fail it. Process-wide; tests that use it run single-threaded.
+// Only the static library's backend has it (built with
+// MOLVA_FAILURE_INJECTION, with inject.cpp); in the shipped libraries no
+// call fails on purpose and the points are not there.
 // ---------------------------------------------------------------------------
 namespace inject {
 enum class Point {
@@ -274,13 +277,18 @@ void Reset();
 // n-th call and, when the count is still above 0 after the operation,
 // knows that the operation makes fewer than n such calls.
 uint32_t Pending(Point point);
-// For the backends: true when this call is to fail.
-bool ShouldFail(Point point);
 // From now on LocalTimeNow answers *time (nullptr: the clock again), so
 // that files stamped with the local time compare byte for byte.
 void FixLocalTime(const LocalTime* time);
-// For the backends: true, with the time, while one is fixed.
+// For the backends: true when this call is to fail; true, with the time,
+// while a local time is fixed.
+#if defined(MOLVA_FAILURE_INJECTION)
+bool ShouldFail(Point point);
 bool FixedLocalTime(LocalTime* time);
+#else
+inline constexpr bool ShouldFail(Point) { return false; }
+inline bool FixedLocalTime(LocalTime*) { return false; }
+#endif
 }  // namespace inject
 
 // For tests: the number of live memory blocks, so that a test can tell

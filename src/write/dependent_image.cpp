@@ -31,12 +31,11 @@ bool FindDependentImage(const ByteView& image, DependentImageRef* ref) {
       continue;
     uint32_t header_bits = 0, tags = 0;
     MpfRecord mpf{};
-    if (ReadMpf(segment.From(4), header_bits, tags, mpf) != XIF_OK || (tags & mpf_tag::kMPEntry) == 0)
+    if (ReadMpf(segment.FromOrEmpty(4), header_bits, tags, mpf) != XIF_OK || (tags & mpf_tag::kMPEntry) == 0)
       return false;
     const ByteOrder order =
         (header_bits & header_bit::kLittleEndian) != 0 ? ByteOrder::kLittle : ByteOrder::kBig;
-    uint16_t entry = 0;
-    ByteView(mpf.MPEntry[0], kMpEntrySize).U16(12, order, &entry);
+    uint16_t entry = ByteView(mpf.MPEntry[0], kMpEntrySize).U16OrZero(12, order);
     if (entry != 2 || mpf.MPEntryCount < 2 * kMpEntrySize) return false;
     const size_t field = kMpfHead + size_t{mpf.MPEntryOffset} + kMpEntrySize + 8;
     if (!segment.U32(field, order, &ref->stated)) return false;

@@ -465,13 +465,11 @@ void MpEntryToBigEndian(uint8_t* entry) {
   MutableByteView bytes(entry, kMpEntryBytes);
   const ByteView view = bytes.view();
   for (size_t at : {0u, 4u, 8u}) {
-    uint32_t v = 0;
-    view.U32Little(at, &v);
+    uint32_t v = view.U32OrZero(at, ByteOrder::kLittle);
     bytes.PutU32(at, ByteOrder::kBig, v);
   }
   for (size_t at : {12u, 14u}) {
-    uint16_t v = 0;
-    view.U16Little(at, &v);
+    uint16_t v = view.U16OrZero(at, ByteOrder::kLittle);
     bytes.PutU16(at, ByteOrder::kBig, v);
   }
 }

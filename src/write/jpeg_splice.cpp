@@ -57,8 +57,7 @@ ResultCode WalkHead(const ByteView& image, uint32_t replaced, Visit&& visit) {
 }
 
 ByteView Slice(const ByteView& image, size_t offset, size_t size) {
-  ByteView out;
-  image.Sub(offset, size, &out);
+  ByteView out = image.SubOrEmpty(offset, size);
   return out;
 }
 
@@ -105,14 +104,14 @@ ResultCode ReplaceJpegHead(MemBlock image_block, uint32_t image_size, MemBlock s
   result = rebuilt.Open(uint64_t{image.size()} + segments.size());
   if (result != XIF_OK) return result;
   ByteWriter& w = rebuilt.writer();
-  w.View(image.First(2));  // SOI
+  w.View(image.FirstUpTo(2));  // SOI
   w.View(segments);
   for (HeadAction wanted : {HeadAction::kCarried, HeadAction::kKept}) {
     WalkHead(image, replaced, [&](HeadAction action, uint16_t, size_t offset, size_t size) {
       if (action == wanted) w.View(Slice(image, offset, size));
     });
   }
-  w.View(image.From(scan_at));
+  w.View(image.FromOrEmpty(scan_at));
   return rebuilt.Finish(out, out_size);
 }
 
@@ -123,11 +122,10 @@ ResultCode DependentImageSize(const ScanState& scan, const ImageRecord& record, 
   const ByteOrder order =
       (scan.MpfHeaderBits & header_bit::kLittleEndian) ? ByteOrder::kLittle : ByteOrder::kBig;
   const MpfRecord& mpf = record.Mpf;
-  uint16_t number = 0;
-  ByteView(mpf.MPEntry[0], sizeof mpf.MPEntry[0]).U16(12, order, &number);
+  uint16_t number = ByteView(mpf.MPEntry[0], sizeof mpf.MPEntry[0]).U16OrZero(12, order);
   if (number == 0) return XIF_OK;
   if (number > kMaxMpEntries || mpf.MPEntryCount < number * sizeof mpf.MPEntry[0]) return XIF_ERR_FORMAT;
-  ByteView(mpf.MPEntry[number - 1], sizeof mpf.MPEntry[0]).U32(4, order, size);
+  *size = ByteView(mpf.MPEntry[number - 1], sizeof mpf.MPEntry[0]).U32OrZero(4, order);
   return XIF_OK;
 }
 
@@ -159,7 +157,7 @@ ResultCode AppendClipImage(MemBlock image_block, uint32_t image_size, const Byte
   PaddedImage rebuilt;
   result = rebuilt.Open(uint64_t{image.size()} + clip.size());
   if (result != XIF_OK) return result;
-  rebuilt.writer().View(image.First(main_end + dependent));
+  rebuilt.writer().View(image.FirstUpTo(main_end + dependent));
   rebuilt.writer().View(clip);
   return rebuilt.Finish(out, out_size);
 }

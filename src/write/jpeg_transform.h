@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "core/container.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 
 namespace molva {
 
@@ -20,6 +22,10 @@ namespace molva {
 // APP1, DQT, DHT, SOF0 or SOS segment, or nothing behind SOS. 16 when the
 // new block cannot be made.
 ResultCode ChangeSegmentOrder(MemBlock* block, uint32_t size);
+
+// The plan of ChangeSegmentOrder: a JPEG file's head reordered, every byte
+// kept.
+EditPlan SegmentOrderPlan(Container container);
 
 // The mode ModifyToFormat3 takes.
 inline constexpr uint32_t kModifyToFormat3Mode = 48;
@@ -51,5 +57,9 @@ inline constexpr uint32_t kModifyToFormat3Mode = 48;
 // them); 16. On failure *out is 0 and nothing is left allocated.
 ResultCode ModifyToFormat3(uint32_t mode, MemBlock source, uint32_t source_size, uint16_t* flag,
                            MemBlock* out, uint32_t* out_size);
+
+// The plan of ModifyToFormat3: a JPEG file cut behind its end-of-image
+// marker, its thumbnail removed.
+EditPlan Format3Plan(Container container);
 
 }  // namespace molva

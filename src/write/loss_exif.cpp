@@ -25,88 +25,6 @@
 
 namespace molva::loss {
 
-void Sink::Add(LossKind kind, LossPlace place, uint16_t tag, const char* name, uint64_t offset, uint64_t size,
-               uint64_t kept, bool values, std::string detail) {
-  auto clamp = [](uint64_t v) { return static_cast<uint32_t>(std::min<uint64_t>(v, UINT32_MAX)); };
-  report_->items.push_back(LossItem{kind, place, tag, name != nullptr ? name : "", clamp(offset), clamp(size),
-                                    clamp(kept), values, std::move(detail)});
-}
-
-uint64_t ValueBytes(uint16_t type, uint32_t count) {
-  uint64_t unit = 1;
-  switch (type) {
-    case 3:
-    case 8:
-      unit = 2;
-      break;
-    case 4:
-    case 9:
-    case 11:
-    case 13:
-      unit = 4;
-      break;
-    case 5:
-    case 10:
-    case 12:
-      unit = 8;
-      break;
-    default:
-      break;
-  }
-  return unit * count;
-}
-
-std::string TypeName(uint16_t type) {
-  static const char* const kNames[] = {nullptr,     "BYTE",  "ASCII",     "SHORT",  "LONG",
-                                       "RATIONAL",  "SBYTE", "UNDEFINED", "SSHORT", "SLONG",
-                                       "SRATIONAL", "FLOAT", "DOUBLE",    "IFD"};
-  if (type < std::size(kNames) && kNames[type] != nullptr) return kNames[type];
-  return "type " + std::to_string(type);
-}
-
-std::string EntryShape(uint16_t type, uint32_t count) {
-  const bool bytes = type == 1 || type == 2 || type == 6 || type == 7;
-  const char* unit = bytes ? (count == 1 ? " byte" : " bytes") : (count == 1 ? " value" : " values");
-  return TypeName(type) + ", " + std::to_string(count) + unit;
-}
-
-size_t MeaningfulBytes(const ByteView& bytes) {
-  for (size_t n = bytes.size(); n > 0; --n) {
-    uint8_t b = 0;
-    bytes.U8(n - 1, &b);
-    if (b != 0) return n;
-  }
-  return 0;
-}
-
-size_t MeaningfulText(const ByteView& bytes) {
-  for (size_t n = MeaningfulBytes(bytes); n > 0; --n) {
-    uint8_t b = 0;
-    bytes.U8(n - 1, &b);
-    if (b != ' ') return n;
-  }
-  return 0;
-}
-
-bool HoldsData(const ByteView& bytes) {
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    uint8_t b = 0;
-    bytes.U8(i, &b);
-    if (b != 0 && b != 0x1A) return true;
-  }
-  return false;
-}
-
-std::string Count(uint64_t n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string Hex16(uint16_t value) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%04X", value);
-  return text;
-}
-
 namespace {
 
 constexpr uint32_t kMaxChainIfds = 32;  // IFDs followed behind IFD1
@@ -140,7 +58,7 @@ EntryData Locate(const TiffData& d, const IfdEntry& e) {
   out.in_field = out.bytes <= 4;
   out.position = out.in_field ? e.field : e.value;
   out.inside = Inside(d.tiff, out.position, out.bytes);
-  out.view = Part(d.tiff, out.position, out.bytes);
+  out.view = PartUpTo(d.tiff, out.position, out.bytes);
   return out;
 }
 
@@ -406,7 +324,7 @@ std::vector<FreeItem> FreeAreaItems(const TiffData& d, uint32_t start, uint32_t 
   using namespace kmeta_layout;
   std::vector<FreeItem> items;
   if (start >= d.tiff.size()) return items;
-  const ByteView area = d.tiff.First(start + std::min<size_t>(length, d.tiff.size() - start));
+  const ByteView area = d.tiff.FirstUpTo(start + std::min<size_t>(length, d.tiff.size() - start));
   // A bound on the items listed (free areas hold a few): the rest of an
   // area of many tiny items is taken as one.
   constexpr size_t kMaxItems = 4096;
@@ -419,7 +337,7 @@ std::vector<FreeItem> FreeAreaItems(const TiffData& d, uint32_t start, uint32_t 
     items.push_back(FreeItem{kind, item.offset, item.bytes});
     return items.size() < kMaxItems;
   });
-  if (p < area.size()) items.push_back(FreeItem{FreeItemKind::kUnread, p, area.From(p)});
+  if (p < area.size()) items.push_back(FreeItem{FreeItemKind::kUnread, p, area.FromOrEmpty(p)});
   return items;
 }
 
@@ -459,7 +377,7 @@ struct NewHead {
 };
 
 NewHead LayOutNewHead(const TiffData& d, const TiffScanState& scan, const TiffRecord& record,
-                      const IntendedEdit& edit) {
+                      const EditPlan& edit) {
   NewHead head;
   auto copy = std::make_unique<TiffSnapshot>();
   copy->Scan = scan;
@@ -496,13 +414,13 @@ void CheckFreeAreaNotes(const TiffData& d, const std::vector<FreeItem>& items, c
     ByteView chunks = item.bytes;
     if (item.kind == FreeItemKind::kKInfo) {
       at += kIdentifierEnd;
-      chunks = item.bytes.From(kIdentifierEnd);
+      chunks = item.bytes.FromOrEmpty(kIdentifierEnd);
     } else if (item.kind != FreeItemKind::kMakerNote) {
       continue;
     }
     uint32_t size = 0;
     if (!chunks.Equals(0, kMakerNoteItem, 4) || !chunks.U32(4, d.order, &size)) continue;
-    const ByteView note = chunks.From(kItemHeader).First(size);
+    const ByteView note = chunks.FromOrEmpty(kItemHeader).FirstUpTo(size);
     const std::string lost = MakerNoteMoveLoss(d, note, static_cast<uint32_t>(at + kItemHeader));
     if (lost.empty()) continue;
     sink.Add(LossKind::kBroken, LossPlace::kFreeArea, 0, "maker note (\"mnrt\")", d.base + at + kItemHeader,
@@ -518,10 +436,10 @@ bool WholeItem(const TiffData& d, const FreeItem& item) {
 }
 
 void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tags, const TiffScanState& scan,
-                   const NewHead& head, const IntendedEdit& edit, Sink& sink) {
+                   const NewHead& head, const EditPlan& edit, Sink& sink) {
   if (!HasBit(tags, ifd_tag::kFreeOffsets)) return;
   const uint32_t start = ifd0.FreeOffsets;
-  const ByteView area = d.tiff.From(start).First(ifd0.FreeByteCounts);
+  const ByteView area = d.tiff.FromOrEmpty(start).FirstUpTo(ifd0.FreeByteCounts);
   if (!HoldsData(area)) return;
   const std::vector<FreeItem> items = FreeAreaItems(d, start, ifd0.FreeByteCounts);
   FreeAreaFate fate = edit.free_area;
@@ -582,7 +500,7 @@ void CheckFreeArea(const TiffData& d, const IfdRecord& ifd0, const uint32_t* tag
         first_kmeta = false;
         break;
       case FreeItemKind::kKInfo:
-        CheckKInfoRebuild(item.bytes.From(kmeta_layout::kIdentifierEnd), d.order,
+        CheckKInfoRebuild(item.bytes.FromOrEmpty(kmeta_layout::kIdentifierEnd), d.order,
                           at + kmeta_layout::kIdentifierEnd, sink);
         moved.push_back(item);
         break;
@@ -626,11 +544,10 @@ uint64_t StripBytes(const TiffData& d, const IfdEntries& entries, const IfdRecor
     if (!Inside(d.tiff, 0, position + unit)) break;  // the counts behind lie outside too
     uint32_t value = 0;
     if (unit == 2) {
-      uint16_t short_value = 0;
-      d.tiff.U16(static_cast<size_t>(position), d.order, &short_value);
+      uint16_t short_value = d.tiff.U16OrZero(static_cast<size_t>(position), d.order);
       value = short_value;
     } else {
-      d.tiff.U32(static_cast<size_t>(position), d.order, &value);
+      value = d.tiff.U32OrZero(static_cast<size_t>(position), d.order);
     }
     sum += value;
   }
@@ -659,7 +576,7 @@ void CheckThumbnail(const TiffData& d, const IfdEntries& entries, const IfdRecor
 }  // namespace
 
 void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecord& record,
-                   const IntendedEdit& edit, Sink& sink) {
+                   const EditPlan& edit, Sink& sink) {
   IfdCheck check(d, sink);
   const IfdRecord& ifd0 = record.Ifd0;
 
@@ -752,7 +669,7 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
       check.Entries(ifd1, IfdKind::kImage, true, scan.Ifd1Tags);
       CheckThumbnail(d, ifd1, record.Ifd1, ifd0.NextIfdOffset, sink);
       if (HasBit(scan.Ifd1Tags, ifd_tag::kFreeOffsets) &&
-          HoldsData(d.tiff.From(record.Ifd1.FreeOffsets).First(record.Ifd1.FreeByteCounts))) {
+          HoldsData(d.tiff.FromOrEmpty(record.Ifd1.FreeOffsets).FirstUpTo(record.Ifd1.FreeByteCounts))) {
         sink.Add(LossKind::kDropped, LossPlace::kIfd1, tag_number::kFreeOffsets,
                  TagName(IfdKind::kImage, tag_number::kFreeOffsets), d.base + record.Ifd1.FreeOffsets,
                  record.Ifd1.FreeByteCounts, "IFD1's free area is not carried");
@@ -766,11 +683,6 @@ void CheckTiffData(const TiffData& d, const TiffScanState& scan, const TiffRecor
         "clip-image tags",
         sink);
   }
-}
-
-void ClipImageLost(const std::string& why, Sink& sink) {
-  sink.Add(LossKind::kDropped, LossPlace::kNewValue, tag_number::kMakerNote, "clip image", 0, 0,
-           "the clip image would be stored, but no maker note would tell where: " + why);
 }
 
 }  // namespace molva::loss

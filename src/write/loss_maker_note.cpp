@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/exif_tags.h"
 #include "core/ifd_walk.h"
 #include "core/tag_bits.h"
 #include "maker/maker_note.h"
@@ -18,7 +19,6 @@
 namespace molva::loss {
 namespace {
 
-constexpr uint16_t kMakerNoteTag = 37500;
 constexpr size_t kNoteCountAt = 8;         // behind the signature and two zero bytes
 constexpr size_t kCameraInfoCountAt = 20;  // behind the header text
 constexpr uint16_t kMaxNoteEntries = 512;  // more than any maker note holds
@@ -48,9 +48,9 @@ void ForEachNoteEntry(const ByteView& block, size_t count_at, Visit&& visit) {
 ByteView NoteData(const TiffData& d, const ByteView& block, const NoteEntry& e) {
   ByteView data;
   if (e.count <= 4) {
-    block.Sub(e.at + 8, std::min<uint32_t>(e.count, 4), &data);
+    data = block.SubOrEmpty(e.at + 8, std::min<uint32_t>(e.count, 4));
   } else {
-    data = d.tiff.From(e.value).First(e.count);
+    data = d.tiff.FromOrEmpty(e.value).FirstUpTo(e.count);
   }
   return data;
 }
@@ -59,36 +59,19 @@ class OwnNoteCheck {
  public:
   OwnNoteCheck(const TiffData& d, uint64_t note_at, Sink& sink) : d_(d), note_at_(note_at), sink_(sink) {}
 
+  // Each entry against what the maker-note builder writes back of its tag
+  // (the rules of the tag tables of maker_note.h); a tag without a row is
+  // not written back.
   void Note(const ByteView& note) {
     ForEachNoteEntry(note, kNoteCountAt, [&](const NoteEntry& e) {
       const uint64_t at = note_at_ + e.at;
       switch (e.tag) {
-        case 1:
-          Field(LossPlace::kMakerNote, e, at, 4);
-          break;
-        case 3:
-        case 0x1002:
-        case 0x1003:
-        case 0x1004:
-        case 0x1005:
-          Number(LossPlace::kMakerNote, e, at);
-          break;
-        case 4:
-          Tag4(note, e, at);
-          break;
-        case 2:
-          Bytes(LossPlace::kMakerNote, note, e, at, 8);
-          break;
-        case 5:
-        case 6:
-          Bytes(LossPlace::kMakerNote, note, e, at, 16);
-          break;
-        case 0x1001:
-          Bytes(LossPlace::kMakerNote, note, e, at, 6);
-          break;
-        case 0x2001:
-          CameraInfo(NoteData(d_, note, e), at);
-          break;
+#define MOLVA_NOTE_CHECK(Tag, Name, Bit, Rule, Type)                                \
+  case Tag:                                                                         \
+    Check##Rule(LossPlace::kMakerNote, note, e, at, sizeof(MakerNoteRecord::Name)); \
+    break;
+        MOLVA_MAKER_NOTE_TAGS(MOLVA_NOTE_CHECK)
+#undef MOLVA_NOTE_CHECK
         default:
           Drop(LossPlace::kMakerNote, e, at, "the maker-note builder does not write this tag back");
           break;
@@ -103,39 +86,47 @@ class OwnNoteCheck {
     ForEachNoteEntry(block, kCameraInfoCountAt, [&](const NoteEntry& e) {
       const uint64_t at = block_at + e.at;
       switch (e.tag) {
-        case 1:
-        case 6:
-        case 9:
-        case 13:
-        case 15:
-        case 17:
-          Field(LossPlace::kCameraInfo, e, at, 4);
-          break;
-        case 2:
-        case 7:
-        case 8:
-        case 14:
-          Number(LossPlace::kCameraInfo, e, at);
-          break;
-        case 4:
-        case 5:
-          Bytes(LossPlace::kCameraInfo, block, e, at, 20);
-          break;
-        case 16:
-          Bytes(LossPlace::kCameraInfo, block, e, at, 64);
-          break;
-        case 10:
-        case 11:
-          if (e.count > 1) CutValues(LossPlace::kCameraInfo, e, at, 1);
-          break;
-        case 12:
-          if (e.count > 2) CutValues(LossPlace::kCameraInfo, e, at, 2);
-          break;
+#define MOLVA_CAMERA_INFO_CHECK(Tag, Name, Bit, Rule, Type)                            \
+  case Tag:                                                                            \
+    Check##Rule(LossPlace::kCameraInfo, block, e, at, sizeof(CameraInfoRecord::Name)); \
+    break;
+        MOLVA_CAMERA_INFO_TAGS(MOLVA_CAMERA_INFO_CHECK)
+#undef MOLVA_CAMERA_INFO_CHECK
         default:
           Drop(LossPlace::kCameraInfo, e, at, "the camera-information builder does not write this tag back");
           break;
       }
     });
+  }
+
+  // What the rules keep (maker_note.h); size: the bytes of the record field.
+  // The bytes of the value field as they stand.
+  void CheckFieldRaw(LossPlace place, const ByteView&, const NoteEntry& e, uint64_t at, size_t) {
+    Field(place, e, at, 4);
+  }
+  void CheckPair(LossPlace place, const ByteView&, const NoteEntry& e, uint64_t at, size_t) {
+    Field(place, e, at, 4);
+  }
+  void CheckPairAsLong(LossPlace place, const ByteView&, const NoteEntry& e, uint64_t at, size_t) {
+    Field(place, e, at, 4);
+  }
+  void CheckLong(LossPlace place, const ByteView&, const NoteEntry& e, uint64_t at, size_t) {
+    Number(place, e, at);
+  }
+  void CheckFirstShort(LossPlace, const ByteView& block, const NoteEntry& e, uint64_t at, size_t) {
+    Tag4(block, e, at);
+  }
+  void CheckBytes(LossPlace place, const ByteView& block, const NoteEntry& e, uint64_t at, size_t size) {
+    Bytes(place, block, e, at, static_cast<uint32_t>(size));
+  }
+  void CheckRational(LossPlace place, const ByteView&, const NoteEntry& e, uint64_t at, size_t) {
+    if (e.count > 1) CutValues(place, e, at, 1);
+  }
+  void CheckTwoLongs(LossPlace place, const ByteView&, const NoteEntry& e, uint64_t at, size_t) {
+    if (e.count > 2) CutValues(place, e, at, 2);
+  }
+  void CheckCameraInfo(LossPlace, const ByteView& block, const NoteEntry& e, uint64_t at, size_t) {
+    CameraInfo(NoteData(d_, block, e), at);
   }
 
   std::string Shape(const NoteEntry& e) const { return EntryShape(e.type, e.count); }
@@ -166,8 +157,7 @@ class OwnNoteCheck {
       Drop(LossPlace::kMakerNote, e, at, "only values in the entry itself are read");
       return;
     }
-    uint16_t second = 0;
-    note.U16Big(e.at + 10, &second);
+    uint16_t second = note.U16OrZero(e.at + 10, ByteOrder::kBig);
     if (e.count >= 2 && second != 0) CutValues(LossPlace::kMakerNote, e, at, 1);
   }
   // A byte field of the record: min(count, room) bytes.
@@ -280,8 +270,7 @@ std::string ForeignNoteMoveLoss(const TiffData& d, const ByteView& note, uint32_
 std::string Signature(const ByteView& note) {
   std::string text;
   for (size_t i = 0; i < 8 && i < note.size(); ++i) {
-    uint8_t c = 0;
-    note.U8(i, &c);
+    uint8_t c = note.U8OrZero(i);
     if (c < 0x20 || c > 0x7E) break;
     text += static_cast<char>(c);
   }
@@ -298,12 +287,12 @@ std::string MakerNoteMoveLoss(const TiffData& data, const ByteView& note, uint32
 }
 
 bool CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdRecord& exif, uint32_t count,
-                    uint32_t new_offset, bool new_offset_known, const IntendedEdit& edit, Sink& sink) {
+                    uint32_t new_offset, bool new_offset_known, const EditPlan& edit, Sink& sink) {
   const uint32_t old_offset = exif.MakerNoteOffset;
   const uint64_t at = d.base + old_offset;
   if (count > kMakerNoteRoom) {
-    sink.Add(LossKind::kCut, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count, kMakerNoteRoom,
-             false,
+    sink.Add(LossKind::kCut, LossPlace::kMakerNote, tag_number::kMakerNote, "MakerNote", at, count,
+             kMakerNoteRoom, false,
              Count(count, "byte", "bytes") + ", of which the record holds " + std::to_string(kMakerNoteRoom) +
                  ": a cut maker note's inner offsets point at nothing");
     sink.report().maker_note_cut = true;
@@ -311,7 +300,7 @@ bool CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
   }
   ByteView note;
   if (!d.tiff.Sub(old_offset, count, &note) || exif.MakerNoteLength != count) {
-    sink.Add(LossKind::kDropped, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count,
+    sink.Add(LossKind::kDropped, LossPlace::kMakerNote, tag_number::kMakerNote, "MakerNote", at, count,
              Count(count, "byte", "bytes") + " that lie outside the data: written empty");
     return false;
   }
@@ -326,7 +315,7 @@ bool CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
     const std::string why = moved ? ForeignNoteMoveLoss(d, note, old_offset) : "";
     if (!why.empty()) {
       const std::string signature = Signature(note);
-      sink.Add(LossKind::kBroken, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count,
+      sink.Add(LossKind::kBroken, LossPlace::kMakerNote, tag_number::kMakerNote, "MakerNote", at, count,
                size + (signature.empty() ? "" : " (\"" + signature + "\")") + " of another maker: " + why +
                    ", and the rewrite " + moves);
     }
@@ -356,7 +345,7 @@ bool CheckMakerNote(const TiffData& d, const TiffScanState& scan, const ExifIfdR
     uint32_t outside = 0;
     ForEachNoteOffset(note, old_offset, [&](const NoteOffsetField& f) { outside += f.inside ? 0 : 1; });
     if (moved && outside != 0) {
-      sink.Add(LossKind::kBroken, LossPlace::kMakerNote, kMakerNoteTag, "MakerNote", at, count,
+      sink.Add(LossKind::kBroken, LossPlace::kMakerNote, tag_number::kMakerNote, "MakerNote", at, count,
                size + ": it cannot be rebuilt for its new place (" + refused +
                    "), so it is written as it stands with its offsets moved along, and " +
                    Count(outside, "value", "values") +

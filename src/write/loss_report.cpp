@@ -10,16 +10,17 @@
 #include <memory>
 
 #include "core/blocks.h"
-#include "core/identify.h"
 #include "core/ifd_reader.h"
 #include "core/jpeg_segments.h"
 #include "core/records.h"
+#include "core/riff_chunks.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
 #include "core/tag_fields.h"
+#include "identify/identify.h"
 #include "maker/maker_note.h"
+#include "maker/readers.h"
 #include "media/atoms.h"
-#include "media/riff_chunks.h"
 #include "media/riff_items.h"
 #include "write/dependent_image.h"
 #include "write/loss_walk.h"
@@ -30,14 +31,6 @@ namespace {
 
 using loss::Sink;
 using loss::TiffData;
-
-void Target(IntendedEdit& edit, const char* list, const char* id, uint32_t needed) {
-  if (edit.riff_count >= std::size(edit.riff)) return;
-  RiffTarget& t = edit.riff[edit.riff_count++];
-  std::memcpy(t.list, list, 5);
-  std::memcpy(t.id, id, 5);
-  t.needed = needed;
-}
 
 // ---------------------------------------------------------------------------
 // JPEG heads
@@ -50,8 +43,7 @@ std::string SegmentName(const ByteView& segment, uint16_t marker) {
   if (!jpeg_marker::IsApp(marker)) return name;
   std::string id;
   for (size_t i = 4; i < 20 && i < segment.size(); ++i) {
-    uint8_t c = 0;
-    segment.U8(i, &c);
+    uint8_t c = segment.U8OrZero(i);
     if (c < 0x20 || c > 0x7E) break;
     id += static_cast<char>(c);
   }
@@ -59,17 +51,16 @@ std::string SegmentName(const ByteView& segment, uint16_t marker) {
 }
 
 ByteView SegmentBytes(const ByteView& image, const HeadSegment& s) {
-  ByteView bytes;
-  image.Sub(s.offset, s.size, &bytes);
+  ByteView bytes = image.SubOrEmpty(s.offset, s.size);
   return bytes;
 }
 
 // The TIFF data of an Exif APP1 segment, as the scanner hands it to the IFD
 // reader: behind "Exif" and two zero bytes.
 bool App1Tiff(const ByteView& segment, uint64_t offset, TiffData* d) {
-  const ByteView payload = segment.From(4);
+  const ByteView payload = segment.FromOrEmpty(4);
   const size_t prefix = ExifPrefixSize(payload);
-  d->tiff = payload.From(prefix);
+  d->tiff = payload.FromOrEmpty(prefix);
   d->base = offset + 4 + prefix;
   d->whole_file = false;
   return TiffByteOrderOf(d->tiff, &d->order);
@@ -81,8 +72,8 @@ bool IsKMeta(const ByteView& segment) { return segment.Equals(4, "KMETA", 6); }
 // The images behind the main image are found by offsets counted from the
 // MP header of the MPF segment; they stay right only while the distance
 // from that header to the scan stays the same.
-void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segments,
-                     const IntendedEdit& edit, Sink& sink) {
+void CheckMpfOffsets(const ByteView& image, const std::vector<HeadSegment>& segments, const EditPlan& edit,
+                     Sink& sink) {
   const HeadSegment* mpf = nullptr;
   for (const HeadSegment& s : segments) {
     if (s.marker == jpeg_marker::kApp2 && IsMpf(SegmentBytes(image, s))) {
@@ -152,7 +143,7 @@ void CheckTrailer(const ByteView& image, const JpegParse& parse, uint64_t tiff_b
   if (start >= image.size()) return;
   uint64_t lost = 0;
   auto count = [&](uint64_t from, uint64_t to) {
-    if (to > from && loss::HoldsData(image.From(from).First(to - from))) lost += to - from;
+    if (to > from && loss::HoldsData(image.FromOrEmpty(from).FirstUpTo(to - from))) lost += to - from;
   };
   if (clip_size != 0 && clip_start >= start && clip_start < image.size()) {
     count(start, clip_start);
@@ -168,10 +159,10 @@ void CheckTrailer(const ByteView& image, const JpegParse& parse, uint64_t tiff_b
                 : " (multi-picture images, a clip image or other data): the image is cut behind its end"));
 }
 
-ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+ResultCode ReportJpeg(const ByteView& image, const EditPlan& edit, Sink& sink) {
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
-  ResultCode result = ScanJpeg(image, parse->Scan, parse->Record);
+  ResultCode result = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
   if (result != XIF_OK) return result;
 
@@ -236,11 +227,11 @@ ResultCode ReportJpeg(const ByteView& image, const IntendedEdit& edit, Sink& sin
 // TIFF files
 // ---------------------------------------------------------------------------
 
-ResultCode ReportTiff(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+ResultCode ReportTiff(const ByteView& image, const EditPlan& edit, Sink& sink) {
   auto parse = std::make_unique<TiffSnapshot>();
   ClearForTiffParse(parse->Scan, parse->Record);
   const uint32_t size = static_cast<uint32_t>(std::min<size_t>(image.size(), UINT32_MAX));
-  ResultCode result = ReadTiffData(image, size, parse->Scan, parse->Record);
+  ResultCode result = ReadTiffData(image, size, kMakerReaders, parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
   if (result != XIF_OK) return result;
   TiffData d;
@@ -271,22 +262,21 @@ bool FindKest(const ByteView& image, size_t* kest, uint32_t* kest_size, size_t* 
   return true;
 }
 
-ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+ResultCode ReportQuickTime(const ByteView& image, const EditPlan& edit, Sink& sink) {
   size_t kest = 0;
   uint32_t kest_size = 0;
   size_t at = 0;
   const bool found = FindKest(image, &kest, &kest_size, &at);
   if (!found) return XIF_OK;  // the KEST rebuild refuses the movie: nothing is written
-  if (at < image.size() && loss::HoldsData(image.From(at))) {
+  if (at < image.size() && loss::HoldsData(image.FromOrEmpty(at))) {
     sink.Add(LossKind::kDropped, LossPlace::kTrailer, 0, "bytes behind the last atom", at, image.size() - at,
              loss::Count(image.size() - at, "byte", "bytes") + " that form no atom");
   }
 
-  ByteView payload;
-  image.Sub(kest + kAtomHeader, kest_size - kAtomHeader, &payload);
+  ByteView payload = image.SubOrEmpty(kest + kAtomHeader, kest_size - kAtomHeader);
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
-  ResultCode result = ScanKestContent(payload, parse->Scan, parse->Record);
+  ResultCode result = ScanKestContent(payload, kMakerReaders, parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
   if (result != XIF_OK) return result;
 
@@ -333,7 +323,7 @@ ResultCode ReportQuickTime(const ByteView& image, const IntendedEdit& edit, Sink
   // all of it and the other writers keep what lies behind the scanned
   // bytes.
   auto dropped = [&](uint64_t from, uint64_t to, const char* why) {
-    if (to <= from || !loss::HoldsData(loss::Part(payload, static_cast<size_t>(from), to - from))) return;
+    if (to <= from || !loss::HoldsData(loss::PartUpTo(payload, static_cast<size_t>(from), to - from))) return;
     sink.Add(LossKind::kDropped, LossPlace::kSegment, 0, "bytes of the KEST atom", base + from, to - from,
              loss::Count(to - from, "byte", "bytes") + why);
   };
@@ -380,7 +370,7 @@ bool FindRiffItem(const ByteView& image, const RiffTarget& target, uint32_t* siz
   return found;
 }
 
-ResultCode ReportRiff(const ByteView& image, const IntendedEdit& edit, Sink& sink) {
+ResultCode ReportRiff(const ByteView& image, const EditPlan& edit, Sink& sink) {
   for (uint32_t i = 0; i < edit.riff_count && i < std::size(edit.riff); ++i) {
     RiffTarget target = edit.riff[i];
     const bool comment = std::strcmp(target.id, "eucm") == 0;
@@ -403,100 +393,11 @@ ResultCode ReportRiff(const ByteView& image, const IntendedEdit& edit, Sink& sin
 
 }  // namespace
 
-IntendedEdit PlanEdit(EditKind kind, Container container) {
-  IntendedEdit e;
-  const bool jpeg = container == Container::kJpeg;
-  const bool tiff = container == Container::kTiff;
-  const Rebuild head = jpeg ? Rebuild::kJpegHead : tiff ? Rebuild::kTiffHead : Rebuild::kNone;
-  switch (kind) {
-    case EditKind::kRewrite:
-      e.rebuild = head;
-      break;
-    case EditKind::kDate:
-      e.rebuild = head;
-      SetBit(e.exif_tags, exif_tag::kDateTimeOriginal);
-      if (container == Container::kWave) {
-        e.rebuild = Rebuild::kRiffInPlace;
-        Target(e, "INFO", "ICRD", 10);  // "YYYY-MM-DD"
-        Target(e, "exif", "etim", 8);   // "hh:mm:ss"
-      } else if (container == Container::kAvi) {
-        e.rebuild = Rebuild::kRiffInPlace;
-        Target(e, "hdrl", "IDIT", 19);  // "YYYY:MM:DD hh:mm:ss"
-      }
-      break;
-    case EditKind::kMemo:
-      e.rebuild = head;
-      SetBit(e.exif_tags, exif_tag::kUserComment);
-      if (container == Container::kWave) {
-        e.rebuild = Rebuild::kRiffInPlace;
-        Target(e, "exif", "eucm", 8);
-      }
-      break;
-    case EditKind::kRotate:
-      e.rebuild = head;
-      SetBit(e.ifd0_tags, ifd_tag::kOrientation);
-      break;
-    case EditKind::kRelated:
-      e.rebuild = head;
-      SetBit(e.exif_tags, exif_tag::kRelatedSoundFile);
-      if (container == Container::kWave) {
-        e.rebuild = Rebuild::kRiffInPlace;
-        Target(e, "exif", "erel", 12);  // "KIMG0001.JPG"
-      }
-      break;
-    case EditKind::kClip:
-      if (jpeg || container == Container::kQuickTime) {
-        e.rebuild = jpeg ? Rebuild::kJpegHead : Rebuild::kQuickTimeKest;
-        e.new_segments = (jpeg ? new_segment::kMpf : 0) | new_segment::kKMeta;
-        e.clip_image = true;
-        e.clip_tags = true;
-        e.mpf_offsets_refreshed = true;
-      }
-      break;
-    case EditKind::kKMeta:
-    case EditKind::kKMetaLong:
-      e.mpf_offsets_refreshed = true;
-      e.free_area = tiff ? FreeAreaFate::kKMetaRebuilt : FreeAreaFate::kCarried;
-      if (tiff) {
-        e.rebuild = Rebuild::kTiffHead;
-        SetBit(e.ifd0_tags, ifd_tag::kFreeOffsets);
-        SetBit(e.ifd0_tags, ifd_tag::kFreeByteCounts);
-      } else if (jpeg) {
-        e.rebuild = Rebuild::kJpegHead;
-        e.new_segments = new_segment::kKMeta;
-        if (kind == EditKind::kKMetaLong) {
-          e.new_segments |= new_segment::kMpf;
-          e.clip_tags = true;
-        }
-      } else if (container == Container::kQuickTime && kind == EditKind::kKMetaLong) {
-        e.rebuild = Rebuild::kQuickTimeKest;
-        e.new_segments = new_segment::kKMeta;
-        e.clip_tags = true;
-      }
-      break;
-    case EditKind::kDeleteDate:
-      break;  // only the chunk the date edit inserted goes
-    case EditKind::kSegmentOrder:
-      if (jpeg) e.rebuild = Rebuild::kReorder;
-      break;
-    case EditKind::kModify:
-      if (jpeg) e.rebuild = Rebuild::kJpegTrim;
-      break;
-  }
-  if (e.rebuild == Rebuild::kNone || e.rebuild == Rebuild::kRiffInPlace) {
-    std::memset(e.ifd0_tags, 0, sizeof e.ifd0_tags);
-    std::memset(e.exif_tags, 0, sizeof e.exif_tags);
-  }
-  // Every rebuild of a JPEG head sets the dependent image's offset anew.
-  if (e.rebuild == Rebuild::kJpegHead) e.mpf_offsets_refreshed = true;
-  return e;
-}
-
 bool EditsWrite(Container container) {
   return container != Container::kUnknown && container != Container::kRiffOther;
 }
 
-ResultCode ReportLoss(const ByteView& image, const IntendedEdit& edit, LossReport* report) {
+ResultCode ReportLoss(const ByteView& image, const EditPlan& edit, LossReport* report) {
   report->items.clear();
   report->maker_note_cut = false;
   Sink sink(report);

@@ -26,8 +26,8 @@ constexpr uint32_t kKeptMpEntryBytes = kMaxMpEntries * kMpEntryBytes;
 // The TIFF data of an MPF APP2 segment (from its marker): behind "MPF" and
 // its zero byte when they are there, as the MPF reader takes it.
 bool MpfTiff(const ByteView& segment, ByteView* tiff, ByteOrder* order, uint32_t* ifd) {
-  ByteView payload = segment.From(4);
-  if (payload.Equals(0, "MPF", 4)) payload = payload.From(4);
+  ByteView payload = segment.FromOrEmpty(4);
+  if (payload.Equals(0, "MPF", 4)) payload = payload.FromOrEmpty(4);
   uint16_t word = 0;
   if (!payload.U16Big(0, &word)) return false;
   if (word == 0x4949) {
@@ -99,14 +99,15 @@ uint32_t DependentImages(const ByteView& segment) {
 }
 
 void CheckKMetaRebuild(const ByteView& segment, uint64_t offset, Sink& sink) {
-  const ByteView body = segment.From(kIdentifierEnd);
+  const ByteView body = segment.FromOrEmpty(kIdentifierEnd);
   uint16_t word = 0;
   if (!body.U16Big(0, &word) || (word != kOrderLittle && word != kOrderBig)) return;
   const ByteOrder order = word == kOrderLittle ? ByteOrder::kLittle : ByteOrder::kBig;
   uint16_t data_offset = 0;
   if (!body.U16(8, order, &data_offset)) return;
   const uint64_t body_at = offset + kIdentifierEnd;
-  if (data_offset > kHeaderSize && HoldsData(body.From(kHeaderSize).First(data_offset - kHeaderSize))) {
+  if (data_offset > kHeaderSize &&
+      HoldsData(body.FromOrEmpty(kHeaderSize).FirstUpTo(data_offset - kHeaderSize))) {
     sink.Add(LossKind::kDropped, LossPlace::kKMeta, 0, "KMETA header", body_at + kHeaderSize,
              data_offset - kHeaderSize,
              "bytes between the segment header and the directory are written as zeros");
@@ -131,7 +132,7 @@ void CheckKMetaRebuild(const ByteView& segment, uint64_t offset, Sink& sink) {
     }
     if (!cursor.Seek(tag_at + 2 + length)) return;
   }
-  const ByteView rest = body.From(cursor.position());
+  const ByteView rest = body.FromOrEmpty(cursor.position());
   if (HoldsData(rest)) {
     sink.Add(LossKind::kDropped, LossPlace::kKMeta, 0, "KMETA first segment", body_at + cursor.position(),
              rest.size(), Count(rest.size(), "byte", "bytes") + " behind the directory's end entry");
@@ -164,7 +165,7 @@ void CheckKInfoRebuild(const ByteView& body, ByteOrder order, uint64_t offset, S
     }
     return true;
   });
-  if (q < body.size() && HoldsData(body.From(q))) {
+  if (q < body.size() && HoldsData(body.FromOrEmpty(q))) {
     sink.Add(LossKind::kDropped, LossPlace::kKMeta, 0, "KINFO segment", offset + q, body.size() - q,
              Count(body.size() - q, "byte", "bytes") + " behind its last chunk");
   }

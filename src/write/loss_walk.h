@@ -10,7 +10,8 @@
 
 #include "core/bytes.h"
 #include "core/records.h"
-#include "write/loss_report.h"
+#include "write/edit_plan.h"
+#include "write/loss_items.h"
 
 namespace molva::loss {
 
@@ -48,8 +49,8 @@ inline bool Inside(const ByteView& view, size_t offset, uint64_t count) {
   return count <= SIZE_MAX && view.Contains(offset, static_cast<size_t>(count));
 }
 // The bytes [offset, offset + count) as far as they lie inside the view.
-inline ByteView Part(const ByteView& view, size_t offset, uint64_t count) {
-  return view.From(offset).First(static_cast<size_t>(std::min<uint64_t>(count, SIZE_MAX)));
+inline ByteView PartUpTo(const ByteView& view, size_t offset, uint64_t count) {
+  return view.FromOrEmpty(offset).FirstUpTo(static_cast<size_t>(std::min<uint64_t>(count, SIZE_MAX)));
 }
 
 // The new clip image that no maker note will locate (none, another
@@ -82,7 +83,7 @@ std::string Hex16(uint16_t value);
 // maker note. For a clip-image edit, adds the new clip image when the
 // maker note cannot take its tags.
 void CheckTiffData(const TiffData& data, const TiffScanState& scan, const TiffRecord& record,
-                   const IntendedEdit& edit, Sink& sink);
+                   const EditPlan& edit, Sink& sink);
 
 // The maker note of the parse (the Exif IFD's MakerNote entry read with
 // count `count`), whose new offset from the TIFF header is new_offset
@@ -90,7 +91,7 @@ void CheckTiffData(const TiffData& data, const TiffScanState& scan, const TiffRe
 // made). True when the edit rebuilds it with the clip-image tags, so that
 // a clip image stored behind the image can be found again.
 bool CheckMakerNote(const TiffData& data, const TiffScanState& scan, const ExifIfdRecord& exif,
-                    uint32_t count, uint32_t new_offset, bool new_offset_known, const IntendedEdit& edit,
+                    uint32_t count, uint32_t new_offset, bool new_offset_known, const EditPlan& edit,
                     Sink& sink);
 
 // Why a maker note (the cameras' own or another maker's) that lies

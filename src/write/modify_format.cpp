@@ -8,11 +8,11 @@
 
 #include "core/blocks.h"
 #include "core/bytes.h"
-#include "core/checks.h"
 #include "core/container.h"
 #include "core/exif_tags.h"
 #include "core/ifd_walk.h"
 #include "core/jpeg_segments.h"
+#include "identify/checks.h"
 #include "platform/platform.h"
 #include "write/jpeg_transform.h"
 #include "write/output_block.h"
@@ -46,7 +46,7 @@ ResultCode ReadHead(const ByteView& image, Head* head) {
     if (s.marker != jpeg_marker::kApp1 || have_app1) return;
     ByteOrder order;
     const size_t prefix = s.payload.Equals(0, "Exif\0\0", 6) ? 6 : 0;
-    if (!TiffByteOrderOf(s.payload.From(prefix), &order)) return;
+    if (!TiffByteOrderOf(s.payload.FromOrEmpty(prefix), &order)) return;
     head->app1_at = s.offset;
     head->app1_size = s.size();
     head->tiff_start = s.offset + 4 + prefix;
@@ -110,10 +110,10 @@ void MarkMakerNote(MutableByteView tiff, size_t start, size_t count) {
   MutableByteView note;
   if (!tiff.Sub(start, count, &note)) return;
   // The first 64 bytes, read as a text that ends at its first zero byte.
-  const ByteView bytes = note.view().First(kMarkTextBytes);
+  const ByteView bytes = note.view().FirstUpTo(kMarkTextBytes);
   size_t text = bytes.Find(0, 0);
   if (text == kNotFound) text = bytes.size();
-  const ByteView head = bytes.First(text);
+  const ByteView head = bytes.FirstUpTo(text);
   for (size_t i = 0; i + 4 <= head.size(); ++i) {
     if (head.Equals(i, "Md49", 4)) {
       note.PutBytes(i + 4, "21", 2);
@@ -136,7 +136,7 @@ ResultCode Convert(MutableByteView image, Converted* c) {
   ResultCode result = ReadHead(image.view(), &head);
   if (result != XIF_OK) return result;
   MutableByteView tiff;
-  image.Sub(head.tiff_start, head.tiff_size, &tiff);
+  tiff = image.SubOrEmpty(head.tiff_start, head.tiff_size);
   const ByteView tv = tiff.view();
   ByteOrder order;
   TiffByteOrderOf(tv, &order);
@@ -165,8 +165,7 @@ ResultCode Convert(MutableByteView image, Converted* c) {
   }
   pointed_ifd(ifd0, tag_number::kGPSInfoIfdPointer, &other);
 
-  uint32_t ifd1_offset = 0;
-  tv.U32(ifd0.next_at, order, &ifd1_offset);
+  uint32_t ifd1_offset = tv.U32OrZero(ifd0.next_at, order);
   size_t app1_end = head.app1_at + head.app1_size;
   if (ifd1_offset != 0) {
     if (ifd1_offset < structure_end || ifd1_offset >= tv.size()) return XIF_ERR_FORMAT;
@@ -246,7 +245,7 @@ ResultCode ModifyToFormat3(uint32_t mode, MemBlock source, uint32_t source_size,
     LockedBlock locked(copy.get());
     if (!locked.ok()) return XIF_ERR_MEMORY;
     MutableByteView image;
-    locked.Bytes().Sub(0, source_size, &image);
+    image = locked.Bytes().SubOrEmpty(0, source_size);
     result = Convert(image, &converted);
     if (result != XIF_OK) return result;
     if (converted.size > ResultLimit(source_size)) return XIF_ERR_FORMAT;
@@ -263,6 +262,12 @@ ResultCode ModifyToFormat3(uint32_t mode, MemBlock source, uint32_t source_size,
   *flag = converted.thumbnail_removed ? 1 : 0;
   *out = copy.Release();
   return XIF_OK;
+}
+
+EditPlan Format3Plan(Container container) {
+  EditPlan plan;
+  if (container == Container::kJpeg) plan.rebuild = Rebuild::kJpegTrim;
+  return plan;
 }
 
 }  // namespace molva

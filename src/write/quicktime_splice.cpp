@@ -19,12 +19,11 @@ namespace {
 // given, else the old payload's bytes behind its first scan_position bytes.
 ResultCode WriteKest(ByteWriter& w, const ByteView& image, const KestPlace& place, const ByteView& payload,
                      const ByteView& clip, uint32_t scan_position, int64_t* delta) {
-  ByteView old_payload;
-  image.Sub(place.kest + kAtomHeader, place.kest_size - kAtomHeader, &old_payload);
+  ByteView old_payload = image.SubOrEmpty(place.kest + kAtomHeader, place.kest_size - kAtomHeader);
   ByteView tail = clip;
   if (clip.empty()) {
     if (scan_position > old_payload.size()) return XIF_ERR_FORMAT;
-    tail = old_payload.From(scan_position);
+    tail = old_payload.FromOrEmpty(scan_position);
   }
   const uint64_t new_size = uint64_t{kAtomHeader} + payload.size() + tail.size();
   if (new_size > UINT32_MAX) return XIF_ERR_FORMAT;
@@ -57,11 +56,12 @@ ResultCode ReplaceQuickTimeExif(MemBlock image_block, uint32_t image_size, MemBl
   result = rebuilt.Open(uint64_t{image.size()} + payload.size() + clip.size());
   if (result != XIF_OK) return result;
   ByteWriter& w = rebuilt.writer();
-  w.View(image.First(place.kest));
+  w.View(image.FirstUpTo(place.kest));
   int64_t delta = 0;
   result = WriteKest(w, image, place, payload, clip, scan_position, &delta);
   if (result != XIF_OK) return result;
-  w.View(image.From(place.kest + place.kest_size).First(place.moov_end - (place.kest + place.kest_size)));
+  w.View(image.FromOrEmpty(place.kest + place.kest_size)
+             .FirstUpTo(place.moov_end - (place.kest + place.kest_size)));
   // The atoms that hold KEST grow or shrink with it.
   const size_t end = w.position();
   for (int i = 0; i < place.enclosing_count; ++i) {
@@ -78,7 +78,7 @@ ResultCode ReplaceQuickTimeExif(MemBlock image_block, uint32_t image_size, MemBl
     Atom atom;
     if (!ReadTopLevelAtom(image, at, &atom)) break;
     if (atom.Is("mdat") && delta != 0) return XIF_ERR_FORMAT;
-    w.View(image.From(at).First(static_cast<size_t>(atom.size)));
+    w.View(image.FromOrEmpty(at).FirstUpTo(static_cast<size_t>(atom.size)));
     at += static_cast<size_t>(atom.size);
   }
   return rebuilt.Finish(out, out_size);

@@ -6,7 +6,7 @@
 
 #include "core/blocks.h"
 #include "core/bytes.h"
-#include "media/riff_chunks.h"
+#include "core/riff_chunks.h"
 
 namespace molva {
 namespace {
@@ -88,7 +88,7 @@ ResultCode LockForUpdate(MemBlock block, uint32_t size, LockedBlock* locked, Mut
   ResultCode result = LockImage(block, size, locked);
   if (result != XIF_OK) return result;
   MutableByteView whole = locked->Bytes();
-  whole.Sub(0, size, image);
+  *image = whole.SubOrEmpty(0, size);
   return XIF_OK;
 }
 

@@ -2,8 +2,8 @@
 // recommended order (see jpeg_transform.h).
 #include "core/blocks.h"
 #include "core/bytes.h"
-#include "core/checks.h"
 #include "core/jpeg_segments.h"
+#include "identify/checks.h"
 #include "platform/platform.h"
 #include "write/jpeg_transform.h"
 
@@ -88,9 +88,9 @@ ResultCode ChangeSegmentOrder(MemBlock* block, uint32_t size) {
     LockedBlock out(reordered.get());
     if (!out.ok()) return XIF_ERR_MEMORY;
     ByteWriter w(out.Bytes());
-    w.View(image.First(2));
+    w.View(image.FirstUpTo(2));
     for (const ByteView& segment : head.segments) w.View(segment);
-    w.View(image.From(head.sos));
+    w.View(image.FromOrEmpty(head.sos));
     // Every segment before SOS was placed once, so the sizes agree.
     if (!w.ok() || w.position() != size) return XIF_ERR_FORMAT;
   }
@@ -99,6 +99,12 @@ ResultCode ChangeSegmentOrder(MemBlock* block, uint32_t size) {
   *block = reordered.Release();
   platform::MemFree(old);
   return XIF_OK;
+}
+
+EditPlan SegmentOrderPlan(Container container) {
+  EditPlan plan;
+  if (container == Container::kJpeg) plan.rebuild = Rebuild::kReorder;
+  return plan;
 }
 
 }  // namespace molva

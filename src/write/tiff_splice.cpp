@@ -32,8 +32,7 @@ ResultCode GatherTiffStrips(const ByteView& image, const TiffRecord& record, Mem
   if (!locked.ok()) return XIF_ERR_MEMORY;
   ByteWriter w(locked.Bytes());
   for (uint32_t i = 0; i < ifd0.StripCount; ++i) {
-    ByteView strip;
-    image.Sub(ifd0.StripOffsets[i], ifd0.StripByteCounts[i], &strip);
+    ByteView strip = image.SubOrEmpty(ifd0.StripOffsets[i], ifd0.StripByteCounts[i]);
     w.View(strip);
   }
   if (!w.ok()) return XIF_ERR_FORMAT;

@@ -54,8 +54,8 @@ TEST(ByteView, SubViewsAreChecked) {
   EXPECT_FALSE(v.Sub(3, 3, &sub));
   EXPECT_FALSE(v.Sub(SIZE_MAX, 2, &sub));
   EXPECT_TRUE(v.Sub(5, 0, &sub));  // an empty view at the end is inside
-  EXPECT_TRUE(v.From(9).empty());
-  EXPECT_EQ(v.First(99).size(), 5u);
+  EXPECT_TRUE(v.FromOrEmpty(9).empty());
+  EXPECT_EQ(v.FirstUpTo(99).size(), 5u);
   ByteView other(kBytes.data() + 1, 4);
   EXPECT_EQ(v.OffsetIn(other), kNotFound);
 }

@@ -15,6 +15,7 @@
 #include "core/container.h"
 #include "core/loader.h"
 #include "items/item_test_util.h"
+#include "maker/readers.h"
 #include "molva.h"
 #include "platform/platform.h"
 #include "support/media_builders.h"
@@ -186,6 +187,7 @@ TEST(LoadHead, TheClipImageWhereTheMakerNoteLocatesIt) {
     CountingBytes bytes(file);
     HeadLoadOptions options;
     options.with_clip = with_clip;
+    options.readers = &kMakerReaders;
     LoadedFile loaded;
     ASSERT_EQ(LoadHead(bytes, options, &loaded), XIF_OK);
     const std::vector<uint8_t> image = test::BlockBytes(loaded.block.get(), loaded.size);

@@ -11,6 +11,7 @@
 
 #include "core/tag_bits.h"
 #include "maker/kmeta.h"
+#include "maker/readers.h"
 #include "platform/platform.h"
 #include "support/jpeg_builder.h"
 #include "support/parse_support.h"
@@ -408,7 +409,7 @@ TEST(IfdReader, LeavesTheCallerBitsAlone) {
   snapshot->Scan.ExifTags[1] = exif_tag::kMakerNoteCopyRequest.mask | exif_tag::kClipImageTags.mask;
   std::vector<uint8_t> bytes = TiffBuilder(kBig).Exif().Long(40965, 0).Long(0x7777, 0).Build();
   ASSERT_EQ(ReadTiffData(ByteView(bytes.data(), bytes.size()), static_cast<uint32_t>(bytes.size()),
-                         snapshot->Scan, snapshot->Record),
+                         kMakerReaders, snapshot->Scan, snapshot->Record),
             XIF_OK);
   EXPECT_EQ(snapshot->Scan.ExifTags[1], exif_tag::kMakerNoteCopyRequest.mask | exif_tag::kClipImageTags.mask |
                                             exif_tag::kInteroperabilityIfdPointer.mask |

@@ -3,6 +3,7 @@
 // end-of-image search, the thumbnail scan, the clip-image copy, and
 // broken or truncated streams.
 #include "core/scanner.h"
+#include "core/jpeg_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include "core/tag_bits.h"
 #include "maker/kmeta.h"
+#include "maker/readers.h"
 #include "platform/platform.h"
 #include "support/jpeg_builder.h"
 #include "support/kmeta_builder.h"
@@ -666,7 +668,8 @@ TEST(Scanner, KestContentEndsAtTheClipImage) {
   const size_t clip_at = kest.size() - clip.size();
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
-  ASSERT_EQ(ScanKestContent(ByteView(kest.data(), kest.size()), parse->Scan, parse->Record), XIF_OK);
+  ASSERT_EQ(ScanKestContent(ByteView(kest.data(), kest.size()), kMakerReaders, parse->Scan, parse->Record),
+            XIF_OK);
   EXPECT_EQ(parse->Record.ScanPosition, clip_at);
   EXPECT_EQ(parse->Scan.Jpeg.OtherSegmentSeen, 0u);
   EXPECT_EQ(parse->Scan.Jpeg.KMetaSeen, 0u);
@@ -674,7 +677,8 @@ TEST(Scanner, KestContentEndsAtTheClipImage) {
   ReleaseRecord(parse->Record);
   // The JPEG scan reads them (and fails on the table).
   ClearForJpegParse(parse->Scan, parse->Record);
-  EXPECT_EQ(ScanJpeg(ByteView(kest.data(), kest.size()), parse->Scan, parse->Record), XIF_ERR_FORMAT);
+  EXPECT_EQ(ScanJpeg(ByteView(kest.data(), kest.size()), kMakerReaders, parse->Scan, parse->Record),
+            XIF_ERR_FORMAT);
   ReleaseRecord(parse->Record);
 
   // A clip said to lie inside the Exif APP1 ends nothing: the KMETA
@@ -684,7 +688,9 @@ TEST(Scanner, KestContentEndsAtTheClipImage) {
   const std::vector<uint8_t> inside =
       JpegBuilder().App1(t.Build()).Raw(test::KMetaSegment().Directory(0).End().Build().data()).Build();
   ClearForJpegParse(parse->Scan, parse->Record);
-  ASSERT_EQ(ScanKestContent(ByteView(inside.data(), inside.size()), parse->Scan, parse->Record), XIF_OK);
+  ASSERT_EQ(
+      ScanKestContent(ByteView(inside.data(), inside.size()), kMakerReaders, parse->Scan, parse->Record),
+      XIF_OK);
   EXPECT_EQ(parse->Scan.Jpeg.KMetaSeen, 1u);
   ReleaseRecord(parse->Record);
 }

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "files/combined_header.h"
+#include "core/combined_header.h"
 #include "files/dcf_names.h"
 #include "files/file_ops.h"
 #include "items/item_test_util.h"

@@ -22,6 +22,7 @@
 #include "core/records.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "maker/readers.h"
 #include "support/exiftool.h"
 #include "support/jpeg_builder.h"
 #include "support/test_support.h"
@@ -505,10 +506,11 @@ struct Parse {
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8) {
       jpeg = true;
       ClearForJpegParse(parse->Scan, parse->Record);
-      result = ScanJpeg(image, parse->Scan, parse->Record);
+      result = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
     } else {
       ClearForTiffParse(parse->Scan.Tiff, parse->Record.Tiff);
-      result = ReadTiffData(image, static_cast<uint32_t>(bytes.size()), parse->Scan.Tiff, parse->Record.Tiff);
+      result = ReadTiffData(image, static_cast<uint32_t>(bytes.size()), kMakerReaders, parse->Scan.Tiff,
+                            parse->Record.Tiff);
     }
   }
   ~Parse() { ReleaseRecord(parse->Record); }

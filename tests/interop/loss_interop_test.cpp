@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/container.h"
+#include "items/edit_kinds.h"
 #include "support/test_support.h"
 #include "write/loss_report.h"
 

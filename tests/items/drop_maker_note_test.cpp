@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/container.h"
+#include "items/edit_kinds.h"
 #include "platform/platform.h"
 #include "support/camera_files.h"
 #include "support/jpeg_builder.h"

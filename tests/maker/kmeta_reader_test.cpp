@@ -114,11 +114,11 @@ TEST_P(KMetaFirstSegment, EntryOrderAndUnknownTagsDoNotMatter) {
 
 TEST_P(KMetaFirstSegment, EveryTruncatedBodyIsRefused) {
   const Bytes segment = FullFirstSegment(GetParam()).Build();
-  const ByteView body = View(segment).From(10);
+  const ByteView body = View(segment).FromOrEmpty(10);
   for (size_t n = 0; n < body.size(); ++n) {
     uint32_t options = 0;
     auto area = std::make_unique<KMetaArea>();
-    EXPECT_EQ(ReadKMetaSegment(body.First(n), options, *area), XIF_ERR_FORMAT) << n;
+    EXPECT_EQ(ReadKMetaSegment(body.FirstUpTo(n), options, *area), XIF_ERR_FORMAT) << n;
     EXPECT_EQ(options & opt::kFirstSegmentRead, 0u) << n;
   }
 }

@@ -263,7 +263,7 @@ TEST(MakerNoteReader, EveryTruncatedNoteGivesAResult) {
   const Bytes note = FullNote().Build(kNoteAt);
   for (size_t n = 0; n < note.size(); ++n) {
     Read read;
-    const ResultCode r = ReadMakerNote(View(note).First(n), kNoteAt, read.flags, *read.record);
+    const ResultCode r = ReadMakerNote(View(note).FirstUpTo(n), kNoteAt, read.flags, *read.record);
     EXPECT_TRUE(r == XIF_OK || r == XIF_ERR_NO_ITEM) << n;
     if (r != XIF_OK) {
       EXPECT_TRUE(read.IsClear()) << n;

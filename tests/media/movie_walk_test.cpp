@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/loader.h"
+#include "maker/readers.h"
 #include "media/movie.h"
 #include "platform/platform.h"
 #include "support/media_builders.h"
@@ -31,7 +32,7 @@ struct Walked {
 std::unique_ptr<Walked> Walk(const Bytes& image) {
   auto w = std::make_unique<Walked>();
   ClearForMovieWalk(w->flags, w->record);
-  w->result = WalkMovie(ByteView(image.data().data(), image.size()), w->flags, w->record);
+  w->result = WalkMovie(ByteView(image.data().data(), image.size()), kMakerReaders, w->flags, w->record);
   return w;
 }
 
@@ -151,7 +152,8 @@ TEST(WalkMovie, TheWalkEndsBehindTheMovieAtom) {
 
   // A walk after the movie was done does nothing.
   MovieFlags before = w->flags;
-  EXPECT_EQ(WalkMovie(ByteView(image.data().data(), image.size()), w->flags, w->record), XIF_OK);
+  EXPECT_EQ(WalkMovie(ByteView(image.data().data(), image.size()), kMakerReaders, w->flags, w->record),
+            XIF_OK);
   EXPECT_EQ(std::memcmp(&before, &w->flags, sizeof before), 0);
 }
 

@@ -11,6 +11,7 @@
 #include "core/loader.h"
 #include "core/records.h"
 #include "core/scanner.h"
+#include "maker/readers.h"
 #include "media/wave.h"
 #include "platform/platform.h"
 #include "support/camera_files.h"
@@ -178,6 +179,7 @@ std::string CheckHead(const MemExport& e, const HeadQuery& query, const std::vec
   const uint32_t live = platform::MemLiveBlocks();
   HeadLoadOptions options;
   options.with_clip = query.with_clip;
+  options.readers = &kMakerReaders;
   options.first_read = 16;
   options.read_ahead = 0;
   options.tail = 2;
@@ -246,7 +248,7 @@ ResultCode Rewrite(const std::vector<uint8_t>& image, std::vector<uint8_t>* out)
     case Container::kJpeg: {
       auto parse = std::make_unique<JpegParse>();
       ClearForJpegParse(parse->Scan, parse->Record);
-      result = ScanJpeg(view, parse->Scan, parse->Record);
+      result = ScanJpeg(view, kMakerReaders, parse->Scan, parse->Record);
       TiffRecord& tiff = parse->Record.Tiff;
       if (result == XIF_OK) {
         result = BuildExifBlock(&head, &head_size, kExifApp1Mode, parse->Scan.Tiff, tiff, tiff.ThumbnailBlock,
@@ -262,7 +264,7 @@ ResultCode Rewrite(const std::vector<uint8_t>& image, std::vector<uint8_t>* out)
     case Container::kTiff: {
       auto parse = std::make_unique<TiffSnapshot>();
       ClearForTiffParse(parse->Scan, parse->Record);
-      result = ReadTiffData(view, size, parse->Scan, parse->Record);
+      result = ReadTiffData(view, size, kMakerReaders, parse->Scan, parse->Record);
       TiffRecord& tiff = parse->Record;
       if (result == XIF_OK) result = GatherTiffStrips(view, tiff, &extra, &extra_size);
       if (result == XIF_OK) {

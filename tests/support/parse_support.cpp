@@ -7,6 +7,7 @@
 #include "core/container.h"
 #include "core/ifd_reader.h"
 #include "core/scanner.h"
+#include "maker/readers.h"
 #include "support/test_support.h"
 
 namespace molva::test {
@@ -16,7 +17,7 @@ ScannedJpeg::ScannedJpeg(const std::vector<uint8_t>& bytes,
     : parse_(std::make_unique<JpegParse>()) {
   ClearForJpegParse(parse_->Scan, parse_->Record);
   if (setup) setup(parse_->Scan, parse_->Record);
-  result_ = ScanJpeg(ByteView(bytes.data(), bytes.size()), parse_->Scan, parse_->Record);
+  result_ = ScanJpeg(ByteView(bytes.data(), bytes.size()), kMakerReaders, parse_->Scan, parse_->Record);
 }
 
 ScannedJpeg::~ScannedJpeg() { ReleaseRecord(parse_->Record); }
@@ -26,7 +27,8 @@ ReadTiff::ReadTiff(const std::vector<uint8_t>& bytes, int64_t offset_limit)
   ClearForTiffParse(snapshot_->Scan, snapshot_->Record);
   uint32_t limit =
       offset_limit < 0 ? static_cast<uint32_t>(bytes.size()) : static_cast<uint32_t>(offset_limit);
-  result_ = ReadTiffData(ByteView(bytes.data(), bytes.size()), limit, snapshot_->Scan, snapshot_->Record);
+  result_ = ReadTiffData(ByteView(bytes.data(), bytes.size()), limit, kMakerReaders, snapshot_->Scan,
+                         snapshot_->Record);
 }
 
 ReadTiff::~ReadTiff() { ReleaseRecord(snapshot_->Record); }
@@ -48,7 +50,7 @@ std::vector<uint8_t> ParsedRecords(const ByteView& image, bool scan_data_read) {
     case Container::kJpeg: {
       auto parse = std::make_unique<JpegParse>();
       ClearForJpegParse(parse->Scan, parse->Record);
-      const ResultCode r = ScanJpeg(image, parse->Scan, parse->Record);
+      const ResultCode r = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
       append(&r, sizeof r);
       thumbnail(parse->Record.Tiff);
       parse->Record.ScanDataLength = 0;
@@ -59,7 +61,7 @@ std::vector<uint8_t> ParsedRecords(const ByteView& image, bool scan_data_read) {
       auto parse = std::make_unique<TiffSnapshot>();
       ClearForTiffParse(parse->Scan, parse->Record);
       const uint32_t limit = image.size() > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(image.size());
-      const ResultCode r = ReadTiffData(image, limit, parse->Scan, parse->Record);
+      const ResultCode r = ReadTiffData(image, limit, kMakerReaders, parse->Scan, parse->Record);
       append(&r, sizeof r);
       thumbnail(parse->Record);
       append(parse.get(), sizeof *parse);

@@ -12,6 +12,7 @@
 #include "core/ifd_reader.h"
 #include "core/scanner.h"
 #include "items/item_edit.h"
+#include "maker/readers.h"
 #include "support/exiftool.h"
 #include "support/test_support.h"
 
@@ -32,23 +33,23 @@ void ExpectNoNewWarnings(const std::string& original, const std::string& edited)
 ResultCode PlainRewrite(const std::string& from, const std::string& to) {
   WriteFile(to, ReadFile(from));
   return EditImageFile(to.c_str(), [](MemBlock* block, uint32_t* size) {
-    return EditImageMem(
-        block, size, [](const ByteView& image, MemBlock handle, uint32_t image_size, EditResult& out) {
-          if (DetectContainer(image) == Container::kTiff) {
-            auto parse = std::make_unique<TiffSnapshot>();
-            ClearForTiffParse(parse->Scan, parse->Record);
-            ScopedRelease release(parse->Record);
-            ResultCode r =
-                ReadTiffData(image, static_cast<uint32_t>(image.size()), parse->Scan, parse->Record);
-            return r != XIF_OK ? r : RebuildTiff(image, *parse, out);
-          }
-          if (DetectContainer(image) != Container::kJpeg) return ResultCode{XIF_ERR_FORMAT};
-          auto parse = std::make_unique<JpegParse>();
-          ClearForJpegParse(parse->Scan, parse->Record);
-          ScopedRelease release(parse->Record);
-          ResultCode r = ScanJpeg(image, parse->Scan, parse->Record);
-          return r != XIF_OK ? r : RebuildJpeg(image, handle, image_size, *parse, out);
-        });
+    return EditImageMem(block, size,
+                        [](const ByteView& image, MemBlock handle, uint32_t image_size, EditResult& out) {
+                          if (DetectContainer(image) == Container::kTiff) {
+                            auto parse = std::make_unique<TiffSnapshot>();
+                            ClearForTiffParse(parse->Scan, parse->Record);
+                            ScopedRelease release(parse->Record);
+                            ResultCode r = ReadTiffData(image, static_cast<uint32_t>(image.size()),
+                                                        kMakerReaders, parse->Scan, parse->Record);
+                            return r != XIF_OK ? r : RebuildTiff(image, *parse, out);
+                          }
+                          if (DetectContainer(image) != Container::kJpeg) return ResultCode{XIF_ERR_FORMAT};
+                          auto parse = std::make_unique<JpegParse>();
+                          ClearForJpegParse(parse->Scan, parse->Record);
+                          ScopedRelease release(parse->Record);
+                          ResultCode r = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
+                          return r != XIF_OK ? r : RebuildJpeg(image, handle, image_size, *parse, out);
+                        });
   });
 }
 

@@ -2,6 +2,7 @@
 // (which loses nothing) with one foreign thing added, and the one item it
 // gives; camera files and their edits with an empty report.
 #include "write/loss_report.h"
+#include "items/edit_kinds.h"
 
 #include <gtest/gtest.h>
 
@@ -848,7 +849,7 @@ TEST(LossReport, NewValuesCutToTheirRoom) {
   // A memo longer than the room: 256 bytes in a JPEG; the eucm item's size
   // in a WAVE file (not for a memo of 16-bit units, which the WAVE setter
   // refuses).
-  IntendedEdit memo = PlanEdit(EditKind::kMemo, Container::kJpeg);
+  EditPlan memo = PlanEdit(EditKind::kMemo, Container::kJpeg);
   memo.new_text_known = true;
   memo.new_text_bytes = 300;
   LossReport report;
@@ -857,7 +858,7 @@ TEST(LossReport, NewValuesCutToTheirRoom) {
   ExpectOnly(report, {LossKind::kCut, LossPlace::kNewValue, 37510, "the first 256"});
 
   const Bytes camera_wave = test::riff::CameraWave();
-  IntendedEdit wave_memo = PlanEdit(EditKind::kMemo, Container::kWave);
+  EditPlan wave_memo = PlanEdit(EditKind::kMemo, Container::kWave);
   wave_memo.new_text_known = true;
   wave_memo.new_text_bytes = 200;
   wave_memo.new_text_code = XIF_MEMO_ASCII;

@@ -10,6 +10,7 @@
 
 #include "core/ifd_reader.h"
 #include "core/tag_bits.h"
+#include "maker/readers.h"
 #include "media/movie.h"
 #include "platform/platform.h"
 #include "support/jpeg_builder.h"
@@ -305,7 +306,8 @@ TEST_F(ReadBack, QuickTimeKestAtom) {
   auto first = std::make_unique<Walk>();
   ClearForMovieWalk(first->flags, first->record);
   const test::Bytes skeleton = test::qt::Skeleton(movie);
-  ASSERT_EQ(WalkMovie(ByteView(skeleton.data().data(), skeleton.size()), first->flags, first->record),
+  ASSERT_EQ(WalkMovie(ByteView(skeleton.data().data(), skeleton.size()), kMakerReaders, first->flags,
+                      first->record),
             XIF_OK);
   ASSERT_EQ(first->flags.KestScanned, 1u);
   EXPECT_EQ(first->record.ScanPosition, old_app1.size());  // the clip's SOI ends the segments
@@ -331,9 +333,9 @@ TEST_F(ReadBack, QuickTimeKestAtom) {
   ClearForMovieWalk(second->flags, second->record);
   const test::Bytes new_skeleton =
       test::qt::Skeleton(test::Bytes().Append(test::Slice(rebuilt, 0, expected.size())));
-  ASSERT_EQ(
-      WalkMovie(ByteView(new_skeleton.data().data(), new_skeleton.size()), second->flags, second->record),
-      XIF_OK);
+  ASSERT_EQ(WalkMovie(ByteView(new_skeleton.data().data(), new_skeleton.size()), kMakerReaders, second->flags,
+                      second->record),
+            XIF_OK);
   ExpectSameValues(first->flags.Scan.Tiff, first->record.Tiff, second->flags.Scan.Tiff, second->record.Tiff);
   ReleaseRecord(first->record);
   ReleaseRecord(second->record);

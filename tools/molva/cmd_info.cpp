@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/file_info.h"
 #include "core/loader.h"
 #include "describe.h"
 #include "exports/guard.h"
+#include "identify/file_info.h"
 #include "molva.h"
 #include "reading.h"
 

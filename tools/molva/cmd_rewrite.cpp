@@ -16,6 +16,7 @@
 #include "core/scanner.h"
 #include "edit_guard.h"
 #include "items/item_edit.h"
+#include "maker/readers.h"
 #include "molva.h"
 
 namespace molva::cli {
@@ -35,7 +36,7 @@ ResultCode RewriteJpeg(const ByteView& image, MemBlock block, uint32_t size, Own
   auto parse = std::make_unique<JpegParse>();
   ClearForJpegParse(parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
-  ResultCode result = ScanJpeg(image, parse->Scan, parse->Record);
+  ResultCode result = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
   EditResult rebuilt;
   if (result == XIF_OK) result = RebuildJpeg(image, block, size, *parse, rebuilt);
   if (result != XIF_OK) return result;
@@ -55,7 +56,8 @@ ResultCode RewriteTiff(const ByteView& image, OwnedBlock* out, Rewritten* r) {
   auto parse = std::make_unique<TiffSnapshot>();
   ClearForTiffParse(parse->Scan, parse->Record);
   ScopedRelease release(parse->Record);
-  ResultCode result = ReadTiffData(image, static_cast<uint32_t>(image.size()), parse->Scan, parse->Record);
+  ResultCode result =
+      ReadTiffData(image, static_cast<uint32_t>(image.size()), kMakerReaders, parse->Scan, parse->Record);
   EditResult rebuilt;
   if (result == XIF_OK) result = RebuildTiff(image, *parse, rebuilt);
   if (result != XIF_OK) return result;

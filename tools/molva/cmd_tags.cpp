@@ -16,6 +16,7 @@
 #include "core/records.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "maker/readers.h"
 #include "molva.h"
 #include "reading.h"
 #include "record_fields.h"
@@ -335,10 +336,10 @@ void ShowTags(Report& report) {
   if (result == XIF_OK) {
     if (container == Container::kJpeg) {
       ClearForJpegParse(parse->Scan, parse->Record);
-      result = ScanJpeg(image, parse->Scan, parse->Record);
+      result = ScanJpeg(image, kMakerReaders, parse->Scan, parse->Record);
     } else if (container == Container::kTiff) {
       ClearForTiffParse(parse->Scan.Tiff, parse->Record.Tiff);
-      result = ReadTiffData(image, size, parse->Scan.Tiff, parse->Record.Tiff);
+      result = ReadTiffData(image, size, kMakerReaders, parse->Scan.Tiff, parse->Record.Tiff);
     } else {
       result = XIF_ERR_FORMAT;
     }

@@ -133,7 +133,7 @@ EditOutcome GuardedEdit(Report& out, const EditOptions& options, const std::stri
     }
     const ByteView bytes = locked.View(o.size);
     const Container container = DetectContainer(bytes);
-    IntendedEdit plan = PlanEdit(request.kind, container);
+    EditPlan plan = PlanEdit(request.kind, container);
     plan.new_text_known = request.new_text_known;
     plan.new_text_bytes = request.new_text_bytes;
     plan.new_text_code = request.new_text_code;

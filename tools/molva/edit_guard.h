@@ -38,6 +38,7 @@
 #include <utility>
 
 #include "cli.h"
+#include "items/edit_kinds.h"
 #include "molva.h"
 #include "write/loss_report.h"
 

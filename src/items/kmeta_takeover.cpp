@@ -5,8 +5,8 @@
 
 #include "core/loader.h"
 #include "core/tag_bits.h"
-#include "maker/kmeta_access.h"
-#include "maker/kmeta_parse.h"
+#include "items/kmeta_access.h"
+#include "items/kmeta_parse.h"
 
 namespace molva {
 namespace {

@@ -1,5 +1,5 @@
 // media_info.cpp - the WAVE and AVI information queries (see media_info.h).
-#include "media/media_info.h"
+#include "identify/media_info.h"
 
 #include <cstdio>
 #include <cstring>
@@ -7,9 +7,9 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/open_file.h"
+#include "identify/identify.h"
 #include "platform/platform.h"
 
 namespace molva {

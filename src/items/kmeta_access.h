@@ -22,8 +22,10 @@
 #include <cstdint>
 
 #include "core/bytes.h"
+#include "core/container.h"
 #include "core/loader.h"
 #include "molva.h"
+#include "write/edit_plan.h"
 
 namespace molva {
 
@@ -96,6 +98,13 @@ ResultCode ReadKMetaRoot(MemBlock block, uint32_t size, KMetaForm form, const KM
 // loader's skeleton (it cannot be rewritten). A failure leaves the caller's
 // block and size as they were.
 ResultCode WriteKMetaRoot(MemBlock* block, uint32_t* size, KMetaForm form, const KMetaRootIn& in);
+
+// The plan of WriteKMetaRoot in a form for a file of the container: JPEG
+// files get a new head with new KMETA segments (the EX form also a new MPF
+// segment and the clip reference), TIFF files a new head whose free area
+// is written again from the KMETA run, QuickTime movies (EX form only) a
+// new KEST payload.
+EditPlan KMetaRootPlan(Container container, KMetaForm form);
 
 // Reads chunk `chunk` of relation `relation` (both 1-based) into a new block
 // as large as the file; *out_size receives the chunk's bytes gathered. 34

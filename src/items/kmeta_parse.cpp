@@ -1,10 +1,10 @@
 // kmeta_parse.cpp - the common start of the KMETA accessors (see
 // kmeta_parse.h).
-#include "maker/kmeta_parse.h"
+#include "items/kmeta_parse.h"
 
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/tag_bits.h"
+#include "identify/identify.h"
 
 namespace molva {
 namespace {

@@ -1,50 +1,9 @@
-// riff_chunks.cpp - RIFF chunks and item walks (see riff_chunks.h).
-#include "media/riff_chunks.h"
+// riff_items.cpp - the item walks of the RIFF walkers (see riff_items.h).
+#include "media/riff_items.h"
 
 #include <cstring>
 
 namespace molva {
-
-bool IdEquals(const uint8_t id[4], const char* text) {
-  return id[0] == static_cast<uint8_t>(text[0]) && id[1] == static_cast<uint8_t>(text[1]) &&
-         id[2] == static_cast<uint8_t>(text[2]) && id[3] == static_cast<uint8_t>(text[3]);
-}
-
-bool RiffChunk::Is(const char* id) const { return IdEquals(Id, id); }
-
-bool ReadRiffChunk(const ByteView& container, uint64_t offset, RiffChunk* chunk) {
-  if (container.size() < 8 || offset > container.size() - 8) return false;
-  const size_t at = static_cast<size_t>(offset);
-  RiffChunk c{};
-  container.Copy(at, 4, c.Id);
-  container.U32Little(at + 4, &c.Size);
-  c.Start = offset;
-  const size_t data = at + 8;
-  const size_t inside = container.size() - data;
-  container.Sub(data, c.Size < inside ? c.Size : inside, &c.Data);
-  c.Next = offset + 8 + c.Size + (c.Size & 1u);
-  *chunk = c;
-  return true;
-}
-
-ListHead ReadListHead(const RiffChunk& list, uint8_t type[4], ByteView* body) {
-  if (list.Size < 4) return ListHead::kNoType;
-  if (!list.Data.Copy(0, 4, type)) return ListHead::kCut;
-  *body = list.Data.From(4);
-  return ListHead::kOk;
-}
-
-ResultCode ReadListHeadOrStop(const RiffChunk& list, uint8_t type[4], ByteView* body) {
-  switch (ReadListHead(list, type, body)) {
-    case ListHead::kNoType:
-      return XIF_ERR_FORMAT;
-    case ListHead::kCut:
-      return kStopWalk;
-    case ListHead::kOk:
-      break;
-  }
-  return XIF_OK;
-}
 
 void CopyText(const ByteView& data, uint8_t* field, size_t width) {
   std::memset(field, 0, width);
@@ -55,7 +14,7 @@ void CopyComment(const RiffChunk& item, RiffComment& comment) {
   comment = RiffComment{};
   if (item.Size >= 8) {
     item.Data.CopyUpTo(0, sizeof comment.Code, comment.Code);
-    item.Data.From(8).CopyUpTo(0, kRiffCommentTextRoom, comment.Text);
+    item.Data.FromOrEmpty(8).CopyUpTo(0, kRiffCommentTextRoom, comment.Text);
   } else {
     item.Data.CopyUpTo(0, kRiffCommentTextRoom, comment.Text);
   }

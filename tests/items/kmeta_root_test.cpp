@@ -13,8 +13,8 @@
 
 #include "core/container.h"
 #include "core/tag_bits.h"
+#include "items/kmeta_access.h"
 #include "maker/kmeta.h"
-#include "maker/kmeta_access.h"
 #include "maker/maker_note.h"
 #include "platform/platform.h"
 #include "support/camera_files.h"

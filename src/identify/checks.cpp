@@ -1,12 +1,13 @@
 // checks.cpp - the operations behind the check exports (see checks.h).
-#include "core/checks.h"
+#include "identify/checks.h"
 
 #include <memory>
 
 #include "core/blocks.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/scanner.h"
+#include "identify/identify.h"
+#include "maker/readers.h"
 
 namespace molva {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // are released by the caller (ScopedRelease).
 ResultCode ScanBlock(const LockedBlock& locked, uint32_t size, JpegParse& parse) {
   ClearForJpegParse(parse.Scan, parse.Record);
-  return ScanJpeg(locked.View(size), parse.Scan, parse.Record);
+  return ScanJpeg(locked.View(size), kMakerReaders, parse.Scan, parse.Record);
 }
 
 // The file identification over the selective load.

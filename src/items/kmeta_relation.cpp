@@ -6,8 +6,8 @@
 #include "core/loader.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
-#include "maker/kmeta_access.h"
-#include "maker/kmeta_parse.h"
+#include "items/kmeta_access.h"
+#include "items/kmeta_parse.h"
 
 namespace molva {
 namespace {
@@ -63,7 +63,7 @@ ResultCode KMetaStringInfo(const char* names, uint16_t names_length, uint16_t in
     length = zero - start;
     if (i == index) {
       if (length > kKMetaNameBuffer) return XIF_ERR_PARAM;
-      out.PutView(0, list.From(start).First(length));
+      out.PutView(0, list.FromOrEmpty(start).FirstUpTo(length));
     }
     start = zero + 1;
   }
@@ -76,7 +76,7 @@ ResultCode KMetaRelationInfo(const uint8_t* relations, uint16_t relations_length
   *chunk_count = 0;
   if (relations_length < 4u * relation) return XIF_ERR_PARAM;
   if (relation == 0) return XIF_ERR_NO_ITEM;
-  ByteView(relations, relations_length).U16(4u * relation - 2u, kHostOrder, chunk_count);
+  *chunk_count = ByteView(relations, relations_length).U16OrZero(4u * relation - 2u, kHostOrder);
   return XIF_OK;
 }
 

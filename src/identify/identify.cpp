@@ -1,6 +1,6 @@
 // identify.cpp - the JPEG and TIFF rule sets and their dispatch (see
 // identify.h).
-#include "core/identify.h"
+#include "identify/identify.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -8,6 +8,7 @@
 #include "core/ifd_reader.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
+#include "maker/readers.h"
 
 namespace molva {
 
@@ -351,7 +352,7 @@ ResultCode IdentifyJpeg(const ByteView& image, uint16_t* format_type, uint32_t* 
   *warnings = 0;
   if (!IsJpegFormatType(*format_type)) return XIF_ERR_FORMAT_TYPE;
   ClearForJpegParse(scan, record);
-  ResultCode result = ScanJpeg(image, scan, record);
+  ResultCode result = ScanJpeg(image, kMakerReaders, scan, record);
   if (result != XIF_OK) return result;
   return JudgeJpeg(scan, record, format_type, warnings);
 }
@@ -536,7 +537,7 @@ ResultCode IdentifyTiff(const ByteView& image, uint16_t* format_type, uint32_t* 
   }
   ClearForTiffParse(scan, record);
   const uint32_t limit = image.size() > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(image.size());
-  ResultCode result = ReadTiffData(image, limit, scan, record);
+  ResultCode result = ReadTiffData(image, limit, kMakerReaders, scan, record);
   if (result != XIF_OK) return result;
   return JudgeTiff(scan, record, format_type, warnings, file_kind);
 }

@@ -8,8 +8,8 @@
 #include <memory>
 #include <set>
 
-#include "core/identify.h"
 #include "core/tag_bits.h"
+#include "identify/identify.h"
 
 namespace molva {
 namespace {

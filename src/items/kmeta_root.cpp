@@ -10,11 +10,11 @@
 #include "items/clip_image.h"
 #include "items/clip_reference.h"
 #include "items/item_edit.h"
+#include "items/kmeta_access.h"
+#include "items/kmeta_parse.h"
 #include "maker/free_area_walk.h"
 #include "maker/kmeta.h"
-#include "maker/kmeta_access.h"
 #include "maker/kmeta_layout.h"
-#include "maker/kmeta_parse.h"
 #include "maker/maker_note.h"
 #include "write/dependent_image.h"
 #include "write/exif_writer.h"
@@ -180,7 +180,7 @@ ResultCode KeptFreeAreaItems(const ByteView& tiff, const TiffScanState& scan, co
   if (!locked.ok()) return XIF_ERR_MEMORY;
   ByteWriter w(locked.Bytes(), ByteOrder::kBig);
   WalkKeptItems(area, order, [&](const FreeItemView& item) {
-    w.View(item.bytes.First(4));  // the id
+    w.View(item.bytes.FirstUpTo(4));  // the id
     w.U32(item.size);
     w.View(item.data);
     w.Fill(item.size & 1u, 0);
@@ -194,10 +194,16 @@ ResultCode KeptFreeAreaItems(const ByteView& tiff, const TiffScanState& scan, co
 // Rebuilding the image, per container.
 // ---------------------------------------------------------------------------
 
-// The segments a rewritten JPEG's new block replaces: the KMETA segments,
-// and in the EX form the MPF segment.
-uint32_t ReplacedBy(KMetaForm form) {
-  return form == KMetaForm::kEx ? new_segment::kMpf | new_segment::kKMeta : new_segment::kKMeta;
+Container ContainerOf(KMetaKind kind) {
+  switch (kind) {
+    case KMetaKind::kJpeg:
+      return Container::kJpeg;
+    case KMetaKind::kTiff:
+      return Container::kTiff;
+    case KMetaKind::kQuickTime:
+      return Container::kQuickTime;
+  }
+  return Container::kUnknown;
 }
 
 // The clip-image offset of the maker note read, when the note names a clip
@@ -235,13 +241,13 @@ struct OldImage {
   Built free_items;  // TIFF
 };
 
-ResultCode ReadOldImage(KMetaParse& parse, KMetaForm form, OldImage* old) {
+ResultCode ReadOldImage(KMetaParse& parse, const EditPlan& plan, OldImage* old) {
   const ByteView& image = parse.image();
   switch (parse.kind()) {
     case KMetaKind::kJpeg:
       old->has_dependent = FindDependentImage(image, &old->dependent);
       old->has_scan_from_tiff = OldScanFromTiff(image, &old->scan_from_tiff);
-      return KeptHeadSize(image, ReplacedBy(form), &old->kept_head);
+      return KeptHeadSize(image, plan.new_segments, &old->kept_head);
     case KMetaKind::kTiff: {
       ResultCode result =
           GatherTiffStrips(image, parse.tiff_record(), old->strips.block.Receive(), &old->strips.size);
@@ -261,18 +267,17 @@ ResultCode ReadOldImage(KMetaParse& parse, KMetaForm form, OldImage* old) {
 // clip image behind the scan data, which moves with the scan data (so
 // that a KMETA segment of another size does not leave it pointing
 // elsewhere). The APP1 is then built a second time, at the same size.
-ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, MemBlock image, uint32_t size,
-                       OwnedBlock* out, uint32_t* out_size) {
+ResultCode RebuildJpeg(KMetaParse& parse, const EditPlan& plan, const OldImage& old, MemBlock image,
+                       uint32_t size, OwnedBlock* out, uint32_t* out_size) {
   ScanState& scan = parse.jpeg_scan();
   ImageRecord& record = parse.jpeg_record();
-  const bool ex = form == KMetaForm::kEx;
   // A free area that the old IFD0 names goes into the new APP1 as it was.
   const CarriedFreeArea free_area = JpegFreeArea(parse.image(), scan.Tiff, record.Tiff);
   Built app1, app2, kmeta, joined;
   ResultCode result =
       BuildExifHead(kExifApp1Mode, free_area, scan.Tiff, record.Tiff, &app1.block, &app1.size);
   if (result != XIF_OK) return result;
-  if (ex) {
+  if ((plan.new_segments & new_segment::kMpf) != 0) {
     result = BuildMpfSegment(app2.block.Receive(), &app2.size, kMpfApp2Mode, scan.MpfHeaderBits, scan.MpfTags,
                              record.Mpf);
     if (result != XIF_OK) return result;
@@ -282,8 +287,8 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
 
   bool set_clip = false;
   uint32_t clip_offset = 0;
-  if (ex) {
-    result = JpegClipImageOffset(parse.image(), ReplacedBy(form), app1.size, app2.size, kmeta.size, scan,
+  if (plan.clip_tags) {
+    result = JpegClipImageOffset(parse.image(), plan.new_segments, app1.size, app2.size, kmeta.size, scan,
                                  record, &clip_offset);
     if (result != XIF_OK) return result;
     set_clip = true;
@@ -307,10 +312,12 @@ ResultCode RebuildJpeg(KMetaParse& parse, KMetaForm form, const OldImage& old, M
   result = JoinSegmentBlocks(joined.block.Receive(), &joined.size, app1.block.get(), app1.size,
                              app2.block.get(), app2.size, kmeta.block.get(), kmeta.size);
   if (result != XIF_OK) return result;
-  result = ReplaceJpegHead(image, size, joined.block.get(), joined.size, ReplacedBy(form), out->Receive(),
+  result = ReplaceJpegHead(image, size, joined.block.get(), joined.size, plan.new_segments, out->Receive(),
                            out_size);
   if (result != XIF_OK) return result;
-  if (old.has_dependent) RefreshDependentImageOffset(old.dependent, out->get(), *out_size);
+  if (old.has_dependent && plan.mpf_offsets_refreshed) {
+    RefreshDependentImageOffset(old.dependent, out->get(), *out_size);
+  }
   return XIF_OK;
 }
 
@@ -348,7 +355,8 @@ ResultCode RebuildMovie(KMetaParse& parse, MemBlock image, uint32_t size, OwnedB
                               out->Receive(), out_size);
 }
 
-ResultCode RebuildTiff(KMetaParse& parse, const OldImage& old, OwnedBlock* out, uint32_t* out_size) {
+ResultCode RebuildTiff(KMetaParse& parse, const EditPlan& plan, const OldImage& old, OwnedBlock* out,
+                       uint32_t* out_size) {
   TiffScanState& scan = parse.tiff_scan();
   TiffRecord& record = parse.tiff_record();
   KMetaPlace place = parse.place();
@@ -362,8 +370,7 @@ ResultCode RebuildTiff(KMetaParse& parse, const OldImage& old, OwnedBlock* out, 
   // place.
   record.Ifd0.FreeByteCounts = area.size;
   place.run->Area.KMetaTotalBytes = kmeta.size;
-  SetBit(scan.Ifd0Tags, ifd_tag::kFreeOffsets);
-  SetBit(scan.Ifd0Tags, ifd_tag::kFreeByteCounts);
+  SetPlannedBits(plan, scan);  // FreeOffsets and FreeByteCounts
   ExifLayout layout;
   result = BuildExif(scan, record, kExifTiffHeadMode, &head, &layout);
   if (result != XIF_OK) return result;
@@ -377,12 +384,40 @@ ResultCode RebuildTiff(KMetaParse& parse, const OldImage& old, OwnedBlock* out, 
 
 }  // namespace
 
+EditPlan KMetaRootPlan(Container container, KMetaForm form) {
+  const bool ex = form == KMetaForm::kEx;
+  EditPlan plan;
+  plan.mpf_offsets_refreshed = true;
+  switch (container) {
+    case Container::kTiff:
+      // The free area is written again from the KMETA run, and IFD0 names it.
+      plan.rebuild = Rebuild::kTiffHead;
+      plan.free_area = FreeAreaFate::kKMetaRebuilt;
+      SetBit(plan.ifd0_tags, ifd_tag::kFreeOffsets);
+      SetBit(plan.ifd0_tags, ifd_tag::kFreeByteCounts);
+      break;
+    case Container::kJpeg:
+      plan.rebuild = Rebuild::kJpegHead;
+      plan.new_segments = new_segment::kKMeta | (ex ? new_segment::kMpf : 0);
+      plan.clip_tags = ex;  // the long-text form sets the clip reference anew
+      break;
+    case Container::kQuickTime:
+      if (!ex) return EditPlan();  // the plain forms take JPEG and TIFF files only
+      plan.rebuild = Rebuild::kQuickTimeKest;
+      plan.new_segments = new_segment::kKMeta;
+      plan.clip_tags = true;
+      break;
+    default:
+      return EditPlan();
+  }
+  return plan;
+}
+
 uint32_t SjisCutLength(const ByteView& text, uint32_t limit) {
   if (text.size() <= limit) return static_cast<uint32_t>(text.size());
   uint32_t at = 0;
   while (at < limit) {
-    uint8_t b = 0;
-    text.U8(at, &b);
+    uint8_t b = text.U8OrZero(at);
     const uint32_t step = IsSjisLead(b) ? 2 : 1;
     if (step > limit - at) break;
     at += step;
@@ -417,7 +452,7 @@ ResultCode ReadKMetaRoot(MemBlock block, uint32_t size, KMetaForm form, const KM
       const uint32_t cut = charset == XIF_CHARSET_SJIS
                                ? SjisCutLength(long_text, kKMetaPlainLongTextCut)
                                : std::min<uint32_t>(a.LongTextLength, kKMetaPlainLongTextCut);
-      text = long_text.First(cut);
+      text = long_text.FirstUpTo(cut);
     }
   }
   const uint16_t names_length = static_cast<uint16_t>(std::min<uint32_t>(a.NamesLength, kKMetaNamesBuffer));
@@ -428,11 +463,11 @@ ResultCode ReadKMetaRoot(MemBlock block, uint32_t size, KMetaForm form, const KM
   *out.count = a.EntryCount;
   *out.charset = charset;
   *out.names_length = names_length;
-  ByteView(a.Names, names_length).Copy(0, names_length, out.names);
+  ByteView(a.Names, names_length).CopyIfInside(0, names_length, out.names);
   *out.text_length = static_cast<uint16_t>(text.size());
-  text.Copy(0, text.size(), out.text);
+  text.CopyIfInside(0, text.size(), out.text);
   // The entries are in host order in the record, as the caller receives them.
-  ByteView(a.Relations, relations_length).Copy(0, relations_length, out.relations);
+  ByteView(a.Relations, relations_length).CopyIfInside(0, relations_length, out.relations);
   return XIF_OK;
 }
 
@@ -453,8 +488,9 @@ ResultCode WriteKMetaRoot(MemBlock* block, uint32_t* size, KMetaForm form, const
   if (result != XIF_OK) return result;
   result = parse.Parse();
   if (result != XIF_OK) return result;
+  const EditPlan plan = KMetaRootPlan(ContainerOf(parse.kind()), form);
   OldImage old;
-  result = ReadOldImage(parse, form, &old);
+  result = ReadOldImage(parse, plan, &old);
   if (result != XIF_OK) return result;
 
   // The old image stays locked while the new one is built: the JPEG
@@ -464,10 +500,10 @@ ResultCode WriteKMetaRoot(MemBlock* block, uint32_t* size, KMetaForm form, const
   uint32_t rebuilt_size = 0;
   switch (parse.kind()) {
     case KMetaKind::kJpeg:
-      result = RebuildJpeg(parse, form, old, *block, *size, &rebuilt, &rebuilt_size);
+      result = RebuildJpeg(parse, plan, old, *block, *size, &rebuilt, &rebuilt_size);
       break;
     case KMetaKind::kTiff:
-      result = RebuildTiff(parse, old, &rebuilt, &rebuilt_size);
+      result = RebuildTiff(parse, plan, old, &rebuilt, &rebuilt_size);
       break;
     case KMetaKind::kQuickTime:
       result = RebuildMovie(parse, *block, *size, &rebuilt, &rebuilt_size);

@@ -2,7 +2,7 @@
 // every container through the memory identification (CheckXIFMemEx and
 // CheckXIFLoadableMem), the file forms with their selective loads, and the
 // combined and QuickTime paths.
-#include "core/identify.h"
+#include "identify/identify.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "core/checks.h"
+#include "identify/checks.h"
 #include "molva.h"
 #include "platform/platform.h"
 #include "support/camera_files.h"

@@ -4,10 +4,11 @@
 #include <cstring>
 #include <memory>
 
+#include "core/combined_header.h"
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/scanner.h"
-#include "files/combined_header.h"
+#include "identify/identify.h"
+#include "maker/readers.h"
 #include "media/riff_items.h"
 
 namespace molva {
@@ -311,7 +312,7 @@ ResultCode IdentifyMovie(const ByteView& image, uint16_t* format_type, uint32_t*
                          ImageRecord& record) {
   *warnings = 0;
   ClearForMovieWalk(flags, record);
-  ResultCode result = WalkMovie(image, flags, record);
+  ResultCode result = WalkMovie(image, kMakerReaders, flags, record);
   if (result != XIF_OK) return result;
   return JudgeMovie(flags, format_type, warnings);
 }
@@ -435,7 +436,7 @@ ResultCode Identify(const ByteView& image, const char* file_name, LockedBlock* b
       if (!IsJpegFormatType(*format_type)) return XIF_ERR_FORMAT_TYPE;
       // As IdentifyJpeg, with the kind reported once the scan succeeded.
       ClearForJpegParse(r.jpeg.Scan, r.jpeg.Record);
-      ResultCode result = ScanJpeg(image, r.jpeg.Scan, r.jpeg.Record);
+      ResultCode result = ScanJpeg(image, kMakerReaders, r.jpeg.Scan, r.jpeg.Record);
       if (result != XIF_OK) return result;
       *file_kind = XIF_KIND_JPEG;
       return JudgeJpeg(r.jpeg.Scan, r.jpeg.Record, format_type, warnings);

@@ -1,6 +1,5 @@
-// riff_chunks.h - reading the chunks of a RIFF container (the file, a
-// list, a JUNK chunk) through the bounded reader, and the item walks that
-// the WAVE and AVI walkers share.
+// riff_chunks.h - the one walk over the chunks of a RIFF container (the
+// file, a list, a JUNK chunk) through the bounded reader.
 //
 // Bounds: a chunk's data is taken only as far as it lies inside its
 // container (the image, or the list that holds it), so a size that reaches
@@ -13,7 +12,6 @@
 #include <cstdint>
 
 #include "core/bytes.h"
-#include "media/riff_items.h"
 #include "molva.h"
 
 namespace molva {
@@ -65,31 +63,5 @@ ListHead ReadListHead(const RiffChunk& list, uint8_t type[4], ByteView* body);
 // kStopWalk (the walk ends there) when the type lies beyond the image.
 ResultCode ReadListHeadOrStop(const RiffChunk& list, uint8_t type[4], ByteView* body);
 bool IdEquals(const uint8_t id[4], const char* text);
-
-// Copies min(data size, width) bytes into the field, zero-filling it first.
-void CopyText(const ByteView& data, uint8_t* field, size_t width);
-
-// Copies a user comment item: with a stated size of 8 or more, its first 8
-// bytes are the code and up to 256 more the text; a shorter item is text
-// alone. The comment is cleared first.
-void CopyComment(const RiffChunk& item, RiffComment& comment);
-
-// A known item of an item list: its presence bit, and the text field it
-// fills (or the comment, for a user comment item).
-struct ListItem {
-  char id[5];
-  uint32_t bit;
-  uint8_t* field;
-  size_t width;
-  RiffComment* comment;
-};
-
-// Walks the items of a list body: a known item flips its bit and fills its
-// field; any other item sets other_bit and is passed over.
-void WalkListItems(const ByteView& body, const ListItem* items, size_t count, uint32_t other_bit,
-                   uint32_t& bits);
-
-// The item walk of a "LIST" "INFO" (WAVE and AVI).
-void WalkInfoItems(const ByteView& body, uint32_t& bits, RiffInfoItems& info);
 
 }  // namespace molva

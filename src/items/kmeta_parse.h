@@ -10,7 +10,7 @@
 #include "core/blocks.h"
 #include "core/bytes.h"
 #include "core/records.h"
-#include "maker/kmeta_access.h"
+#include "items/kmeta_access.h"
 #include "media/movie.h"
 #include "media/movie_image.h"
 #include "molva.h"

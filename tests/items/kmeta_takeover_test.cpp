@@ -11,8 +11,8 @@
 
 #include "core/records.h"
 #include "core/tag_bits.h"
+#include "items/kmeta_access.h"
 #include "maker/kmeta.h"
-#include "maker/kmeta_access.h"
 #include "platform/platform.h"
 #include "support/kmeta_builder.h"
 #include "support/kmeta_files.h"

@@ -1,18 +1,19 @@
 // file_info.cpp - the file information arithmetic and the filling of the
 // caller records (see file_info.h).
-#include "core/file_info.h"
+#include "identify/file_info.h"
 
 #include <cmath>
 #include <cstring>
 #include <memory>
 
 #include "core/blocks.h"
+#include "core/combined_header.h"
 #include "core/container.h"
-#include "core/identify.h"
 #include "core/loader.h"
 #include "core/scanner.h"
 #include "core/tag_bits.h"
-#include "files/combined_header.h"
+#include "identify/identify.h"
+#include "maker/readers.h"
 
 namespace molva {
 namespace {
@@ -318,7 +319,7 @@ ResultCode ReadFileInfo(MemBlock block, uint32_t loaded_size, uint32_t file_size
 
 ResultCode ReadFileInfo(const char* file_name, FileInfo* info, FileReading reading) {
   LoadedFile file;
-  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file, &kMakerReaders);
   if (result != XIF_OK) return result;
   const ScanDataNotRead scope(!file.scan_data_read);
   return ReadFileInfo(file.block.get(), file.size, file.file_size, info);
@@ -351,7 +352,7 @@ ResultCode ReadFileInfoEx(MemBlock block, uint32_t size, FileInfoEx* info) {
 
 ResultCode ReadFileInfoEx(const char* file_name, FileInfoEx* info, FileReading reading) {
   LoadedFile file;
-  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file);
+  ResultCode result = Load(file_name, ReadingMode(reading, LoadMode::kSelective), &file, &kMakerReaders);
   if (result != XIF_OK) return result;
   const ScanDataNotRead scope(!file.scan_data_read);
   return ReadFileInfoEx(file.block.get(), file.size, info);

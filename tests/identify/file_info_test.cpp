@@ -1,6 +1,6 @@
 // Tests of the file information arithmetic and of the filling of FileInfo
 // and FileInfoEx from records filled by hand.
-#include "core/file_info.h"
+#include "identify/file_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the combined image-and-sound header: parsing, writing, and the
 // bounded views of the two parts.
-#include "files/combined_header.h"
+#include "core/combined_header.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // combined_header.cpp - parser and writer of the combined-file header (see
 // combined_header.h).
-#include "files/combined_header.h"
+#include "core/combined_header.h"
 
 namespace molva {
 namespace {
@@ -21,13 +21,12 @@ ResultCode ParseCombinedHeader(const ByteView& block, CombinedHeader* header) {
   if (!block.Sub(0, kCombinedHeaderSize, &bytes)) return XIF_ERR_FORMAT;
   for (size_t offset = 0; offset < kCombinedHeaderSize; ++offset) {
     if (IsSizeField(offset)) continue;
-    uint8_t byte = 0;
-    bytes.U8(offset, &byte);
+    uint8_t byte = bytes.U8OrZero(offset);
     if (byte != kCombinedFiller) return XIF_ERR_FORMAT;
   }
   CombinedHeader read{};
-  bytes.U32Big(kImageSizeOffset, &read.ImageSize);
-  bytes.U32Big(kSoundSizeOffset, &read.SoundSize);
+  read.ImageSize = bytes.U32OrZero(kImageSizeOffset, ByteOrder::kBig);
+  read.SoundSize = bytes.U32OrZero(kSoundSizeOffset, ByteOrder::kBig);
   *header = read;
   return XIF_OK;
 }
