@@ -78,6 +78,7 @@ std::string WaveWhy(const ByteView& image) {
 }  // namespace
 
 std::string WhyNotHandled(MemBlock block, uint32_t size) {
+  if (size == 0) return "an empty file";
   LockedBlock locked;
   if (LockImage(block, size, &locked) != XIF_OK) return "";
   const ByteView image = locked.View(size);
@@ -88,6 +89,8 @@ std::string WhyNotHandled(MemBlock block, uint32_t size) {
       return TiffWhy(image);
     case molva::Container::kWave:
       return WaveWhy(image);
+    case molva::Container::kUnknown:
+      return "not a JPEG, TIFF, RIFF or QuickTime file";
     default:
       return "";
   }

@@ -115,6 +115,9 @@ TEST(Conventions, FilesACommandDoesNotHandleSayWhy) {
       {"PLAIN.TIF", no_exif_tiff.Build(), "rotate",
        "not handled by this command: a TIFF file without an Exif IFD ("},
       {"PCM.WAV", pcm, "date", "not handled by this command: a WAVE file without the camera's exif list"},
+      // A kind the command does not read at all.
+      {"CAMERA.TIF", test::CameraTiff().Build(), "head",
+       "not handled by this command: a TIFF file; molva head reads JPEG files only (37"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -256,7 +259,7 @@ TEST(Conventions, FoldersAndLists) {
       {"-q -p '$FileName' date " + Quoted(top) + " --ext txt --ext .JPG",
        "a.JPG\nb.jpg\nlist.txt\nnotes.txt\n", "notes.txt: 2 XIF_ERR_READ"},
       {"-q -p '$FileName' date " + Quoted(top) + " --ext txt", "list.txt\nnotes.txt\n",
-       "list.txt: 37 XIF_ERR_FORMAT"},
+       "list.txt: not handled by this command: not a JPEG, TIFF, RIFF or QuickTime file (37 XIF_ERR_FORMAT"},
       {"-p '$FileName' date -@ " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},
       {"-p '$FileName' date - < " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},
       {"-p '$FileName' date -@ - < " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},

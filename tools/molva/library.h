@@ -185,8 +185,9 @@ MOLVA_TOOL_API Container ContainerOf(MemBlock block, uint32_t size);
 
 // Why a valid file is one a command does not handle, in words ("a JPEG
 // without Exif data", "a progressive JPEG", "a TIFF file without an Exif
-// IFD", "a PCM WAVE file without the camera's exif list"), or "" when the
-// file is not such a case (it is broken, or of no kind the library reads).
+// IFD", "a WAVE file without the camera's exif list", "an empty file", "not
+// a JPEG, TIFF, RIFF or QuickTime file"), or "" when the file is not such a
+// case (it is broken).
 MOLVA_TOOL_API std::string WhyNotHandled(MemBlock block, uint32_t size);
 
 // ---------------------------------------------------------------------------
