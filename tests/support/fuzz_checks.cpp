@@ -42,10 +42,13 @@ std::vector<uint8_t> Prefixed(const std::vector<uint8_t>& head, const std::vecto
 
 constexpr size_t kHead = 1 + CallArgs::kFromBytes;
 
+// The rows of the read and edit targets. The image conversions have a
+// target of their own (CheckDibInput), whose fuzzer passes over pictures
+// too large to decode in its time.
 std::vector<const MemExport*> Rows(Form form) {
   std::vector<const MemExport*> rows;
   for (const MemExport& e : MemExports()) {
-    if (e.form == form) rows.push_back(&e);
+    if (e.form == form && !e.converts) rows.push_back(&e);
   }
   return rows;
 }
