@@ -149,6 +149,7 @@ TEST(JsonSchema, EveryCommandsJsonHasItsShape) {
       {"serial", q(f.note_jpeg)},
       {"split", q(f.combined) + " --to " + q(d + "/parts")},
       {"tags", q(f.jpeg) + " " + q(f.kmeta)},
+      {"tags", "-t Model -t 0x9003 -t GPSLatitude " + q(f.jpeg) + " " + q(f.gps)},
       {"template", "7"},
       {"thumb", q(f.jpeg) + " " + q(d + "/thumb.png")},
       {"wav", q(f.wave) + " " + q(f.jpeg)},
