@@ -115,6 +115,9 @@ TEST(Conventions, FilesACommandDoesNotHandleSayWhy) {
       {"PLAIN.TIF", no_exif_tiff.Build(), "rotate",
        "not handled by this command: a TIFF file without an Exif IFD ("},
       {"PCM.WAV", pcm, "date", "not handled by this command: a WAVE file without the camera's exif list"},
+      // A kind the command does not read at all.
+      {"CAMERA.TIF", test::CameraTiff().Build(), "head",
+       "not handled by this command: a TIFF file; molva head reads JPEG files only (37"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);

@@ -146,16 +146,63 @@ void Report::Fail(ResultCode code) { Fail(subject_, code); }
 
 namespace {
 
+// The commands that read only some kinds of file, and those kinds.
+struct CommandKinds {
+  const char* command;
+  std::vector<tool::Container> kinds;
+  const char* words;
+};
+
+const CommandKinds kCommandKinds[] = {
+    {"head", {tool::Container::kJpeg}, "JPEG files only"},
+    {"segorder", {tool::Container::kJpeg}, "JPEG files only"},
+    {"modify", {tool::Container::kJpeg}, "JPEG files only"},
+    {"create", {tool::Container::kJpeg}, "JPEG files only"},
+    {"serial", {tool::Container::kJpeg, tool::Container::kQuickTime}, "JPEG and QuickTime files only"},
+    {"clip", {tool::Container::kJpeg, tool::Container::kQuickTime}, "JPEG and QuickTime files only"},
+};
+
+const char* ContainerWords(tool::Container container) {
+  switch (container) {
+    case tool::Container::kJpeg:
+      return "a JPEG file";
+    case tool::Container::kTiff:
+      return "a TIFF file";
+    case tool::Container::kWave:
+      return "a WAVE file";
+    case tool::Container::kAvi:
+      return "an AVI file";
+    case tool::Container::kRiffOther:
+      return "a RIFF file of another form";
+    case tool::Container::kQuickTime:
+      return "a QuickTime movie";
+    case tool::Container::kCombined:
+      return "a combined picture-and-sound file";
+    case tool::Container::kUnknown:
+      break;
+  }
+  return nullptr;
+}
+
 // Why a command's "broken or not of a kind it handles" answer met a
-// well-formed file it does not handle (a JPEG without Exif data, a
-// progressive JPEG, a TIFF without an Exif IFD, a WAVE file without the
-// camera's list), or "" for a file that is broken or cannot be read. Asked
-// only after such a failure, so the extra read of the file's head costs
-// nothing on the way of files that work.
-std::string WhyNotHandled(const std::string& name, ResultCode code) {
+// well-formed file it does not handle (a file of a kind the command does
+// not read; a JPEG without Exif data, a progressive JPEG, a TIFF without
+// an Exif IFD, a WAVE file without the camera's list), or "" for a file
+// that is broken or cannot be read. Asked only after such a failure, so
+// the extra read of the file's head costs nothing on the way of files that
+// work.
+std::string WhyNotHandled(const std::string& command, const std::string& name, ResultCode code) {
   if (code != XIF_ERR_FORMAT && code != XIF_ERR_NO_EXIF && code != XIF_WARN_TIFF) return "";
   tool::Loaded loaded;
   if (tool::LoadFile(name, tool::Load::kHead, &loaded) != XIF_OK) return "";
+  const tool::Container container = tool::ContainerOf(loaded.block.get(), loaded.size);
+  for (const CommandKinds& c : kCommandKinds) {
+    if (command != c.command) continue;
+    const char* words = ContainerWords(container);
+    if (words != nullptr && std::find(c.kinds.begin(), c.kinds.end(), container) == c.kinds.end()) {
+      return std::string(words) + "; molva " + command + " reads " + c.words;
+    }
+  }
   return tool::WhyNotHandled(loaded.block.get(), loaded.size);
 }
 
@@ -164,7 +211,7 @@ std::string WhyNotHandled(const std::string& name, ResultCode code) {
 void Report::Fail(const std::string& name, ResultCode code) {
   if (code == XIF_OK) return;
   ok_ = false;
-  const std::string why = WhyNotHandled(name, code);
+  const std::string why = WhyNotHandled(context_->command, name, code);
   if (!why.empty()) {
     err_ += name + ": not handled by this command: " + why + " (" + DescribeResult(code) + ")\n";
     return;
