@@ -31,7 +31,7 @@ std::vector<uint8_t> BytesOf(MemBlock block, uint32_t size) {
   if (!locked.ok()) return {};
   const ByteView view = locked.View(size);
   std::vector<uint8_t> bytes(view.size());
-  view.Copy(0, view.size(), bytes.data());
+  view.CopyIfInside(0, view.size(), bytes.data());
   return bytes;
 }
 

@@ -107,7 +107,7 @@ std::vector<uint8_t> BlockBytes(MemBlock block, uint32_t size) {
   LockedBlock locked(block);
   ByteView view = locked.View(size);
   std::vector<uint8_t> bytes(view.size());
-  view.Copy(0, view.size(), bytes.data());
+  view.CopyIfInside(0, view.size(), bytes.data());
   return bytes;
 }
 
@@ -208,8 +208,7 @@ void WritePicture(const PictureJob& job, OwnedBlock& dib, const std::string& out
       SetWhy(record, XIF_ERR_MEMORY, "the DIB cannot be read");
       return;
     }
-    uint16_t bits = 0;
-    header.View().U16Little(14, &bits);
+    const uint16_t bits = header.View().U16OrZero(14, ByteOrder::kLittle);
     record->bits = bits;
   }
   const bool turn =
@@ -645,10 +644,8 @@ bool ReadInputPicture(Report& out, const std::string& input, OwnedBlock* dib) {
 // The width and height in a DIB's header.
 void DibSize(MemBlock dib, uint32_t* width, int32_t* height) {
   LockedBlock locked(dib);
-  uint32_t h = 0;
-  locked.View().U32Little(4, width);
-  locked.View().U32Little(8, &h);
-  *height = static_cast<int32_t>(h);
+  *width = locked.View().U32OrZero(4, ByteOrder::kLittle);
+  *height = static_cast<int32_t>(locked.View().U32OrZero(8, ByteOrder::kLittle));
 }
 
 // The bare JPEG stream of a picture through the codec drivers (encode
