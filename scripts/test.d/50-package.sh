@@ -2,8 +2,9 @@
 # The Debian packages (scripts/make-debs): libmolva0, libmolva-dev and molva
 # checked as Debian and a C developer on Debian would meet them: lintian,
 # their control data and file lists, then installed into a throwaway root
-# with dpkg, where the tool and its manual page run and the example program
-# builds against the installed files with pkg-config and with CMake.
+# with dpkg, where the tool runs on the installed library, its manual page
+# shows, and the example program builds against the installed files with
+# pkg-config and with CMake.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 debs="$MOLVA_BUILD_ROOT/package"
@@ -52,11 +53,13 @@ grep -v 'running with root privileges is not recommended' "$work/lintian.log" ||
 # ldconfig run by trigger, not by maintainer scripts.
 depends() { dpkg-deb -f "$1" Depends | tr ',' '\n' | sed 's/^ *//'; }
 names() { depends "$1" | awk '{ print $1 }'; }
-for library in libc6 libstdc++6; do
+for library in libc6 libstdc++6 libjpeg62-turbo libtiff6; do
   names "$lib" | grep -Fxq "$library" || fail "libmolva0 does not depend on $library"
 done
 depends "$dev" | grep -Fxq "libmolva0 (= $version)" || fail "libmolva-dev: Depends $(depends "$dev" | tr '\n' ' ')"
-names "$tool" | grep -Fxq libjpeg62-turbo || fail "molva does not depend on libjpeg62-turbo"
+# The tool calls the library's interface for the tool, which changes with
+# every version: it needs the library of its own version.
+depends "$tool" | grep -Fxq "libmolva0 (= $version)" || fail "molva: Depends $(depends "$tool" | tr '\n' ' ')"
 dpkg-deb -e "$lib" "$work/control"
 grep -qx "libmolva 0 libmolva0 (>= $project)" "$work/control/shlibs" ||
   fail "shlibs file: $(cat "$work/control/shlibs" 2>/dev/null)"
@@ -122,7 +125,16 @@ for binary in usr/bin/molva "usr/lib/$multiarch/libmolva.so.$project"; do
 done
 grep -qx 'prefix=/usr' "$libdir/pkgconfig/molva.pc" || fail "molva.pc does not name the prefix /usr"
 
+# The tool is linked against libmolva.so.0 (no copy of the library inside)
+# and finds it where the system's libraries are, with no search path of
+# its own.
+dynamic=$(readelf -d "$root/usr/bin/molva")
+grep -q 'NEEDED.*\[libmolva\.so\.0\]' <<<"$dynamic" || fail "molva is not linked against libmolva.so.0"
+! grep -E 'RPATH|RUNPATH' <<<"$dynamic" || fail "molva has a library search path"
+
 export LD_LIBRARY_PATH="$libdir"
+loads=$(ldd "$root/usr/bin/molva" | grep molva) || true
+grep -Fq "libmolva.so.0 => $libdir/libmolva.so.0" <<<"$loads" || fail "molva does not load the installed libmolva.so.0: $loads"
 [ "$("$root/usr/bin/molva" --version)" = "molva $project" ] || fail "molva --version: $("$root/usr/bin/molva" --version)"
 man -l "$root/usr/share/man/man1/molva.1.gz" 2>&1 | grep -q '^COMMANDS' || fail "man cannot show molva.1.gz"
 

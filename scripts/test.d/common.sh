@@ -17,9 +17,10 @@ MOLVA_JOBS=${MOLVA_JOBS:-$(nproc)}
 # counted as skipped) when the folder is not there.
 MOLVA_CORPUS_DIR=${MOLVA_CORPUS_DIR:-$MOLVA_SRC/../shared/corpus}
 
-# The codec libraries the Windows build cross-compiles (cmake/MolvaMingwDeps.cmake):
-# one folder for the steps of a run (scripts/bootstrap test empties it when
-# a run starts), the same when a step runs on its own.
+# The codec libraries the Windows build cross-compiles
+# (cmake/MolvaMingwDeps.cmake): one folder for the steps of a run
+# (scripts/bootstrap test empties it when a run starts), the same when a
+# step runs on its own.
 export MOLVA_MINGW_DEPS_DIR=${MOLVA_MINGW_DEPS_DIR:-$MOLVA_BUILD_ROOT/mingw-deps}
 
 # The release tree with the whole test suite: built and tested by 10-unit.sh,

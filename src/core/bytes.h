@@ -12,12 +12,17 @@
 // bytes.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 namespace molva {
 
 enum class ByteOrder : uint8_t { kBig, kLittle };
+
+// The machine's order, for the caller tables that exports fill in it.
+inline constexpr ByteOrder kHostOrder =
+    std::endian::native == std::endian::little ? ByteOrder::kLittle : ByteOrder::kBig;
 
 inline constexpr size_t kNotFound = static_cast<size_t>(-1);
 

@@ -10,14 +10,6 @@
 #include "items/kmeta_parse.h"
 
 namespace molva {
-namespace {
-
-// The caller's relation table is in host order.
-constexpr ByteOrder kHostOrder =
-    std::endian::native == std::endian::little ? ByteOrder::kLittle : ByteOrder::kBig;
-
-}  // namespace
-
 ResultCode ReadKMetaRelation(MemBlock block, uint32_t size, KMetaForm form, uint16_t relation, uint16_t chunk,
                              MemBlock* out_block, uint32_t* out_size) {
   *out_block = 0;

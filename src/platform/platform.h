@@ -207,6 +207,13 @@ struct FolderEntry {
 bool ListFolder(const char* folder, std::vector<FolderEntry>* entries, std::string* reason);
 // The identity of a folder as ListFolder gives it; false when it is none.
 bool FolderIdentity(const char* folder, uint64_t* device, uint64_t* inode);
+// Whether stderr is a terminal (for the tool's progress lines).
+bool StderrIsTerminal();
+// Text converted between character sets by their iconv names, a shift
+// state of `to` closed at the end (for the tool's texts in the character
+// sets the files name); false when a character has no place in `to`, the
+// text is not one in `from`, or the pair is unknown.
+bool ConvertText(const char* from, const char* to, const std::string& in, std::string* out);
 
 inline constexpr uint32_t kInvalidAttributes = 0xFFFFFFFFu;
 inline constexpr uint32_t kAttributeDirectory = 0x10u;

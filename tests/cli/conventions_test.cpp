@@ -12,6 +12,7 @@
 
 #include "support/camera_files.h"
 #include "support/file_times.h"
+#include "support/media_builders.h"
 #include "support/test_support.h"
 #include "support/tool_run.h"
 
@@ -76,6 +77,62 @@ TEST(Conventions, StreamsAndExitStatus) {
     } else {
       EXPECT_TRUE(Has(run.err, row.err)) << run.err;
     }
+  }
+}
+
+// A well-formed file that a command does not handle says why, where a
+// broken file keeps the plain answer of its result code.
+TEST(Conventions, FilesACommandDoesNotHandleSayWhy) {
+  test::TempDir dir;
+  CameraJpeg plain;
+  plain.exif = false;
+  // A progressive frame: the camera JPEG with its SOF0 marker made SOF2
+  // (no thumbnail, so the only SOF0 is the frame's).
+  CameraJpeg baseline;
+  baseline.thumbnail = false;
+  std::vector<uint8_t> progressive = baseline.Build();
+  for (size_t i = 2; i + 1 < progressive.size(); ++i) {
+    if (progressive[i] == 0xFF && progressive[i + 1] == 0xC0) {
+      progressive[i + 1] = 0xC2;
+      break;
+    }
+  }
+  // An RGB TIFF must have an Exif IFD to be a camera file.
+  test::CameraTiff no_exif_tiff;
+  no_exif_tiff.kind = test::CameraTiffKind::kRgb;
+  no_exif_tiff.exif = false;
+  const test::Bytes pcm = test::riff::File(
+      "WAVE", test::Join({test::riff::WaveFmt(test::riff::kPcm16At11k), test::riff::WaveData(100)}));
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* command;
+    const char* err;
+  } rows[] = {
+      {"PLAIN.JPG", plain.Build(), "rotate", "not handled by this command: a JPEG without Exif data (37"},
+      {"PROG.JPG", progressive, "date",
+       "not handled by this command: a progressive JPEG (SOF2), not a baseline one (37"},
+      {"PLAIN.TIF", no_exif_tiff.Build(), "rotate",
+       "not handled by this command: a TIFF file without an Exif IFD ("},
+      {"PCM.WAV", pcm, "date", "not handled by this command: a WAVE file without the camera's exif list"},
+      // A kind the command does not read at all.
+      {"CAMERA.TIF", test::CameraTiff().Build(), "head",
+       "not handled by this command: a TIFF file; molva head reads JPEG files only (37"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::string file = dir.Write(row.name, row.bytes);
+    const test::ToolRun run = RunTool(std::string(row.command) + " " + Quoted(file));
+    EXPECT_EQ(run.status, 1) << run.out << run.err;
+    EXPECT_TRUE(Has(run.err, row.err)) << run.err;
+  }
+  // wav and avi on another kind of file name the kind it is.
+  const std::string jpeg = Quoted(dir.Write("KIMG0001.JPG", Jpeg()));
+  for (const char* command : {"wav", "avi"}) {
+    const test::ToolRun run = RunTool(std::string(command) + " " + jpeg);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(Has(run.err, ": it is a JPEG file (37 XIF_ERR_FORMAT")) << run.err;
+    EXPECT_EQ(run.out, "");
   }
 }
 
@@ -202,7 +259,7 @@ TEST(Conventions, FoldersAndLists) {
       {"-q -p '$FileName' date " + Quoted(top) + " --ext txt --ext .JPG",
        "a.JPG\nb.jpg\nlist.txt\nnotes.txt\n", "notes.txt: 2 XIF_ERR_READ"},
       {"-q -p '$FileName' date " + Quoted(top) + " --ext txt", "list.txt\nnotes.txt\n",
-       "list.txt: 37 XIF_ERR_FORMAT"},
+       "list.txt: not handled by this command: not a JPEG, TIFF, RIFF or QuickTime file (37 XIF_ERR_FORMAT"},
       {"-p '$FileName' date -@ " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},
       {"-p '$FileName' date - < " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},
       {"-p '$FileName' date -@ - < " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},

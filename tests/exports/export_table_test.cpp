@@ -63,7 +63,9 @@ TEST(ExportTable, StubsAreInTheTable) {
 }
 
 // The dynamic symbols of libmolva.so: every function it exports is in the
-// table or is one of the six MemBlock functions, and nothing else leaves it.
+// table or is one of the six MemBlock functions (version MOLVA_<major>), or
+// belongs to the tool's interface, molva::tool (version MOLVA_TOOL_<major>,
+// for the molva tool alone), and nothing else leaves it.
 TEST(ExportTable, SharedLibraryExportsOnlyTheTable) {
   int status = 0;
   std::string out = test::RunCommand(std::string("nm -D --defined-only ") + MOLVA_SHARED_LIBRARY, &status);
@@ -71,16 +73,32 @@ TEST(ExportTable, SharedLibraryExportsOnlyTheTable) {
   std::set<std::string> allowed = {"MemBlockAlloc", "MemBlockLock",    "MemBlockUnlock",
                                    "MemBlockSize",  "MemBlockReAlloc", "MemBlockFree"};
   for (const Row& r : kRows) allowed.insert(r.name);
+  const std::string library_version = "MOLVA_" + std::to_string(MOLVA_VERSION_MAJOR);
+  const std::string tool_version = "MOLVA_TOOL_" + std::to_string(MOLVA_VERSION_MAJOR);
   std::set<std::string> exported;
+  size_t tool_symbols = 0;
   char type = 0;
-  char name[512];
+  char symbol[1024];
   const char* p = out.c_str();
   int consumed = 0;
-  while (std::sscanf(p, "%*s %c %511s%n", &type, name, &consumed) == 2) {
+  while (std::sscanf(p, "%*s %c %1023s%n", &type, symbol, &consumed) == 2) {
     p += consumed;
+    const std::string text = symbol;
+    const size_t at = text.find("@@");
+    const std::string name = text.substr(0, at);
+    const std::string version = at == std::string::npos ? "" : text.substr(at + 2);
+    if (type == 'A' && (name == library_version || name == tool_version)) continue;  // the version nodes
+    // molva::tool's functions, as the compiler names them.
+    if (name.rfind("_ZN5molva4tool", 0) == 0 || name.rfind("_ZNK5molva4tool", 0) == 0) {
+      EXPECT_EQ(version, tool_version) << name;
+      ++tool_symbols;
+      continue;
+    }
     exported.insert(name);
     EXPECT_TRUE(allowed.count(name)) << "exported but not in the table: " << name << " (" << type << ")";
+    EXPECT_EQ(version, library_version) << name;
   }
+  EXPECT_GT(tool_symbols, 0u) << "the tool's interface is missing";
   for (const char* required : {"MemBlockAlloc", "MemBlockFree", "ReadAPP1Mem"}) {
     EXPECT_TRUE(exported.count(required)) << required;
   }

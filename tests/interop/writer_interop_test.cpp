@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -106,19 +106,34 @@ std::vector<uint8_t> PeerPixels(const test::TempDir& dir, const std::string& fil
 //   exiftool counts a strip as width x height x 3 bytes and takes no
 //   account of the 2:1 subsampling (width x height x 2 bytes are right),
 //   and knows PhotometricInterpretation 6 only for compressed data.
-const std::vector<std::regex>& AcceptedWarnings(bool tiff, uint32_t type) {
-  static const std::vector<std::regex> jpeg4 = {
-      std::regex(R"(\[minor\] IFD1 tag 0x0[0-9a-f]{3} \w+ is not allowed in JPEG)"),
-      std::regex(R"(\[minor\] Invalid value for IFD1 tag 0x0103 Compression)"),
-      std::regex(R"(\[minor\] Missing required JPEG IFD1 tag 0x020[12] Thumbnail(Offset|Length))"),
-      std::regex(R"(Undersized IFD1 StripByteCounts \(9600 bytes, but expected 14400\))"),
+// Each pattern is the message's start and end.
+struct Pattern {
+  const char* start;
+  const char* end;
+};
+const std::vector<Pattern>& AcceptedWarnings(bool tiff, uint32_t type) {
+  static const std::vector<Pattern> jpeg4 = {
+      {"[minor] IFD1 tag 0x0", " is not allowed in JPEG"},
+      {"[minor] Invalid value for IFD1 tag 0x0103 Compression", ""},
+      {"[minor] Missing required JPEG IFD1 tag 0x0201 ThumbnailOffset", ""},
+      {"[minor] Missing required JPEG IFD1 tag 0x0202 ThumbnailLength", ""},
+      {"Undersized IFD1 StripByteCounts (9600 bytes, but expected 14400)", ""},
   };
-  static const std::vector<std::regex> tiff422 = {
-      std::regex(R"(Undersized IFD[01] StripByteCounts \((\d+) bytes, but expected (\d+)\))"),
-      std::regex(R"(Invalid value for IFD[01] tag 0x0106 PhotometricInterpretation)"),
+  static const std::vector<Pattern> tiff422 = {
+      {"Undersized IFD0 StripByteCounts (", ")"},
+      {"Undersized IFD1 StripByteCounts (", ")"},
+      {"Invalid value for IFD0 tag 0x0106 PhotometricInterpretation", ""},
+      {"Invalid value for IFD1 tag 0x0106 PhotometricInterpretation", ""},
   };
-  static const std::vector<std::regex> none;
+  static const std::vector<Pattern> none;
   return tiff ? tiff422 : type == 4 ? jpeg4 : none;
+}
+
+bool Matches(const std::string& message, const Pattern& p) {
+  const std::string start(p.start), end(p.end);
+  if (end.empty()) return message == start;
+  return message.size() >= start.size() + end.size() && message.compare(0, start.size(), start) == 0 &&
+         message.compare(message.size() - end.size(), end.size(), end) == 0;
 }
 
 // The message after "Warning : ".
@@ -178,13 +193,15 @@ TEST(WriterInterop, EveryFormatTypePassesThePeers) {
     for (const std::string& line : warnings[i]) {
       const std::string message = MessageOf(line);
       const auto& accepted = AcceptedWarnings(f.tiff, f.type);
-      EXPECT_TRUE(std::any_of(accepted.begin(), accepted.end(), [&](const std::regex& r) {
-        return std::regex_match(message, r);
+      EXPECT_TRUE(std::any_of(accepted.begin(), accepted.end(), [&](const Pattern& p) {
+        return Matches(message, p);
       })) << message;
       // The strips exiftool calls undersized hold two bytes a pixel.
-      std::smatch m;
-      if (std::regex_match(message, m, std::regex(R"(Undersized .* \((\d+) bytes, but expected (\d+)\))"))) {
-        EXPECT_EQ(std::stoull(m[1]) * 3, std::stoull(m[2]) * 2) << message;
+      unsigned long long held = 0, expected = 0;
+      const size_t numbers = message.find('(');
+      if (message.rfind("Undersized ", 0) == 0 && numbers != std::string::npos &&
+          std::sscanf(message.c_str() + numbers, "(%llu bytes, but expected %llu", &held, &expected) == 2) {
+        EXPECT_EQ(held * 3, expected * 2) << message;
       }
     }
     // exiv2 reads the tags.

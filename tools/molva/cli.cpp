@@ -2,8 +2,6 @@
 // items written in order (see cli.h).
 #include "cli.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -13,9 +11,6 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
-
-#include "core/loader.h"
-#include "core/result.h"
 
 namespace molva::cli {
 namespace {
@@ -84,8 +79,8 @@ const CommandInfo* FindCommand(const std::string& name) {
 // --- Results in words -------------------------------------------------------------
 
 std::string DescribeResult(ResultCode code) {
-  const char* name = ResultName(code);
-  const char* meaning = ResultMeaning(code);
+  const char* name = tool::ResultName(code);
+  const char* meaning = tool::ResultMeaning(code);
   char buffer[64];
   std::snprintf(buffer, sizeof buffer, "%" PRIu32 " ", code);
   if (name == nullptr) return std::string(buffer) + "(unknown result code)";
@@ -101,7 +96,7 @@ std::string FailureReason(ResultCode code) {
     case XIF_ERR_DISK_FULL:
     case XIF_ERR_TOO_LARGE:
     case XIF_ERR_BUSY:
-      return FileFailureReason();
+      return tool::FailureReason();
     default:
       return std::string();
   }
@@ -118,9 +113,9 @@ std::string DescribeFailure(ResultCode code) {
 Json ResultJson(ResultCode code) {
   Json result = Json::object();
   result["code"] = code;
-  const char* name = ResultName(code);
+  const char* name = tool::ResultName(code);
   result["name"] = name != nullptr ? name : "unknown";
-  const char* meaning = ResultMeaning(code);
+  const char* meaning = tool::ResultMeaning(code);
   result["meaning"] = meaning != nullptr ? meaning : "unknown result code";
   const std::string reason = FailureReason(code);
   if (!reason.empty()) result["reason"] = reason;
@@ -149,9 +144,78 @@ void Report::Error(const char* format, ...) {
 
 void Report::Fail(ResultCode code) { Fail(subject_, code); }
 
+namespace {
+
+// The commands that read only some kinds of file, and those kinds.
+struct CommandKinds {
+  const char* command;
+  std::vector<tool::Container> kinds;
+  const char* words;
+};
+
+const CommandKinds kCommandKinds[] = {
+    {"head", {tool::Container::kJpeg}, "JPEG files only"},
+    {"segorder", {tool::Container::kJpeg}, "JPEG files only"},
+    {"modify", {tool::Container::kJpeg}, "JPEG files only"},
+    {"create", {tool::Container::kJpeg}, "JPEG files only"},
+    {"serial", {tool::Container::kJpeg, tool::Container::kQuickTime}, "JPEG and QuickTime files only"},
+    {"clip", {tool::Container::kJpeg, tool::Container::kQuickTime}, "JPEG and QuickTime files only"},
+};
+
+const char* ContainerWords(tool::Container container) {
+  switch (container) {
+    case tool::Container::kJpeg:
+      return "a JPEG file";
+    case tool::Container::kTiff:
+      return "a TIFF file";
+    case tool::Container::kWave:
+      return "a WAVE file";
+    case tool::Container::kAvi:
+      return "an AVI file";
+    case tool::Container::kRiffOther:
+      return "a RIFF file of another form";
+    case tool::Container::kQuickTime:
+      return "a QuickTime movie";
+    case tool::Container::kCombined:
+      return "a combined picture-and-sound file";
+    case tool::Container::kUnknown:
+      break;
+  }
+  return nullptr;
+}
+
+// Why a command's "broken or not of a kind it handles" answer met a
+// well-formed file it does not handle (a file of a kind the command does
+// not read; a JPEG without Exif data, a progressive JPEG, a TIFF without
+// an Exif IFD, a WAVE file without the camera's list), or "" for a file
+// that is broken or cannot be read. Asked only after such a failure, so
+// the extra read of the file's head costs nothing on the way of files that
+// work.
+std::string WhyNotHandled(const std::string& command, const std::string& name, ResultCode code) {
+  if (code != XIF_ERR_FORMAT && code != XIF_ERR_NO_EXIF && code != XIF_WARN_TIFF) return "";
+  tool::Loaded loaded;
+  if (tool::LoadFile(name, tool::Load::kHead, &loaded) != XIF_OK) return "";
+  const tool::Container container = tool::ContainerOf(loaded.block.get(), loaded.size);
+  for (const CommandKinds& c : kCommandKinds) {
+    if (command != c.command) continue;
+    const char* words = ContainerWords(container);
+    if (words != nullptr && std::find(c.kinds.begin(), c.kinds.end(), container) == c.kinds.end()) {
+      return std::string(words) + "; molva " + command + " reads " + c.words;
+    }
+  }
+  return tool::WhyNotHandled(loaded.block.get(), loaded.size);
+}
+
+}  // namespace
+
 void Report::Fail(const std::string& name, ResultCode code) {
   if (code == XIF_OK) return;
   ok_ = false;
+  const std::string why = WhyNotHandled(context_->command, name, code);
+  if (!why.empty()) {
+    err_ += name + ": not handled by this command: " + why + " (" + DescribeResult(code) + ")\n";
+    return;
+  }
   err_ += name + ": " + DescribeFailure(code) + "\n";
 }
 
@@ -333,7 +397,7 @@ void ReportWriter::Write(Report& report) {
 
 void ReportWriter::Tick() {
   // Whether stderr is a terminal is asked once the first item is done.
-  if (progress_ < 0 && done_ > 0) progress_ = !context_.quiet && items_ > 1 && isatty(STDERR_FILENO) != 0;
+  if (progress_ < 0 && done_ > 0) progress_ = !context_.quiet && items_ > 1 && tool::StderrIsTerminal();
   if (progress_ != 1) return;
   const auto now = Clock::now();
   const double seconds = std::chrono::duration<double>(now - start_).count();
@@ -404,7 +468,7 @@ void RunGuarded(const std::function<void(Report&)>& one, Report& report) {
 unsigned ThreadCount(const Context& context, size_t items, Threads threads) {
   if (threads == Threads::kOne || items < 2) return 1;
   unsigned n = context.jobs;
-  if (!context.jobs_given) n = items > kManyFiles ? std::thread::hardware_concurrency() : 1;
+  if (!context.jobs_given) n = items > kManyFiles ? tool::Processors() : 1;
   if (n == 0) n = 1;
   return static_cast<unsigned>(std::min<size_t>(n, items));
 }

@@ -40,6 +40,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "library.h"
 #include "molva.h"
 
 namespace CLI {

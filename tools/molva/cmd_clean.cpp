@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/loader.h"
-#include "core/paths.h"
 #include "molva.h"
 
 namespace molva::cli {
@@ -24,7 +22,7 @@ class Clean final : public Command {
       Json& json = report.json();
       json["folder"] = folder;
       std::vector<std::string> names;
-      const ResultCode result = FindStaleTempFiles(folder.c_str(), &names);
+      const ResultCode result = tool::FindStaleTempFiles(folder, &names);
       json["result"] = ResultJson(result);
       if (result != XIF_OK) {
         report.Fail(result);
@@ -34,9 +32,9 @@ class Clean final : public Command {
       json["dry_run"] = dry_run_;
       Json& files = json["files"] = Json::array();
       for (const std::string& name : names) {
-        const std::string path = JoinPath(folder, name);
-        const bool removed = !dry_run_ && RemoveTempFile(folder, name);
-        const std::string reason = !dry_run_ && !removed ? FileFailureReason() : std::string();
+        const std::string path = tool::JoinPath(folder, name);
+        const bool removed = !dry_run_ && tool::RemoveTempFile(folder, name);
+        const std::string reason = !dry_run_ && !removed ? tool::FailureReason() : std::string();
         Json file = {{"name", name}, {"removed", removed}};
         if (!reason.empty()) file["reason"] = reason;
         files.push_back(std::move(file));

@@ -8,7 +8,6 @@
 
 #include "cli.h"
 #include "edit_guard.h"
-#include "exports/file_reads.h"
 #include "molva.h"
 #include "reading.h"
 
@@ -31,7 +30,7 @@ struct ClipReport {
 ClipReport Read(const Context& context, const std::string& file, const std::string& extract_to) {
   ClipReport r;
   MemBlock block = 0;
-  r.result = file_reads::GetXIFClipImageFile(file.c_str(), &block, &r.length, ReadingOf(context));
+  r.result = tool::GetXIFClipImageFile(file.c_str(), &block, &r.length, ReadingOf(context));
   if (r.result == XIF_OK && !extract_to.empty()) {
     r.action = "extracted";
     r.result = MemToFile(block, r.length, extract_to.c_str());

@@ -7,7 +7,6 @@
 #include "cli.h"
 #include "dates.h"
 #include "edit_guard.h"
-#include "exports/file_reads.h"
 #include "molva.h"
 #include "reading.h"
 
@@ -54,7 +53,7 @@ class Date final : public Command {
         return;
       }
       DateTimeDesc read{};
-      const ResultCode result = file_reads::GetXIFDateTimeFile(file.c_str(), &read, ReadingOf(context));
+      const ResultCode result = tool::GetXIFDateTimeFile(file.c_str(), &read, ReadingOf(context));
       // Without a date in a sound or movie file the reader gives 34 with
       // the file's last-write time.
       const bool shown = !IsZeroDate(read);

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cli.h"
-#include "files/dcf_names.h"
 #include "molva.h"
 
 namespace molva::cli {
@@ -20,19 +19,19 @@ class DirName final : public Command {
   }
 
   int Run(Context& context) override {
-    const uint32_t folder_kind = kind_ == "im" ? kFolderKindIm : kFolderKindDcf;
+    const uint32_t folder_kind = kind_ == "im" ? tool::kFolderKindIm : tool::kFolderKindDcf;
     return RunEach(context, parents_, [&](Report& report) {
       const std::string& parent = report.subject();
-      char folder_name[kDcfNameSize] = {};
+      char folder_name[tool::kDcfNameSize] = {};
       const ResultCode result = GetXIFDirNameEx(parent.c_str(), format_type_, folder_kind, folder_name);
       Json& json = report.json();
       json["parent"] = parent;
       json["format_type"] = format_type_;
       json["folder_kind"] = folder_kind;
       json["result"] = ResultJson(result);
-      json["folder_name"] = folder_name[0] == '\0' ? Json() : Json(Trimmed(folder_name, kDcfNameSize));
+      json["folder_name"] = folder_name[0] == '\0' ? Json() : Json(Trimmed(folder_name, tool::kDcfNameSize));
       report.Fail(result);
-      if (result == XIF_OK) report.Print("%s\n", EscapeField(folder_name, kDcfNameSize).c_str());
+      if (result == XIF_OK) report.Print("%s\n", EscapeField(folder_name, tool::kDcfNameSize).c_str());
     });
   }
 

@@ -11,13 +11,9 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/blocks.h"
-#include "core/loader.h"
 #include "describe.h"
 #include "file_items.h"
-#include "files/dcf_names.h"
-#include "files/file_blocks.h"
-#include "files/file_ops.h"
+#include "library.h"
 #include "molva.h"
 
 namespace molva::cli {
@@ -26,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A name output of the library, as text.
-std::string NameText(const char* name) { return std::string(name, strnlen(name, kDcfNameSize)); }
+std::string NameText(const char* name) { return std::string(name, strnlen(name, tool::kDcfNameSize)); }
 
 bool Exists(const std::string& path) {
   std::error_code error;
@@ -43,7 +39,7 @@ struct Copied {
 // Saves a block loaded for copying under new names (ExtractXIFFromMem).
 Copied SaveBlock(ResultCode loaded, MemBlock block, uint32_t size, const std::string& to) {
   Copied c;
-  char image[kDcfNameSize] = {}, sound[kDcfNameSize] = {};
+  char image[tool::kDcfNameSize] = {}, sound[tool::kDcfNameSize] = {};
   c.result = loaded == XIF_OK ? ExtractXIFFromMem(block, size, to.c_str(), image, sound) : loaded;
   if (block != 0) MemBlockFree(block);
   c.image_name = NameText(image);
@@ -53,7 +49,7 @@ Copied SaveBlock(ResultCode loaded, MemBlock block, uint32_t size, const std::st
 
 bool CopiedAlone(const SourceFile& picture) {
   const uint16_t t = picture.format_type;
-  const bool path_bits_only = OnlyDcfPathWarnings(picture.warnings);
+  const bool path_bits_only = tool::OnlyDcfPathWarnings(picture.warnings);
   return (picture.check == XIF_OK || (picture.check == XIF_WARN_JPEG && path_bits_only)) &&
          (t == XIF_FORMAT_3 || t == XIF_FORMAT_4 || t == XIF_FORMAT_5 || t == XIF_FORMAT_256);
 }
@@ -64,7 +60,7 @@ bool CopiedAlone(const SourceFile& picture) {
 Copied CopyOne(const CopyItem& item, const std::string& to) {
   const std::string folder = FolderOf(item.main.path);
   const std::string name = NameOf(item.main.path);
-  char image[kDcfNameSize] = {}, sound[kDcfNameSize] = {};
+  char image[tool::kDcfNameSize] = {}, sound[tool::kDcfNameSize] = {};
   uint32_t warnings = 0;
   Copied c;
   const bool pair_of_4 = item.has_sound && item.main.format_type == XIF_FORMAT_4 &&
@@ -103,7 +99,7 @@ void ReportCopied(Report& out, const CopyItem& item, const std::string& to, cons
   if (c.result != XIF_OK) {
     out.Fail(item.main.path, c.result);
     const bool conforms = item.main.check == XIF_OK ||
-                          (item.main.check == XIF_WARN_JPEG && OnlyDcfPathWarnings(item.main.warnings));
+                          (item.main.check == XIF_WARN_JPEG && tool::OnlyDcfPathWarnings(item.main.warnings));
     if (!conforms && item.main.kind != ItemKind::kOther) {
       out.Error(
           "%s: it does not conform to a format type of the camera line; molva import copies such files as "
@@ -181,7 +177,7 @@ void CommonFolder(const std::string& a, const std::string& b, std::string* folde
 
 // Writes the block to a new file (or over an existing one with force).
 ResultCode WriteCombined(MemBlock block, uint32_t size, const std::string& out, bool force) {
-  return WriteFileFromBlock(block, size, out.c_str(), force ? ExistingFile::kReplace : ExistingFile::kKeep);
+  return tool::WriteFileFromBlock(block, size, out, force);
 }
 
 void SayExists(Report& out, const std::string& path) {
@@ -251,7 +247,7 @@ class Split final : public Command {
       const std::string& file = out.subject();
       FileBlock loaded(file);
       ResultCode result = loaded.result();
-      OwnedBlock image, sound;
+      tool::Block image, sound;
       uint32_t image_size = 0, sound_size = 0;
       if (result == XIF_OK) {
         result = ExtractKxWMemFromMem(loaded.block(), loaded.size(), image.Receive(), &image_size,
@@ -262,16 +258,14 @@ class Split final : public Command {
         // The parts keep the file's base name: a picture (.JPG or .TIF by
         // its first bytes) and a sound (.WAV).
         bool jpeg = false;
-        {
-          LockedBlock locked(image.get());
-          jpeg = locked.ok() && locked.View(image_size).Equals(0, "\xFF\xD8", 2);
-        }
+        jpeg = tool::ContainerOf(image.get(), image_size) == tool::Container::kJpeg;
         const std::string stem = fs::path(file).stem().string();
         image_path = (fs::path(to_) / (stem + (jpeg ? ".JPG" : ".TIF"))).string();
         sound_path = (fs::path(to_) / (stem + ".WAV")).string();
-        const NewFile parts[2] = {{image.get(), image_size, image_path},
-                                  {sound.get(), sound_size, sound_path}};
-        result = WriteNewFiles(parts, sound ? 2 : 1);
+        std::vector<tool::NewFile> parts = {{image.get(), image_size, image_path},
+                                            {sound.get(), sound_size, sound_path}};
+        if (!sound) parts.pop_back();
+        result = tool::WriteNewFiles(parts);
       }
       Json& json = out.json();
       json["file"] = file;
@@ -317,7 +311,7 @@ class Extract final : public Command {
           const std::string& file = out.subject();
           FileBlock loaded(file);
           Copied c;
-          char image[kDcfNameSize] = {}, sound[kDcfNameSize] = {};
+          char image[tool::kDcfNameSize] = {}, sound[tool::kDcfNameSize] = {};
           c.result = loaded.result();
           if (c.result == XIF_OK)
             c.result = ExtractXIFFromMem(loaded.block(), loaded.size(), to_.c_str(), image, sound);
@@ -392,11 +386,11 @@ class Create final : public Command {
         return;
       }
       ResultCode result = XIF_OK;
-      OwnedBlock snapshot;
+      tool::Block snapshot;
       if (has_template_) {
         FileBlock loaded(template_file_);
         result = loaded.result();
-        if (result == XIF_OK) result = SnapshotOfJpeg(loaded.block(), loaded.size(), snapshot.Receive());
+        if (result == XIF_OK) result = tool::SnapshotOfJpeg(loaded.block(), loaded.size(), &snapshot);
         if (result != XIF_OK) {
           json["result"] = ResultJson(result);
           out.Fail(template_file_, result);

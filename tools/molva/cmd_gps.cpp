@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cli.h"
-#include "exports/file_reads.h"
 #include "molva.h"
 #include "reading.h"
 
@@ -183,7 +182,7 @@ class Gps final : public Command {
     return RunEach(context, inputs_, [&](Report& report) {
       const std::string& file = report.subject();
       GpsDesc gps{};
-      const ResultCode result = file_reads::GetXIFGpsFile(file.c_str(), &gps, ReadingOf(context));
+      const ResultCode result = tool::GetXIFGpsFile(file.c_str(), &gps, ReadingOf(context));
       Json& json = report.json();
       json["file"] = file;
       json["result"] = ResultJson(result);

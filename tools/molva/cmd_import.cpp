@@ -13,27 +13,14 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/blocks.h"
-#include "core/loader.h"
 #include "file_items.h"
-#include "files/dcf_names.h"
-#include "files/file_blocks.h"
+#include "library.h"
 #include "molva.h"
 
 namespace molva::cli {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The bytes of a block as a vector.
-std::vector<uint8_t> BytesOf(MemBlock block, uint32_t size) {
-  LockedBlock locked(block);
-  if (!locked.ok()) return {};
-  const ByteView view = locked.View(size);
-  std::vector<uint8_t> bytes(view.size());
-  view.CopyIfInside(0, view.size(), bytes.data());
-  return bytes;
-}
 
 // What a file's content is judged by: its bytes with the related-file name
 // cleared where the file records one (an import writes the new partner's
@@ -44,12 +31,13 @@ struct Content {
   std::vector<uint8_t> bytes;
 };
 Content ContentOf(MemBlock block, uint32_t size) {
-  OwnedBlock copy;
+  tool::Block copy;
   uint32_t copy_size = size;
   Content c;
-  if (CopyOfBlock(block, size, &copy) != XIF_OK || ClearRelatedName(copy, &copy_size) != XIF_OK) return c;
+  if (tool::CopyOfBlock(block, size, &copy) != XIF_OK || tool::ClearRelatedName(copy, &copy_size) != XIF_OK)
+    return c;
   c.size = copy_size;
-  c.bytes = BytesOf(copy.get(), copy_size);
+  c.bytes = tool::BytesOf(copy.get(), copy_size);
   while (!c.bytes.empty() && c.bytes.back() == 0x1A) c.bytes.pop_back();
   return c;
 }
@@ -84,8 +72,8 @@ class ExistingFiles {
     for (Entry& e : it->second) {
       if (!e.read) {
         e.read = true;
-        LoadedFile file;
-        if (Load(e.path.c_str(), LoadMode::kWhole, &file) == XIF_OK) {
+        tool::Loaded file;
+        if (tool::LoadFile(e.path, tool::Load::kWhole, &file) == XIF_OK) {
           e.content = ContentOf(file.block.get(), file.size).bytes;
           e.hash = Hash(e.content);
         }
@@ -112,7 +100,7 @@ class ExistingFiles {
 
 // One file to write: its bytes, what it is, and its content.
 struct Prepared {
-  OwnedBlock block;
+  tool::Block block;
   uint32_t size = 0;
   bool sound = false;
   bool jpeg = false;       // a picture: JPEG, else TIFF
@@ -126,15 +114,15 @@ struct Prepared {
 // combined file as its picture and its sound.
 ResultCode Prepare(const CopyItem& item, std::vector<Prepared>* files) {
   auto load = [&](const SourceFile& source) -> ResultCode {
-    LoadedFile loaded;
-    const ResultCode r = Load(source.path.c_str(), LoadMode::kWhole, &loaded);
+    tool::Loaded loaded;
+    const ResultCode r = tool::LoadFile(source.path, tool::Load::kWhole, &loaded);
     if (r != XIF_OK) return r;
     if (source.kind == ItemKind::kCombined) {
       Prepared image, sound;
       const ResultCode split = ExtractKxWMemFromMem(loaded.block.get(), loaded.size, image.block.Receive(),
                                                     &image.size, sound.block.Receive(), &sound.size);
       if (split != XIF_OK) return split;
-      image.jpeg = BytesOf(image.block.get(), 2) == std::vector<uint8_t>{0xFF, 0xD8};
+      image.jpeg = tool::ContainerOf(image.block.get(), image.size) == tool::Container::kJpeg;
       files->push_back(std::move(image));
       if (sound.block) {
         sound.sound = true;
@@ -163,13 +151,14 @@ ResultCode NameFiles(const std::string& folder, std::vector<Prepared>& files,
                      std::vector<std::string>* names) {
   const Prepared& first = files.front();
   const bool has_sound = files.back().sound;
-  const uint16_t image_kind = first.sound   ? kImageKindNone
-                              : first.movie ? kImageKindMovie
-                              : first.jpeg  ? kImageKindJpeg
-                                            : kImageKindTiff;
-  char image[kDcfNameSize] = {}, sound[kDcfNameSize] = {};
-  const ResultCode r = GetXIFFileNameEx(XIF_FORMAT_7, folder.c_str(), image_kind,
-                                        has_sound ? kSoundKindWave : kSoundKindNone, image, sound);
+  const uint16_t image_kind = first.sound   ? tool::kImageKindNone
+                              : first.movie ? tool::kImageKindMovie
+                              : first.jpeg  ? tool::kImageKindJpeg
+                                            : tool::kImageKindTiff;
+  char image[tool::kDcfNameSize] = {}, sound[tool::kDcfNameSize] = {};
+  const ResultCode r =
+      GetXIFFileNameEx(XIF_FORMAT_7, folder.c_str(), image_kind,
+                       has_sound ? tool::kSoundKindWave : tool::kSoundKindNone, image, sound);
   if (r != XIF_OK) return r;
   names->clear();
   if (!first.sound) {
@@ -245,14 +234,15 @@ class Importer {
     }
     // A pair records each other's name where its format does (type 4).
     if (r == XIF_OK && files.size() == 2) {
-      r = SetRelatedName(files[0].block, &files[0].size, names[1].c_str());
-      if (r == XIF_OK) r = SetRelatedName(files[1].block, &files[1].size, names[0].c_str());
+      r = tool::SetRelatedName(files[0].block, &files[0].size, names[1]);
+      if (r == XIF_OK) r = tool::SetRelatedName(files[1].block, &files[1].size, names[0]);
     }
-    std::vector<NewFile> writes;
+    std::vector<tool::NewFile> writes;
     for (size_t i = 0; r == XIF_OK && i < files.size(); ++i) {
-      writes.push_back(NewFile{files[i].block.get(), files[i].size, (fs::path(folder_) / names[i]).string()});
+      writes.push_back(
+          tool::NewFile{files[i].block.get(), files[i].size, (fs::path(folder_) / names[i]).string()});
     }
-    if (r == XIF_OK) r = WriteNewFiles(writes.data(), writes.size());
+    if (r == XIF_OK) r = tool::WriteNewFiles(writes);
     if (r != XIF_OK) {
       Failed(item, r);
       return;
@@ -277,8 +267,8 @@ class Importer {
     if (!folder_.empty()) return XIF_OK;
     std::error_code error;
     if (!fs::exists(root_, error) && !fs::create_directory(root_, error)) return XIF_ERR_CREATE;
-    char name[kDcfNameSize] = {};
-    const ResultCode r = GetXIFDirNameEx(root_.string().c_str(), XIF_FORMAT_7, kFolderKindDcf, name);
+    char name[tool::kDcfNameSize] = {};
+    const ResultCode r = GetXIFDirNameEx(root_.string().c_str(), XIF_FORMAT_7, tool::kFolderKindDcf, name);
     if (r != XIF_OK) return r;
     const fs::path folder = root_ / name;
     if (!fs::create_directory(folder, error)) return XIF_ERR_CREATE;

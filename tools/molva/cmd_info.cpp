@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/loader.h"
 #include "describe.h"
-#include "exports/guard.h"
-#include "identify/file_info.h"
+#include "library.h"
 #include "molva.h"
 #include "reading.h"
 
@@ -87,41 +85,7 @@ std::string RationalText(int64_t n, int64_t d) {
 // A u16 value of the second set, or "absent" for 0xFFFF.
 std::string OrAbsent(uint16_t v) { return v == 0xFFFF ? "absent" : std::to_string(v); }
 
-struct Summary {
-  ResultCode result = XIF_OK;
-  FileInfo info{};
-  bool has_ex = false;
-  ResultCode ex_result = XIF_OK;
-  FileInfoEx ex{};
-};
-
-// The second set exists for JPEG and TIFF only.
-bool HasSecondSet(const Summary& r) { return r.result == XIF_OK && r.info.FormatCode != 9; }
-
-// Both queries over one load of the file: with --memory the memory forms
-// over CreateMemFromFile's block; otherwise what the two file forms do
-// (the selective load, or with the head-only loader the file's metadata;
-// the real file size for a movie's size field), with the load made once.
-Summary Query(const Context& context, const std::string& file, bool memory) {
-  Summary r;
-  if (memory) {
-    FileBlock loaded(file);
-    r.result = loaded.result();
-    if (r.result == XIF_OK) r.result = GetXIFMemInfo(loaded.block(), loaded.size(), &r.info);
-    r.has_ex = HasSecondSet(r);
-    if (r.has_ex) r.ex_result = GetXIFMemInfoEx(loaded.block(), loaded.size(), &r.ex);
-    return r;
-  }
-  const ReadFile loaded(context, file, LoadMode::kSelective);
-  r.result = loaded.result();
-  if (r.result == XIF_OK) {
-    r.result =
-        Guard([&] { return ReadFileInfo(loaded.block(), loaded.size(), loaded.file_size(), &r.info); });
-  }
-  r.has_ex = HasSecondSet(r);
-  if (r.has_ex) r.ex_result = Guard([&] { return ReadFileInfoEx(loaded.block(), loaded.size(), &r.ex); });
-  return r;
-}
+using Summary = tool::InfoQuery;
 
 void PrintReport(Report& out, const std::string& file, const Summary& r) {
   out.Print("%s: %s\n", file.c_str(), DescribeResult(r.result).c_str());
@@ -235,7 +199,7 @@ class Info final : public Command {
   int Run(Context& context) override {
     return RunEach(context, inputs_, [&](Report& out) {
       const std::string& file = out.subject();
-      const Summary r = Query(context, file, memory_);
+      const Summary r = tool::QueryInfo(file, memory_, ReadingOf(context));
       out.Fail(r.result);
       if (r.result == XIF_OK && r.ex_result != XIF_OK) {
         out.Error("%s: shooting parameters: %s", file.c_str(), DescribeResult(r.ex_result).c_str());

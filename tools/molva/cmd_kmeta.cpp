@@ -11,7 +11,6 @@
 #include "cli.h"
 #include "describe.h"
 #include "edit_guard.h"
-#include "exports/file_reads.h"
 #include "molva.h"
 #include "reading.h"
 #include "text_charset.h"
@@ -21,7 +20,7 @@ namespace {
 
 constexpr size_t kNamesRoom = 2560;
 constexpr size_t kTextRoom = 2600;
-constexpr size_t kRelationsRoom = 80;
+constexpr size_t kRelationsRoom = tool::kRelationTableBytes;
 
 struct CharsetName {
   uint16_t code;
@@ -64,57 +63,6 @@ bool ParseCharset(const std::string& text, uint16_t* code) {
 
 // --- Text in the character sets the tool knows -----------------------------
 
-void AppendUtf8(uint32_t cp, std::string* out) {
-  if (cp < 0x80) {
-    *out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    *out += static_cast<char>(0xC0 | (cp >> 6));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    *out += static_cast<char>(0xE0 | (cp >> 12));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    *out += static_cast<char>(0xF0 | (cp >> 18));
-    *out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    *out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    *out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-// The code points of UTF-8 text; false when it is not valid UTF-8.
-bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out) {
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    uint32_t cp = n == 1 ? b : b & (0x7F >> n);
-    for (size_t k = 1; k < n; ++k) {
-      const auto c = static_cast<unsigned char>(text[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    const uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    out->push_back(cp);
-    i += n;
-  }
-  return true;
-}
-
-std::vector<uint16_t> Utf16Units(const std::vector<uint32_t>& cps) {
-  std::vector<uint16_t> units;
-  for (uint32_t cp : cps) {
-    if (cp >= 0x10000) {
-      units.push_back(static_cast<uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
-      units.push_back(static_cast<uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-      units.push_back(static_cast<uint16_t>(cp));
-    }
-  }
-  return units;
-}
-
 // ISO 8859-5 (Cyrillic): the code point of a byte.
 uint32_t Cyrillic(unsigned char b) {
   if (b < 0xA1 || b == 0xAD) return b;
@@ -126,32 +74,10 @@ uint32_t Cyrillic(unsigned char b) {
 // UTF-16 with a byte-order mark when there is one, else big-endian.
 bool DecodeUtf16(const std::string& bytes, std::string* out) {
   if (bytes.size() % 2 != 0) return false;
-  size_t i = 0;
-  bool little = false;
-  auto unit = [&](size_t at) {
-    const auto a = static_cast<unsigned char>(bytes[at]), b = static_cast<unsigned char>(bytes[at + 1]);
-    return little ? static_cast<uint32_t>(b << 8 | a) : static_cast<uint32_t>(a << 8 | b);
-  };
-  if (bytes.size() >= 2) {
-    const uint32_t mark = unit(0);
-    if (mark == 0xFEFF || mark == 0xFFFE) {
-      little = mark == 0xFFFE;
-      i = 2;
-    }
-  }
-  for (; i < bytes.size(); i += 2) {
-    uint32_t cp = unit(i);
-    if (cp >= 0xDC00 && cp <= 0xDFFF) return false;
-    if (cp >= 0xD800 && cp <= 0xDBFF) {
-      if (i + 4 > bytes.size()) return false;
-      const uint32_t low = unit(i + 2);
-      if (low < 0xDC00 || low > 0xDFFF) return false;
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
-      i += 2;
-    }
-    AppendUtf8(cp, out);
-  }
-  return true;
+  const bool marked = bytes.size() >= 2 && ((bytes[0] == '\xFE' && bytes[1] == '\xFF') ||
+                                            (bytes[0] == '\xFF' && bytes[1] == '\xFE'));
+  const bool little = marked && bytes[0] == '\xFF';
+  return Utf16ToUtf8(marked ? bytes.substr(2) : bytes, little, false, out);
 }
 
 // The iconv name of a double-byte set the tool converts with iconv, else
@@ -230,12 +156,7 @@ bool EncodeText(uint16_t charset, const std::string& text, std::string* out) {
       }
       return true;
     case XIF_CHARSET_UNICODE:
-      if (!utf8) return false;
-      for (uint16_t u : Utf16Units(cps)) {
-        *out += static_cast<char>(u >> 8);
-        *out += static_cast<char>(u & 0xFF);
-      }
-      return true;
+      return utf8 && Utf8ToUtf16(text, false, out);
     default:
       *out = text;
       return true;
@@ -319,7 +240,7 @@ void ReadPlainText(MemBlock block, uint32_t size, Root* root) {
 // readers as their file forms load it (or its metadata only).
 Root ReadRoot(const Context& context, const std::string& file) {
   Root root;
-  const ReadFile loaded(context, file, LoadMode::kFile);
+  const ReadFile loaded(context, file, tool::Load::kFile);
   root.result = loaded.result();
   if (root.result != XIF_OK) return root;
   MemBlock block = loaded.block();
@@ -341,14 +262,7 @@ Root ReadRoot(const Context& context, const std::string& file) {
   }
   root.text.assign(text.data(), text_length);
   ReadPlainText(block, size, &root);
-  // The table is in host order.
-  const size_t entries = root.count < 20 ? root.count : 20;
-  for (size_t i = 0; i < entries; ++i) {
-    uint16_t first = 0, chunks = 0;
-    std::memcpy(&first, relations + 4 * i, 2);
-    std::memcpy(&chunks, relations + 4 * i + 2, 2);
-    root.relations.emplace_back(first, chunks);
-  }
+  root.relations = tool::ReadRelationTable(relations, sizeof relations, root.count);
   return root;
 }
 
@@ -497,8 +411,8 @@ void Extract(Report& out, uint16_t relation, uint16_t chunk, const std::string& 
   const std::string& file = out.subject();
   MemBlock block = 0;
   uint32_t size = 0;
-  const ResultCode result = file_reads::GetXIFKMetaRelationFileEX(file.c_str(), &relation, &chunk, &block,
-                                                                  &size, ReadingOf(out.context()));
+  const ResultCode result = tool::GetXIFKMetaRelationFileEX(file.c_str(), &relation, &chunk, &block, &size,
+                                                            ReadingOf(out.context()));
   ResultCode written = XIF_OK;
   if (result == XIF_OK) {
     written = MemToFile(block, size, output.c_str());

@@ -5,23 +5,19 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/blocks.h"
-#include "core/container.h"
-#include "core/loader.h"
 #include "edit_guard.h"
 #include "molva.h"
-#include "write/loss_report.h"
 
 namespace molva::cli {
 namespace {
 
 class Loss final : public Command {
   void Define(Options& o) override {
-    o.Value("--edit", "EDIT", ("the edit to judge: " + EditNames() + " (default rewrite)").c_str(), nullptr,
-            [this](const std::string& option, const std::string& text) {
+    o.Value("--edit", "EDIT", ("the edit to judge: " + tool::EditNames() + " (default rewrite)").c_str(),
+            nullptr, [this](const std::string& option, const std::string& text) {
               return ParseEditName(text, &kind_)
                          ? std::string()
-                         : option + " is one of " + EditNames() + ", not \"" + text + "\"";
+                         : option + " is one of " + tool::EditNames() + ", not \"" + text + "\"";
             });
     o.Inputs(&inputs_);
   }
@@ -29,36 +25,30 @@ class Loss final : public Command {
   int Run(Context& context) override {
     return RunEach(context, inputs_, [&](Report& out) {
       const std::string& file = out.subject();
-      LoadedFile loaded;
-      ResultCode result = Load(file.c_str(), LoadMode::kWhole, &loaded);
-      LossReport report;
-      if (result == XIF_OK) {
-        LockedBlock locked;
-        result = LockImage(loaded.block.get(), loaded.size, &locked);
-        if (result == XIF_OK) {
-          const ByteView image = locked.View(loaded.size);
-          result = ReportLoss(image, PlanEdit(kind_, DetectContainer(image)), &report);
-        }
-      }
+      tool::Loaded loaded;
+      ResultCode result = tool::LoadFile(file, tool::Load::kWhole, &loaded);
+      tool::LossReport report;
+      if (result == XIF_OK)
+        result = tool::ReportLoss(loaded.block.get(), loaded.size, kind_, tool::NewText{}, &report);
       Json& json = out.json();
       json["file"] = file;
-      json["edit"] = EditName(kind_);
+      json["edit"] = tool::EditName(kind_);
       json["result"] = ResultJson(result);
       json["maker_note_cut"] = report.maker_note_cut;
       json["loss"] = JsonLossItems(report);
       out.Fail(result);
       if (result != XIF_OK) return;
       if (report.empty()) {
-        out.Print("%s: the %s edit loses nothing\n", file.c_str(), EditName(kind_));
+        out.Print("%s: the %s edit loses nothing\n", file.c_str(), tool::EditName(kind_));
       } else {
-        out.Print("%s: the %s edit would lose %u item%s:\n", file.c_str(), EditName(kind_),
+        out.Print("%s: the %s edit would lose %u item%s:\n", file.c_str(), tool::EditName(kind_),
                   static_cast<unsigned>(report.items.size()), report.items.size() == 1 ? "" : "s");
         out.Append(LossLines(report));
       }
     });
   }
 
-  EditKind kind_ = EditKind::kRewrite;
+  tool::Edit kind_ = tool::Edit::kRewrite;
   Inputs inputs_;
 };
 

@@ -8,25 +8,19 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/bytes.h"
-#include "core/container.h"
-#include "exports/file_reads.h"
-#include "maker/maker_note.h"
+#include "library.h"
 #include "molva.h"
 #include "reading.h"
 
 namespace molva::cli {
 namespace {
 
-namespace mn = maker_note_bit;
-
 struct NoteReport {
   ResultCode result = XIF_OK;
   bool from_camera_file = false;  // handed out by GetXIFMakerNoteFile
   uint32_t size = 0;
   uint32_t offset = 0;
-  MakerNoteFlags flags{};
-  MakerNoteRecord record{};
+  tool::MakerNote note;
   ResultCode distortion_result = XIF_OK;
   DistortionInfo distortion{};
 };
@@ -34,32 +28,10 @@ struct NoteReport {
 // Whether the file is a camera file (JPEG, TIFF, QuickTime) rather than a
 // maker note saved alone.
 bool IsCameraFile(const Context& context, const std::string& file) {
-  const ReadFile loaded(context, file, LoadMode::kFile);
+  const ReadFile loaded(context, file, tool::Load::kFile);
   if (loaded.result() != XIF_OK) return false;
-  bool camera = false;
-  if (const void* bytes = MemBlockLock(loaded.block())) {
-    const Container c = DetectContainer(ByteView(bytes, loaded.size()));
-    camera = c == Container::kJpeg || c == Container::kTiff || c == Container::kQuickTime;
-    MemBlockUnlock(loaded.block());
-  }
-  return camera;
-}
-
-// Reads the note in the block (size bytes lying `offset` bytes behind the
-// TIFF header) and its distortion values.
-void Decode(MemBlock block, NoteReport* report) {
-  const void* bytes = MemBlockLock(block);
-  if (bytes == nullptr) {
-    report->result = XIF_ERR_MEMORY;
-    return;
-  }
-  report->result =
-      ReadMakerNote(ByteView(bytes, report->size), report->offset, report->flags, report->record);
-  MemBlockUnlock(block);
-  if (report->result == XIF_OK) {
-    report->distortion_result =
-        GetXIFDistortionInfo(&block, &report->size, &report->offset, &report->distortion);
-  }
+  const tool::Container c = tool::ContainerOf(loaded.block(), loaded.size());
+  return c == tool::Container::kJpeg || c == tool::Container::kTiff || c == tool::Container::kQuickTime;
 }
 
 NoteReport ReadNote(const Context& context, const std::string& file, bool camera_file, uint32_t offset,
@@ -67,43 +39,46 @@ NoteReport ReadNote(const Context& context, const std::string& file, bool camera
   NoteReport report;
   report.from_camera_file = camera_file;
   report.offset = offset;
-  MemBlock block = 0;
-  report.result = camera_file ? file_reads::GetXIFMakerNoteFile(file.c_str(), &block, &report.size,
-                                                                &report.offset, ReadingOf(context))
-                              : CreateMemFromFile(&block, file.c_str(), &report.size);
+  tool::Block block;
+  report.result = camera_file ? tool::GetXIFMakerNoteFile(file.c_str(), block.Receive(), &report.size,
+                                                          &report.offset, ReadingOf(context))
+                              : CreateMemFromFile(block.Receive(), file.c_str(), &report.size);
   // Only a note that reads as one is written out: a file without a maker
   // note gets no file of bytes that hold none.
-  if (report.result == XIF_OK) Decode(block, &report);
-  if (report.result == XIF_OK && !extract_to.empty()) {
-    report.result = MemToFile(block, report.size, extract_to.c_str());
+  if (report.result == XIF_OK)
+    report.result = tool::ReadMakerNote(block.get(), report.size, report.offset, &report.note);
+  if (report.result == XIF_OK) {
+    MemBlock note = block.get();
+    report.distortion_result = GetXIFDistortionInfo(&note, &report.size, &report.offset, &report.distortion);
   }
-  if (block != 0) MemBlockFree(block);
+  if (report.result == XIF_OK && !extract_to.empty()) {
+    report.result = MemToFile(block.get(), report.size, extract_to.c_str());
+  }
   return report;
 }
 
 void PrintText(Report& out, const NoteReport& n) {
-  const MakerNoteRecord& r = n.record;
-  const uint32_t bits = n.flags.MakerNote;
+  const tool::MakerNote& r = n.note;
   if (out.many()) out.Print("%s:\n", out.subject().c_str());
   if (n.from_camera_file) {
     out.Print("maker note: %u bytes at offset %u (0x%X) from the TIFF header\n", n.size, n.offset, n.offset);
   }
-  out.Print("signature: %s\n", EscapeBytes(r.Signature, sizeof r.Signature).c_str());
-  out.Print("entries: %u\n", r.EntryCount);
-  if (bits & mn::kTag1) out.Print("tag 1: %s\n", EscapeBytes(r.Tag1, sizeof r.Tag1).c_str());
-  if (bits & mn::kTag2) out.Print("tag 2: %s\n", EscapeField(r.Tag2, sizeof r.Tag2).c_str());
-  if (bits & mn::kDistortionValueA) out.Print("tag 3: %u\n", r.DistortionValueA);
-  if (bits & mn::kTag4) out.Print("tag 4: %u\n", r.Tag4);
-  if (bits & mn::kSerialNumber) {
-    out.Print("serial number: %s\n", EscapeField(r.SerialNumber, sizeof r.SerialNumber).c_str());
+  out.Print("signature: %s\n", EscapeBytes(r.signature.data(), r.signature.size()).c_str());
+  out.Print("entries: %u\n", r.entry_count);
+  if (r.has_tag1) out.Print("tag 1: %s\n", EscapeBytes(r.tag1.data(), r.tag1.size()).c_str());
+  if (r.has_tag2) out.Print("tag 2: %s\n", EscapeBytes(r.tag2.data(), r.tag2.size()).c_str());
+  if (r.has_tag3) out.Print("tag 3: %u\n", r.tag3);
+  if (r.has_tag4) out.Print("tag 4: %u\n", r.tag4);
+  if (r.has_serial) {
+    out.Print("serial number: %s\n", EscapeField(r.serial_number.data(), r.serial_number.size()).c_str());
   }
-  if (bits & mn::kClipImageOffset) out.Print("clip image offset: %u\n", r.ClipImageOffset);
-  if (bits & mn::kClipImageLength) out.Print("clip image length: %u\n", r.ClipImageLength);
-  if (bits & mn::kOtherTag) out.Print("other tags: present (not kept)\n");
-  if (bits & mn::kCameraInfo) {
-    const CameraInfoRecord& c = r.CameraInfo;
-    out.Print("camera information: %s, %u entries\n", EscapeField(c.Header, sizeof c.Header).c_str(),
-              c.EntryCount);
+  if (r.has_clip_offset) out.Print("clip image offset: %u\n", r.clip_offset);
+  if (r.has_clip_length) out.Print("clip image length: %u\n", r.clip_length);
+  if (r.has_other_tags) out.Print("other tags: present (not kept)\n");
+  if (r.has_camera_info) {
+    out.Print("camera information: %s, %u entries\n",
+              EscapeBytes(r.camera_info_header.data(), r.camera_info_header.size()).c_str(),
+              r.camera_info_entries);
   }
   if (n.distortion_result != XIF_OK) {
     out.Print("distortion: %s\n", DescribeResult(n.distortion_result).c_str());
@@ -120,27 +95,25 @@ void PutJson(Json& json, const NoteReport& n) {
   json["size"] = n.result == XIF_OK ? n.size : 0;
   json["result"] = ResultJson(n.result);
   if (n.result != XIF_OK) return;
-  const MakerNoteRecord& r = n.record;
-  const uint32_t bits = n.flags.MakerNote;
-  json["signature"] = Trimmed(r.Signature, sizeof r.Signature);
-  json["signature_hex"] = HexBytes(r.Signature, sizeof r.Signature);
-  json["entry_count"] = r.EntryCount;
-  json["flags"] = bits;
-  if (bits & mn::kTag1) json["tag_1"] = HexBytes(r.Tag1, sizeof r.Tag1);
-  if (bits & mn::kTag2) json["tag_2"] = Trimmed(r.Tag2, sizeof r.Tag2);
-  if (bits & mn::kDistortionValueA) json["tag_3"] = r.DistortionValueA;
-  if (bits & mn::kTag4) json["tag_4"] = r.Tag4;
-  if (bits & mn::kSerialNumber) {
-    json["serial_number"] = Trimmed(r.SerialNumber, sizeof r.SerialNumber);
-    json["serial_number_hex"] = HexBytes(r.SerialNumber, sizeof r.SerialNumber);
+  const tool::MakerNote& r = n.note;
+  json["signature"] = Trimmed(r.signature.data(), r.signature.size());
+  json["signature_hex"] = HexBytes(r.signature.data(), r.signature.size());
+  json["entry_count"] = r.entry_count;
+  json["flags"] = r.flags;
+  if (r.has_tag1) json["tag_1"] = HexBytes(r.tag1.data(), r.tag1.size());
+  if (r.has_tag2) json["tag_2"] = Trimmed(r.tag2.data(), r.tag2.size());
+  if (r.has_tag3) json["tag_3"] = r.tag3;
+  if (r.has_tag4) json["tag_4"] = r.tag4;
+  if (r.has_serial) {
+    json["serial_number"] = Trimmed(r.serial_number.data(), r.serial_number.size());
+    json["serial_number_hex"] = HexBytes(r.serial_number.data(), r.serial_number.size());
   }
-  if (bits & mn::kClipImageOffset) json["clip_image_offset"] = r.ClipImageOffset;
-  if (bits & mn::kClipImageLength) json["clip_image_length"] = r.ClipImageLength;
-  if (bits & mn::kCameraInfo) {
-    const CameraInfoRecord& c = r.CameraInfo;
-    json["camera_info"] = {{"header", Trimmed(c.Header, sizeof c.Header)},
-                           {"entry_count", c.EntryCount},
-                           {"flags", n.flags.CameraInfo}};
+  if (r.has_clip_offset) json["clip_image_offset"] = r.clip_offset;
+  if (r.has_clip_length) json["clip_image_length"] = r.clip_length;
+  if (r.has_camera_info) {
+    json["camera_info"] = {{"header", Trimmed(r.camera_info_header.data(), r.camera_info_header.size())},
+                           {"entry_count", r.camera_info_entries},
+                           {"flags", r.camera_info_flags}};
   }
   json["distortion"] = {{"result", ResultJson(n.distortion_result)},
                         {"value_a", n.distortion.ValueA},

@@ -8,25 +8,11 @@
 
 #include "cli.h"
 #include "describe.h"
+#include "library.h"
 #include "molva.h"
 
 namespace molva::cli {
 namespace {
-
-// The caller records hold numbers little-endian.
-uint32_t Le32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-
-// A four-character code kept as a big-endian number (first character most
-// significant), as the AVI records keep identifiers, types and handlers.
-std::string FourCcAt(const uint8_t* p) {
-  uint32_t v = Le32(p);
-  char c[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-               static_cast<char>(v)};
-  return EscapeBytes(c, 4);
-}
 
 struct Field {
   const char* name;
@@ -40,11 +26,9 @@ Field Text(const char* name, const uint8_t* bytes, size_t size) {
   return Field{name, EscapeField(bytes, size), false, 0, Trimmed(bytes, size)};
 }
 Field Number(const char* name, uint64_t value) { return Field{name, std::to_string(value), true, value, ""}; }
-Field Code(const char* name, const uint8_t* p) {
-  uint32_t v = Le32(p);
-  const char c[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                     static_cast<char>(v)};
-  return Field{name, FourCcAt(p), false, 0, std::string(c, 4)};
+// A four-character code, shown escaped.
+Field Code(const char* name, const std::string& code) {
+  return Field{name, EscapeBytes(code.data(), code.size()), false, 0, code};
 }
 
 std::vector<Field> WavFields(const WavInfo& w) {
@@ -65,39 +49,35 @@ std::vector<Field> WavFields(const WavInfo& w) {
 }
 
 std::vector<Field> AviFields(const AviInfo& a) {
-  const uint8_t* m = a.MainHeader;          // identifier, size, then the main header
-  const uint8_t* vs = a.VideoStreamHeader;  // identifier, size, type, handler, ...
-  const uint8_t* vf = a.VideoFormat;        // a bitmap information header
-  const uint8_t* as = a.AudioStreamHeader;
-  const uint8_t* af = a.AudioFormat;
+  const tool::AviHeaders h = tool::ReadAviHeaders(a);
   return {Text("title", a.Title, sizeof a.Title),
           Text("genre", a.Genre, sizeof a.Genre),
           Text("artist", a.Artist, sizeof a.Artist),
           Text("copyright", a.Copyright, sizeof a.Copyright),
           Text("recording_date", a.RecordingDate, sizeof a.RecordingDate),
-          Code("main_header", m),
-          Number("micro_sec_per_frame", Le32(m + 8)),
-          Number("total_frames", Le32(m + 24)),
-          Number("streams", Le32(m + 32)),
-          Number("width", Le32(m + 40)),
-          Number("height", Le32(m + 44)),
-          Code("video_stream_type", vs + 8),
-          Code("video_handler", vs + 12),
-          Number("video_scale", Le32(vs + 28)),
-          Number("video_rate", Le32(vs + 32)),
-          Number("video_length", Le32(vs + 40)),
-          Number("video_width", Le32(vf + 4)),
-          Number("video_height", Le32(vf + 8)),
-          Number("video_bit_count", Le16(vf + 14)),
-          Code("video_compression", vf + 16),
-          Code("audio_stream_type", as + 8),
-          Number("audio_rate", Le32(as + 32)),
-          Number("audio_format_tag", Le16(af)),
-          Number("audio_channels", Le16(af + 2)),
-          Number("audio_samples_per_sec", Le32(af + 4)),
-          Number("audio_avg_bytes_per_sec", Le32(af + 8)),
-          Number("audio_block_align", Le16(af + 12)),
-          Number("audio_bits_per_sample", Le16(af + 14))};
+          Code("main_header", h.main_header),
+          Number("micro_sec_per_frame", h.micro_sec_per_frame),
+          Number("total_frames", h.total_frames),
+          Number("streams", h.streams),
+          Number("width", h.width),
+          Number("height", h.height),
+          Code("video_stream_type", h.video_stream_type),
+          Code("video_handler", h.video_handler),
+          Number("video_scale", h.video_scale),
+          Number("video_rate", h.video_rate),
+          Number("video_length", h.video_length),
+          Number("video_width", h.video_width),
+          Number("video_height", h.video_height),
+          Number("video_bit_count", h.video_bit_count),
+          Code("video_compression", h.video_compression),
+          Code("audio_stream_type", h.audio_stream_type),
+          Number("audio_rate", h.audio_rate),
+          Number("audio_format_tag", h.audio_format_tag),
+          Number("audio_channels", h.audio_channels),
+          Number("audio_samples_per_sec", h.audio_samples_per_sec),
+          Number("audio_avg_bytes_per_sec", h.audio_avg_bytes_per_sec),
+          Number("audio_block_align", h.audio_block_align),
+          Number("audio_bits_per_sample", h.audio_bits_per_sample)};
 }
 
 void Print(Report& out, const std::vector<Field>& fields) {

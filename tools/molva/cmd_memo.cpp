@@ -6,7 +6,6 @@
 
 #include "cli.h"
 #include "edit_guard.h"
-#include "exports/file_reads.h"
 #include "memo_text.h"
 #include "molva.h"
 #include "reading.h"
@@ -43,7 +42,7 @@ class Memo final : public Command {
       MemoCodeOf(code_name_, &code);
     }
     std::string text = value_;
-    if (code == XIF_MEMO_UNICODE && !Utf8ToUtf16(value_, &text))
+    if (code == XIF_MEMO_UNICODE && !MemoUnicode(value_, &text))
       return Usage(context, "the text is not UTF-8");
     if (code == XIF_MEMO_ASCII && !IsAscii(value_)) {
       return Usage(context, "the text has characters that ascii cannot hold");
@@ -78,8 +77,7 @@ class Memo final : public Command {
       }
       uint16_t read_code = 0;
       char read[kMemoTextBuffer] = {};
-      const ResultCode result =
-          file_reads::GetXIFMemoFile(file.c_str(), &read_code, read, ReadingOf(context));
+      const ResultCode result = tool::GetXIFMemoFile(file.c_str(), &read_code, read, ReadingOf(context));
       json["result"] = ResultJson(result);
       out.Fail(result);
       if (result != XIF_OK) return;

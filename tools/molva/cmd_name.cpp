@@ -4,20 +4,19 @@
 #include <vector>
 
 #include "cli.h"
-#include "files/dcf_names.h"
 #include "molva.h"
 
 namespace molva::cli {
 namespace {
 
 uint16_t ImageKindOf(const std::string& text) {
-  if (text == "tif") return kImageKindTiff;
-  if (text == "avi") return kImageKindMovie;
-  if (text == "none") return kImageKindNone;
-  return kImageKindJpeg;
+  if (text == "tif") return tool::kImageKindTiff;
+  if (text == "avi") return tool::kImageKindMovie;
+  if (text == "none") return tool::kImageKindNone;
+  return tool::kImageKindJpeg;
 }
 
-Json NameJson(const char* name) { return name[0] == '\0' ? Json() : Json(Trimmed(name, kDcfNameSize)); }
+Json NameJson(const char* name) { return name[0] == '\0' ? Json() : Json(Trimmed(name, tool::kDcfNameSize)); }
 
 class Name final : public Command {
   void Define(Options& o) override {
@@ -32,11 +31,11 @@ class Name final : public Command {
 
   int Run(Context& context) override {
     const uint16_t image_kind = ImageKindOf(image_);
-    const uint16_t sound_kind = sound_ ? kSoundKindWave : kSoundKindNone;
+    const uint16_t sound_kind = sound_ ? tool::kSoundKindWave : tool::kSoundKindNone;
     return RunEach(context, folders_, [&](Report& out) {
       const std::string& folder = out.subject();
-      char image_name[kDcfNameSize] = {};
-      char sound_name[kDcfNameSize] = {};
+      char image_name[tool::kDcfNameSize] = {};
+      char sound_name[tool::kDcfNameSize] = {};
       const ResultCode result =
           GetXIFFileNameEx(format_type_, folder.c_str(), image_kind, sound_kind, image_name, sound_name);
       Json& json = out.json();
@@ -50,8 +49,10 @@ class Name final : public Command {
       out.Fail(result);
       if (result != XIF_OK) return;
       if (out.many()) out.Print("%s:\n", folder.c_str());
-      if (image_name[0] != '\0') out.Print("image: %s\n", EscapeField(image_name, kDcfNameSize).c_str());
-      if (sound_name[0] != '\0') out.Print("sound: %s\n", EscapeField(sound_name, kDcfNameSize).c_str());
+      if (image_name[0] != '\0')
+        out.Print("image: %s\n", EscapeField(image_name, tool::kDcfNameSize).c_str());
+      if (sound_name[0] != '\0')
+        out.Print("sound: %s\n", EscapeField(sound_name, tool::kDcfNameSize).c_str());
     });
   }
 

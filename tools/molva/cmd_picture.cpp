@@ -20,18 +20,12 @@
 #include <unistd.h>
 
 #include "cli.h"
-#include "core/blocks.h"
 #include "describe.h"
 #include "dib_orient.h"
-#include "image/codec/codec.h"
-#include "image/dib.h"
-#include "image/drivers.h"
-#include "image/frame.h"
-#include "image/write_dib.h"
+#include "library.h"
 #include "memo_text.h"
 #include "molva.h"
 #include "picture_files.h"
-#include "platform/platform.h"
 
 namespace molva::cli {
 namespace {
@@ -103,27 +97,10 @@ ProgressRecord CallbackRecord(const char* label, bool bar = true) {
   return record;
 }
 
-std::vector<uint8_t> BlockBytes(MemBlock block, uint32_t size) {
-  LockedBlock locked(block);
-  ByteView view = locked.View(size);
-  std::vector<uint8_t> bytes(view.size());
-  view.CopyIfInside(0, view.size(), bytes.data());
-  return bytes;
-}
-
-MemBlock BlockFrom(const std::vector<uint8_t>& bytes) {
-  OwnedBlock block;
-  if (!block.Allocate(static_cast<uint32_t>(bytes.size()))) return 0;
-  LockedBlock locked(block.get());
-  if (!locked.ok() || !locked.Bytes().PutBytes(0, bytes.data(), bytes.size())) return 0;
-  locked.Unlock();
-  return block.Release();
-}
-
 // Writes the bytes through the library's safe replacement (a temporary
 // file renamed over the target).
 ResultCode WriteOutput(const std::string& name, const std::vector<uint8_t>& bytes) {
-  OwnedBlock block(BlockFrom(bytes));
+  const tool::Block block(tool::BlockOf(bytes));
   if (!block) return XIF_ERR_MEMORY;
   return CreateFileFromMem(block.get(), name.c_str(), static_cast<uint32_t>(bytes.size()));
 }
@@ -181,34 +158,33 @@ void SetWhy(PictureRecord* record, ResultCode code, const std::string& why) {
 // header (in place for blocks of this size), the DIB moved behind it, and
 // written through the library's replacement. The pictures are large, so no
 // copy of them is made.
-ResultCode WriteBmpOfBlock(OwnedBlock& dib, const std::string& output, uint32_t* bytes) {
-  const uint32_t size = platform::MemSize(dib.get());
+ResultCode WriteBmpOfBlock(tool::Block& dib, const std::string& output, uint32_t* bytes) {
+  const uint32_t size = MemBlockSize(dib.get());
   if (size > 0xFFFFFFFFu - kBmpFileHeaderSize) return XIF_ERR_MEMORY;
   const MemBlock grown = MemBlockReAlloc(dib.get(), size + kBmpFileHeaderSize, 0);
   if (grown == 0) return XIF_ERR_MEMORY;
   dib.Release();
   dib.Reset(grown);
-  {
-    image::LockedPixels file(dib.get());
-    if (!file.ok()) return XIF_ERR_MEMORY;
-    std::memmove(file.data() + kBmpFileHeaderSize, file.data(), size);
-    BmpFileHeader(file.data() + kBmpFileHeaderSize, size, file.data());
-  }
+  auto* file = static_cast<uint8_t*>(MemBlockLock(dib.get()));
+  if (file == nullptr) return XIF_ERR_MEMORY;
+  std::memmove(file + kBmpFileHeaderSize, file, size);
+  BmpFileHeader(file + kBmpFileHeaderSize, size, file);
+  MemBlockUnlock(dib.get());
   *bytes = size + kBmpFileHeaderSize;
   return CreateFileFromMem(dib.get(), output.c_str(), *bytes);
 }
 
 // The DIB written as the picture file the output's name asks for, turned by
 // the orientation when asked.
-void WritePicture(const PictureJob& job, OwnedBlock& dib, const std::string& output, PictureRecord* record) {
+void WritePicture(const PictureJob& job, tool::Block& dib, const std::string& output, PictureRecord* record) {
   {
-    LockedBlock header(dib.get());
-    if (!header.ok() || !header.View().U32Little(4, &record->width) ||
-        !header.View().U32Little(8, &record->height)) {
+    int32_t height = 0;
+    uint16_t bits = 0;
+    if (!tool::DibFacts(dib.get(), &record->width, &height, &bits)) {
       SetWhy(record, XIF_ERR_MEMORY, "the DIB cannot be read");
       return;
     }
-    const uint16_t bits = header.View().U16OrZero(14, ByteOrder::kLittle);
+    record->height = static_cast<uint32_t>(height);
     record->bits = bits;
   }
   const bool turn =
@@ -218,7 +194,7 @@ void WritePicture(const PictureJob& job, OwnedBlock& dib, const std::string& out
     record->output_failed = record->result != XIF_OK;
     return;
   }
-  std::vector<uint8_t> dib_bytes = BlockBytes(dib.get(), platform::MemSize(dib.get()));
+  std::vector<uint8_t> dib_bytes = tool::BytesOf(dib.get());
   if (turn) {
     std::vector<uint8_t> turned;
     if (!OrientDib(dib_bytes, record->orientation, &turned)) {
@@ -246,7 +222,7 @@ void WritePicture(const PictureJob& job, OwnedBlock& dib, const std::string& out
 // Reads one file through the library's exports and writes its picture.
 PictureRecord ReadOne(const PictureJob& job, const std::string& input, const std::string& output) {
   PictureRecord record;
-  OwnedBlock dib;
+  tool::Block dib;
   if (job.thumbnail) {
     ThumbDesc desc{};
     record.result = ReadThumbnailFileToDIB(input.c_str(), &desc);
@@ -257,7 +233,7 @@ PictureRecord ReadOne(const PictureJob& job, const std::string& input, const std
     ImageDesc desc{};
     record.result = ReadXIFFileToDIB(input.c_str(), &desc, &record.format_type, &job.options, &progress);
     dib.Reset(desc.Dib);
-    OwnedBlock snapshot(desc.Snapshot);  // a snapshot comes also with some failures
+    tool::Block snapshot(desc.Snapshot);  // a snapshot comes also with some failures
     record.orientation = desc.Orientation;
     record.comment_code = desc.CommentCode;
     std::memcpy(record.comment, desc.CommentText, sizeof record.comment);
@@ -601,7 +577,7 @@ bool IsTiffName(const std::string& name) {
 // The picture of an input file as a 24-bit DIB block: a PNG or BMP file
 // (BMPs of other bit counts widened), or any file the library's reader
 // takes (a JPEG, a camera TIFF). False after saying why.
-bool ReadInputPicture(Report& out, const std::string& input, OwnedBlock* dib) {
+bool ReadInputPicture(Report& out, const std::string& input, tool::Block* dib) {
   if (!IsPngName(input) && !IsBmpName(input)) {
     ImageDesc desc{};
     uint16_t type = 0;
@@ -609,7 +585,7 @@ bool ReadInputPicture(Report& out, const std::string& input, OwnedBlock* dib) {
     InterruptScope interrupt;
     ProgressRecord progress = CallbackRecord("decoding");
     ResultCode result = ReadXIFFileToDIB(input.c_str(), &desc, &type, &options, &progress);
-    OwnedBlock snapshot(desc.Snapshot);
+    tool::Block snapshot(desc.Snapshot);
     dib->Reset(desc.Dib);
     if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
     if (result != XIF_OK) Fail(out, input, result);
@@ -620,38 +596,37 @@ bool ReadInputPicture(Report& out, const std::string& input, OwnedBlock* dib) {
     Fail(out, input, file.result());
     return false;
   }
-  std::vector<uint8_t> picture = BlockBytes(file.block(), file.size());
+  std::vector<uint8_t> picture = tool::BytesOf(file.block(), file.size());
   std::vector<uint8_t> dib_bytes;
   std::string why;
   if (!(IsPngName(input) ? DibFromPng(picture, &dib_bytes, &why) : DibFromBmp(picture, &dib_bytes, &why))) {
     Fail(out, input, XIF_ERR_FORMAT, why);
     return false;
   }
-  dib->Reset(BlockFrom(dib_bytes));
+  dib->Reset(tool::BlockOf(dib_bytes));
   if (!*dib) {
     Fail(out, input, XIF_ERR_MEMORY);
     return false;
   }
-  OwnedBlock full;
-  if (image::codec::DibToFullColor(0, dib->get(), full.Receive(), 0, 0) != image::codec::kOk) {
+  tool::Block full;
+  if (!tool::WidenDib(dib->get(), &full)) {
     Fail(out, input, XIF_ERR_FORMAT, "not a DIB of 1, 4, 8, 16, 24 or 32 bits");
     return false;
   }
-  if (full) *dib = static_cast<OwnedBlock&&>(full);
+  if (full) *dib = std::move(full);
   return true;
 }
 
 // The width and height in a DIB's header.
 void DibSize(MemBlock dib, uint32_t* width, int32_t* height) {
-  LockedBlock locked(dib);
-  *width = locked.View().U32OrZero(4, ByteOrder::kLittle);
-  *height = static_cast<int32_t>(locked.View().U32OrZero(8, ByteOrder::kLittle));
+  uint16_t bits = 0;
+  tool::DibFacts(dib, width, height, &bits);
 }
 
 // The bare JPEG stream of a picture through the codec drivers (encode
 // without --format).
 void EncodeStream(Report& out, const std::string& input, const std::string& output, uint16_t quality) {
-  OwnedBlock dib;
+  tool::Block dib;
   if (!ReadInputPicture(out, input, &dib)) return;
   uint32_t width = 0;
   int32_t height = 0;
@@ -662,20 +637,10 @@ void EncodeStream(Report& out, const std::string& input, const std::string& outp
   }
   InterruptScope interrupt;
   const ProgressRecord record = CallbackRecord("encoding");
-  WriteOptions options{};
-  options.Quality = quality;
-  options.ProgressMode = 1;
-  OwnedBlock raster;
-  ResultCode result = image::DibToEncodeRaster(dib.get(), raster.Receive(), &options, &record);
-  dib.Reset();
-  OwnedBlock jpeg;
+  tool::Block jpeg;
   uint32_t jpeg_size = 0;
-  if (result == XIF_OK) {
-    result = image::EncodeRasterToJpeg(raster.get(), jpeg.Receive(), &jpeg_size,
-                                       image::codec::MakeEncodeParams(quality, 0), &options, &record, width,
-                                       static_cast<uint32_t>(height));
-  }
-  raster.Reset();
+  ResultCode result = tool::EncodeDib(dib.get(), quality, &record, &jpeg, &jpeg_size);
+  dib.Reset();
   if (result == XIF_OK && g_interrupted) result = XIF_ERR_CANCELLED;
   if (result == XIF_OK) result = CreateFileFromMem(jpeg.get(), output.c_str(), jpeg_size);
   if (result != XIF_OK) {
@@ -716,18 +681,18 @@ struct CameraEncode {
 // A camera file written from the picture (encode --format), with the
 // metadata of --from's file when given.
 void EncodeCameraFile(Report& out, CameraEncode& job) {
-  OwnedBlock dib;
+  tool::Block dib;
   if (!ReadInputPicture(out, job.input, &dib)) return;
   ImageDesc desc{};
   desc.Orientation = 1;
   desc.LdDigit = 2;
-  OwnedBlock snapshot;
+  tool::Block snapshot;
   if (!job.from.empty()) {
     // The records only: the picture is read at an eighth of its size.
     uint16_t type = 0;
     const ReadOptions eighth{1, 1, 0};
     const ResultCode result = ReadXIFFileToDIB(job.from.c_str(), &desc, &type, &eighth, nullptr);
-    OwnedBlock small(desc.Dib);
+    tool::Block small(desc.Dib);
     snapshot.Reset(desc.Snapshot);
     if (result != XIF_OK || desc.Snapshot == 0) {
       Fail(out, job.from, result != XIF_OK ? result : ResultCode{XIF_ERR_FORMAT},
@@ -739,10 +704,9 @@ void EncodeCameraFile(Report& out, CameraEncode& job) {
   desc.Snapshot = snapshot.get();
   InterruptScope interrupt;
   const ProgressRecord record = CallbackRecord("encoding");
-  image::WriteReport report;
+  tool::CameraFileWritten report;
   WriteOptions options = job.options;
-  ResultCode result =
-      image::WritePictureFile(job.output.c_str(), true, job.format_type, &desc, &options, &record, &report);
+  ResultCode result = tool::WriteCameraFile(job.output, job.format_type, &desc, &options, &record, &report);
   // The write may have replaced the snapshot block (the KMETA data of the
   // replaced file taken over).
   snapshot.Release();
@@ -792,7 +756,7 @@ void EncodeCameraFile(Report& out, CameraEncode& job) {
 class EncodeCommand final : public Command {
   void Define(Options& o) override {
     o.Number(
-        "--quality", "Q", &quality_, image::codec::kQualityMin, image::codec::kQualityMax,
+        "--quality", "Q", &quality_, tool::kQualityMin, tool::kQualityMax,
         "50 (smallest file) to 8067 (every quantisation step 1): the standard tables scaled continuously, a "
         "larger value never giving a smaller file; with --format the search's starting quality (1000 by "
         "default), given without --passes the quality used",
@@ -864,20 +828,19 @@ class Fit final : public Command {
         "160x120, 9 2048x1536, 10 3072x2304; or the size itself (640x480)",
         &have_frame_, [this](const std::string& option, const std::string& text) {
           // A frame size code, or the frame's width and height.
-          code_ = image::kFrameCodeCount;
+          code_ = tool::kFrameCodes;
           if (!text.empty() && text.size() <= 2 && std::isdigit(static_cast<unsigned char>(text[0])) &&
               std::isdigit(static_cast<unsigned char>(text.back()))) {
             code_ = static_cast<uint32_t>(std::stoul(text));
           } else {
-            for (uint32_t c = 0; c < image::kFrameCodeCount; ++c) {
-              image::FrameSize f{};
-              if (image::FrameSizeOf(c, &f) &&
-                  text == std::to_string(f.width) + "x" + std::to_string(f.height)) {
+            for (uint32_t c = 0; c < tool::kFrameCodes; ++c) {
+              uint32_t w = 0, h = 0;
+              if (tool::FrameSize(c, &w, &h) && text == std::to_string(w) + "x" + std::to_string(h)) {
                 code_ = c;
               }
             }
           }
-          if (image::FrameSizeOf(code_, &frame_)) return std::string();
+          if (tool::FrameSize(code_, &frame_width_, &frame_height_)) return std::string();
           return option +
                  " takes a frame size code (0 to 10 but 3) or one of 320x240, 640x480, 768x576, 1024x768, "
                  "1280x960, 896x600, 1792x1200, 160x120, 2048x1536, 3072x2304, not \"" +
@@ -894,13 +857,13 @@ class Fit final : public Command {
 
   int Run(Context& context) override {
     return RunOne(context, input_, [&](Report& out) {
-      OwnedBlock dib;
+      tool::Block dib;
       if (!ReadInputPicture(out, input_, &dib)) return;
       uint32_t width = 0;
       int32_t height = 0;
       DibSize(dib.get(), &width, &height);
-      OwnedBlock fitted;
-      const ResultCode result = image::FitDibToFrame(dib.get(), code_, fitted.Receive());
+      tool::Block fitted;
+      const ResultCode result = tool::FitToFrame(dib.get(), code_, &fitted);
       if (result != XIF_OK) {
         Fail(out, input_, result);
         return;
@@ -920,16 +883,16 @@ class Fit final : public Command {
       json["frame"] = code_;
       json["source_width"] = width;
       json["source_height"] = rows;
-      json["width"] = frame_.width;
-      json["height"] = frame_.height;
+      json["width"] = frame_width_;
+      json["height"] = frame_height_;
       json["bytes"] = record.bytes;
       out.Print("%s: %u x %u fitted into frame %u (%u x %u), %u bytes\n", output_.c_str(), width, rows, code_,
-                frame_.width, frame_.height, record.bytes);
+                frame_width_, frame_height_, record.bytes);
     });
   }
 
   uint32_t code_ = 0;
-  image::FrameSize frame_{};
+  uint32_t frame_width_ = 0, frame_height_ = 0;
   bool have_frame_ = false;
   std::string input_, output_;
 };

@@ -7,7 +7,6 @@
 
 #include "cli.h"
 #include "edit_guard.h"
-#include "exports/file_reads.h"
 #include "molva.h"
 #include "reading.h"
 
@@ -56,7 +55,7 @@ class Related final : public Command {
           out.Print("%s: related file set to \"%s\"\n", file.c_str(), EscapeField(wanted, kNameSize).c_str());
         return;
       }
-      const ResultCode result = file_reads::GetXIFRelFile(file.c_str(), name, ReadingOf(context));
+      const ResultCode result = tool::GetXIFRelFile(file.c_str(), name, ReadingOf(context));
       json["result"] = ResultJson(result);
       // Without a name the library answers 81 with 12 spaces.
       json["related"] = Trimmed(name, sizeof name);

@@ -6,7 +6,6 @@
 
 #include "cli.h"
 #include "edit_guard.h"
-#include "exports/file_reads.h"
 #include "molva.h"
 #include "reading.h"
 
@@ -63,8 +62,7 @@ class Rotate final : public Command {
         JsonEditOutcome(json, edit);
         if (!edit.Done()) return;  // the guard has told of a refusal, a dry run or a failure
       } else {
-        const ResultCode result =
-            file_reads::GetXIFRotationFile(file.c_str(), &orientation, ReadingOf(context));
+        const ResultCode result = tool::GetXIFRotationFile(file.c_str(), &orientation, ReadingOf(context));
         json["result"] = ResultJson(result);
         out.Fail(result);
         if (result != XIF_OK) return;

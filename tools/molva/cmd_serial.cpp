@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "cli.h"
-#include "exports/file_reads.h"
 #include "molva.h"
 #include "reading.h"
 
@@ -22,8 +21,7 @@ class Serial final : public Command {
     return RunEach(context, inputs_, [&](Report& out) {
       const std::string& file = out.subject();
       uint8_t serial[kSerialSize] = {};
-      const ResultCode result =
-          file_reads::GetXIFCameraSerialNumFile(file.c_str(), serial, ReadingOf(context));
+      const ResultCode result = tool::GetXIFCameraSerialNumFile(file.c_str(), serial, ReadingOf(context));
       Json& json = out.json();
       json["file"] = file;
       json["result"] = ResultJson(result);

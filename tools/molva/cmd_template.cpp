@@ -8,12 +8,8 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/blocks.h"
-#include "core/loader.h"
-#include "core/records.h"
-#include "core/templates.h"
+#include "library.h"
 #include "molva.h"
-#include "write/exif_writer.h"
 
 namespace molva::cli {
 namespace {
@@ -41,13 +37,8 @@ const char* TypeName(uint16_t type) {
   }
 }
 
-const char* const kIfdNames[kLayoutIfds] = {"IFD0", "Exif IFD", "GPS IFD", "Interoperability IFD", "IFD1"};
-const char* const kIfdKeys[kLayoutIfds] = {"ifd0", "exif", "gps", "interoperability", "ifd1"};
-
-struct Parts {
-  TiffScanState scan;
-  TiffRecord record;
-};
+const char* const kIfdNames[5] = {"IFD0", "Exif IFD", "GPS IFD", "Interoperability IFD", "IFD1"};
+const char* const kIfdKeys[5] = {"ifd0", "exif", "gps", "interoperability", "ifd1"};
 
 class Template final : public Command {
   void Define(Options& o) override {
@@ -70,52 +61,44 @@ class Template final : public Command {
 
   int Run(Context& context) override {
     return RunOne(context, "template " + format_text_, [&](Report& report) {
-      auto parts = std::make_unique<Parts>();
-      ResultCode result = tiff_ ? ApplyTiffTemplate(format_type_, parts->scan, parts->record)
-                                : ApplyJpegTemplate(format_type_, parts->scan, parts->record);
-      MemBlock block = 0;
+      tool::Block block;
       uint32_t size = 0;
-      ExifLayout layout{};
-      if (result == XIF_OK) {
-        result = BuildExifBlock(&block, &size, tiff_ ? kExifTiffHeadMode : kExifApp1Mode, parts->scan,
-                                parts->record, 0, 0, &layout);
-      }
-      OwnedBlock owned(block);
-      if (result == XIF_OK && has_out_) result = WriteBlockToFile(block, size, out_.c_str());
+      tool::TemplateBlock layout;
+      ResultCode result = tool::MakeTemplate(format_type_, tiff_, &block, &size, &layout);
+      if (result == XIF_OK && has_out_) result = tool::WriteFile(block.get(), size, out_);
       report.Fail(result);
       Json& json = report.json();
       json["format_type"] = format_type_;
       json["kind"] = tiff_ ? "tiff-head" : "app1";
       json["result"] = ResultJson(result);
-      if (block == 0) return;
+      if (!block) return;
       json["size"] = size;
-      json["tiff_header_at"] = layout.TiffHeaderStart;
-      for (int i = 0; i < kLayoutIfds; ++i) {
-        const ExifLayoutIfd& ifd = layout.Ifds[i];
-        if (!ifd.Written) continue;
+      json["tiff_header_at"] = layout.tiff_header_at;
+      for (int i = 0; i < 5; ++i) {
+        const tool::TemplateIfd& ifd = layout.ifds[i];
+        if (!ifd.written) continue;
         Json entries = Json::array();
-        for (uint32_t e = 0; e < ifd.EntryCount; ++e) {
-          const ExifLayoutEntry& entry = ifd.Entries[e];
-          entries.push_back({{"tag", entry.Tag},
-                             {"type", TypeName(entry.Type)},
-                             {"count", entry.Count},
-                             {"value_offset", entry.ValueOffset == 0 ? Json() : Json(entry.ValueOffset)}});
+        for (const tool::TemplateEntry& entry : ifd.entries) {
+          entries.push_back({{"tag", entry.tag},
+                             {"type", TypeName(entry.type)},
+                             {"count", entry.count},
+                             {"value_offset", entry.value_offset == 0 ? Json() : Json(entry.value_offset)}});
         }
-        json[kIfdKeys[i]] = {{"offset", ifd.Offset}, {"size", ifd.Size}, {"entries", std::move(entries)}};
+        json[kIfdKeys[i]] = {{"offset", ifd.offset}, {"size", ifd.size}, {"entries", std::move(entries)}};
       }
-      json["free_area_size"] = layout.FreeAreaSize;
+      json["free_area_size"] = layout.free_area_size;
       if (result != XIF_OK) return;
       report.Print("%s of format type %u: %u bytes, TIFF header at %u\n",
-                   tiff_ ? "TIFF head" : "APP1 segment", format_type_, size, layout.TiffHeaderStart);
-      for (int i = 0; i < kLayoutIfds; ++i) {
-        const ExifLayoutIfd& ifd = layout.Ifds[i];
-        if (!ifd.Written) continue;
-        report.Print("%s at %u, %u bytes, %u entries\n", kIfdNames[i], ifd.Offset, ifd.Size, ifd.EntryCount);
-        for (uint32_t e = 0; e < ifd.EntryCount; ++e) {
-          const ExifLayoutEntry& entry = ifd.Entries[e];
-          report.Print("  tag %5u %-9s count %4u  %s", entry.Tag, TypeName(entry.Type), entry.Count,
-                       entry.ValueOffset == 0 ? "in the entry\n" : "at ");
-          if (entry.ValueOffset != 0) report.Print("%u\n", entry.ValueOffset);
+                   tiff_ ? "TIFF head" : "APP1 segment", format_type_, size, layout.tiff_header_at);
+      for (int i = 0; i < 5; ++i) {
+        const tool::TemplateIfd& ifd = layout.ifds[i];
+        if (!ifd.written) continue;
+        report.Print("%s at %u, %u bytes, %zu entries\n", kIfdNames[i], ifd.offset, ifd.size,
+                     ifd.entries.size());
+        for (const tool::TemplateEntry& entry : ifd.entries) {
+          report.Print("  tag %5u %-9s count %4u  %s", entry.tag, TypeName(entry.type), entry.count,
+                       entry.value_offset == 0 ? "in the entry\n" : "at ");
+          if (entry.value_offset != 0) report.Print("%u\n", entry.value_offset);
         }
       }
       if (has_out_) report.Print("written to %s\n", out_.c_str());

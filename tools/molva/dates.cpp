@@ -3,14 +3,14 @@
 
 #include <cstdio>
 
-#include "items/date_time.h"
+#include "library.h"
 
 namespace molva::cli {
 namespace {
 
 // The years the library's date setters take.
-constexpr int kFirstYear = kFirstDateYear;
-constexpr int kLastYear = kLastDateYear;
+constexpr int kFirstYear = tool::kFirstDateYear;
+constexpr int kLastYear = tool::kLastDateYear;
 
 bool IsLeap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 

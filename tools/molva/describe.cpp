@@ -4,8 +4,6 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "platform/platform.h"
-
 namespace molva::cli {
 
 std::vector<WarningBit> WarningBitsOf(uint32_t warnings) {
@@ -77,7 +75,7 @@ FileBlock::FileBlock(const std::string& file_name)
     : result_(CreateMemFromFile(&block_, file_name.c_str(), &size_)) {}
 
 FileBlock::~FileBlock() {
-  if (block_ != 0) platform::MemFree(block_);
+  if (block_ != 0) MemBlockFree(block_);
 }
 
 }  // namespace molva::cli

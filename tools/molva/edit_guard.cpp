@@ -3,92 +3,33 @@
 
 #include <cstdio>
 
-#include "core/blocks.h"
-#include "core/container.h"
-#include "core/loader.h"
-#include "core/records.h"
-#include "items/drop_maker_note.h"
-
 namespace molva::cli {
 namespace {
-
-struct EditNameEntry {
-  EditKind kind;
-  const char* name;
-};
 
 // The suffix of --backup, as other Exif tools name the original they keep.
 constexpr char kBackupSuffix[] = "_original";
 
-constexpr EditNameEntry kEditNames[] = {
-    {EditKind::kRewrite, "rewrite"},
-    {EditKind::kDate, "date"},
-    {EditKind::kDeleteDate, "date-delete"},
-    {EditKind::kMemo, "memo"},
-    {EditKind::kRotate, "rotate"},
-    {EditKind::kRelated, "related"},
-    {EditKind::kClip, "clip"},
-    {EditKind::kKMeta, "kmeta"},
-    {EditKind::kKMetaLong, "kmeta-long"},
-    {EditKind::kSegmentOrder, "segorder"},
-    {EditKind::kModify, "modify"},
-};
-
-// The edit in memory, keeping the image owned whatever the edit does: on
-// success the edit freed the old block and names the new one.
-ResultCode RunEdit(const MemoryEdit& edit, OwnedBlock& owned, uint32_t* size) {
-  MemBlock block = owned.Release();
-  ResultCode result = edit(&block, size);
-  owned.Reset(block);
-  return result;
-}
-
 }  // namespace
 
-const char* EditName(EditKind kind) {
-  for (const EditNameEntry& e : kEditNames) {
-    if (e.kind == kind) return e.name;
-  }
-  return "";
-}
-
-bool ParseEditName(const std::string& name, EditKind* kind) {
-  for (const EditNameEntry& e : kEditNames) {
-    if (name == e.name) {
-      *kind = e.kind;
-      return true;
-    }
-  }
-  return false;
-}
-
-std::string EditNames() {
-  std::string names;
-  for (const EditNameEntry& e : kEditNames) names += (names.empty() ? "" : "|") + std::string(e.name);
-  return names;
-}
-
-std::string LossLines(const LossReport& report) {
+std::string LossLines(const tool::LossReport& report) {
   std::string lines;
-  for (const LossItem& item : report.items) lines += "  " + DescribeLoss(item) + "\n";
+  for (const tool::LossItem& item : report.items) lines += "  " + item.text + "\n";
   return lines;
 }
 
-Json JsonLossItems(const LossReport& report) {
+Json JsonLossItems(const tool::LossReport& report) {
   Json items = Json::array();
-  for (const LossItem& item : report.items) {
-    Json j = Json::object();
-    j["kind"] = LossKindName(item.kind);
-    j["place"] = LossPlaceName(item.place);
-    j["tag"] = item.tag;
-    j["name"] = item.name;
-    j["offset"] = item.offset;
-    j["size"] = item.size;
-    j["kept"] = item.kept;
-    j["unit"] = item.values ? "values" : "bytes";
-    j["detail"] = item.detail;
-    j["text"] = DescribeLoss(item);
-    items.push_back(std::move(j));
+  for (const tool::LossItem& item : report.items) {
+    items.push_back({{"kind", item.kind},
+                     {"place", item.place},
+                     {"tag", item.tag},
+                     {"name", item.name},
+                     {"offset", item.offset},
+                     {"size", item.size},
+                     {"kept", item.kept},
+                     {"unit", item.values ? "values" : "bytes"},
+                     {"detail", item.detail},
+                     {"text", item.text}});
   }
   return items;
 }
@@ -110,38 +51,25 @@ EditOutcome GuardedEdit(Report& out, const EditOptions& options, const std::stri
                         const EditRequest& request) {
   EditOutcome o;
   const bool text = out.text();
-  const char* edit_name = EditName(request.kind);
+  const char* edit_name = tool::EditName(request.kind);
   const std::string& target = request.out.empty() ? file : request.out;
   // The file stays locked against other edits from here to its
   // replacement, so that an edit made meanwhile is never lost.
-  FileEdit edit;
-  LoadedFile loaded;
-  o.result = edit.Load(file.c_str(), &loaded);
+  tool::FileEdit edit;
+  o.result = edit.Load(file);
   if (o.result != XIF_OK) {
     out.Fail(file, o.result);
     return o;
   }
-  OwnedBlock image(loaded.block.Release());
-  o.size = loaded.size;
-  const bool in_place = request.out.empty() || edit.IsFile(request.out.c_str());
+  o.size = edit.size();
+  const bool in_place = request.out.empty() || edit.IsFile(request.out);
   {
-    LockedBlock locked;
-    o.result = LockImage(image.get(), o.size, &locked);
-    if (o.result != XIF_OK) {
-      out.Fail(file, o.result);
-      return o;
-    }
-    const ByteView bytes = locked.View(o.size);
-    const Container container = DetectContainer(bytes);
-    EditPlan plan = PlanEdit(request.kind, container);
-    plan.new_text_known = request.new_text_known;
-    plan.new_text_bytes = request.new_text_bytes;
-    plan.new_text_code = request.new_text_code;
-    o.result = ReportLoss(bytes, plan, &o.report);
+    const tool::NewText text_facts{request.new_text_known, request.new_text_bytes, request.new_text_code};
+    o.result = tool::ReportLoss(edit.image(), o.size, request.kind, text_facts, &o.report);
     // The edit parses the file the same way and fails the same way; with
     // --force it is still tried, so that its own result is what is shown.
     if (o.result != XIF_OK && !options.force) {
-      if (!EditsWrite(container)) {
+      if (!tool::EditsWrite(tool::ContainerOf(edit.image(), o.size))) {
         out.Fail(file, o.result);  // no edit handles such a file
       } else {
         out.Error("%s: cannot tell what the %s edit would lose: %s", file.c_str(), edit_name,
@@ -190,7 +118,8 @@ EditOutcome GuardedEdit(Report& out, const EditOptions& options, const std::stri
   // A maker note that the record would cut is worth less than none: its
   // inner offsets would point at nothing.
   if (o.report.maker_note_cut) {
-    o.result = RunEdit([](MemBlock* b, uint32_t* s) { return DropMakerNote(b, s); }, image, &o.size);
+    o.result = edit.DropMakerNote();
+    o.size = edit.size();
     if (o.result != XIF_OK) {
       out.Fail(file, o.result);
       return o;
@@ -198,13 +127,14 @@ EditOutcome GuardedEdit(Report& out, const EditOptions& options, const std::stri
     o.maker_note_dropped = true;
     if (text) {
       out.Print("%s: the maker note is longer than the %u bytes the library keeps: %s\n", target.c_str(),
-                kMakerNoteRoom,
+                tool::MakerNoteRoom(),
                 options.dry_run ? "it would be dropped rather than written cut"
                                 : "dropped rather than written cut");
     }
   }
 
-  o.result = RunEdit(request.edit, image, &o.size);
+  o.result = edit.Apply(request.edit);
+  o.size = edit.size();
   if (options.dry_run) {
     o.dry_run = true;
     if (o.result != XIF_OK) {
@@ -222,16 +152,10 @@ EditOutcome GuardedEdit(Report& out, const EditOptions& options, const std::stri
     return o;
   }
   if (in_place) {
-    FileEdit::Extras extras;
-    extras.keep_time = options.keep_time;
-    if (options.backup) extras.backup_suffix = kBackupSuffix;
-    o.result = edit.Replace(image.get(), extras);
-    if (o.result == XIF_OK && options.backup) {
-      o.backup = target + kBackupSuffix;
-      o.backup_existed = edit.backup() == platform::EditFile::Backup::kExisted;
-    }
+    o.result = edit.Replace(options.keep_time, options.backup ? kBackupSuffix : "", &o.backup_existed);
+    if (o.result == XIF_OK && options.backup) o.backup = target + kBackupSuffix;
   } else {
-    o.result = ReplaceFileFromBlock(image.get(), target.c_str(), o.size);
+    o.result = edit.WriteTo(target);
   }
   if (o.result != XIF_OK) {
     out.Fail(target, o.result);

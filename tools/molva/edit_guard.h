@@ -38,16 +38,16 @@
 #include <utility>
 
 #include "cli.h"
-#include "items/edit_kinds.h"
+#include "library.h"
 #include "molva.h"
-#include "write/loss_report.h"
 
 namespace molva::cli {
 
 // The edit of a file image in memory, with the contract of an editing
 // memory form: on success *block and *size name the new image (the old
 // block freed); on failure both are left as they were.
-using MemoryEdit = std::function<ResultCode(MemBlock* block, uint32_t* size)>;
+using tool::MemoryEdit;
+using EditKind = tool::Edit;
 
 struct EditRequest {
   EditRequest(EditKind edit_kind, std::string value, MemoryEdit memory_edit)
@@ -73,7 +73,7 @@ struct EditOutcome {
   uint32_t size = 0;            // of the new image (also for a dry run)
   std::string backup;           // the name the original was kept under (--backup), or ""
   bool backup_existed = false;  // a file of that name was there and was left as it was
-  LossReport report;
+  tool::LossReport report;
 
   // True when the new image was written.
   bool Done() const { return result == XIF_OK && !refused && !dry_run; }
@@ -94,17 +94,10 @@ EditOutcome GuardedEdit(Report& out, const EditOptions& options, const std::stri
 // "backup" of an outcome, in the object.
 void JsonEditOutcome(Json& json, const EditOutcome& outcome);
 
-// The name of an edit in the tool's words ("date", "kmeta-long", ...), and
-// the edit of a name; false for an unknown name.
-const char* EditName(EditKind kind);
-bool ParseEditName(const std::string& name, EditKind* kind);
-// "date|memo|..." for usage lines.
-std::string EditNames();
-
 // One line per item, indented: "  dropped: Exif IFD tag 0xA420 ...".
-std::string LossLines(const LossReport& report);
+std::string LossLines(const tool::LossReport& report);
 // The items as a JSON array of objects (kind, place, tag, name, offset,
 // size, kept, unit, detail, text).
-Json JsonLossItems(const LossReport& report);
+Json JsonLossItems(const tool::LossReport& report);
 
 }  // namespace molva::cli

@@ -8,12 +8,11 @@
 #include <utility>
 
 #include "cli.h"
-#include "platform/platform.h"
 
 namespace molva::cli {
 namespace {
 
-using platform::FolderEntry;
+using tool::FolderEntry;
 
 // The kinds of file the camera line writes, by their extensions: JPEG and
 // TIFF pictures, WAVE sounds, AVI and QuickTime movies.
@@ -86,7 +85,7 @@ class Expander {
   // command tells what is wrong with a name that names nothing).
   void Add(const std::string& name) {
     uint64_t device = 0, inode = 0;
-    if (!platform::FolderIdentity(name.c_str(), &device, &inode)) {
+    if (!tool::FolderIdentity(name, &device, &inode)) {
       out_.files.push_back(name);
       return;
     }
@@ -97,7 +96,7 @@ class Expander {
     if (!visited_.insert({device, inode}).second) return;  // met again through a link
     std::vector<FolderEntry> entries;
     std::string reason;
-    if (!platform::ListFolder(folder.c_str(), &entries, &reason)) {
+    if (!tool::ListFolder(folder, &entries, &reason)) {
       out_.failed.emplace_back(folder, "the folder cannot be listed: " + reason);
       return;
     }

@@ -9,10 +9,8 @@
 #include <vector>
 
 #include "cli.h"
-#include "core/loader.h"
 #include "molva.h"
 #include "number_args.h"
-#include "platform/platform.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -23,7 +21,7 @@ namespace {
 
 // The default file size limit, in the largest unit that divides it.
 std::string DefaultSizeText() {
-  const uint64_t bytes = DefaultMaxFileSize();
+  const uint64_t bytes = tool::DefaultMaxFileSize();
   const char* units = "KMG";
   int unit = -1;
   uint64_t value = bytes;
@@ -162,7 +160,7 @@ void KeepLargeBlocksForTheNextFile() {
 // temporary file has a name during the whole write, and it is removed
 // before the signal takes its usual course.
 void RemoveTempFilesAndStop(int signal_number) {
-  molva::platform::RemovePendingTempFiles();
+  tool::RemovePendingTempFiles();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
 }
@@ -194,7 +192,7 @@ void DefineGlobal(Options& o, Global* g) {
   o.Number("-j,--jobs", "N", &g->jobs, 1, 256, "", &g->has_jobs);
   o.Value("--max-file-size", "SIZE", "", &g->has_max_file_size,
           [g](const std::string& option, const std::string& text) {
-            if (!ParseByteSize(text, kLargestFileSize, &g->max_file_size)) {
+            if (!ParseByteSize(text, tool::kLargestFileSize, &g->max_file_size)) {
               return option +
                      " takes a size of at most 4294967295 bytes (a number, or one with K, M or G), not \"" +
                      text + "\"";
@@ -305,7 +303,7 @@ int Main(int argc, char** argv) {
   context.full = global.full;
   context.jobs = static_cast<unsigned>(global.jobs);
   context.jobs_given = global.has_jobs;
-  if (global.has_max_file_size) SetMaxFileSize(global.max_file_size);
+  if (global.has_max_file_size) tool::SetMaxFileSize(global.max_file_size);
 
   int status = chosen->command->Run(context);
   if (OutputFailed()) {

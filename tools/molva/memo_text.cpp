@@ -5,27 +5,6 @@
 #include "text_charset.h"
 
 namespace molva::cli {
-namespace {
-
-void AppendUtf8(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
 
 const char* MemoCodeName(uint16_t code) {
   switch (code) {
@@ -40,62 +19,21 @@ const char* MemoCodeName(uint16_t code) {
   }
 }
 
-std::vector<uint16_t> MemoUnits(const char* text, size_t bytes) {
-  std::vector<uint16_t> units;
-  for (size_t i = 0; i + 1 < bytes; i += 2) {
-    const auto u =
-        static_cast<uint16_t>(static_cast<uint8_t>(text[i]) | (static_cast<uint8_t>(text[i + 1]) << 8));
-    if (u == 0) break;
-    units.push_back(u);
-  }
-  return units;
+size_t MemoUnitBytes(const char* text, size_t bytes) {
+  size_t n = 0;
+  while (n + 1 < bytes && (text[n] != 0 || text[n + 1] != 0)) n += 2;
+  return n;
 }
 
-std::string Utf16ToUtf8(const char* text, size_t bytes) {
-  const std::vector<uint16_t> units = MemoUnits(text, bytes);
-  std::string out;
-  for (size_t i = 0; i < units.size(); ++i) {
-    uint32_t c = units[i];
-    if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-        units[i + 1] < 0xE000) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
-    } else if (c >= 0xD800 && c < 0xE000) {
-      c = 0xFFFD;
-    }
-    AppendUtf8(out, c);
-  }
-  return out;
+std::string MemoUnicodeText(const char* text, size_t bytes) {
+  std::string utf8;
+  Utf16ToUtf8(std::string(text, MemoUnitBytes(text, bytes)), true, true, &utf8);
+  return utf8;
 }
 
-bool Utf8ToUtf16(const std::string& text, std::string* out) {
-  out->clear();
-  auto put = [&](uint32_t u) {
-    *out += static_cast<char>(u & 0xFF);
-    *out += static_cast<char>(u >> 8);
-  };
-  for (size_t i = 0; i < text.size();) {
-    const auto b = static_cast<uint8_t>(text[i]);
-    const size_t n = b < 0x80             ? 1
-                     : (b & 0xE0) == 0xC0 ? 2
-                     : (b & 0xF0) == 0xE0 ? 3
-                     : (b & 0xF8) == 0xF0 ? 4
-                                          : 0;
-    if (n == 0 || i + n > text.size()) return false;
-    uint32_t c = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (size_t k = 1; k < n; ++k) {
-      const auto t = static_cast<uint8_t>(text[i + k]);
-      if ((t & 0xC0) != 0x80) return false;
-      c = (c << 6) | (t & 0x3F);
-    }
-    if (c >= 0x10000) {
-      put(0xD800 + ((c - 0x10000) >> 10));
-      put(0xDC00 + ((c - 0x10000) & 0x3FF));
-    } else {
-      put(c);
-    }
-    i += n;
-  }
-  put(0);
+bool MemoUnicode(const std::string& text, std::string* out) {
+  if (!Utf8ToUtf16(text, true, out)) return false;
+  out->append(2, '\0');
   return true;
 }
 
@@ -133,7 +71,7 @@ size_t MemoLength(const char* text) {
 }
 
 std::string MemoShown(uint16_t code, const char* text) {
-  if (code == XIF_MEMO_UNICODE) return Utf16ToUtf8(text, kMemoTextBuffer - 1);
+  if (code == XIF_MEMO_UNICODE) return MemoUnicodeText(text, kMemoTextBuffer - 1);
   const size_t length = MemoLength(text);
   std::string jis;
   if (code == XIF_MEMO_JIS && JisToUtf8(text, length, &jis)) return jis;
@@ -141,7 +79,7 @@ std::string MemoShown(uint16_t code, const char* text) {
 }
 
 std::string MemoText(uint16_t code, const char* text) {
-  if (code == XIF_MEMO_UNICODE) return Utf16ToUtf8(text, kMemoTextBuffer - 1);
+  if (code == XIF_MEMO_UNICODE) return MemoUnicodeText(text, kMemoTextBuffer - 1);
   const size_t length = MemoLength(text);
   std::string jis;
   if (code == XIF_MEMO_JIS && JisToUtf8(text, length, &jis)) return jis;
@@ -149,8 +87,7 @@ std::string MemoText(uint16_t code, const char* text) {
 }
 
 std::string MemoHex(uint16_t code, const char* text) {
-  const size_t bytes =
-      code == XIF_MEMO_UNICODE ? 2 * MemoUnits(text, kMemoTextBuffer - 1).size() : MemoLength(text);
+  const size_t bytes = code == XIF_MEMO_UNICODE ? MemoUnitBytes(text, kMemoTextBuffer - 1) : MemoLength(text);
   return HexBytes(text, bytes);
 }
 

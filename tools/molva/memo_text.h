@@ -19,14 +19,14 @@ inline constexpr size_t kMemoTextBuffer = 257;
 // "ascii", "jis", "unicode", or "none" for any other code.
 const char* MemoCodeName(uint16_t code);
 
-// The 16-bit units of a code 3 memo as the library hands them over (in the
-// byte order of the machine, little-endian here), up to a zero unit.
-std::vector<uint16_t> MemoUnits(const char* text, size_t bytes);
+// The bytes of the 16-bit units of a code 3 memo (in the byte order of
+// the machine, little-endian here) up to a zero unit.
+size_t MemoUnitBytes(const char* text, size_t bytes);
 // A code 3 memo as UTF-8; unpaired surrogates show as U+FFFD.
-std::string Utf16ToUtf8(const char* text, size_t bytes);
-// UTF-8 into 16-bit units (little-endian bytes) with a zero unit; false for
-// text that is not UTF-8.
-bool Utf8ToUtf16(const std::string& text, std::string* out);
+std::string MemoUnicodeText(const char* text, size_t bytes);
+// UTF-8 as the units of a code 3 memo with a zero unit; false for text
+// that is not UTF-8.
+bool MemoUnicode(const std::string& text, std::string* out);
 // A jis memo holds JIS X 0208 codes, two bytes of 0x21-0x7E for every
 // character, with neither escape sequences nor single-byte characters: the
 // way readers of the Exif user comment take it (so ASCII letters and spaces

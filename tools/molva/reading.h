@@ -2,21 +2,20 @@
 // metadata (the library's head-only loader), unless --full asks for whole
 // files as the library's exports load them. The one place where the tool
 // chooses; the commands hand the choice to the library's file forms
-// (exports/file_reads.h) or load through ReadFile.
+// (tool::GetXIF...File with a tool::Reading) or load through ReadFile.
 #pragma once
 
 #include <string>
 
 #include "cli.h"
-#include "core/loader.h"
-#include "core/scanner.h"
+#include "library.h"
 #include "molva.h"
 
 namespace molva::cli {
 
-// The loader of the run's read commands.
-inline FileReading ReadingOf(const Context& context) {
-  return context.full ? FileReading::kAsExport : FileReading::kHeadOnly;
+// The reading of the run's read commands.
+inline tool::Reading ReadingOf(const Context& context) {
+  return context.full ? tool::Reading::kAsExport : tool::Reading::kHeadOnly;
 }
 
 // A file loaded for a command's own parse or for the memory forms: with
@@ -25,7 +24,7 @@ inline FileReading ReadingOf(const Context& context) {
 // data where the loader did (create and use it on one thread).
 class ReadFile {
  public:
-  ReadFile(const Context& context, const std::string& name, LoadMode as_export);
+  ReadFile(const Context& context, const std::string& name, tool::Load as_export);
   ReadFile(const ReadFile&) = delete;
   ReadFile& operator=(const ReadFile&) = delete;
 
@@ -37,9 +36,9 @@ class ReadFile {
   bool scan_data_read() const { return file_.scan_data_read; }
 
  private:
-  LoadedFile file_;
+  tool::Loaded file_;
   ResultCode result_;
-  ScanDataNotRead scope_;
+  tool::ScanDataNotRead scope_;
 };
 
 }  // namespace molva::cli

@@ -1,9 +1,11 @@
-// text_charset.h - text converted between character sets with iconv, for
-// the commands that store the command line's UTF-8 text in the character
-// set a file names and show it again.
+// text_charset.h - text between the command line's UTF-8 and the character
+// sets the files hold it in: the conversions of the library's iconv, and
+// UTF-8 and UTF-16 here, for the memo and KMETA commands.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace molva::cli {
 
@@ -20,5 +22,18 @@ inline bool IsAscii(const std::string& bytes) {
   }
   return true;
 }
+
+// A code point appended as UTF-8.
+void AppendUtf8(uint32_t code_point, std::string* out);
+// The code points of UTF-8 text; false when it is not valid UTF-8 (no
+// overlong forms, no surrogates, nothing beyond U+10FFFF).
+bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* code_points);
+// UTF-8 text as 16-bit units in the byte order given (surrogate pairs
+// beyond U+FFFF); false when it is not valid UTF-8.
+bool Utf8ToUtf16(const std::string& text, bool little, std::string* units);
+// 16-bit units in the byte order given as UTF-8 (an odd last byte is left
+// out). An unpaired surrogate becomes U+FFFD with replace, else the answer
+// is false.
+bool Utf16ToUtf8(const std::string& units, bool little, bool replace, std::string* text);
 
 }  // namespace molva::cli
