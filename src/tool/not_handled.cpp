@@ -43,13 +43,7 @@ std::string JpegWhy(const ByteView& image) {
 
 std::string TiffWhy(const ByteView& image) {
   ByteOrder order;
-  if (image.Equals(0, "II*\0", 4)) {
-    order = ByteOrder::kLittle;
-  } else if (image.Equals(0, "MM\0*", 4)) {
-    order = ByteOrder::kBig;
-  } else {
-    return "";
-  }
+  if (!TiffByteOrderOf(image, &order)) return "";
   uint32_t ifd0 = 0;
   uint16_t count = 0;
   if (!image.U32(4, order, &ifd0) || !image.U16(ifd0, order, &count) || count == 0) return "";

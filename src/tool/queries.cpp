@@ -15,6 +15,7 @@
 #include "items/kmeta_access.h"
 #include "maker/maker_note.h"
 #include "molva/library.h"
+#include "tool/stored_tags.h"
 #include "write/splice.h"
 
 namespace molva::tool {
@@ -111,6 +112,7 @@ InfoQuery QueryInfo(const std::string& file, bool memory, Reading reading) {
     if (r.result == XIF_OK) r.result = GetXIFMemInfo(block, size, &r.info);
     r.has_ex = second_set();
     if (r.has_ex) r.ex_result = GetXIFMemInfoEx(block, size, &r.ex);
+    if (r.result == XIF_OK) r.stored_result = StoredTagsOf(file, block, size, true, &r.stored);
     return r;
   }
   // What the two file forms do (the selective load, or the head-only one;
@@ -125,6 +127,12 @@ InfoQuery QueryInfo(const std::string& file, bool memory, Reading reading) {
   }
   r.has_ex = second_set();
   if (r.has_ex) r.ex_result = Guard([&] { return ReadFileInfoEx(loaded.block.get(), loaded.size, &r.ex); });
+  // The selective load holds a JPEG or TIFF file whole, a movie as its
+  // skeleton.
+  if (r.result == XIF_OK) {
+    r.stored_result =
+        StoredTagsOf(file, loaded.block.get(), loaded.size, reading == Reading::kAsExport, &r.stored);
+  }
   return r;
 }
 
