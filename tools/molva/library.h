@@ -544,6 +544,20 @@ MOLVA_TOOL_API ResultCode WriteCameraFile(const std::string& name, uint16_t form
 inline constexpr uint32_t kFrameCodes = 11;
 MOLVA_TOOL_API bool FrameSize(uint32_t code, uint32_t* width, uint32_t* height);
 MOLVA_TOOL_API ResultCode FitToFrame(MemBlock dib, uint32_t code, Block* fitted);
+// A camera file of format type 3 converted to format 4, or of format type
+// 3 or 4 to format 5 at the frame of a code (ConvertXIFFileEx, with
+// progress when a record is given), and what the conversion chose.
+struct Conversion {
+  uint16_t source_type = 0;  // the format type found in the source (0: none)
+  bool two_steps = false;    // format 3 to 5 through format 4
+  uint8_t start_class = 0;   // the size class searched for (WriteOptions::SizeClass)
+  uint16_t start_quality = 0;
+  uint8_t written_class = 0;  // the class the file fell into
+  uint32_t width = 0, height = 0, file_size = 0, quality = 0, passes = 0;
+};
+MOLVA_TOOL_API ResultCode ConvertCameraFile(const std::string& source, const std::string& target,
+                                            uint16_t format_type, uint32_t frame_code, uint32_t* warnings,
+                                            const ProgressRecord* progress, Conversion* facts);
 
 // ---------------------------------------------------------------------------
 // Whole files (copy, import, split...).
