@@ -532,6 +532,15 @@ MOLVA_API ResultCode MOLVA_CALL ModifyXIFMem(uint32_t mode, MemBlock source, uin
 MOLVA_API ResultCode MOLVA_CALL CopyXIFFileEx(const char* source_directory, const char* source_image,
                                               const char* source_sound, const char* target_directory,
                                               char* image_name, char* sound_name, uint32_t* warnings);
+/* Conversions of a picture to a newer format type, file to file (the
+ * target replaced through a temporary file, or left as it was): options is
+ * one byte, the progress mode (0 to 3; 1 to 3 need progress). The picture
+ * is decoded and encoded again in the size class its CompressedBitsPerPixel
+ * names. ConvertXIFFile: a format-3 picture as format 4 (format_type 4).
+ * ConvertQX4ToQX5: a format-4 picture (JPEG or TIFF) as format 5 fitted into
+ * the frame of frame_size_code 1 (640 x 480), 5 (896 x 600) or 6 (1792 x
+ * 1200). ConvertXIFFileEx: to format 4, or to format 5 from either (format
+ * 3 through format 4 in memory, that step without progress). */
 MOLVA_API ResultCode MOLVA_CALL ConvertXIFFile(const char* source_name, const char* target_name,
                                                uint16_t format_type, uint32_t* warnings,
                                                const uint8_t* options, ProgressRecord* progress);

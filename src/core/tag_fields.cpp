@@ -309,4 +309,31 @@ const char* TagName(IfdKind kind, uint16_t tag) {
   return nullptr;
 }
 
+bool TagByName(const char* name, IfdKind* kind, uint16_t* tag) {
+  auto named = [&](const char* candidate) {
+    return candidate != nullptr && std::strcmp(candidate, name) == 0;
+  };
+  for (const IfdKind k : {IfdKind::kImage, IfdKind::kExif, IfdKind::kGps, IfdKind::kInterop}) {
+    for (const FieldInfo& f : FieldsOf(k)) {
+      if (named(f.name)) {
+        *kind = k == IfdKind::kExif ? IfdKind::kImage : k;
+        *tag = f.tag;
+        return true;
+      }
+    }
+  }
+  auto in = [&](const auto& table, IfdKind k) {
+    for (const TagNameEntry& e : table) {
+      if (named(e.name)) {
+        *kind = k;
+        *tag = e.tag;
+        return true;
+      }
+    }
+    return false;
+  };
+  return in(kImageAndExifNames, IfdKind::kImage) || in(kGpsNames, IfdKind::kGps) ||
+         in(kInteropNames, IfdKind::kInterop);
+}
+
 }  // namespace molva

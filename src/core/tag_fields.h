@@ -65,6 +65,10 @@ const FieldInfo* FindField(IfdKind kind, uint16_t tag);
 
 // The standard name of a tag, kept or not; nullptr when it is not known.
 const char* TagName(IfdKind kind, uint16_t tag);
+// The other way round: the numbering and number of a tag by its standard
+// name (the image and Exif numbering, GPS, interoperability; names are
+// unique across them), compared exactly; false for a name not known.
+bool TagByName(const char* name, IfdKind* kind, uint16_t* tag);
 
 // Whether the field holds anything but zero bytes.
 bool FieldHasValue(const FieldInfo& field, const void* record);

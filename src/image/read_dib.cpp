@@ -375,16 +375,10 @@ ResultCode ReadPictureMem(MemBlock block, uint32_t size, ImageDesc* desc, uint16
   result = LockImage(block, size, &locked);
   if (result != XIF_OK) return result;
   Picture picture{locked.View(size), block, size};
-  // A combined file: its image part alone, a JPEG or TIFF image.
   if (DetectContainer(picture.image) == Container::kCombined) {
-    CombinedHeader header{};
-    if (ParseCombinedHeader(picture.image, &header) != XIF_OK ||
-        !CombinedImage(picture.image, header, &picture.image)) {
-      return XIF_ERR_FORMAT;
-    }
-    picture.block = 0;
-    const Container part = DetectContainer(picture.image);
-    if (part != Container::kJpeg && part != Container::kTiff) return XIF_ERR_FORMAT;
+    result = ImageOfCombinedFile(&picture.image);
+    if (result != XIF_OK) return result;
+    picture.block = 0;  // the image is a part of the block
   }
   // One conversion at a time: the slot is held across the steps (the
   // drivers take it again), so another thread's conversion cannot come in
@@ -416,6 +410,16 @@ ResultCode ReadPictureFile(const char* file_name, ImageDesc* desc, uint16_t* for
   ResultCode result = Load(file_name, LoadMode::kFile, &file);
   if (result != XIF_OK) return result;
   return ReadPictureMem(file.block.get(), file.size, desc, format_type, options, progress);
+}
+
+ResultCode ImageOfCombinedFile(ByteView* image) {
+  if (DetectContainer(*image) != Container::kCombined) return XIF_OK;
+  CombinedHeader header{};
+  if (ParseCombinedHeader(*image, &header) != XIF_OK || !CombinedImage(*image, header, image)) {
+    return XIF_ERR_FORMAT;
+  }
+  const Container part = DetectContainer(*image);
+  return part == Container::kJpeg || part == Container::kTiff ? XIF_OK : XIF_ERR_FORMAT;
 }
 
 ResultCode JoinIntoBlock(std::initializer_list<ByteView> parts, MemBlock* block) {

@@ -66,6 +66,12 @@ ResultCode ReadPictureFile(const char* file_name, ImageDesc* desc, uint16_t* for
 
 // Shared with the thumbnail readers.
 
+// The image of a combined file (the part behind its 1024-byte header, of
+// the length the header states), replacing *image; other images are left
+// as they are. 37 when the header is broken, the part does not lie inside
+// the file, or it is neither a JPEG nor a TIFF image.
+ResultCode ImageOfCombinedFile(ByteView* image);
+
 // A new block holding the parts one after another; 16.
 ResultCode JoinIntoBlock(std::initializer_list<ByteView> parts, MemBlock* block);
 

@@ -176,15 +176,8 @@ ResultCode ReadThumbnailMem(MemBlock block, uint32_t size, ThumbDesc* desc) {
   ResultCode result = LockImage(block, size, &locked);
   if (result != XIF_OK) return result;
   ByteView image = locked.View(size);
-  // A combined file: the thumbnail of its JPEG or TIFF image.
-  if (DetectContainer(image) == Container::kCombined) {
-    CombinedHeader header{};
-    if (ParseCombinedHeader(image, &header) != XIF_OK || !CombinedImage(image, header, &image)) {
-      return XIF_ERR_FORMAT;
-    }
-    const Container part = DetectContainer(image);
-    if (part != Container::kJpeg && part != Container::kTiff) return XIF_ERR_FORMAT;
-  }
+  result = ImageOfCombinedFile(&image);  // a combined file: the thumbnail of its image
+  if (result != XIF_OK) return result;
   switch (DetectContainer(image)) {
     case Container::kJpeg:
       return FromJpeg(image, desc);

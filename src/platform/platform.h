@@ -54,10 +54,11 @@ using FileHandle = intptr_t;
 inline constexpr FileHandle kInvalidFile = -1;
 
 // Win32 error numbers that the callers tell apart (LastError).
-inline constexpr uint32_t kErrorLocked = 33;      // ERROR_LOCK_VIOLATION: another edit holds the file
-inline constexpr uint32_t kErrorFileExists = 80;  // ERROR_FILE_EXISTS
-inline constexpr uint32_t kErrorDiskFull = 112;   // ERROR_DISK_FULL
-inline constexpr uint32_t kErrorNotAFile = 222;   // ERROR_BAD_FILE_TYPE: not a regular file
+inline constexpr uint32_t kErrorNotSameDevice = 17;  // ERROR_NOT_SAME_DEVICE: a move to another volume
+inline constexpr uint32_t kErrorLocked = 33;         // ERROR_LOCK_VIOLATION: another edit holds the file
+inline constexpr uint32_t kErrorFileExists = 80;     // ERROR_FILE_EXISTS
+inline constexpr uint32_t kErrorDiskFull = 112;      // ERROR_DISK_FULL
+inline constexpr uint32_t kErrorNotAFile = 222;      // ERROR_BAD_FILE_TYPE: not a regular file
 
 // CreateFileA(GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING); not a regular
 // file: kErrorNotAFile. POSIX: opened without blocking, so that a FIFO
@@ -99,6 +100,16 @@ uint32_t LastError();
 std::string LastErrorText();
 // DeleteFileA.
 bool FileDelete(const char* name);
+// MoveFileExA(MOVEFILE_WRITE_THROUGH), without replacing and without
+// copying: gives a regular file a new name on the same volume. A file
+// that has the new name is never replaced (kErrorFileExists); what is not
+// a regular file, a symbolic link included, is refused (kErrorNotAFile); a
+// new name on another volume gives kErrorNotSameDevice (the caller copies).
+// POSIX: worked through the two folders opened once (renameat2 with
+// RENAME_NOREPLACE, else a hard link and the removal of the old name, and
+// on file systems without links a rename right after the name was found
+// free), the new name's folder synced afterwards.
+bool FileMove(const char* from, const char* to);
 // GetTempPathA: the folder for temporary files, ending in a separator.
 bool TempPath(std::string* folder);
 

@@ -43,13 +43,7 @@ std::string JpegWhy(const ByteView& image) {
 
 std::string TiffWhy(const ByteView& image) {
   ByteOrder order;
-  if (image.Equals(0, "II*\0", 4)) {
-    order = ByteOrder::kLittle;
-  } else if (image.Equals(0, "MM\0*", 4)) {
-    order = ByteOrder::kBig;
-  } else {
-    return "";
-  }
+  if (!TiffByteOrderOf(image, &order)) return "";
   uint32_t ifd0 = 0;
   uint16_t count = 0;
   if (!image.U32(4, order, &ifd0) || !image.U16(ifd0, order, &count) || count == 0) return "";
@@ -78,6 +72,7 @@ std::string WaveWhy(const ByteView& image) {
 }  // namespace
 
 std::string WhyNotHandled(MemBlock block, uint32_t size) {
+  if (size == 0) return "an empty file";
   LockedBlock locked;
   if (LockImage(block, size, &locked) != XIF_OK) return "";
   const ByteView image = locked.View(size);
@@ -88,6 +83,8 @@ std::string WhyNotHandled(MemBlock block, uint32_t size) {
       return TiffWhy(image);
     case molva::Container::kWave:
       return WaveWhy(image);
+    case molva::Container::kUnknown:
+      return "not a JPEG, TIFF, RIFF or QuickTime file";
     default:
       return "";
   }

@@ -1,6 +1,7 @@
 // pictures.cpp - the codec drivers and writers beneath the DIB exports, for
-// the tool's encode and fit commands (tools/molva/library.h).
+// the tool's encode, fit and convert commands (tools/molva/library.h).
 #include "core/blocks.h"
+#include "files/conversions.h"
 #include "image/codec/codec.h"
 #include "image/drivers.h"
 #include "image/frame.h"
@@ -77,6 +78,27 @@ bool FrameSize(uint32_t code, uint32_t* width, uint32_t* height) {
 
 ResultCode FitToFrame(MemBlock dib, uint32_t code, Block* fitted) {
   return image::FitDibToFrame(dib, code, fitted->Receive());
+}
+
+ResultCode ConvertCameraFile(const std::string& source, const std::string& target, uint16_t format_type,
+                             uint32_t frame_code, uint32_t* warnings, const ProgressRecord* progress,
+                             Conversion* facts) {
+  *facts = Conversion{};
+  const uint8_t options[1] = {static_cast<uint8_t>(progress != nullptr ? 1 : 0)};
+  ConversionReport report;
+  const ResultCode result = ConvertFile(source.c_str(), target.c_str(), format_type, frame_code, warnings,
+                                        options, progress, &report);
+  facts->source_type = report.source_type;
+  facts->two_steps = report.two_steps;
+  facts->start_class = report.size_class;
+  facts->start_quality = report.start_quality;
+  facts->written_class = report.written_class;
+  facts->width = report.width;
+  facts->height = report.height;
+  facts->file_size = report.write.file_size;
+  facts->quality = report.write.quality;
+  facts->passes = report.write.passes;
+  return result;
 }
 
 }  // namespace molva::tool

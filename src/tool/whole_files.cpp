@@ -1,12 +1,14 @@
 // whole_files.cpp - what the tool's whole-file commands use beneath the
 // exports (tools/molva/library.h): copies of blocks, the related-file name,
-// new files written as one, and the record snapshot of a format-3 file.
+// new files written as one, files moved and removed, and the record
+// snapshot of a format-3 file.
 #include "core/blocks.h"
 #include "core/loader.h"
 #include "files/dcf_names.h"
 #include "files/file_blocks.h"
 #include "files/file_ops.h"
 #include "molva/library.h"
+#include "platform/platform.h"
 
 namespace molva::tool {
 
@@ -57,6 +59,18 @@ ResultCode WriteNewFiles(const std::vector<NewFile>& files) {
 ResultCode WriteFileFromBlock(MemBlock block, uint32_t size, const std::string& name, bool replace) {
   return molva::WriteFileFromBlock(block, size, name.c_str(),
                                    replace ? ExistingFile::kReplace : ExistingFile::kKeep);
+}
+
+Moved MoveFile(const std::string& from, const std::string& to, std::string* reason) {
+  if (platform::FileMove(from.c_str(), to.c_str())) return Moved::kDone;
+  *reason = platform::LastErrorText();
+  return platform::LastError() == platform::kErrorNotSameDevice ? Moved::kOtherFileSystem : Moved::kFailed;
+}
+
+bool RemoveFile(const std::string& name, std::string* reason) {
+  if (platform::FileDelete(name.c_str())) return true;
+  *reason = platform::LastErrorText();
+  return false;
 }
 
 ResultCode SnapshotOfJpeg(MemBlock block, uint32_t size, Block* snapshot) {

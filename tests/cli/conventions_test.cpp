@@ -126,6 +126,10 @@ TEST(Conventions, FilesACommandDoesNotHandleSayWhy) {
     EXPECT_EQ(run.status, 1) << run.out << run.err;
     EXPECT_TRUE(Has(run.err, row.err)) << run.err;
   }
+  // In JSON the reason is a member of the result.
+  const test::ToolRun json = RunTool("--json rotate " + Quoted(dir.File("PLAIN.JPG")));
+  EXPECT_EQ(nlohmann::json::parse(json.out)[0]["result"]["not_handled"], "a JPEG without Exif data")
+      << json.out;
   // wav and avi on another kind of file name the kind it is.
   const std::string jpeg = Quoted(dir.Write("KIMG0001.JPG", Jpeg()));
   for (const char* command : {"wav", "avi"}) {
@@ -259,7 +263,7 @@ TEST(Conventions, FoldersAndLists) {
       {"-q -p '$FileName' date " + Quoted(top) + " --ext txt --ext .JPG",
        "a.JPG\nb.jpg\nlist.txt\nnotes.txt\n", "notes.txt: 2 XIF_ERR_READ"},
       {"-q -p '$FileName' date " + Quoted(top) + " --ext txt", "list.txt\nnotes.txt\n",
-       "list.txt: 37 XIF_ERR_FORMAT"},
+       "list.txt: not handled by this command: not a JPEG, TIFF, RIFF or QuickTime file (37 XIF_ERR_FORMAT"},
       {"-p '$FileName' date -@ " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},
       {"-p '$FileName' date - < " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},
       {"-p '$FileName' date -@ - < " + Quoted(top + "/list.txt"), "b.jpg\nd.jpg\n", ""},

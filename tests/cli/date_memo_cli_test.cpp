@@ -41,7 +41,9 @@ TEST(DateCli, ReadSetDelete) {
   out = Molva("date --set \"2010-11-12 13:14:15\" " + jpeg + " " + text + " " + avi, &status);
   EXPECT_EQ(status, 1) << out;
   EXPECT_TRUE(Has(out, "KIMG0001.JPG: date set to 2010-11-12 13:14:15")) << out;
-  EXPECT_TRUE(Has(out, "notes.txt: 37 XIF_ERR_FORMAT")) << out;
+  EXPECT_TRUE(
+      Has(out, "notes.txt: not handled by this command: not a JPEG, TIFF, RIFF or QuickTime file (37"))
+      << out;
   EXPECT_TRUE(Has(out, "KMOV0001.AVI: date set to 2010-11-12 13:14:15")) << out;
   out = Molva("--json date " + jpeg + " " + avi, &status);
   EXPECT_EQ(status, 0) << out;

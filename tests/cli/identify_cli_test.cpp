@@ -78,7 +78,7 @@ TEST_F(IdentifyCli, CheckJson) {
 
 TEST_F(IdentifyCli, Info) {
   int status = -1;
-  std::string out = Molva("info " + dcf_, &status);
+  std::string out = Molva("info --record " + dcf_, &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_TRUE(Has(out, "frame: 640 x 480")) << out;
   EXPECT_TRUE(Has(out, "date: 2004-03-07 09:05:02")) << out;

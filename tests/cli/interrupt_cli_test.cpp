@@ -1,4 +1,4 @@
-// Ctrl-C in "molva decode" and "molva encode": the conversion stops with
+// Ctrl-C in "molva decode", "molva encode" and "molva convert": the conversion stops with
 // result 17, no output file is written and no temporary file is left. The
 // signal comes from a small library preloaded into the tool
 // (interrupt_shim.c), at a moment it chooses, so no timing is involved.
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/camera_files.h"
 #include "support/picture_builders.h"
 #include "support/test_support.h"
 
@@ -66,6 +67,45 @@ TEST(InterruptCli, CtrlCEndsWithResult17AndLeavesNoFile) {
                        &status);
   EXPECT_EQ(status, 0) << out;
   EXPECT_TRUE(test::FileExists(dir.File("out.jpg")));
+}
+
+// molva convert: a Ctrl-C at the start, or while the format-4 encoder's
+// temporary file is open, ends with 17 and leaves the target as it was. In
+// the conversion from format 3 to 5 the first step shows no progress, so
+// the second step's first event cancels.
+TEST(InterruptCli, CtrlCStopsAConversion) {
+  test::TempDir dir;
+  test::CameraJpeg old = test::CameraJpeg::Format3();
+  old.stream = test::JpegOfDib(test::NaturalDib(640, 480));
+  const std::string source = dir.Write("F3.JPG", old.Build());
+  const std::vector<uint8_t> kept = {'o', 'l', 'd'};
+  const std::string target = dir.Write("OUT.JPG", kept);
+  const struct {
+    const char* args;
+    const char* moment;
+  } cases[] = {
+      {"--to 4", "start"},
+      {"--to 4", "tempfile"},
+      {"--to 5", "start"},
+      {"--to 5 --frame 6", "tempfile"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.args) + ", " + c.moment);
+    test::TempDir temp;
+    const std::string environment =
+        std::string("MOLVA_TEST_INTERRUPT=") + c.moment + " LD_PRELOAD=" + MOLVA_INTERRUPT_SHIM +
+        " TMPDIR=" + temp.path() +
+        " ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"";
+    int status = -1;
+    const std::string out = test::RunCommand(environment + " " + MOLVA_CLI + " --json convert " + source +
+                                                 " " + target + " " + c.args + " 2>/dev/null",
+                                             &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find("\"code\":17"), std::string::npos) << out;
+    EXPECT_EQ(test::ReadFile(target), kept);
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"F3.JPG", "OUT.JPG"})) << out;
+    EXPECT_TRUE(temp.List().empty()) << out;
+  }
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ std::set<std::string> ListedCommands() {
 // The fixtures: one file of each kind the commands read.
 struct Fixtures {
   test::TempDir dir;
-  std::string jpeg, note_jpeg, gps, kmeta, format4, wave, avi, combined, png, plain;
+  std::string jpeg, note_jpeg, gps, kmeta, format3, format4, wave, avi, combined, png, plain;
 
   Fixtures() {
     test::CameraJpeg camera;
@@ -78,6 +78,12 @@ struct Fixtures {
                                         .End()
                                         .Build(),
                                     test::KMetaSegment().Header(1).Chunk(Bytes().Str("chunk")).Build()})));
+    // A real 640 x 480 picture in the middle size class (CompressedBitsPerPixel
+    // 2/1), which converts in a few passes.
+    test::CameraJpeg picture3 = test::CameraJpeg::Format3();
+    picture3.stream = test::JpegOfDib(test::NaturalDib(640, 480));
+    picture3.extra = [](test::TiffBuilder& t) { t.Exif().Rational(37122, 2, 1); };
+    format3 = dir.Write("KIMG0009.JPG", picture3.Build());
     format4 = dir.Write("KIM00005.JPG", test::CameraJpeg::Format4().Build());
     wave = dir.Write("KSOU0006.WAV", test::riff::CameraWave());
     avi = dir.Write("KMOV0007.AVI", test::riff::CameraAvi());
@@ -111,10 +117,13 @@ TEST(JsonSchema, EveryCommandsJsonHasItsShape) {
       {"clip", q(f.note_jpeg)},
       {"codes", ""},
       {"combine", q(f.jpeg) + " " + q(f.wave) + " " + q(d + "/out.kxw")},
+      {"convert", q(f.format3) + " " + q(d + "/converted.jpg") + " --to 4"},
+      {"convert", q(f.wave) + " " + q(d + "/refused.jpg") + " --to 5"},
       {"copy", q(f.jpeg) + " --to " + q(d + "/copies")},
       {"create", q(f.plain) + " " + q(d + "/created.jpg")},
       {"date", q(f.jpeg) + " " + q(f.wave) + " " + q(f.avi)},
       {"date", "--set \"2005-06-07 08:09:10\" --dry-run " + q(f.jpeg)},
+      {"date", "--shift=-1:00 --dry-run " + q(f.jpeg) + " " + q(f.plain)},
       {"decode", q(f.jpeg) + " " + q(f.png)},
       {"decode", "--to " + q(d + "/decoded") + " " + q(f.jpeg) + " " + q(f.wave)},
       {"dirname", q(d)},
@@ -136,6 +145,10 @@ TEST(JsonSchema, EveryCommandsJsonHasItsShape) {
       {"modify", q(f.format4) + " " + q(d + "/modified.jpg")},
       {"name", q(d) + " --sound"},
       {"related", q(f.jpeg)},
+      {"rename", q(f.jpeg) + " " + q(f.wave) + " " + q(f.plain) + " --to " + q(d + "/renamed") +
+                     " --by date --dry-run"},
+      {"rename",
+       q(f.combined) + " " + q(d + "/missing.jpg") + " --to " + q(d + "/copies") + " --by dcf --dry-run"},
       {"rewrite", q(f.jpeg) + " " + q(d + "/rewritten.jpg")},
       {"rotate", q(f.jpeg)},
       {"rotate", "--set 3 " + q(f.jpeg)},
@@ -144,6 +157,7 @@ TEST(JsonSchema, EveryCommandsJsonHasItsShape) {
       {"serial", q(f.note_jpeg)},
       {"split", q(f.combined) + " --to " + q(d + "/parts")},
       {"tags", q(f.jpeg) + " " + q(f.kmeta)},
+      {"tags", "-t Model -t 0x9003 -t GPSLatitude " + q(f.jpeg) + " " + q(f.gps)},
       {"template", "7"},
       {"thumb", q(f.jpeg) + " " + q(d + "/thumb.png")},
       {"wav", q(f.wave) + " " + q(f.jpeg)},

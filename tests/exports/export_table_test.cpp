@@ -62,11 +62,11 @@ TEST(ExportTable, StubsAreInTheTable) {
 #undef MOLVA_STUB_ROW
 }
 
-// The dynamic symbols of libmolva.so: every function it exports is in the
-// table or is one of the six MemBlock functions (version MOLVA_<major>), or
-// belongs to the tool's interface, molva::tool (version MOLVA_TOOL_<major>,
-// for the molva tool alone), and nothing else leaves it.
-TEST(ExportTable, SharedLibraryExportsOnlyTheTable) {
+// The dynamic symbols of libmolva.so: every row of the table is exported
+// (all 108 are built) with the six MemBlock functions (version
+// MOLVA_<major>), and beside them only the tool's interface, molva::tool
+// (version MOLVA_TOOL_<major>, for the molva tool alone).
+TEST(ExportTable, SharedLibraryExportsExactlyTheTable) {
   int status = 0;
   std::string out = test::RunCommand(std::string("nm -D --defined-only ") + MOLVA_SHARED_LIBRARY, &status);
   ASSERT_EQ(status, 0) << out;
@@ -99,12 +99,8 @@ TEST(ExportTable, SharedLibraryExportsOnlyTheTable) {
     EXPECT_EQ(version, library_version) << name;
   }
   EXPECT_GT(tool_symbols, 0u) << "the tool's interface is missing";
-  for (const char* required : {"MemBlockAlloc", "MemBlockFree", "ReadAPP1Mem"}) {
-    EXPECT_TRUE(exported.count(required)) << required;
-  }
-#define MOLVA_STUB_ROW(stub, argc) EXPECT_TRUE(exported.count(#stub)) << #stub;
-  MOLVA_STUB_EXPORTS(MOLVA_STUB_ROW)
-#undef MOLVA_STUB_ROW
+  for (const std::string& required : allowed)
+    EXPECT_TRUE(exported.count(required)) << "not exported: " << required;
 }
 
 }  // namespace

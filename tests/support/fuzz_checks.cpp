@@ -7,6 +7,7 @@
 
 #include "core/blocks.h"
 #include "core/container.h"
+#include "core/exif_values.h"
 #include "core/ifd_reader.h"
 #include "core/loader.h"
 #include "core/records.h"
@@ -41,10 +42,13 @@ std::vector<uint8_t> Prefixed(const std::vector<uint8_t>& head, const std::vecto
 
 constexpr size_t kHead = 1 + CallArgs::kFromBytes;
 
+// The rows of the read and edit targets. The image conversions have a
+// target of their own (CheckDibInput), whose fuzzer passes over pictures
+// too large to decode in its time.
 std::vector<const MemExport*> Rows(Form form) {
   std::vector<const MemExport*> rows;
   for (const MemExport& e : MemExports()) {
-    if (e.form == form) rows.push_back(&e);
+    if (e.form == form && !e.converts) rows.push_back(&e);
   }
   return rows;
 }
@@ -353,6 +357,24 @@ std::string CheckHeadOnlyRead(const MemExport& e, const std::vector<uint8_t>& fi
   return query == nullptr ? "" : CheckHead(e, *query, file, args);
 }
 
+namespace {
+
+// The reader of the stored tags (what the tool shows of a file's own
+// values) over the same image: it keeps no more bytes than its rooms.
+std::string CheckStoredTags(const std::vector<uint8_t>& image) {
+  std::vector<ExifValue> values;
+  ReadExifValues(ByteView(image.data(), image.size()), &values);
+  size_t held = 0;
+  for (const ExifValue& v : values) {
+    if (v.bytes.size() > kExifValueRoom) return "ReadExifValues: a value holds more than its room";
+    held += v.bytes.size();
+  }
+  if (held > kExifValuesRoom) return "ReadExifValues: the values hold more than their room";
+  return "";
+}
+
+}  // namespace
+
 std::string CheckReadInput(const uint8_t* data, size_t size) {
   const std::vector<const MemExport*> rows = Rows(Form::kRead);
   if (size < kHead || rows.empty()) return "";
@@ -361,6 +383,7 @@ std::string CheckReadInput(const uint8_t* data, size_t size) {
   const CallArgs args = CallArgs::FromBytes(data + 1, size - 1);
   std::string fault = CheckRead(e, image, args);
   if (fault.empty()) fault = CheckHeadOnlyRead(e, image, args);
+  if (fault.empty()) fault = CheckStoredTags(image);
   return fault;
 }
 

@@ -20,7 +20,8 @@
 namespace molva::test {
 
 // Read-only memory forms. Input: one byte choosing the export of
-// MemExports() (read-only rows, modulo their number), CallArgs::kFromBytes
+// MemExports() (read-only rows but the image conversions, which
+// CheckDibInput takes, modulo their number), CallArgs::kFromBytes
 // bytes of arguments, then the image. The queries that the tool reads with
 // the head-only loader are also run over the image that loader makes of
 // the bytes as a file (reading a few bytes at a time, nothing ahead), which

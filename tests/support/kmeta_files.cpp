@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "platform/platform.h"
 #include "support/camera_files.h"
 #include "support/jpeg_builder.h"
 #include "support/maker_note_builder.h"
@@ -119,7 +120,7 @@ RootRead GetRootOf(MemBlock block, uint32_t size, bool ex) {
 RootRead GetRoot(const std::vector<uint8_t>& file, bool ex) {
   MemBlock block = MakeBlock(file);
   RootRead r = GetRootOf(block, static_cast<uint32_t>(file.size()), ex);
-  MemBlockFree(block);
+  platform::MemFree(block);
   return r;
 }
 
@@ -142,7 +143,7 @@ ResultCode PutRoot(std::vector<uint8_t>* file, bool ex, const RootWrite& root) {
     EXPECT_EQ(size, file->size());
     EXPECT_EQ(BlockBytes(block, size), *file);
   }
-  MemBlockFree(block);
+  platform::MemFree(block);
   return result;
 }
 
@@ -160,11 +161,11 @@ ChunkRead GetChunk(const std::vector<uint8_t>& file, bool ex, uint16_t relation,
   }
   if (out != 0 && out != 0xDEAD) {
     c.has_block = true;
-    c.block_size = MemBlockSize(out);
+    c.block_size = platform::MemSize(out);
     c.bytes = BlockBytes(out, out_size);
-    MemBlockFree(out);
+    platform::MemFree(out);
   }
-  MemBlockFree(block);
+  platform::MemFree(block);
   return c;
 }
 

@@ -350,6 +350,27 @@ void WriteAll(const fs::path& root) {
                 [](uint32_t x, uint32_t y) { return (x / 8 + y / 6) % 4; }));
   Put(write, "q7p.dib", NaturalDib(768, 576));
   Put(write, "kmeta.jpg", kmeta_jpeg);
+
+  // Camera files of the older format types for the conversions, with
+  // CompressedBitsPerPixel 2/1 (the middle class), and a file a conversion
+  // replaces.
+  fs::path convert = root / "convert";
+  CameraJpeg format3 = CameraJpeg::Format3();
+  format3.stream = JpegOfDib(NaturalDib(640, 480));
+  format3.extra = [](TiffBuilder& t) { t.Exif().Rational(37122, 2, 1); };
+  Put(convert, "F3.JPG", format3.Build());
+  CameraJpeg format4 = CameraJpeg::Format4();
+  format4.width = 640;
+  format4.height = 480;
+  format4.user_comment = true;
+  format4.stream = JpegOfDib(NaturalDib(640, 480));
+  Put(convert, "F4.JPG", format4.Build());
+  CameraTiff tiff4;
+  tiff4.width = 64;
+  tiff4.height = 48;
+  tiff4.samples = YccUnitsOfDib(NaturalDib(64, 48));
+  Put(convert, "T4.TIF", tiff4.Build());
+  Put(convert, "OLD.JPG", {'o', 'l', 'd'});
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 // call_fixtures writes (each side gets its own copy, since rows edit files).
 // It first lists every export of the table as "built" or "not built" (on
 // Windows it also checks that the ordinal and the name give the same
-// function); with --exports it stops there.
+// function); an export that is not built fails the run, since every row
+// of the table is. With --exports it stops there.
 //
 // Adding a row: one line in kRows,
 //
@@ -752,6 +753,19 @@ void WriteMemEx(Transcript& t, decltype(&::WriteXIFMemFromDIBEx) fn, uint32_t ty
   if (d.Snapshot != 0) host::Free(d.Snapshot);
 }
 
+// A conversion from the convert folder: the result, the warnings and,
+// with progress, the callback's events (the file it writes is compared
+// with the folders).
+template <class Call>
+void Convert(Transcript& t, bool progress, Call call) {
+  ProgressRecord record = EventRecord();
+  const uint8_t options[1] = {static_cast<uint8_t>(progress ? 1 : 0)};
+  uint32_t warnings = 99;
+  t.Result(call(&warnings, options, progress ? &record : nullptr));
+  t.U32("warnings", warnings);
+  if (progress) t.Line(" events=%s", Runs(g_events).c_str());
+}
+
 // The frame changes: the result and the new DIB's hash.
 template <class Fn, class... Args>
 void Frame(Transcript& t, Fn fn, const char* fixture, Args... args) {
@@ -1203,6 +1217,85 @@ const Row kRows[] = {
     ROW(ChangeXIFDIBToQ7P, "8 bits", Frame(t, fn, "write/palette.dib")),
     ROW(ChangeXIFDIBFromQ7PEx, "768 x 576 into code 5", Frame(t, fn, "write/q7p.dib", 5u)),
     ROW(ChangeXIFDIBFromQ7PEx, "code 8", Frame(t, fn, "write/q7p.dib", 8u)),
+
+    // The conversions (the local time fixed on both sides).
+    ROW(ConvertXIFFile, "format 3 to 4, progress",
+        Convert(t, true,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F3.JPG", "convert\\A4.JPG", 4, w, o, p);
+                })),
+    ROW(ConvertXIFFile, "over an existing file",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F3.JPG", "convert\\OLD.JPG", 4, w, o, p);
+                })),
+    ROW(ConvertXIFFile, "a format-4 source",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F4.JPG", "convert\\X.JPG", 4, w, o, p);
+                })),
+    ROW(ConvertXIFFile, "target 5",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F3.JPG", "convert\\X.JPG", 5, w, o, p);
+                })),
+    ROW(ConvertXIFFile, "no options", uint32_t w = 99;
+        t.Result(fn("convert\\F3.JPG", "convert\\X.JPG", 4, &w, nullptr, nullptr)); t.U32("warnings", w)),
+    ROW(ConvertQX4ToQX5, "format 4 to 5 at 1792 x 1200",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F4.JPG", "convert\\B5.JPG", 5, 6, w, o, p);
+                })),
+    ROW(ConvertQX4ToQX5, "frame 4",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F4.JPG", "convert\\X.JPG", 5, 4, w, o, p);
+                })),
+    ROW(ConvertQX4ToQX5, "a format-3 source",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F3.JPG", "convert\\X.JPG", 5, 1, w, o, p);
+                })),
+    ROW(ConvertQX4ToQX5, "a missing source",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\NONE.JPG", "convert\\X.JPG", 5, 1, w, o, p);
+                })),
+    ROW(ConvertXIFFileEx, "format 3 to 5 at 896 x 600 in two steps, progress",
+        Convert(t, true,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F3.JPG", "convert\\C5.JPG", 5, 5, w, o, p);
+                })),
+    ROW(ConvertXIFFileEx, "a format-4 TIFF to 5 at 640 x 480",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\T4.TIF", "convert\\D5.JPG", 5, 1, w, o, p);
+                })),
+    ROW(ConvertXIFFileEx, "target 4",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F3.JPG", "convert\\E4.JPG", 4, 0, w, o, p);
+                })),
+    ROW(ConvertXIFFileEx, "target 5 at frame 2",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F4.JPG", "convert\\X.JPG", 5, 2, w, o, p);
+                })),
+    ROW(ConvertXIFFileEx, "target 256",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F4.JPG", "convert\\X.JPG", 256, 1, w, o, p);
+                })),
+    ROW(ConvertXIFFileEx, "target 7",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F4.JPG", "convert\\X.JPG", 7, 1, w, o, p);
+                })),
+    ROW(ConvertXIFFileEx, "no target name",
+        Convert(t, false,
+                [&](uint32_t* w, const uint8_t* o, auto p) {
+                  return fn("convert\\F4.JPG", nullptr, 5, 1, w, o, p);
+                })),
 };
 
 #undef ROW
@@ -1471,12 +1564,16 @@ const Export kExports[] = {
 #undef MOLVA_CALLS_EXPORT
 };
 
-// Lists every export of the table; false when the ordinal and the name of
-// one give different functions.
+// Lists every export of the table; false when one is not built (every row
+// of the table is) or its ordinal and its name give different functions.
 bool ListExports(Transcript& t) {
   bool consistent = true;
   for (const Export& e : kExports) {
     void* by_name = host::ByName(e.name);
+    if (by_name == nullptr) {
+      std::fprintf(stderr, "export %d %s is not built\n", e.ordinal, e.name);
+      consistent = false;
+    }
     if (host::HasOrdinals()) {
       void* by_ordinal = host::ByOrdinal(e.ordinal);
       if (by_ordinal != by_name) {

@@ -3,9 +3,9 @@
 #   -DDLL=<MOLVA32.DLL> -DIMPLIB=<its import library> -DOBJDUMP=<objdump> -DNM=<nm>
 #   -DARCHIVE=<static library> -DPROJECT_SOURCE_DIR=<source tree>
 #
-# The export directory that objdump -p shows must name exactly the rows of
-# the export table that the library defines (the __stdcall symbol
-# "_Name@N" is in the static library), each under its undecorated name at
+# Every row of the export table must be defined in the static library (the
+# __stdcall symbol "_Name@N"), and the export directory that objdump -p
+# shows must name exactly those rows, each under its undecorated name at
 # its ordinal, and nothing else, not even a nameless ordinal. The import
 # library must offer each of them under its decorated name, which is what a
 # caller's __stdcall reference looks for. The DLL may import only system
@@ -31,6 +31,8 @@ foreach(name ordinal count IN ZIP_LISTS names ordinals counts)
     if(NOT imported MATCHES " T _${name}@${bytes}[\r\n]")
       list(APPEND failures "the import library lacks _${name}@${bytes}")
     endif()
+  else()
+    list(APPEND failures "not built: ${ordinal} ${name} (_${name}@${bytes})")
   endif()
 endforeach()
 
@@ -91,4 +93,4 @@ if(failures)
 endif()
 list(LENGTH expected built)
 list(JOIN imports ", " import_text)
-message(STATUS "MOLVA32.DLL exports the ${built} built rows of the table at their ordinals; ${import_text}")
+message(STATUS "MOLVA32.DLL exports all ${built} rows of the table at their ordinals; ${import_text}")

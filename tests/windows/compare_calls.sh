@@ -49,6 +49,5 @@ if ! diff -r "$work/linux" "$work/windows"; then
   status=1
 fi
 rows=$(grep -c ' | ' "$work/linux.txt" || true)
-not_built=$(grep -c ' | .*: not built$' "$work/linux.txt" || true)
-echo "compare_calls: $rows rows, $not_built of them not built yet; exports: $(grep -c ': built$' "$work/linux.txt" || true) built"
+echo "compare_calls: $rows rows; exports: $(grep -c ': built$' "$work/linux.txt" || true) built"
 exit $status

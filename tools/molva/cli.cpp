@@ -214,6 +214,7 @@ void Report::Fail(const std::string& name, ResultCode code) {
   const std::string why = WhyNotHandled(context_->command, name, code);
   if (!why.empty()) {
     err_ += name + ": not handled by this command: " + why + " (" + DescribeResult(code) + ")\n";
+    if (name == subject_) not_handled_ = why;
     return;
   }
   err_ += name + ": " + DescribeFailure(code) + "\n";
@@ -373,6 +374,10 @@ ReportWriter::ReportWriter(const Context& context, size_t items)
 
 void ReportWriter::Write(Report& report) {
   EraseProgress();
+  if (!report.not_handled().empty()) {
+    auto result = report.json().find("result");
+    if (result != report.json().end() && result->is_object()) (*result)["not_handled"] = report.not_handled();
+  }
   if (!report.ok()) ++failed_;
   ++done_;
   WriteErr(report.err());

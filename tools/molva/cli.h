@@ -280,10 +280,14 @@ class Report {
   std::string& out() { return out_; }
   std::string& err() { return err_; }
   std::vector<std::pair<std::string, std::string>>& fields() { return fields_; }
+  // Why the item's file is one the command does not handle, when Fail
+  // found that out ("" otherwise); the writer adds it to the JSON result.
+  const std::string& not_handled() const { return not_handled_; }
 
  private:
   const Context* context_;
   std::string subject_;
+  std::string not_handled_;
   std::string out_;
   std::string err_;
   Json json_ = Json::object();

@@ -1,7 +1,7 @@
-// cmd_info.cpp - "molva info": the file information of still-image files
-// (and QuickTime movies), decoded: size, frame, resolution, format type,
-// date, compression class, make and model, exposure, f-number, focal
-// length, and the second set of shooting parameters.
+// cmd_info.cpp - "molva info": a summary of still-image files (and
+// QuickTime movies) in the file's own values (summary.h), and with
+// --record the FileInfo record and the second set of shooting parameters
+// as the library's functions give them, decoded.
 #include <cinttypes>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +13,7 @@
 #include "library.h"
 #include "molva.h"
 #include "reading.h"
+#include "summary.h"
 
 namespace molva::cli {
 namespace {
@@ -87,8 +88,8 @@ std::string OrAbsent(uint16_t v) { return v == 0xFFFF ? "absent" : std::to_strin
 
 using Summary = tool::InfoQuery;
 
-void PrintReport(Report& out, const std::string& file, const Summary& r) {
-  out.Print("%s: %s\n", file.c_str(), DescribeResult(r.result).c_str());
+// The record's lines, two spaces in.
+void PrintRecord(Report& out, const Summary& r) {
   const FileInfo& i = r.info;
   out.Print("  size: %" PRIu32 " bytes\n", i.Size);
   out.Print("  frame: %u x %u\n", i.Width, i.Height);
@@ -133,10 +134,8 @@ Json RationalJson(int64_t n, int64_t d) { return Json::array({n, d}); }
 
 Json OrAbsentJson(uint16_t v) { return v == 0xFFFF ? Json() : Json(v); }
 
-void JsonReport(Json& json, const std::string& file, const Summary& r) {
-  json["file"] = file;
-  json["result"] = ResultJson(r.result);
-  if (r.result == XIF_OK) {
+void JsonRecord(Json& json, const Summary& r) {
+  {
     const FileInfo& i = r.info;
     json["size"] = i.Size;
     json["width"] = i.Width;
@@ -190,9 +189,33 @@ void JsonReport(Json& json, const std::string& file, const Summary& r) {
   }
 }
 
+void PrintReport(Report& out, const std::string& file, const Summary& r, bool record) {
+  out.Print("%s: %s\n", file.c_str(), DescribeResult(r.result).c_str());
+  const FileInfo& i = r.info;
+  PrintSummary(out, i.Size, i.Width, i.Height, Summarise(r.stored));
+  if (!record) return;
+  out.Print("  record (the FileInfo record and the second set of shooting parameters):\n");
+  // The record's lines one level deeper.
+  std::string& text = out.out();
+  const size_t from = text.size();
+  PrintRecord(out, r);
+  for (size_t at = from; at < text.size(); at = text.find('\n', at) + 1) text.insert(at, "  ");
+}
+
+void JsonReport(Json& json, const std::string& file, const Summary& r) {
+  json["file"] = file;
+  json["result"] = ResultJson(r.result);
+  if (r.result != XIF_OK) return;
+  const FileInfo& i = r.info;
+  SummaryJson(json, i.Size, i.Width, i.Height, Summarise(r.stored));
+  // Scripts that read the record's fields find them in every run.
+  JsonRecord(json["record"] = Json::object(), r);
+}
+
 class Info final : public Command {
   void Define(Options& o) override {
     o.Flag("--memory", &memory_, "load each file whole and use the memory forms");
+    o.Flag("--record", &record_, "show the FileInfo record and the second set of shooting parameters too");
     o.Inputs(&inputs_);
   }
 
@@ -208,22 +231,28 @@ class Info final : public Command {
       if (!out.text()) {
         JsonReport(out.json(), file, r);
       } else if (r.result == XIF_OK) {
-        PrintReport(out, file, r);
+        PrintReport(out, file, r, record_);
       }
     });
   }
 
   bool memory_ = false;
+  bool record_ = false;
   Inputs inputs_;
 };
 
-const Register<Info> kInfo{"info", "show the file information of pictures (and QuickTime movies), decoded",
-                           "The file is identified in detect mode and summarised: size, frame,\n"
-                           "resolution in dots per inch, format type, the date of DateTimeOriginal,\n"
-                           "compression class, make and model, the exposure time from ShutterSpeedValue,\n"
-                           "the f-number from ApertureValue, the focal length; then, for JPEG and TIFF,\n"
-                           "the second set of shooting parameters (rationals as stored; \"absent\" for\n"
-                           "a tag the file does not have)."};
+const Register<Info> kInfo{"info", "summarise pictures (and QuickTime movies) in the values their tags hold",
+                           "The file is identified in detect mode and summarised in its own values: size,\n"
+                           "frame, make and model as stored, the date taken (DateTimeOriginal), the\n"
+                           "exposure time and the f-number as the ExposureTime and FNumber tags give them\n"
+                           "(derived from ShutterSpeedValue and ApertureValue, and marked so, only when\n"
+                           "those are absent), the focal length with its decimals, ISO, exposure bias,\n"
+                           "exposure program, metering mode, light source, flash, resolution and\n"
+                           "copyright; \"absent\" (null in JSON) for what the file does not hold.\n"
+                           "With --record the FileInfo record and, for JPEG and TIFF, the second set of\n"
+                           "shooting parameters follow as the library's functions give them (derived,\n"
+                           "rounded and cut to the record's room); the JSON form always carries them\n"
+                           "under \"record\"."};
 
 }  // namespace
 }  // namespace molva::cli

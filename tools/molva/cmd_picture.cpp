@@ -1,7 +1,9 @@
-// cmd_picture.cpp - "molva decode", "molva thumb" and "molva encode":
-// camera files to pictures (PNG or BMP) through the library's readers, and
-// pictures to JPEG streams through its codec drivers, with a progress bar
-// on a terminal and Ctrl-C cancelling cleanly.
+// cmd_picture.cpp - "molva decode", "molva thumb", "molva encode", "molva
+// fit" and "molva convert": camera files to pictures (PNG or BMP) through
+// the library's readers, pictures to JPEG streams through its codec
+// drivers or to camera files through its writers, and camera files of the
+// older format types converted to a newer one, with a progress bar on a
+// terminal and Ctrl-C cancelling cleanly.
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -896,6 +898,140 @@ class Fit final : public Command {
   bool have_frame_ = false;
   std::string input_, output_;
 };
+
+// convert: a format-3 file as format 4, a format-3 or format-4 file as
+// format 5 at one of its frames.
+struct Format5Frame {
+  uint32_t code;
+  const char* size;
+};
+constexpr Format5Frame kFormat5Frames[] = {{1, "640x480"}, {5, "896x600"}, {6, "1792x1200"}};
+
+// The largest frame of format 5 that does not enlarge the picture (640 x
+// 480 for a smaller one, or when its size cannot be read).
+uint32_t DefaultFormat5Frame(const std::string& source) {
+  FileInfo info{};
+  uint32_t chosen = kFormat5Frames[0].code;
+  if (GetXIFFileInfo(source.c_str(), &info) != XIF_OK) return chosen;
+  for (const Format5Frame& f : kFormat5Frames) {
+    uint32_t width = 0, height = 0;
+    if (tool::FrameSize(f.code, &width, &height) && width <= info.Width && height <= info.Height) {
+      chosen = f.code;
+    }
+  }
+  return chosen;
+}
+
+// What a refusal means for this command.
+std::string WhyNotConverted(ResultCode result, uint16_t target, const tool::Conversion& report) {
+  const std::string type = "format type " + std::to_string(report.source_type);
+  if (result == XIF_ERR_UNSUPPORTED) {
+    return target == XIF_FORMAT_4
+               ? "only a format-3 picture converts to format 4; this is " + type
+               : "only a format-3 or format-4 picture converts to format 5; this is " + type;
+  }
+  if (result == XIF_WARN_JPEG) {
+    return report.source_type == 0 ? "not a picture of format type 3 or 4: it does not pass their rules"
+                                   : "not a picture of format type 3 or 4 (this is " + type + ")";
+  }
+  return "";
+}
+
+class Convert final : public Command {
+  void Define(Options& o) override {
+    o.OneOf("--to", "N", &target_, {4, 5},
+            "the format type to write: 4 (from a format-3 picture) or 5 (from a format-3 or format-4 "
+            "picture)",
+            &have_target_);
+    o.Value("--frame", "F",
+            "the frame of a format-5 file: 1 (640x480), 5 (896x600) or 6 (1792x1200), by code or size; by "
+            "default the largest that does not enlarge the picture",
+            &have_frame_, [this](const std::string& option, const std::string& text) {
+              for (const Format5Frame& f : kFormat5Frames) {
+                if (text == std::to_string(f.code) || text == f.size) {
+                  frame_ = f.code;
+                  return std::string();
+                }
+              }
+              return option + " is 1 (640x480), 5 (896x600) or 6 (1792x1200), not \"" + text + "\"";
+            });
+    o.Argument("SRC", &source_, "the camera file to convert");
+    o.Argument("DST", &target_name_, "the file to write (replaced when it exists; it may be SRC)");
+    o.Check([this]() -> std::string {
+      if (!have_target_) return "--to 4 or --to 5 is needed";
+      if (have_frame_ && target_ != XIF_FORMAT_5) return "--frame goes with --to 5";
+      return "";
+    });
+  }
+
+  int Run(Context& context) override {
+    return RunOne(context, source_, [&](Report& out) {
+      const uint32_t frame = target_ != XIF_FORMAT_5 ? 0
+                             : have_frame_           ? frame_
+                                                     : DefaultFormat5Frame(source_);
+      InterruptScope interrupt;
+      ProgressRecord record = CallbackRecord("converting");
+      uint32_t warnings = 0;
+      tool::Conversion report;
+      // A Ctrl-C after the last progress event (the file is written after
+      // it) does not stop the conversion: the file is complete.
+      const ResultCode result =
+          tool::ConvertCameraFile(source_, target_name_, target_, frame, &warnings, &record, &report);
+      Json& json = out.json();
+      json["file"] = source_;
+      json["result"] = ResultJson(result);
+      json["output"] = target_name_;
+      if (report.source_type != 0) json["source_format_type"] = report.source_type;
+      if (warnings != 0) json["warnings"] = warnings;
+      if (result != XIF_OK) {
+        out.Fail(source_, result);
+        const std::string why = WhyNotConverted(result, target_, report);
+        if (!why.empty()) {
+          json["error"] = why;
+          out.Error("%s: %s", source_.c_str(), why.c_str());
+        }
+        return;
+      }
+      json["format_type"] = target_;
+      json["two_steps"] = report.two_steps;
+      if (frame != 0) json["frame"] = frame;
+      json["width"] = report.width;
+      json["height"] = report.height;
+      json["bytes"] = report.file_size;
+      json["class"] = NameOfClass(report.written_class);
+      json["start_class"] = NameOfClass(report.start_class);
+      json["start_quality"] = report.start_quality;
+      json["quality"] = report.quality;
+      json["passes"] = report.passes;
+      out.Print("%s: format type %u JPEG from format type %u%s, %u x %u, %u bytes; class %s, quality %u",
+                target_name_.c_str(), target_, report.source_type,
+                report.two_steps ? " (through format 4)" : "", report.width, report.height, report.file_size,
+                NameOfClass(report.written_class), report.quality);
+      if (report.passes > 0) out.Print(" after %u passes", report.passes);
+      out.Print("\n");
+    });
+  }
+
+  uint16_t target_ = 0;
+  uint32_t frame_ = 0;
+  bool have_target_ = false, have_frame_ = false;
+  std::string source_, target_name_;
+};
+
+const Register<Convert> kConvert{
+    "convert", "convert a picture of an older format type to format 4 or 5",
+    "Converts SRC with ConvertXIFFileEx and writes DST through a temporary file\n"
+    "renamed over it, so DST is either the complete new file or as it was.\n"
+    "--to 4: a format-3 picture (640 x 480) as a format-4 file. --to 5: a format-4\n"
+    "picture (JPEG, or 1280 x 960 TIFF) fitted into the frame as a format-5 file; a\n"
+    "format-3 picture is converted to format 4 first, in memory. The picture is\n"
+    "decoded and encoded again: the size class and starting quality come from its\n"
+    "CompressedBitsPerPixel (below 2 small from 400, 2 middle from 1000, 3 and more\n"
+    "large from 2500; a TIFF picture large), and the quality is searched in at most\n"
+    "20 passes. The metadata go over in the new format type's shape. Prints the\n"
+    "size, class and quality of the new file.\n"
+    "On a terminal a progress bar runs on stderr; Ctrl-C cancels (result 17) and\n"
+    "writes nothing."};
 
 const Register<Decode> kDecode{
     "decode", "decode a camera file's picture into a PNG or BMP picture",

@@ -11,6 +11,7 @@
 #include "molva.h"
 #include "reading.h"
 #include "record_fields.h"
+#include "tag_choice.h"
 
 namespace molva::cli {
 namespace {
@@ -142,9 +143,16 @@ class Emitter final : public tool::ListingSink {
 };
 
 class Tags final : public Command {
-  void Define(Options& o) override { o.Inputs(&inputs_); }
+  void Define(Options& o) override {
+    o.Collect("-t,--tag", "TAG", &given_,
+              "show only this tag, as stored, by name or number (0x9003, 36867); repeatable");
+    o.Check([this] { return ChooseTags(given_, &chosen_); });
+    o.Inputs(&inputs_);
+  }
 
   int Run(Context& context) override {
+    if (!chosen_.empty())
+      return RunEach(context, inputs_, [this](Report& out) { ShowChosenTags(out, chosen_); });
     return RunEach(context, inputs_, [&](Report& out) { Show(out); });
   }
 
@@ -178,6 +186,8 @@ class Tags final : public Command {
     }
   }
 
+  std::vector<std::string> given_;
+  std::vector<TagChoice> chosen_;
   Inputs inputs_;
 };
 
@@ -192,7 +202,14 @@ const Register<Tags> kTags{"tags", "show every value the parse of a JPEG or TIFF
                            "--csv, --tsv and -p take the tags by their names.\n"
                            "Only the metadata is read, where it lies in the file: ScanDataLength, which\n"
                            "only the entropy-coded data tell, shows as \"not read\" (null in JSON)\n"
-                           "unless the global option --full reads the whole file."};
+                           "unless the global option --full reads the whole file.\n"
+                           "With -t only the tags chosen are shown (also of combined files and movies),\n"
+                           "each as the file stores it (texts whole, numbers and rationals as they\n"
+                           "stand) in every IFD that holds it, or \"absent\". A tag is chosen by its\n"
+                           "standard name (DateTimeOriginal, Model, GPSLatitude) or by its number\n"
+                           "(0x9003 or 36867), which chooses the tag in every IFD. The rows of --csv,\n"
+                           "--tsv and -p hold the file and one column per tag chosen, named by the\n"
+                           "tag (-p '$FileName $DateTimeOriginal')."};
 
 }  // namespace
 }  // namespace molva::cli

@@ -113,6 +113,11 @@ bool IsZeroDate(const DateTimeDesc& d) {
   return d.Year == 0 && d.Month == 0 && d.Day == 0 && d.Hour == 0 && d.Minute == 0 && d.Second == 0;
 }
 
+bool IsRealDate(const DateTimeDesc& d) {
+  return d.Year >= kFirstYear && d.Year <= kLastYear && d.Month >= 1 && d.Month <= 12 && d.Day >= 1 &&
+         d.Day <= DaysInMonth(d.Year, d.Month) && d.Hour < 24 && d.Minute < 60 && d.Second < 60;
+}
+
 std::string ParseShift(const std::string& text, int64_t* seconds) {
   const std::string wrong = "\"" + text +
                             "\" is not a shift such as +1:00:00, -0:30 (hours and minutes), +1 days or "
@@ -171,6 +176,26 @@ std::string ParseShift(const std::string& text, int64_t* seconds) {
   if (!any) return wrong;
   *seconds = sign * total;
   return "";
+}
+
+std::string ShiftText(int64_t seconds) {
+  const char sign = seconds < 0 ? '-' : '+';
+  const uint64_t total = seconds < 0 ? 0 - static_cast<uint64_t>(seconds) : static_cast<uint64_t>(seconds);
+  const uint64_t days = total / 86400, rest = total % 86400;
+  char text[64];
+  if (days != 0 && rest == 0) {
+    std::snprintf(text, sizeof text, "%c%llu days", sign, static_cast<unsigned long long>(days));
+  } else if (days != 0) {
+    std::snprintf(text, sizeof text, "%c%llu days %llu:%02llu:%02llu", sign,
+                  static_cast<unsigned long long>(days), static_cast<unsigned long long>(rest / 3600),
+                  static_cast<unsigned long long>(rest / 60 % 60),
+                  static_cast<unsigned long long>(rest % 60));
+  } else {
+    std::snprintf(
+        text, sizeof text, "%c%llu:%02llu:%02llu", sign, static_cast<unsigned long long>(rest / 3600),
+        static_cast<unsigned long long>(rest / 60 % 60), static_cast<unsigned long long>(rest % 60));
+  }
+  return text;
 }
 
 bool ShiftDate(const DateTimeDesc& d, int64_t seconds, DateTimeDesc* shifted) {

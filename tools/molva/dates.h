@@ -18,11 +18,18 @@ std::string ParseDate(const std::string& text, DateTimeDesc* date);
 // "YYYY-MM-DD hh:mm:ss".
 std::string DateText(const DateTimeDesc& date);
 bool IsZeroDate(const DateTimeDesc& date);
+// A date the library's setters take (years 1997 to 2099, a day the month
+// has, a time of day).
+bool IsRealDate(const DateTimeDesc& date);
 
 // A shift of dates: "+1:00:00", "-0:30" (hours and minutes), "+1 days",
 // "-2 days 1:30", each part with an optional sign before the first; the
 // seconds it shifts by. "" on success, else the reason.
 std::string ParseShift(const std::string& text, int64_t* seconds);
+
+// A shift as ParseShift takes it: "+1:00:00", "-0:30:00", "+1 days",
+// "-2 days 1:30:00".
+std::string ShiftText(int64_t seconds);
 
 // The date shifted by the seconds (the Gregorian calendar, no time zone);
 // false when the result falls outside the years the library takes.

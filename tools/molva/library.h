@@ -185,8 +185,9 @@ MOLVA_TOOL_API Container ContainerOf(MemBlock block, uint32_t size);
 
 // Why a valid file is one a command does not handle, in words ("a JPEG
 // without Exif data", "a progressive JPEG", "a TIFF file without an Exif
-// IFD", "a PCM WAVE file without the camera's exif list"), or "" when the
-// file is not such a case (it is broken, or of no kind the library reads).
+// IFD", "a WAVE file without the camera's exif list", "an empty file", "not
+// a JPEG, TIFF, RIFF or QuickTime file"), or "" when the file is not such a
+// case (it is broken).
 MOLVA_TOOL_API std::string WhyNotHandled(MemBlock block, uint32_t size);
 
 // ---------------------------------------------------------------------------
@@ -262,6 +263,50 @@ struct TagName {
 MOLVA_TOOL_API std::vector<TagName> KnownTags();
 
 // ---------------------------------------------------------------------------
+// The tags a file stores (molva info's summary, molva tags -t): every entry
+// of IFD0, the Exif, GPS and interoperability IFDs and IFD1 as the file
+// stores it, not as the parse records keep it (cut to their room, derived).
+// ---------------------------------------------------------------------------
+enum class StoredIfd : uint8_t { kIfd0, kExif, kGps, kInterop, kIfd1 };
+// The tag numberings: IFD0, IFD1 and the Exif IFD share one.
+enum class TagNumbering : uint8_t { kImage, kGps, kInterop };
+
+inline TagNumbering NumberingOf(StoredIfd ifd) {
+  return ifd == StoredIfd::kGps       ? TagNumbering::kGps
+         : ifd == StoredIfd::kInterop ? TagNumbering::kInterop
+                                      : TagNumbering::kImage;
+}
+
+struct StoredTag {
+  StoredIfd ifd = StoredIfd::kIfd0;
+  std::string ifd_name;  // "IFD0", "Exif IFD", "GPS IFD", "Interoperability IFD", "IFD1"
+  uint16_t tag = 0;
+  std::string name;  // the standard name in the IFD's numbering; "" for a tag the table does not name
+  uint16_t type = 0;
+  uint32_t count = 0;
+  std::string text;               // ASCII: up to the first zero byte, trailing spaces cut
+  std::vector<int64_t> integers;  // BYTE, SHORT, LONG and their signed forms
+  std::vector<std::pair<int64_t, int64_t>> rationals;  // RATIONAL and SRATIONAL
+  std::string bytes;                                   // the value's bytes as read (at most 4 KB)
+  uint64_t stored_bytes = 0;                           // what the entry says the value holds
+  bool complete = true;  // false when the value lies outside the data or was cut to its room
+};
+
+// The stored tags of a JPEG or TIFF file, of a combined file's picture or
+// of a QuickTime movie's maker atom, IFD by IFD. Loaded as the reading
+// says (kHeadOnly: the heads, with a TIFF file read whole and a movie as
+// its skeleton, where the heads need not hold the values). XIF_OK with
+// none for a JPEG without Exif data; 37 for a file of another kind.
+MOLVA_TOOL_API ResultCode ReadStoredTags(const std::string& file, Reading reading,
+                                         std::vector<StoredTag>* tags);
+
+// A tag by its standard name (spelt exactly as the tag table spells it):
+// its numbering and number; false for a name the table does not know.
+MOLVA_TOOL_API bool FindTagByName(const std::string& name, TagNumbering* numbering, uint16_t* tag);
+// The standard name of a tag number in a numbering; "" when none.
+MOLVA_TOOL_API std::string NameOfTag(TagNumbering numbering, uint16_t tag);
+
+// ---------------------------------------------------------------------------
 // The file information queries (molva info) over one load.
 // ---------------------------------------------------------------------------
 struct InfoQuery {
@@ -270,6 +315,10 @@ struct InfoQuery {
   bool has_ex = false;  // JPEG and TIFF
   ResultCode ex_result = XIF_OK;
   FileInfoEx ex{};
+  // The file's stored tags over the same load (for a file whose
+  // information was read).
+  ResultCode stored_result = XIF_OK;
+  std::vector<StoredTag> stored;
 };
 // With memory: the memory forms over the whole file; otherwise as the file
 // forms load it (selectively, or with kHeadOnly the file's metadata; the
@@ -495,6 +544,20 @@ MOLVA_TOOL_API ResultCode WriteCameraFile(const std::string& name, uint16_t form
 inline constexpr uint32_t kFrameCodes = 11;
 MOLVA_TOOL_API bool FrameSize(uint32_t code, uint32_t* width, uint32_t* height);
 MOLVA_TOOL_API ResultCode FitToFrame(MemBlock dib, uint32_t code, Block* fitted);
+// A camera file of format type 3 converted to format 4, or of format type
+// 3 or 4 to format 5 at the frame of a code (ConvertXIFFileEx, with
+// progress when a record is given), and what the conversion chose.
+struct Conversion {
+  uint16_t source_type = 0;  // the format type found in the source (0: none)
+  bool two_steps = false;    // format 3 to 5 through format 4
+  uint8_t start_class = 0;   // the size class searched for (WriteOptions::SizeClass)
+  uint16_t start_quality = 0;
+  uint8_t written_class = 0;  // the class the file fell into
+  uint32_t width = 0, height = 0, file_size = 0, quality = 0, passes = 0;
+};
+MOLVA_TOOL_API ResultCode ConvertCameraFile(const std::string& source, const std::string& target,
+                                            uint16_t format_type, uint32_t frame_code, uint32_t* warnings,
+                                            const ProgressRecord* progress, Conversion* facts);
 
 // ---------------------------------------------------------------------------
 // Whole files (copy, import, split...).
@@ -524,6 +587,14 @@ MOLVA_TOOL_API ResultCode WriteNewFiles(const std::vector<NewFile>& files);
 // A block written to a new file, or over an existing one with replace.
 MOLVA_TOOL_API ResultCode WriteFileFromBlock(MemBlock block, uint32_t size, const std::string& name,
                                              bool replace);
+// Gives a regular file a new name on the same file system, never over an
+// existing file (the platform's FileMove): kOtherFileSystem when the new
+// name lies on another one (the caller copies), kFailed with the system's
+// reason (a name taken, a link or special file refused, ...).
+enum class Moved { kDone, kOtherFileSystem, kFailed };
+MOLVA_TOOL_API Moved MoveFile(const std::string& from, const std::string& to, std::string* reason);
+// Removes a file (false with the system's reason).
+MOLVA_TOOL_API bool RemoveFile(const std::string& name, std::string* reason);
 // The record snapshot of a format type 3 Exif JPEG, for CreateXIFFromJPGFile.
 MOLVA_TOOL_API ResultCode SnapshotOfJpeg(MemBlock block, uint32_t size, Block* snapshot);
 

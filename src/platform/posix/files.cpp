@@ -45,6 +45,8 @@ uint32_t Win32Error(int err) {
       return 2;  // ERROR_FILE_NOT_FOUND
     case ENOTDIR:
       return 3;  // ERROR_PATH_NOT_FOUND
+    case EXDEV:
+      return kErrorNotSameDevice;
     case EACCES:
     case EPERM:
     case EROFS:
@@ -627,6 +629,100 @@ bool FileDelete(const char* name) {
     return false;
   }
   return true;
+}
+
+namespace {
+
+// The folder of a path (opened for reading, so that it can be synced) and
+// the last component; false with the error set.
+int OpenFolderOf(const std::string& path, std::string* base) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  *base = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (base->empty() || *base == "." || *base == "..") {
+    SetError(EISDIR);
+    return -1;
+  }
+  const int fd = OpenPath(folder, O_RDONLY | O_DIRECTORY, 0);
+  if (fd < 0) SetError(errno);
+  return fd;
+}
+
+void SetMoveError(int err) {
+  if (err == EEXIST) {
+    SetError(kErrorFileExists, "a file of the new name exists");
+  } else if (err == EXDEV) {
+    SetError(kErrorNotSameDevice, "the new name is on another file system");
+  } else {
+    SetError(err);
+  }
+}
+
+// The rename without replacing: renameat2, else a hard link and the
+// removal of the old name, else (no links: FAT) a rename right after the
+// name was found free.
+bool MoveNoReplace(int from_folder, const char* from, int to_folder, const char* to) {
+  if (::renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) {
+    SetMoveError(errno);
+    return false;
+  }
+  if (::linkat(from_folder, from, to_folder, to, 0) == 0) {
+    ::unlinkat(from_folder, from, 0);
+    return true;
+  }
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) {
+    SetMoveError(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstatat(to_folder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    SetMoveError(EEXIST);
+    return false;
+  }
+  if (errno != ENOENT) {
+    SetError(errno);
+    return false;
+  }
+  if (::renameat(from_folder, from, to_folder, to) == 0) return true;
+  SetMoveError(errno);
+  return false;
+}
+
+}  // namespace
+
+bool FileMove(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr || *from == '\0' || *to == '\0') {
+    SetError(ENOENT);
+    return false;
+  }
+  std::string from_base, to_base;
+  const int from_folder = OpenFolderOf(posix::SystemPath(from), &from_base);
+  if (from_folder < 0) return false;
+  const int to_folder = OpenFolderOf(posix::SystemPath(to), &to_base);
+  if (to_folder < 0) {
+    ::close(from_folder);
+    return false;
+  }
+  bool ok = false;
+  struct stat st;
+  if (::fstatat(from_folder, from_base.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    SetError(errno);
+  } else if (S_ISLNK(st.st_mode)) {
+    SetError(kErrorNotAFile, "it is a symbolic link, not a regular file");
+  } else if (!S_ISREG(st.st_mode)) {
+    SetNotAFile(st.st_mode);
+  } else {
+    ok = MoveNoReplace(from_folder, from_base.c_str(), to_folder, to_base.c_str());
+  }
+  if (ok) {
+    // The new name and the removal of the old one reach the disk.
+    SyncFolder(to_folder);
+    SyncFolder(from_folder);
+  }
+  ::close(to_folder);
+  ::close(from_folder);
+  return ok;
 }
 
 bool TempPath(std::string* folder) {

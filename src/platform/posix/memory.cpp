@@ -177,11 +177,17 @@ MemBlock MemReAlloc(MemBlock block, uint32_t size, uint32_t flags) {
 
 MemBlock MemFree(MemBlock block) {
   Table& t = TheTable();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  auto it = t.blocks.find(block);
-  if (it == t.blocks.end()) return block;
-  Release(it->second);  // a locked block is freed too, as GlobalFree does
-  t.blocks.erase(it);
+  Block freed;
+  {
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.blocks.find(block);
+    if (it == t.blocks.end()) return block;
+    freed = it->second;  // a locked block is freed too, as GlobalFree does
+    t.blocks.erase(it);
+  }
+  // Outside the table's lock: a free or an unmapping of megabytes keeps no
+  // other thread from its blocks.
+  Release(freed);
   return 0;
 }
 

@@ -269,6 +269,25 @@ std::string LastErrorText() {
 
 bool FileDelete(const char* name) { return name != nullptr && DeleteFileA(name) != FALSE; }
 
+bool FileMove(const char* from, const char* to) {
+  if (from == nullptr || to == nullptr) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return false;
+  }
+  const DWORD attributes = GetFileAttributesA(from);
+  if (attributes == INVALID_FILE_ATTRIBUTES) return false;
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE)) != 0) {
+    SetError(kErrorNotAFile, "it is a folder, a link or a device, not a regular file");
+    return false;
+  }
+  if (MoveFileExA(from, to, MOVEFILE_WRITE_THROUGH) != FALSE) return true;
+  const DWORD error = GetLastError();
+  if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) {
+    SetError(kErrorFileExists, "a file of the new name exists");
+  }
+  return false;
+}
+
 bool TempPath(std::string* folder) {
   std::vector<char> buffer(MAX_PATH + 1);
   DWORD n = GetTempPathA(static_cast<DWORD>(buffer.size()), buffer.data());

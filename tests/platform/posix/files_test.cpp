@@ -235,5 +235,47 @@ TEST(Files, FileAttributesOfAFileAreNormal) {
   EXPECT_EQ(FileAttributes(dir.path().c_str()), kAttributeDirectory);
 }
 
+// FileMove gives a regular file a new name and nothing else: it never
+// replaces a file, moves no folder, link or special file, and tells a new
+// name on another file system apart so that the caller can copy.
+TEST(Files, FileMoveRenamesRegularFilesOnly) {
+  TempDir dir;
+  const std::string file = dir.Write("a.jpg", {1, 2, 3});
+  const std::string other = dir.Write("b.jpg", {4, 5});
+  ASSERT_EQ(mkdir(dir.File("sub").c_str(), 0700), 0);
+  ASSERT_EQ(symlink(file.c_str(), dir.File("link").c_str()), 0);
+  ASSERT_EQ(mkfifo(dir.File("pipe").c_str(), 0600), 0);
+
+  EXPECT_TRUE(FileMove(file.c_str(), dir.File("sub/c.jpg").c_str()));
+  EXPECT_FALSE(test::FileExists(file));
+  EXPECT_EQ(test::ReadFile(dir.File("sub/c.jpg")), (std::vector<uint8_t>{1, 2, 3}));
+
+  // Never over another file.
+  EXPECT_FALSE(FileMove(other.c_str(), dir.File("sub/c.jpg").c_str()));
+  EXPECT_EQ(LastError(), kErrorFileExists);
+  EXPECT_EQ(test::ReadFile(other), (std::vector<uint8_t>{4, 5}));
+  EXPECT_EQ(test::ReadFile(dir.File("sub/c.jpg")), (std::vector<uint8_t>{1, 2, 3}));
+
+  for (const char* name : {"sub", "link", "pipe"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(FileMove(dir.File(name).c_str(), dir.File("moved").c_str()));
+    EXPECT_EQ(LastError(), kErrorNotAFile);
+    EXPECT_FALSE(LastErrorText().empty());
+  }
+  EXPECT_FALSE(FileMove(dir.File("missing").c_str(), dir.File("moved").c_str()));
+  EXPECT_EQ(LastErrorText(), std::strerror(ENOENT));
+  EXPECT_FALSE(test::FileExists(dir.File("moved")));
+
+  // Another file system, where the machine has one (tmpfs).
+  struct stat shm {};
+  if (stat("/dev/shm", &shm) == 0 && shm.st_dev != Stat(other).st_dev && access("/dev/shm", W_OK) == 0) {
+    const std::string there = "/dev/shm/molva-move-" + std::to_string(getpid());
+    EXPECT_FALSE(FileMove(other.c_str(), there.c_str()));
+    EXPECT_EQ(LastError(), kErrorNotSameDevice);
+    EXPECT_TRUE(test::FileExists(other));
+    EXPECT_FALSE(test::FileExists(there));
+  }
+}
+
 }  // namespace
 }  // namespace molva::platform
