@@ -6,8 +6,25 @@
 # release tree of 10-unit and the sanitizer trees run the tests, the latter
 # with assertions on), and without debug information: -g changes neither
 # the code GCC makes nor its warnings, and is a third of the compile time.
+#
+# The test suite is seven eighths of what these trees compile. On a machine
+# of fewer than MOLVA_TYPES_TESTS_JOBS jobs (default 8; CI's machine may
+# have two cores, where the three suites alone would take a quarter of an
+# hour) these trees build the library and the tool only; the release and
+# sanitizer trees still build and run the tests. MOLVA_TYPES_TESTS=ON or
+# OFF decides it either way.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+with_tests=${MOLVA_TYPES_TESTS:-}
+if [ -z "$with_tests" ]; then
+  if [ "$MOLVA_JOBS" -ge "${MOLVA_TYPES_TESTS_JOBS:-8}" ]; then with_tests=ON; else with_tests=OFF; fi
+fi
+if [ "$with_tests" = OFF ]; then
+  echo "--- the test suite is left out of these trees ($MOLVA_JOBS jobs; MOLVA_TYPES_TESTS=ON builds it)"
+  if [ -n "${MOLVA_SUMMARY:-}" ]; then
+    echo "build types: Debug, RelWithDebInfo, MinSizeRel built without the tests ($MOLVA_JOBS jobs)" >>"$MOLVA_SUMMARY"
+  fi
+fi
 for type in Debug RelWithDebInfo MinSizeRel; do
   echo "--- $type"
   tree="$MOLVA_BUILD_ROOT/type-$type"
@@ -17,6 +34,6 @@ for type in Debug RelWithDebInfo MinSizeRel; do
     RelWithDebInfo)
       flags=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG") ;;
   esac
-  molva_configure "$tree" "$type" "${flags[@]}"
+  molva_configure "$tree" "$type" "${flags[@]}" -DMOLVA_BUILD_TESTS="$with_tests"
   molva_build "$tree"
 done

@@ -20,25 +20,25 @@ ByteView ByteView::FirstUpTo(size_t count) const { return ByteView(data_, count 
 
 ByteView ByteView::SubOrEmpty(size_t offset, size_t count) const {
   ByteView out;
-  Sub(offset, count, &out);
+  (void)Sub(offset, count, &out);
   return out;
 }
 
 uint8_t ByteView::U8OrZero(size_t offset) const {
   uint8_t value = 0;
-  U8(offset, &value);
+  (void)U8(offset, &value);
   return value;
 }
 
 uint16_t ByteView::U16OrZero(size_t offset, ByteOrder order) const {
   uint16_t value = 0;
-  U16(offset, order, &value);
+  (void)U16(offset, order, &value);
   return value;
 }
 
 uint32_t ByteView::U32OrZero(size_t offset, ByteOrder order) const {
   uint32_t value = 0;
-  U32(offset, order, &value);
+  (void)U32(offset, order, &value);
   return value;
 }
 

@@ -41,7 +41,7 @@ class ByteView {
 
   // The sub-view [offset, offset + count); false (out untouched) when it
   // does not lie inside.
-  bool Sub(size_t offset, size_t count, ByteView* out) const;
+  [[nodiscard]] bool Sub(size_t offset, size_t count, ByteView* out) const;
   // The bytes from offset to the end; empty when offset is at or beyond
   // the end (the name says it: nothing tells the caller).
   ByteView FromOrEmpty(size_t offset) const;
@@ -51,13 +51,21 @@ class ByteView {
   // not lie inside.
   ByteView SubOrEmpty(size_t offset, size_t count) const;
 
-  bool U8(size_t offset, uint8_t* value) const;
-  bool U16(size_t offset, ByteOrder order, uint16_t* value) const;
-  bool U32(size_t offset, ByteOrder order, uint32_t* value) const;
-  bool U16Big(size_t offset, uint16_t* value) const { return U16(offset, ByteOrder::kBig, value); }
-  bool U32Big(size_t offset, uint32_t* value) const { return U32(offset, ByteOrder::kBig, value); }
-  bool U16Little(size_t offset, uint16_t* value) const { return U16(offset, ByteOrder::kLittle, value); }
-  bool U32Little(size_t offset, uint32_t* value) const { return U32(offset, ByteOrder::kLittle, value); }
+  [[nodiscard]] bool U8(size_t offset, uint8_t* value) const;
+  [[nodiscard]] bool U16(size_t offset, ByteOrder order, uint16_t* value) const;
+  [[nodiscard]] bool U32(size_t offset, ByteOrder order, uint32_t* value) const;
+  [[nodiscard]] bool U16Big(size_t offset, uint16_t* value) const {
+    return U16(offset, ByteOrder::kBig, value);
+  }
+  [[nodiscard]] bool U32Big(size_t offset, uint32_t* value) const {
+    return U32(offset, ByteOrder::kBig, value);
+  }
+  [[nodiscard]] bool U16Little(size_t offset, uint16_t* value) const {
+    return U16(offset, ByteOrder::kLittle, value);
+  }
+  [[nodiscard]] bool U32Little(size_t offset, uint32_t* value) const {
+    return U32(offset, ByteOrder::kLittle, value);
+  }
 
   // Reads whose failure is not reported, so named: the value, or 0 when the
   // bytes do not lie inside. For reads that the caller has bounded already
@@ -70,7 +78,7 @@ class ByteView {
 
   // Copies count bytes from offset; false (nothing copied) when they do not
   // all lie inside.
-  bool Copy(size_t offset, size_t count, void* destination) const;
+  [[nodiscard]] bool Copy(size_t offset, size_t count, void* destination) const;
   // Copies min(count, what lies inside from offset) bytes; returns how many.
   size_t CopyUpTo(size_t offset, size_t count, void* destination) const;
   // Copy without the answer: the bytes when they all lie inside, else

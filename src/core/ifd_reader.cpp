@@ -53,7 +53,7 @@ class Values {
     return v;
   }
   // The first bytes of the value field as they stand (count <= 4).
-  void Raw(const Entry& e, void* out, size_t count) const { tiff_.Copy(e.field, count, out); }
+  void Raw(const Entry& e, void* out, size_t count) const { tiff_.CopyIfInside(e.field, count, out); }
 
   // Where bytes of data of an entry lie: in the value field when they fit
   // in its 4 bytes, else at the offset it holds.
@@ -73,7 +73,7 @@ class Values {
     std::memset(out, 0, n * sizeof *out);
     if (!tiff_.Contains(position, n * 2)) return false;
     Need(position, n * 2);
-    for (size_t i = 0; i < n; ++i) tiff_.U16(position + 2 * i, order_, &out[i]);
+    for (size_t i = 0; i < n; ++i) out[i] = tiff_.U16OrZero(position + 2 * i, order_);
     return true;
   }
   // n values of unit bytes (2: SHORT, else LONG) at position, widened.

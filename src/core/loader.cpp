@@ -46,11 +46,7 @@ namespace {
 
 // The size and the type of an 8-byte atom header (a big-endian size, then
 // the type).
-uint32_t AtomSize(const ByteView& header) {
-  uint32_t size = 0;
-  header.U32Big(0, &size);
-  return size;
-}
+uint32_t AtomSize(const ByteView& header) { return header.U32OrZero(0, ByteOrder::kBig); }
 
 bool IsMovie(const ByteView& header) { return header.Equals(4, "moov", 4); }
 

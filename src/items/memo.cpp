@@ -115,9 +115,7 @@ ResultCode ReadMemoOf(const ByteView& image, const FileSource* file, uint16_t* c
 
 ResultCode WriteWaveMemo(const ByteView& image, MemBlock handle, uint32_t size, uint16_t code,
                          const char* text, uint32_t length) {
-  // The eucm item holds single-byte text behind zero code bytes: 16-bit
-  // units cut at their first zero byte would be stored as a wrong text.
-  if (code == XIF_MEMO_UNICODE) return XIF_ERR_FORMAT;
+  if (!RiffCommentAccepts(code)) return XIF_ERR_FORMAT;
   auto r = NewItemRecords();
   uint16_t format_type = 0;
   ResultCode result = ParseWave(image, nullptr, *r, &format_type);

@@ -84,7 +84,7 @@ ResultCode ReadWordsEntry(const ByteView& data, uint16_t length, ByteOrder order
   options |= opt::kWordsData;
   const uint32_t n = area.EntryCount;
   if (data.size() != 2 * n || n > kKMetaMaxEntries) return XIF_ERR_FORMAT;
-  for (uint32_t i = 0; i < n; ++i) data.U16(2 * i, order, &area.Words[i]);
+  for (uint32_t i = 0; i < n; ++i) area.Words[i] = data.U16OrZero(2 * i, order);
   area.WordsLength = static_cast<uint16_t>(data.size());
   return XIF_OK;
 }

@@ -36,6 +36,7 @@ struct RiffComment {
   uint8_t Text[257];
 };
 
+inline constexpr uint32_t kRiffCommentCodeBytes = sizeof(RiffComment::Code);
 inline constexpr uint32_t kRiffCommentTextRoom = 256;
 
 // InfoItems of WaveFlags and AviFlags: bits 0-6 flip at each item met;

@@ -39,7 +39,7 @@ class RecordReader {
   template <class T>
   T Get(size_t offset) const {
     T value{};
-    view_.Copy(offset, sizeof value, &value);  // host order: the records are the library's own
+    view_.CopyIfInside(offset, sizeof value, &value);  // host order: the records are the library's own
     return value;
   }
   std::string Bytes(size_t offset, size_t size) const {
@@ -200,13 +200,9 @@ void EmitMpf(ListingSink& out, const ScanState& scan, const ImageRecord& record)
   ByteOrder order = m.ByteOrder == 0x4949 ? ByteOrder::kLittle : ByteOrder::kBig;
   for (size_t i = 0; i < kMaxMpEntries; ++i) {
     ByteView entry(m.MPEntry[i], sizeof m.MPEntry[i]);
-    uint32_t attribute = 0, size = 0, offset = 0;
-    uint16_t first = 0, second = 0;
-    entry.U32(0, order, &attribute);
-    entry.U32(4, order, &size);
-    entry.U32(8, order, &offset);
-    entry.U16(12, order, &first);
-    entry.U16(14, order, &second);
+    const uint32_t attribute = entry.U32OrZero(0, order), size = entry.U32OrZero(4, order),
+                   offset = entry.U32OrZero(8, order);
+    const uint16_t first = entry.U16OrZero(12, order), second = entry.U16OrZero(14, order);
     out.Begin("entry " + std::to_string(i + 1));
     out.Bits("attribute", attribute);
     out.Number("size", size);

@@ -69,24 +69,15 @@ std::string Identifier(const ByteView& image, const molva::HeadSegment& s) {
 // character is the most significant byte, as the AVI records keep
 // identifiers, types and handlers.
 std::string FourCc(const ByteView& record, size_t offset) {
-  uint32_t v = 0;
-  record.U32Little(offset, &v);
+  const uint32_t v = record.U32OrZero(offset, ByteOrder::kLittle);
   const char c[4] = {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
                      static_cast<char>(v)};
   return std::string(c, 4);
 }
 
-uint32_t Le32(const ByteView& record, size_t offset) {
-  uint32_t v = 0;
-  record.U32Little(offset, &v);
-  return v;
-}
+uint32_t Le32(const ByteView& record, size_t offset) { return record.U32OrZero(offset, ByteOrder::kLittle); }
 
-uint32_t Le16(const ByteView& record, size_t offset) {
-  uint16_t v = 0;
-  record.U16Little(offset, &v);
-  return v;
-}
+uint32_t Le16(const ByteView& record, size_t offset) { return record.U16OrZero(offset, ByteOrder::kLittle); }
 
 }  // namespace
 
@@ -225,9 +216,8 @@ std::vector<std::pair<uint16_t, uint16_t>> ReadRelationTable(const uint8_t* tabl
   // The readers fill the table in the machine's byte order.
   const ByteView view(table, bytes);
   for (uint16_t i = 0; i < count && 4u * i + 4 <= bytes; ++i) {
-    uint16_t first = 0, chunks = 0;
-    view.U16(4u * i, kHostOrder, &first);
-    view.U16(4u * i + 2, kHostOrder, &chunks);
+    const uint16_t first = view.U16OrZero(4u * i, kHostOrder),
+                   chunks = view.U16OrZero(4u * i + 2, kHostOrder);
     entries.emplace_back(first, chunks);
   }
   return entries;

@@ -24,6 +24,7 @@
 #include "media/riff_items.h"
 #include "write/dependent_image.h"
 #include "write/loss_walk.h"
+#include "write/riff_update.h"
 #include "write/splice.h"
 
 namespace molva {
@@ -375,10 +376,9 @@ ResultCode ReportRiff(const ByteView& image, const EditPlan& edit, Sink& sink) {
     RiffTarget target = edit.riff[i];
     const bool comment = std::strcmp(target.id, "eucm") == 0;
     if (comment) {
-      // The setter refuses a memo of 16-bit units in a WAVE file; any other
-      // is written with eight zero code bytes, as documented.
-      if (!edit.new_text_known || edit.new_text_code == XIF_MEMO_UNICODE) continue;
-      target.needed = 8 + std::min(edit.new_text_bytes, kRiffCommentTextRoom);
+      // A memo the setter refuses writes nothing.
+      if (!edit.new_text_known || !RiffCommentAccepts(edit.new_text_code)) continue;
+      target.needed = RiffCommentBytes(edit.new_text_bytes);
     } else if (edit.new_text_known) {
       target.needed = edit.new_text_bytes;  // a related file's name
     }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr uint64_t kRiffHeaderSize = 12;
 constexpr uint32_t kListHeaderSize = 12;  // "LIST", size, type
-constexpr uint32_t kCodeBytes = 8;
+constexpr uint32_t kCodeBytes = kRiffCommentCodeBytes;
 // Visitor answers (ResultCode, as the walks take them).
 constexpr ResultCode kGoOn = XIF_OK;
 constexpr ResultCode kFormat = XIF_ERR_FORMAT;
@@ -63,7 +63,6 @@ bool PlanItems(const ByteView& body, uint64_t body_offset, const TextItem* rows,
     const uint64_t data_offset = body_offset + item.Start + 8;
     if (comment != nullptr && (bits & comment_bit) != 0 && item.Is("eucm")) {
       if (item.Size >= kCodeBytes) {
-        static_assert(sizeof comment->Code == kCodeBytes);
         const auto* code = reinterpret_cast<const uint8_t*>(comment->Code);
         inside = plan.Add(item, data_offset, 0, code, kCodeBytes) &&
                  plan.Add(item, data_offset, kCodeBytes, comment->Text,

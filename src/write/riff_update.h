@@ -14,10 +14,23 @@
 #include <cstdint>
 
 #include "media/avi.h"
+#include "media/riff_items.h"
 #include "media/wave.h"
 #include "molva.h"
 
 namespace molva {
+
+// The WAVE memo's "eucm" item holds single-byte text behind eight zero code
+// bytes, whatever the memo's code. Text of 16-bit units is not written
+// there: cut at its first zero byte it would be stored as another text.
+inline bool RiffCommentAccepts(uint16_t code) { return code != XIF_MEMO_UNICODE; }
+
+// The bytes an "eucm" item must hold to keep a text of text_bytes whole:
+// the code bytes and the text, of which at most kRiffCommentTextRoom bytes
+// are written.
+inline uint32_t RiffCommentBytes(uint32_t text_bytes) {
+  return kRiffCommentCodeBytes + (text_bytes < kRiffCommentTextRoom ? text_bytes : kRiffCommentTextRoom);
+}
 
 // Rewrites the items of a WAVE image (the first size bytes of block) whose
 // presence bits are set: info_items takes the info_item bits (INAM 10,

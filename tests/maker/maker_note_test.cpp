@@ -441,8 +441,8 @@ TEST(MakerNoteMove, WhatItCannotMove) {
   ASSERT_TRUE(MoveMakerNote(*exif, kNoteAt + 0x20, nullptr));
   const ByteView moved(exif->MakerNote, exif->MakerNoteLength);
   uint32_t tag6 = 0, tag5 = 0;
-  moved.U32Big(10 + 8, &tag6);
-  moved.U32Big(22 + 8, &tag5);
+  ASSERT_TRUE(moved.U32Big(10 + 8, &tag6));
+  ASSERT_TRUE(moved.U32Big(22 + 8, &tag5));
   EXPECT_EQ(tag6, kNoteAt + 0x1000);
   EXPECT_EQ(tag5, kNoteAt + 0x20 + 38);
 

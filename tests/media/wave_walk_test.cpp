@@ -337,7 +337,7 @@ class SelectiveWave {
   std::vector<uint8_t> Bytes() const {
     ByteView v = locked_.View();
     std::vector<uint8_t> out(v.size());
-    v.Copy(0, v.size(), out.data());
+    v.CopyIfInside(0, v.size(), out.data());
     return out;
   }
 

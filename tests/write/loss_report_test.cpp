@@ -739,11 +739,12 @@ TEST(LossReport, TheMpAttributeIfdIsNamedWhereItLies) {
   ASSERT_NE(segment, file.end());
   const uint32_t header = static_cast<uint32_t>(segment - file.begin()) + 8;
   uint32_t next = 0;
-  ByteView(mpf.data().data(), mpf.size()).U32Big(8 + 4, &next);  // the IFD0 offset of the MP header
+  const ByteView mp(mpf.data().data(), mpf.size());
+  ASSERT_TRUE(mp.U32Big(8 + 4, &next));  // the IFD0 offset of the MP header
   uint16_t entries = 0;
-  ByteView(mpf.data().data(), mpf.size()).U16Big(8 + next, &entries);
+  ASSERT_TRUE(mp.U16Big(8 + next, &entries));
   next += 2 + 12u * entries;
-  ByteView(mpf.data().data(), mpf.size()).U32Big(8 + next, &next);  // the next-IFD offset
+  ASSERT_TRUE(mp.U32Big(8 + next, &next));  // the next-IFD offset
   ASSERT_NE(next, 0u);
   const LossReport report = Report(file, EditKind::kKMetaLong);
   ASSERT_FALSE(report.empty());
