@@ -10,9 +10,10 @@
 # The test suite is seven eighths of what these trees compile. On a machine
 # of fewer than MOLVA_TYPES_TESTS_JOBS jobs (default 8; CI's machine may
 # have two cores, where the three suites alone would take a quarter of an
-# hour) these trees build the library and the tool only; the release and
-# sanitizer trees still build and run the tests. MOLVA_TYPES_TESTS=ON or
-# OFF decides it either way.
+# hour) these trees build the library only (the tool is built with
+# warnings as errors by the release, sanitizer and package trees); the
+# release and sanitizer trees still build and run the tests.
+# MOLVA_TYPES_TESTS=ON or OFF decides it either way.
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 with_tests=${MOLVA_TYPES_TESTS:-}
@@ -22,7 +23,7 @@ fi
 if [ "$with_tests" = OFF ]; then
   echo "--- the test suite is left out of these trees ($MOLVA_JOBS jobs; MOLVA_TYPES_TESTS=ON builds it)"
   if [ -n "${MOLVA_SUMMARY:-}" ]; then
-    echo "build types: Debug, RelWithDebInfo, MinSizeRel built without the tests ($MOLVA_JOBS jobs)" >>"$MOLVA_SUMMARY"
+    echo "build types: Debug, RelWithDebInfo, MinSizeRel built without the tests and the tool ($MOLVA_JOBS jobs)" >>"$MOLVA_SUMMARY"
   fi
 fi
 for type in Debug RelWithDebInfo MinSizeRel; do
@@ -35,5 +36,5 @@ for type in Debug RelWithDebInfo MinSizeRel; do
       flags=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG") ;;
   esac
   molva_configure "$tree" "$type" "${flags[@]}" -DMOLVA_BUILD_TESTS="$with_tests"
-  molva_build "$tree"
+  if [ "$with_tests" = ON ]; then molva_build "$tree"; else molva_build "$tree" molva; fi
 done

@@ -5,12 +5,15 @@
 # the input that caused it is kept in the run folder (see README.md,
 # "Fuzzing", to turn it into a regression fixture).
 #
-# MOLVA_FUZZ_SECONDS: the length of each run (default 60).
+# MOLVA_FUZZ_SECONDS: the length of each run (default 60; 30 on a machine
+# of fewer than 6 jobs, where the six runs cannot all go at once).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 build="$MOLVA_BUILD_ROOT/fuzz"
 run="$MOLVA_BUILD_ROOT/fuzz-run"
-seconds="${MOLVA_FUZZ_SECONDS:-60}"
+default_seconds=60
+[ "$MOLVA_JOBS" -ge 6 ] || default_seconds=30
+seconds="${MOLVA_FUZZ_SECONDS:-$default_seconds}"
 
 molva_configure "$build" RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DMOLVA_BUILD_FUZZERS=ON -DMOLVA_SANITIZE=address,undefined -DMOLVA_BUILD_TESTS=OFF -DMOLVA_BUILD_CLI=OFF
